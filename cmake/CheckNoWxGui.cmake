@@ -1,0 +1,22 @@
+# Fails when a source under lib/ or core/ includes a wxWidgets header that is
+# not part of the base library. Run as a script:
+#   cmake -DROOT=<source dir> -DLIST=<wx-base-headers.txt> -P CheckNoWxGui.cmake
+file(STRINGS "${LIST}" allowed REGEX "^[^#].*")
+set(bad "")
+foreach(dir lib core)
+  file(GLOB_RECURSE sources "${ROOT}/${dir}/*.h" "${ROOT}/${dir}/*.hpp" "${ROOT}/${dir}/*.cpp" "${ROOT}/${dir}/*.c")
+  foreach(src IN LISTS sources)
+    file(STRINGS "${src}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]wx/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]wx/([^>\"]+)[>\"].*$" "\\1" header "${line}")
+      list(FIND allowed "${header}" found)
+      if(found EQUAL -1)
+        file(RELATIVE_PATH rel "${ROOT}" "${src}")
+        string(APPEND bad "  ${rel}: wx/${header}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "wx GUI headers are not allowed under lib/ and core/:\n${bad}")
+endif()

@@ -1,0 +1,39 @@
+# Helpers shared by the folders' CMakeLists.
+
+set(QUORVEL_WARNINGS -Wall -Wextra)
+
+# quorvel_library(<name> <dir> [DEPS <targets>...])
+# One static library per folder, built from every source in <dir>/src.
+function(quorvel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_compile_options(${name} PRIVATE ${QUORVEL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  add_dependencies(${name} check_no_wx_gui)
+endfunction()
+
+# quorvel_gtest(<name> LABEL <label> LIBS <targets>... [SOURCES <files>...])
+# A GoogleTest executable; without SOURCES it takes every *_test.cpp of the
+# current folder. Each test case becomes a CTest test with the label.
+function(quorvel_gtest name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${QUORVEL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvel_test_main GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QUORVEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${name}."
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+endfunction()

@@ -1,0 +1,1 @@
+int quorvel_placeholder_settingsdb() { return 0; }

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include <wx/string.h>
+TEST(Skeleton, Works) { EXPECT_EQ(wxString("a").Len(), 1u); }
