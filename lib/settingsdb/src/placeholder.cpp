@@ -1,1 +1,0 @@
-int quorvel_placeholder_settingsdb() { return 0; }
