@@ -1,1 +1,0 @@
-int quorvel_placeholder_hosting() { return 0; }
