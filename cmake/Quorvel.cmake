@@ -31,7 +31,9 @@ function(quorvel_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvel_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QUORVEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    QUORVEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    QUORVEL_BUILD_RESOURCES="${QUORVEL_BUILD_RESOURCES}")
+  add_dependencies(${name} seed_database)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
