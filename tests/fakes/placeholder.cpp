@@ -1,0 +1,1 @@
+int quorvel_placeholder_fakes() { return 0; }
