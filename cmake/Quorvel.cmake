@@ -15,11 +15,14 @@ function(quorvel_library name)
   add_dependencies(${name} check_no_wx_gui)
 endfunction()
 
-# quorvel_gtest(<name> LABEL <label> LIBS <targets>... [SOURCES <files>...])
+# quorvel_gtest(<name> LABEL <label> LIBS <targets>... [SOURCES <files>...] [TSAN])
 # A GoogleTest executable; without SOURCES it takes every *_test.cpp of the
-# current folder. Each test case becomes a CTest test with the label.
+# current folder. Each test case becomes a CTest test with the label. TSAN
+# marks executables whose tests also run in the ThreadSanitizer build, which
+# builds only the target tsan_tests.
+add_custom_target(tsan_tests)
 function(quorvel_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
@@ -34,6 +37,9 @@ function(quorvel_gtest name)
     QUORVEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QUORVEL_BUILD_RESOURCES="${QUORVEL_BUILD_RESOURCES}")
   add_dependencies(${name} seed_database)
+  if(ARG_TSAN)
+    add_dependencies(tsan_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
