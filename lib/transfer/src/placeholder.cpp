@@ -1,0 +1,1 @@
+int quorvel_placeholder_transfer() { return 0; }
