@@ -36,7 +36,7 @@ function(quorvel_gtest name)
     QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUORVEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QUORVEL_BUILD_RESOURCES="${QUORVEL_BUILD_RESOURCES}")
-  add_dependencies(${name} seed_database)
+  add_dependencies(${name} seed_database stage_resources)
   if(ARG_TSAN)
     add_dependencies(tsan_tests ${name})
   endif()

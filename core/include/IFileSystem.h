@@ -1,0 +1,202 @@
+#pragma once
+// Everything the project core and the email-template adapter do with files,
+// folders, archives and the browser goes through this interface; the desktop
+// has one implementation of it (FileSystem, in platform/).
+//
+// All operations run on the main thread. None of them throws; where a caller
+// must know that something failed, the operation says so in its result.
+
+#include "TLVTemplate.h"
+
+#include <wx/string.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+// The named file locations pathTo turns into absolute paths. R is the
+// application's resources folder, W the per-process working folder, P the
+// unpacked project folder (W/compres), U the user data folder.
+enum TypePath {
+    PathResEditorData = 0,             // R/editordata
+    PathResCommon = 1,                 // R/common
+    PathResTheme = 2,                  // R/theme
+    PathResEditorPage = 3,             // R/Quorvel.html
+    PathTempDir = 4,                   // W
+    PathCompresDir = 5,                // P
+    PathTempPreview = 6,               // W/preview.html
+    PathTempCommon = 7,                // W/common
+    PathTempTheme = 8,                 // W/theme
+    PathTempEditorPage = 9,            // W/Quorvel.html
+    PathTempEditorData = 10,           // W/editordata
+    PathCompresCommon = 11,            // P/common
+    PathCompresTheme = 12,             // P/theme
+    PathCompresContainer = 13,         // P/container.data
+    PathCompresCounters = 14,          // P/counters.data
+    PathResSettings = 15,              // R/settings.json
+    PathTempSettings = 16,             // W/settings.json
+    PathCompresSettings = 17,          // P/settings.json
+    PathCompresValidation = 18,        // P/validation.data
+    PathResServerApp = 19,             // R/server-scripts/myform/qvapp
+    PathThumbsDir = 20,                // per-process folder/thumbs
+    PathUserThemes = 21,               // U/themes
+    PathCompresThemeName = 22,         // P/theme.data
+    PathCompresDescriptor = 23,        // P/descriptor.json
+    PathTempThemeDescriptor = 24,      // W/theme/descriptor/descriptor.json
+    PathUserDefaultTheme = 25,         // U/themes/Quorvel_Default_Responsive.qvt
+    PathTempValidationScript = 26,     // W/validation_data.js
+    PathResSharedSettings = 27,        // R/SharedSettings.tws, empty when missing
+    PathSharedSettings = 28,           // maker folder/Common/SharedSettings.tws
+    PathUserOptionLists = 29,          // U/options-list
+    PathResHtaccess = 30,              // R/htaccess, empty when missing
+    PathTempUpload = 31,               // W/upload
+    PathResOptionLists = 32,           // R/option-lists
+    PathResThemes = 33,                // R/themes
+    PathLogDir = 34,                   // U
+    PathUserTemplates = 35,            // U/Templates
+    PathResTemplates = 36,             // R/Templates
+    PathResImages = 37,                // R/Images
+    PathUserImages = 38,               // U/Images
+    PathCompresPayments = 39,          // P/payments.data
+    PathUserTimeZones = 40,            // U/timezones
+    PathResTimeZones = 41,             // R/timezones
+    PathUserColorBox = 42,             // U/colorbox
+    PathResColorBox = 43,              // R/colorbox
+    PathResResources = 44,             // R/resources (translation catalogues)
+    PathUserDir = 45,                  // U
+    PathTempAutoResponse = 46,         // W/autoresponse
+    PathTempNotification = 47,         // W/notification
+    PathCompresAutoResponse = 48,      // P/autoresponse
+    PathCompresNotification = 49,      // P/notification
+    PathTempNotificationHtml = 50,     // W/notification/email.html
+    PathTempAutoResponseHtml = 51,     // W/autoresponse/email.html
+    PathCompresNotificationName = 52,  // P/notification/name.txt
+    PathCompresAutoResponseName = 53,  // P/autoresponse/name.txt
+    PathTempNotificationDesign = 54,   // W/notification/email.tlv
+    PathTempAutoResponseDesign = 55,   // W/autoresponse/email.tlv
+    PathTempNotificationElements = 56, // W/notification/elements.json
+    PathTempAutoResponseElements = 57, // W/autoresponse/elements.json
+    PathUserNotifications = 58,        // U/Notifications
+    PathResNotifications = 59,         // R/Notifications
+    PathUserConfirmations = 60,        // U/Confirmations
+    PathResConfirmations = 61,         // R/Confirmations
+    PathTempNotificationImported = 62, // W/notification_imported.qve
+    PathTempConfirmationImported = 63, // W/confirmation_imported.qve
+    PathTempNotificationName = 64,     // W/notification/name.txt
+    PathTempAutoResponseName = 65,     // W/autoresponse/name.txt
+};
+
+class IFileSystem {
+public:
+    // Empties the per-process working folder and fills it afresh from the
+    // resources (editor page, default settings, editor data, common files,
+    // theme); makes sure the thumbnails folder exists.
+    virtual void newTempDir() = 0;
+    // Replaces `destination` by a copy of the location's file or folder.
+    virtual void copyResources(TypePath from, const wxString& destination) = 0;
+    // The same between two locations.
+    virtual void copyResources(TypePath from, TypePath to) = 0;
+    // Copies every top-level item of `source` into `destination`, replacing
+    // items of the same name and keeping the others.
+    virtual void copyDirResources(const wxString& source, const wxString& destination) = 0;
+    // Reads the project's data files of `folder` into the five texts (a file
+    // that cannot be read leaves its text as given) and returns the path of
+    // the project's theme file in the user themes folder.
+    virtual wxString loadData(TypePath folder, wxString& container, wxString& counters,
+                              wxString& settings, wxString& validation, wxString& payments) = 0;
+    virtual wxString loadThemeDescriptor(const wxString& path) = 0;
+    // Writes the text as UTF-8 (no byte-order mark) over the location's file,
+    // through a temporary file. A failure is shown to the user and returned
+    // as false, so that a save does not go on with a missing data file.
+    virtual bool saveFile(const wxString& text, TypePath location) = 0;
+    // Writes the preview page and its validation script into the working
+    // folder, refreshes the form runtime there and opens the page with
+    // `browser` (a program name or path), or the user's default browser when
+    // it is empty.
+    virtual void doPreview(const wxString& html, const wxString& validation,
+                           const wxString& browser) = 0;
+    virtual void doPublish(const wxString& folder, const wxString& example,
+                           const wxString& projectFileName, const wxString& validationForClient,
+                           const wxString& validationForServer,
+                           const wxString& paymentsRulesForServer,
+                           const wxString& conditionalRulesForServer, bool canEnablePayments,
+                           const wxString& imagesApplied, bool automated,
+                           const wxString& confirmHtml, const wxString& lightboxThemeName) = 0;
+    virtual void copyPublishCommonFiles(const wxString& folder, const wxString& html,
+                                        const wxString& projectFileName,
+                                        const wxString& validationForClient,
+                                        const wxString& imagesApplied,
+                                        const wxString& confirmHtml) = 0;
+    virtual void copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
+                                        const wxString& validationForServer,
+                                        const wxString& paymentsRulesForServer,
+                                        const wxString& conditionalRulesForServer,
+                                        bool canEnablePayments, bool forHosting) = 0;
+    virtual void copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
+                                   const wxString& lightboxThemeName) = 0;
+    virtual void copyEditorLocalizationFiles(const wxString& folder) = 0;
+    virtual void copyServerLocalizationFiles(const wxString& folder) = 0;
+    virtual void cleanUnusedImages(const wxString& imagesFolder,
+                                   const wxString& imagesApplied) = 0;
+    // True when a file or folder exists at the path (symbolic links followed).
+    virtual bool existsFile(const wxString& path) = 0;
+    // The absolute path of a location, with "/" appended when asked; the
+    // empty text for a value above 65 or a resource that does not exist.
+    virtual wxString pathTo(TypePath location, bool trailingSlash) = 0;
+    // Reads a text file: UTF-8 (with or without byte-order mark), UTF-16
+    // with a byte-order mark, anything else as ISO 8859-1. False, with the
+    // text untouched, when the file cannot be read. `unused` plays no part.
+    virtual bool GetFileContents(const wxString& path, wxString& text, bool unused) = 0;
+    // Zips the unpacked project folder into the project file `destination`.
+    // The old file is replaced only by a complete archive: on any failure it
+    // is left as it was, the failure is shown to the user and false returned.
+    virtual bool compresSaveData(const wxString& destination) = 0;
+    // Unpacks a project file into the (emptied) unpacked project folder.
+    // False when the file is no readable zip archive, when one of its entries
+    // would land outside the folder or is a symbolic link (then nothing is
+    // written), or when unzip fails: the project is damaged.
+    virtual bool decompresDataFile(const wxString& projectFile) = 0;
+    // Deletes the unpacked project folder and creates it empty.
+    virtual void createCompresDir() = 0;
+    virtual void decompresTheme(const wxString& themeFile) = 0;
+    // Brings `destination` up to date with `source`: missing items are
+    // copied, items whose source is newer are replaced, nothing is deleted.
+    virtual void copyFolderNewItems(const wxString& destination, const wxString& source) = 0;
+    virtual std::vector<std::pair<wxString, wxString>> populateThemeDescriptors() = 0;
+    virtual std::pair<wxString, wxString> populateThemeDescriptor(const wxString& themeFile) = 0;
+    virtual void populateThumbsImages(const wxString& themeName,
+                                      const wxString& previewImage) = 0;
+    virtual void populateThemeResources(const wxString& themeName,
+                                        const wxString& displayName) = 0;
+    virtual wxString importTheme(const wxString& themeFile) = 0;
+    // The last path component; a trailing "/" is ignored.
+    virtual wxString lastComponentOfPath(const wxString& path) = 0;
+    // Option-list title (file name without ".txt") to the list's text,
+    // in code-point order of the titles.
+    virtual std::map<wxString, wxString> getOptionsListValues() = 0;
+    // The same for the time-zone regions.
+    virtual std::map<wxString, wxString> getTimeZonesValues() = 0;
+    virtual std::vector<wxString> getColorBoxThemes() = 0;
+    virtual wxString copyFileToImagesInTempDir(const wxString& imagePath) = 0;
+    // (project template path, display name) for every ".qv" file of the
+    // user's templates folder, in file-name order.
+    virtual std::vector<std::pair<wxString, wxString>> getTemplatesInfo() = 0;
+    virtual std::map<wxString, TLVTemplate> getTLVTemplatesInfo(bool isNotification) = 0;
+    // The folder of the translation catalogues.
+    virtual wxString getLanguagesCatalogPath() = 0;
+    // Deletes from `userFolder` every item named like an item of
+    // `resourceFolder`/`language`.
+    virtual void removeResourcesForLang(const wxString& language, const wxString& userFolder,
+                                        const wxString& resourceFolder) = 0;
+    virtual wxString importEmail(const wxString& archivePath, bool isNotification) = 0;
+    virtual void applyEmail(const wxString& templatePath, bool isNotification) = 0;
+    virtual void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
+                             bool isNotification) = 0;
+    virtual void setTLVTemplateName(const wxString& path, const wxString& name) = 0;
+    virtual void removeTLVTemplate(const wxString& path) = 0;
+    virtual wxString newEmailTemplate(const wxString& displayName, const wxString& html,
+                                      const wxString& stem, bool isNotification) = 0;
+    virtual void compressToEmailTemplate(TypePath folder, const wxString& archivePath) = 0;
+
+    virtual ~IFileSystem() = default;
+};

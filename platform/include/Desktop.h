@@ -1,0 +1,120 @@
+#pragma once
+// The small desktop layer the platform bridge stands on: where the roots are
+// (data, cache and resources folders), the application's version, the system
+// log, how a failure is shown to the user, child processes, and opening a
+// file or an address in another program.
+//
+// The log sink, the error presenter, the process runner and the opener are
+// process-wide and replaceable, so that the application can route them to
+// its windows and tests can record what would have happened. A replaced
+// function is called without any lock held.
+
+#include <wx/string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvdesktop {
+
+// ---------------------------------------------------------------------------
+// Texts crossing to the operating system
+
+// UTF-8 bytes of a text. A text UTF-8 cannot carry gives the empty string and
+// the system-log line "Failed WxToNs conversion".
+std::string toNative(const wxString& text);
+// A text from UTF-8 bytes; bytes that are not UTF-8 give the empty text.
+wxString fromNative(const std::string& bytes);
+
+// ---------------------------------------------------------------------------
+// Roots
+
+// The user's home folder: $HOME, else the password database; empty when
+// neither knows it.
+std::string homeFolder();
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share; empty
+// without a home folder.
+std::string dataHome();
+// $XDG_CACHE_HOME when it is an absolute path, else ~/.cache; empty without a
+// home folder.
+std::string cacheHome();
+// $QUORVEL_RESOURCES when set (made absolute), else the folder "resources"
+// beside the running executable. Never ends in "/".
+std::string resourcesFolder();
+
+// The application's version, "2.10.<build>".
+wxString bundleVersion();
+// The last "."-separated part of a version ("2.10.123" gives "123"); a
+// version without "." is returned whole.
+wxString lastVersionPart(const wxString& version);
+
+// ---------------------------------------------------------------------------
+// System log: diagnostic lines of the platform bridge. Standard error unless
+// replaced.
+
+using LogSink = std::function<void(const wxString& line)>;
+// Installs a sink and returns the previous one; an empty sink restores the
+// standard-error sink.
+LogSink setSystemLogSink(LogSink sink);
+void systemLog(const wxString& line);
+
+// ---------------------------------------------------------------------------
+// Error presenter: a failure the user must see (a data file or a project that
+// could not be written). Writes "Error: <description>" to the system log
+// unless replaced.
+
+using ErrorPresenter = std::function<void(const wxString& description)>;
+ErrorPresenter setErrorPresenter(ErrorPresenter presenter);
+void presentError(const wxString& description);
+
+// ---------------------------------------------------------------------------
+// Child processes. The program runs from an argument vector (never through a
+// shell), with standard input from /dev/null; the caller blocks until it has
+// exited (no event loop runs meanwhile).
+
+struct ProcessOptions {
+    std::string workingDir;     // empty: the caller's current folder
+    bool captureOutput = false; // standard output into ProcessResult::output,
+                                // else to /dev/null
+};
+
+struct ProcessResult {
+    bool started = false;
+    int startError = 0;   // errno when the program could not be started
+    int exitStatus = -1;  // valid when the program exited by itself
+    int termSignal = 0;   // the signal that ended it, 0 when it exited
+    std::string output;   // standard output, when captured
+    std::string errors;   // standard error (the first 64 KiB)
+
+    bool succeeded() const { return started && termSignal == 0 && exitStatus == 0; }
+    // "exit status 12", "signal 9" or "could not start: <reason>".
+    std::string describe() const;
+};
+
+// argv[0] is the program: a path, or a name looked up in PATH.
+using ProcessRunner =
+    std::function<ProcessResult(const std::vector<std::string>& argv, const ProcessOptions&)>;
+ProcessRunner setProcessRunner(ProcessRunner runner);
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const ProcessOptions& options = ProcessOptions());
+// The real runner, whatever is installed (for runners that wrap it).
+ProcessResult spawnAndWait(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+// Starts a program in its own session without waiting for it (a browser, the
+// user's file opener); standard streams go to /dev/null. False when it could
+// not be started.
+bool startDetached(const std::vector<std::string>& argv);
+
+// ---------------------------------------------------------------------------
+// Opening files and addresses
+
+// Opens `target` with `application` (a program name or path), or with
+// xdg-open when `application` is empty. True when the program was started.
+using Opener = std::function<bool(const std::string& target, const std::string& application)>;
+Opener setOpener(Opener opener);
+bool openFile(const std::string& path, const std::string& application = std::string());
+// Only http and https addresses are opened; anything else is refused (false)
+// and logged.
+bool openAddress(const wxString& address, const wxString& application = wxString());
+
+} // namespace qvdesktop

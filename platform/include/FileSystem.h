@@ -1,0 +1,123 @@
+#pragma once
+// The desktop implementation of IFileSystem on Linux.
+//
+// Roots: the resources folder (Desktop.h), the per-process folder in the
+// user's cache folder ("Tarnwick Software"/<product>/<pid>, holding the
+// working folder "quorvel" and "thumbs"), the maker folder "Tarnwick Software"
+// in the user's data folder, and the user data folder <maker folder>/<product>.
+// <product> is the translation of "Quorvel Skiv". Roots are computed afresh
+// on every call, so a test can point the environment elsewhere between two
+// objects.
+//
+// Constructing a FileSystem prepares the user data folder from the
+// resources. Recursive deletes of locations stay inside the application's own
+// cache and data folders.
+
+#include "IFileSystem.h"
+
+#include <string>
+#include <vector>
+
+class FileSystem : public IFileSystem {
+public:
+    explicit FileSystem(const wxString& language);
+    ~FileSystem() override = default;
+
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    void newTempDir() override;
+    void copyResources(TypePath from, const wxString& destination) override;
+    void copyResources(TypePath from, TypePath to) override;
+    void copyDirResources(const wxString& source, const wxString& destination) override;
+    wxString loadData(TypePath folder, wxString& container, wxString& counters,
+                      wxString& settings, wxString& validation, wxString& payments) override;
+    wxString loadThemeDescriptor(const wxString& path) override;
+    bool saveFile(const wxString& text, TypePath location) override;
+    void doPreview(const wxString& html, const wxString& validation,
+                   const wxString& browser) override;
+    void doPublish(const wxString& folder, const wxString& example,
+                   const wxString& projectFileName, const wxString& validationForClient,
+                   const wxString& validationForServer, const wxString& paymentsRulesForServer,
+                   const wxString& conditionalRulesForServer, bool canEnablePayments,
+                   const wxString& imagesApplied, bool automated, const wxString& confirmHtml,
+                   const wxString& lightboxThemeName) override;
+    void copyPublishCommonFiles(const wxString& folder, const wxString& html,
+                                const wxString& projectFileName,
+                                const wxString& validationForClient,
+                                const wxString& imagesApplied,
+                                const wxString& confirmHtml) override;
+    void copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
+                                const wxString& validationForServer,
+                                const wxString& paymentsRulesForServer,
+                                const wxString& conditionalRulesForServer,
+                                bool canEnablePayments, bool forHosting) override;
+    void copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
+                           const wxString& lightboxThemeName) override;
+    void copyEditorLocalizationFiles(const wxString& folder) override;
+    void copyServerLocalizationFiles(const wxString& folder) override;
+    void cleanUnusedImages(const wxString& imagesFolder, const wxString& imagesApplied) override;
+    bool existsFile(const wxString& path) override;
+    wxString pathTo(TypePath location, bool trailingSlash) override;
+    bool GetFileContents(const wxString& path, wxString& text, bool unused) override;
+    bool compresSaveData(const wxString& destination) override;
+    bool decompresDataFile(const wxString& projectFile) override;
+    void createCompresDir() override;
+    void decompresTheme(const wxString& themeFile) override;
+    void copyFolderNewItems(const wxString& destination, const wxString& source) override;
+    std::vector<std::pair<wxString, wxString>> populateThemeDescriptors() override;
+    std::pair<wxString, wxString> populateThemeDescriptor(const wxString& themeFile) override;
+    void populateThumbsImages(const wxString& themeName, const wxString& previewImage) override;
+    void populateThemeResources(const wxString& themeName, const wxString& displayName) override;
+    wxString importTheme(const wxString& themeFile) override;
+    wxString lastComponentOfPath(const wxString& path) override;
+    std::map<wxString, wxString> getOptionsListValues() override;
+    std::map<wxString, wxString> getTimeZonesValues() override;
+    std::vector<wxString> getColorBoxThemes() override;
+    wxString copyFileToImagesInTempDir(const wxString& imagePath) override;
+    std::vector<std::pair<wxString, wxString>> getTemplatesInfo() override;
+    std::map<wxString, TLVTemplate> getTLVTemplatesInfo(bool isNotification) override;
+    wxString getLanguagesCatalogPath() override;
+    void removeResourcesForLang(const wxString& language, const wxString& userFolder,
+                                const wxString& resourceFolder) override;
+    wxString importEmail(const wxString& archivePath, bool isNotification) override;
+    void applyEmail(const wxString& templatePath, bool isNotification) override;
+    void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
+                     bool isNotification) override;
+    void setTLVTemplateName(const wxString& path, const wxString& name) override;
+    void removeTLVTemplate(const wxString& path) override;
+    wxString newEmailTemplate(const wxString& displayName, const wxString& html,
+                              const wxString& stem, bool isNotification) override;
+    void compressToEmailTemplate(TypePath folder, const wxString& archivePath) override;
+
+    const wxString& language() const { return m_language; }
+
+    // The location as a native path (UTF-8 bytes, no trailing slash); empty
+    // where pathTo gives the empty text.
+    std::string nativePath(TypePath location);
+    // The folders recursive deletes of locations must stay in: the
+    // application's folder in the cache folder and the user data folder.
+    std::vector<std::string> ownFolders();
+
+private:
+    std::string productName();
+    std::string cacheFolder();       // the user's cache folder, created
+    std::string perProcessFolder();  // cache folder/maker/product/pid
+    std::string makerFolder();       // data folder/maker, created
+    std::string userDataFolder();    // maker folder/product
+    std::string resourcePath(const std::string& name);
+
+    // Creates the per-process folder and the working folder, both private.
+    void ensureWorkingFolder();
+    // Deletes a location's file or folder; refused outside ownFolders().
+    bool removeLocation(const std::string& path);
+    std::map<wxString, wxString> readTextFiles(TypePath folder);
+    void seedUserFolders();
+    void copyFolderNewItemsNative(const std::string& destination, const std::string& source);
+    void removeResourcesForLangNative(const std::string& language, const std::string& userFolder,
+                                      const std::string& resourceFolder);
+
+    // Image file names the exports keep; filled by the export operations.
+    std::vector<wxString> imagesInUse;
+    wxString m_language;
+};

@@ -1,0 +1,182 @@
+#include "Desktop.h"
+
+#include "QVUtils.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#ifndef QUORVEL_VERSION
+#error "QUORVEL_VERSION must be defined by the build"
+#endif
+
+namespace qvdesktop {
+
+namespace {
+
+std::mutex& hooksMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+LogSink& logSinkSlot()
+{
+    static LogSink sink;
+    return sink;
+}
+
+ErrorPresenter& presenterSlot()
+{
+    static ErrorPresenter presenter;
+    return presenter;
+}
+
+std::string absoluteEnvFolder(const char* name)
+{
+    const char* value = std::getenv(name);
+    // Relative values are invalid for these variables and are ignored.
+    if (value && value[0] == '/')
+        return value;
+    return std::string();
+}
+
+std::string stripTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+std::string toNative(const wxString& text)
+{
+    std::string bytes = WxStrToStr(text);
+    if (bytes.empty() && !text.empty() && text[0] != wxUniChar(0))
+        systemLog("Failed WxToNs conversion");
+    return bytes;
+}
+
+wxString fromNative(const std::string& bytes)
+{
+    if (bytes.empty())
+        return wxString();
+    return wxString::FromUTF8(bytes.data(), bytes.size());
+}
+
+std::string homeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return stripTrailingSlashes(home);
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return stripTrailingSlashes(found->pw_dir);
+    return std::string();
+}
+
+std::string dataHome()
+{
+    std::string folder = absoluteEnvFolder("XDG_DATA_HOME");
+    if (!folder.empty())
+        return stripTrailingSlashes(folder);
+    std::string home = homeFolder();
+    return home.empty() ? home : (home == "/" ? "" : home) + "/.local/share";
+}
+
+std::string cacheHome()
+{
+    std::string folder = absoluteEnvFolder("XDG_CACHE_HOME");
+    if (!folder.empty())
+        return stripTrailingSlashes(folder);
+    std::string home = homeFolder();
+    return home.empty() ? home : (home == "/" ? "" : home) + "/.cache";
+}
+
+std::string resourcesFolder()
+{
+    const char* configured = std::getenv("QUORVEL_RESOURCES");
+    if (configured && configured[0] != '\0') {
+        std::string folder = configured;
+        if (folder[0] != '/') {
+            std::vector<char> cwd(4096);
+            if (getcwd(cwd.data(), cwd.size()))
+                folder = std::string(cwd.data()) + "/" + folder;
+        }
+        return stripTrailingSlashes(folder);
+    }
+    std::vector<char> exe(4096);
+    ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+    if (n <= 0)
+        return std::string();
+    std::string path(exe.data(), static_cast<size_t>(n));
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return path.substr(0, slash) + "/resources";
+}
+
+wxString bundleVersion()
+{
+    return wxString::FromUTF8(QUORVEL_VERSION);
+}
+
+wxString lastVersionPart(const wxString& version)
+{
+    return version.AfterLast('.');
+}
+
+LogSink setSystemLogSink(LogSink sink)
+{
+    std::lock_guard<std::mutex> lock(hooksMutex());
+    LogSink previous = std::move(logSinkSlot());
+    logSinkSlot() = std::move(sink);
+    return previous;
+}
+
+void systemLog(const wxString& line)
+{
+    LogSink sink;
+    {
+        std::lock_guard<std::mutex> lock(hooksMutex());
+        sink = logSinkSlot();
+    }
+    if (sink) {
+        sink(line);
+        return;
+    }
+    // Not through toNative: a line that cannot be converted must not log again.
+    std::string bytes = WxStrToStr(line);
+    std::fprintf(stderr, "quorvel: %s\n", bytes.c_str());
+}
+
+ErrorPresenter setErrorPresenter(ErrorPresenter presenter)
+{
+    std::lock_guard<std::mutex> lock(hooksMutex());
+    ErrorPresenter previous = std::move(presenterSlot());
+    presenterSlot() = std::move(presenter);
+    return previous;
+}
+
+void presentError(const wxString& description)
+{
+    ErrorPresenter presenter;
+    {
+        std::lock_guard<std::mutex> lock(hooksMutex());
+        presenter = presenterSlot();
+    }
+    if (presenter)
+        presenter(description);
+    else
+        systemLog("Error: " + description);
+}
+
+} // namespace qvdesktop

@@ -1,1 +1,0 @@
-int quorvel_placeholder_platform() { return 0; }

@@ -1,1 +1,0 @@
-int quorvel_placeholder_fakes() { return 0; }

@@ -1,0 +1,162 @@
+#include "Desktop.h"
+#include "PlatformTestSupport.h"
+#include "RecordingGui.h"
+
+using namespace qvplatformtest;
+
+namespace {
+
+TEST(ChildProcess, RunsAnArgumentVectorWithoutAShell)
+{
+    qvdesktop::ProcessOptions capture;
+    capture.captureOutput = true;
+    // Shell syntax reaches the program as plain text.
+    qvdesktop::ProcessResult echo =
+        qvdesktop::spawnAndWait({"/bin/echo", "a b", "$(id)", ";", "*"}, capture);
+    EXPECT_TRUE(echo.succeeded());
+    EXPECT_EQ("a b $(id) ; *\n", echo.output);
+
+    // Standard input is /dev/null: a reader finds its end at once.
+    qvdesktop::ProcessResult cat = qvdesktop::spawnAndWait({"cat"}, capture);
+    EXPECT_TRUE(cat.succeeded());
+    EXPECT_EQ("", cat.output);
+
+    qvtest::TempDir tmp;
+    qvdesktop::ProcessOptions inFolder = capture;
+    inFolder.workingDir = tmp.path();
+    EXPECT_EQ(tmp.path() + "\n", qvdesktop::spawnAndWait({"/bin/pwd"}, inFolder).output);
+}
+
+TEST(ChildProcess, ReportsExitStatusSignalsAndStartFailures)
+{
+    qvdesktop::ProcessResult failed =
+        qvdesktop::spawnAndWait({"/bin/sh", "-c", "echo oops >&2; exit 12"}, {});
+    EXPECT_TRUE(failed.started);
+    EXPECT_FALSE(failed.succeeded());
+    EXPECT_EQ(12, failed.exitStatus);
+    EXPECT_EQ("oops\n", failed.errors);
+    EXPECT_EQ("exit status 12", failed.describe());
+
+    qvdesktop::ProcessResult killed = qvdesktop::spawnAndWait({"/bin/sh", "-c", "kill -9 $$"}, {});
+    EXPECT_FALSE(killed.succeeded());
+    EXPECT_EQ(9, killed.termSignal);
+
+    qvdesktop::ProcessResult missing = qvdesktop::spawnAndWait({"/no/such/program"}, {});
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.succeeded());
+    EXPECT_EQ(0u, missing.describe().rfind("could not start", 0));
+
+    EXPECT_FALSE(qvdesktop::spawnAndWait({}, {}).started);
+}
+
+TEST(ChildProcess, LargeOutputDoesNotBlock)
+{
+    qvdesktop::ProcessOptions capture;
+    capture.captureOutput = true;
+    qvdesktop::ProcessResult result = qvdesktop::spawnAndWait(
+        {"/bin/sh", "-c", "head -c 1000000 /dev/zero; head -c 200000 /dev/zero >&2"}, capture);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(1000000u, result.output.size());
+    EXPECT_EQ(64u * 1024u, result.errors.size());
+}
+
+TEST(Opening, AddressesMustBeHttpOrHttps)
+{
+    Recorders recorders;
+    std::vector<std::pair<std::string, std::string>> opened;
+    auto previous = qvdesktop::setOpener([&](const std::string& target, const std::string& app) {
+        opened.emplace_back(target, app);
+        return true;
+    });
+    const std::vector<std::pair<wxString, bool>> cases = {
+        {"https://example.com/help", true},
+        {"HTTP://example.com", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"-https://example.com", false},
+        {"/home/user/form.qv", false},
+        {"", false},
+    };
+    for (const auto& [address, allowed] : cases)
+        EXPECT_EQ(allowed, qvdesktop::openAddress(address)) << address;
+    EXPECT_TRUE(qvdesktop::openAddress("https://example.com/a b", "firefox"));
+    qvdesktop::setOpener(previous);
+
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
+                  {"https://example.com/help", ""},
+                  {"HTTP://example.com", ""},
+                  {"https://example.com/a b", "firefox"}}),
+              opened);
+    EXPECT_TRUE(recorders.logged("Refused to open"));
+}
+
+TEST(Opening, AMissingProgramIsReportedAsNotStarted)
+{
+    Recorders recorders;
+    EXPECT_FALSE(qvdesktop::openFile("/tmp/x.html", "/no/such/browser"));
+    EXPECT_FALSE(qvdesktop::openFile("", ""));
+}
+
+TEST(Version, BuildNumberIsTheLastPart)
+{
+    const std::vector<std::pair<wxString, wxString>> cases = {
+        {"2.10.123", "123"}, {"2.10", "10"}, {"57", "57"}, {"", ""}};
+    for (const auto& [version, build] : cases)
+        EXPECT_EQ(build, qvdesktop::lastVersionPart(version)) << version;
+    EXPECT_TRUE(qvdesktop::bundleVersion().StartsWith("2.10."));
+    EXPECT_FALSE(qvdesktop::lastVersionPart(qvdesktop::bundleVersion()).empty());
+}
+
+TEST(SystemLog, SinkAndPresenterAreReplaceable)
+{
+    std::vector<wxString> lines;
+    auto oldSink = qvdesktop::setSystemLogSink([&](const wxString& line) { lines.push_back(line); });
+    auto oldPresenter = qvdesktop::setErrorPresenter(nullptr);
+    qvdesktop::systemLog("hello");
+    // Without a presenter of its own, an error goes to the system log.
+    qvdesktop::presentError("disk full");
+    // A text UTF-8 cannot carry.
+    const wxString lone(1, static_cast<wxChar>(0xD800));
+    EXPECT_EQ("", qvdesktop::toNative(lone));
+    qvdesktop::setSystemLogSink(oldSink);
+    qvdesktop::setErrorPresenter(oldPresenter);
+    EXPECT_EQ((std::vector<wxString>{"hello", "Error: disk full", "Failed WxToNs conversion"}),
+              lines);
+}
+
+TEST(RecordingGuiFake, RecordsCallsInOrderAndAnswersQueries)
+{
+    RecordingGui gui;
+    IGui& ui = gui;
+    gui.setAnswer("getHtml", "<form/>");
+    gui.setAnswer("getBuildVersion", "5447");
+    gui.setIdProject(7);
+
+    ui.displaySaveProject("My Form", AfterSaveManualExport);
+    EXPECT_EQ("<form/>", ui.getHtml());
+    EXPECT_EQ(wxString(), ui.getCounters());
+    EXPECT_EQ(7, ui.getIdProject());
+    ui.displayColorboxExportWin("body", "head", "/out", ExportPublishLightbox);
+    ui.tlvTemplateToSettings("key", "/x/t.qve", "Name", true);
+    ui.displayNewsLetterMessage("Title", "Text", false);
+    EXPECT_EQ("5447", ui.getBuildVersion());
+
+    EXPECT_EQ((std::vector<std::string>{"displaySaveProject", "getHtml", "getCounters",
+                                        "getIdProject", "displayColorboxExportWin",
+                                        "tlvTemplateToSettings", "displayNewsLetterMessage",
+                                        "getBuildVersion"}),
+              gui.callNames());
+    EXPECT_EQ((std::vector<wxString>{"My Form", "7"}), gui.lastCall("displaySaveProject").args);
+    EXPECT_EQ((std::vector<wxString>{"body", "head", "/out", "5"}),
+              gui.lastCall("displayColorboxExportWin").args);
+    EXPECT_EQ((std::vector<wxString>{"key", "/x/t.qve", "Name", "true"}),
+              gui.lastCall("tlvTemplateToSettings").args);
+    EXPECT_EQ((std::vector<wxString>{"Title", "Text", "false"}),
+              gui.lastCall("displayNewsLetterMessage").args);
+    EXPECT_EQ(1u, gui.count("getHtml"));
+    EXPECT_TRUE(gui.lastCall("displayAlert").name.empty());
+    gui.clear();
+    EXPECT_TRUE(gui.calls().empty());
+}
+
+} // namespace

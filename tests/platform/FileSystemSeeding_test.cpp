@@ -1,0 +1,150 @@
+#include "FileSystem.h"
+#include "PlatformTestSupport.h"
+
+using namespace qvplatformtest;
+
+namespace {
+
+class SeedingTest : public PlatformTest {
+protected:
+    std::string user(const std::string& rel) const { return userDir() + "/" + rel; }
+};
+
+TEST_F(SeedingTest, FirstStartCopiesEverySeedOfTheLanguage)
+{
+    ASSERT_FALSE(fs::exists(userDir()));
+    FileSystem files("en");
+
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {"options-list", "option-lists/en"},
+        {"timezones", "timezones/en"},
+        {"colorbox", "colorbox"},
+        {"themes", "themes"},
+        {"Templates", "Templates/en"},
+        {"Notifications", "Notifications/en"},
+        {"Confirmations", "Confirmations/en"},
+        {"Images", "Images"},
+    };
+    for (const auto& [userFolder, seed] : folders) {
+        SCOPED_TRACE(userFolder);
+        EXPECT_EQ(treeOf(res + "/" + seed), treeOf(user(userFolder)));
+    }
+    // Seeded copies keep the resources' modification times, so that a later
+    // start can tell a newer resource from the user's own change.
+    EXPECT_EQ(fs::last_write_time(res + "/option-lists/en/Months.txt"),
+              fs::last_write_time(user("options-list/Months.txt")));
+}
+
+TEST_F(SeedingTest, GermanEditorSeedsTheGermanFolders)
+{
+    FileSystem files("de");
+    EXPECT_EQ(treeOf(res + "/option-lists/de"), treeOf(user("options-list")));
+    EXPECT_EQ(treeOf(res + "/timezones/de"), treeOf(user("timezones")));
+    EXPECT_EQ(treeOf(res + "/Templates/de"), treeOf(user("Templates")));
+}
+
+TEST_F(SeedingTest, SecondStartBringsUserFoldersUpToDateWithoutLosingUserWork)
+{
+    { FileSystem first("en"); }
+
+    // The user adds a template and an option list, deletes a seeded list and
+    // edits another one after the resources were made.
+    writeFile(user("Templates/Mine.qv"), "my template");
+    writeFile(user("options-list/Colors.txt"), "Red\nGreen\n");
+    fs::remove(user("options-list/Countries.txt"));
+    writeFile(user("Notifications/basic.html"), "<p>my notification</p>");
+    setMTime(user("Notifications/basic.html"), 2000000000);
+    setMTime(res + "/Notifications/en/basic.html", 1000000000);
+    // A newer resource arrives with an update of the application.
+    writeFile(res + "/option-lists/en/Months.txt", "January\nFebruary\nMarch\nApril\n");
+    setMTime(user("options-list/Months.txt"), 1000000000);
+    setMTime(res + "/option-lists/en/Months.txt", 1500000000);
+    // Time zones are replaced as a whole, user additions included.
+    writeFile(user("timezones/Mars.txt"), "Olympus;Olympus;Mars\n");
+    writeFile(user("timezones/Europe.txt"), "edited");
+
+    FileSystem second("en");
+
+    EXPECT_EQ("my template", readFile(user("Templates/Mine.qv")));
+    EXPECT_EQ("Red\nGreen\n", readFile(user("options-list/Colors.txt")));
+    EXPECT_EQ(readFile(res + "/option-lists/en/Countries.txt"),
+              readFile(user("options-list/Countries.txt")));
+    EXPECT_EQ("<p>my notification</p>", readFile(user("Notifications/basic.html")));
+    EXPECT_EQ("January\nFebruary\nMarch\nApril\n", readFile(user("options-list/Months.txt")));
+    EXPECT_EQ(treeOf(res + "/timezones/en"), treeOf(user("timezones")));
+    EXPECT_EQ(readFile(res + "/timezones/en/Europe.txt"), readFile(user("timezones/Europe.txt")));
+}
+
+TEST_F(SeedingTest, ItemsOfOtherEditorLanguagesAreRemovedAtEveryStart)
+{
+    { FileSystem first("en"); }
+    // Left over from a run in German and Spanish, plus the user's own list.
+    writeFile(user("options-list/Monate.txt"), "Januar\n");
+    writeFile(user("options-list/Meses.txt"), "Enero\n");
+    writeFile(user("Templates/Kontakt.qv"), "de template");
+    writeFile(user("Templates/Contacto.qv"), "es template");
+    writeFile(user("options-list/Colors.txt"), "Red\n");
+    // Named like a German list and an English one: removed, then re-seeded.
+    writeFile(user("options-list/Countries.txt"), "user edit");
+    setMTime(user("options-list/Countries.txt"), 2000000000);
+
+    FileSystem second("en");
+
+    EXPECT_FALSE(fs::exists(user("options-list/Monate.txt")));
+    EXPECT_FALSE(fs::exists(user("options-list/Meses.txt")));
+    EXPECT_FALSE(fs::exists(user("Templates/Kontakt.qv")));
+    EXPECT_FALSE(fs::exists(user("Templates/Contacto.qv")));
+    EXPECT_TRUE(fs::exists(user("options-list/Colors.txt")));
+    EXPECT_EQ(readFile(res + "/option-lists/en/Countries.txt"),
+              readFile(user("options-list/Countries.txt")));
+}
+
+TEST_F(SeedingTest, OldThemeFilesAreDeletedWhateverTheirCase)
+{
+    writeFile(user("themes/default.qvt"), "old");
+    writeFile(user("themes/Sky.QVT"), "old");
+    writeFile(user("themes/My_Own.qvt"), "mine");
+
+    FileSystem files("en");
+
+    EXPECT_FALSE(fs::exists(user("themes/default.qvt")));
+    EXPECT_FALSE(fs::exists(user("themes/Sky.QVT")));
+    EXPECT_TRUE(fs::exists(user("themes/My_Own.qvt")));
+    EXPECT_TRUE(fs::exists(user("themes/Quorvel_Default_Responsive.qvt")));
+}
+
+TEST_F(SeedingTest, MissingResourceFolderLeavesTheUserFolderAlone)
+{
+    fs::remove_all(res + "/colorbox");
+    writeFile(user("colorbox/Mine/colorbox.css"), "mine");
+    FileSystem files("en");
+    EXPECT_EQ(std::vector<std::string>({"Mine/", "Mine/colorbox.css"}), treeOf(user("colorbox")));
+}
+
+TEST_F(SeedingTest, CopyFolderNewItemsReplacesOnlyOlderItems)
+{
+    FileSystem files("en");
+    const std::string src = tmp.file("src");
+    const std::string dst = user("merge/target");
+    writeFile(src + "/same.txt", "resource");
+    writeFile(src + "/newer.txt", "resource newer");
+    writeFile(src + "/folder/inner.txt", "inner");
+    writeFile(src + "/.hidden", "hidden");
+    writeFile(dst + "/same.txt", "user");
+    writeFile(dst + "/newer.txt", "user older");
+    writeFile(dst + "/only-user.txt", "kept");
+    setMTime(src + "/same.txt", 1000000000);
+    setMTime(dst + "/same.txt", 1000000000);
+    setMTime(src + "/newer.txt", 1500000000);
+    setMTime(dst + "/newer.txt", 1000000000);
+
+    files.copyFolderNewItems(wxString::FromUTF8(dst), wxString::FromUTF8(src));
+
+    EXPECT_EQ("user", readFile(dst + "/same.txt"));
+    EXPECT_EQ("resource newer", readFile(dst + "/newer.txt"));
+    EXPECT_EQ("kept", readFile(dst + "/only-user.txt"));
+    EXPECT_EQ("inner", readFile(dst + "/folder/inner.txt"));
+    EXPECT_EQ("hidden", readFile(dst + "/.hidden"));
+}
+
+} // namespace
