@@ -447,6 +447,9 @@ public:
 
     // A UTF-8 file path (created when missing) or ":memory:".
     void open(const char* szFile);
+    // The same with SQLite's open flags (SQLITE_OPEN_READONLY, ...); a file
+    // opened without SQLITE_OPEN_CREATE must exist.
+    void open(const char* szFile, int nFlags);
     void close();
 
     bool tableExists(const char* szTable);

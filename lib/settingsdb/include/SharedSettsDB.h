@@ -64,6 +64,8 @@ public:
     // the database must use the same text; the application reads it from its
     // configuration and sets it before the first encrypted global is used.
     // Without it, encrypted globals read as their default and cannot be written.
+    // The column key is chosen at open and may be kept encrypted there, so the
+    // key belongs before Init; given later, it makes the cache read again.
     void SetGlobalsKey(const std::string& key);
 
     // ---- the current cursor (one per database object)
@@ -129,7 +131,8 @@ public:
     bool SetGlobalSetting(const std::string& name, int value, bool encrypt);
 
     // The password derived from the per-installation number (stored as
-    // "MagicNumber" on the first open that lacks it).
+    // "MagicNumber" on the first open that lacks it). Empty when the number
+    // was missing and could not be stored.
     void GenerateAutoPassword(std::string& password);
     // Changes or drops the user's password, rewriting every encrypted column in
     // one transaction (rolled back on failure).
@@ -142,11 +145,28 @@ protected:
     // Writes a diagnostic text, unchanged, to the standard error stream.
     virtual void SendToLog(const std::string& text);
 
+    // How long a statement waits for a lock held by another connection before
+    // it fails with code 5: 60000 ms unless changed. Applies to the open
+    // connection and to every later open.
+    void SetBusyTimeout(int milliseconds);
+
 private:
     bool Open(const std::string& path, bool readOnly);
     bool ReadEncryptedInfo();
-    void ChooseColumnKey();
+    bool ChooseColumnKey();
+    // Encrypts the value when the column is listed; false (and nothing to
+    // write) when it is listed but there is no column key.
+    bool EncryptListed(int position, const std::string& column, std::string& value, const char* operation,
+                       const std::string& table);
     void Fail(const std::string& diagnostic, int code);
+    void ResetState();
+    bool StartQuery(const std::string& table, const std::string& sql);
+    std::string ReadString(CppSQLite3Query& query, const std::string& table, const std::string& field,
+                           const std::string& def);
+    int ReadInt(CppSQLite3Query& query, const std::string& field, int def);
+    const CEncrypter2* GlobalsCipher();
+    bool GlobalUnreadable(const SGlobalData& entry) const;
+    bool RewriteEncryptedColumns(const CEncrypter2* newCipher);
 
     std::vector<std::string> m_encryptedTables;
     std::vector<std::vector<std::string>> m_encryptedFields;  // one list per encrypted table
@@ -161,4 +181,5 @@ private:
     std::string m_globalsKey;
     std::string m_columnKey;
     bool m_readOnly = false;
+    int m_busyTimeoutMs = 60000;
 };

@@ -907,6 +907,15 @@ void CppSQLite3DB::open(const char* szFile)
     setBusyTimeout(mnBusyTimeoutMs);
 }
 
+void CppSQLite3DB::open(const char* szFile, int nFlags)
+{
+    close();
+    const int rc = sqlite3_open_v2(szFile, &mpDB, nFlags, nullptr);
+    if (rc != SQLITE_OK)
+        throw CppSQLite3Exception(rc, mpDB ? sqlite3_errmsg(mpDB) : sqlite3_errstr(rc));
+    setBusyTimeout(mnBusyTimeoutMs);
+}
+
 void CppSQLite3DB::close()
 {
     if (sqlite3* db = takePointer(mpDB)) {
