@@ -1,0 +1,174 @@
+#pragma once
+// The settings of the open form: the seven settings groups, read from and
+// written to the form's settings.json, with change detection against the
+// values last read or saved, the checks run before exports and publishing,
+// and the default message texts.
+
+#include "FormSettings.h"
+#include "ProjectTypes.h"
+
+#include <json/json.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+// A settings document that cannot be read: not JSON, or values of the wrong
+// kind. Opening a project treats it as a damaged project file.
+class DamagedSettingsError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// Error and warning bits of checkErrorAndWarning.
+enum : std::uint32_t {
+    FSCHECK_NO_HOSTING_ACCOUNT = 0x1,      // error
+    FSCHECK_NOTIFICATION_INCOMPLETE = 0x2, // error
+    FSCHECK_AUTORESPONSE_INCOMPLETE = 0x4, // error
+    FSCHECK_DATABASE_INCOMPLETE = 0x8,     // error
+    FSCHECK_HOSTING_IGNORES_DATABASE = 0x10, // warning
+    FSCHECK_HOSTING_IGNORES_FILE = 0x20,     // warning
+    FSCHECK_NO_RESULTS = 0x40,               // warning
+};
+
+// Owned by the project core for the whole run. Everything runs on the main
+// thread except getUID, which the hosting adapter calls from the transfer
+// worker thread while a publish runs; the uid is therefore guarded.
+class FormSettingsAdapter {
+public:
+    FormSettingsAdapter();
+    ~FormSettingsAdapter();
+    FormSettingsAdapter(const FormSettingsAdapter&) = delete;
+    FormSettingsAdapter& operator=(const FormSettingsAdapter&) = delete;
+
+    // --- reading (FormSettingsRead.cpp) -----------------------------------
+
+    // Parses a settings document, upgrades what older builds wrote and
+    // replaces every group and its saved baseline with what it holds.
+    // `encryptKey` decrypts the project copy's secrets; `build` is not used
+    // for reading. Throws DamagedSettingsError for an unreadable document;
+    // the adapter then keeps everything it held before the call.
+    void initSettings(const wxString& json, const wxString& encryptKey, const wxString& build);
+
+    // --- writing (FormSettingsWrite.cpp) ----------------------------------
+
+    // The document text of the current groups: the project copy
+    // (`forServer` false, secrets encrypted under `encryptKey`) or the copy
+    // for the server-side form application (`forServer` true).
+    //
+    // A project copy needs the key: with an empty key and any secret (the
+    // MailChimp API key or a gateway value) set, nothing is written, the
+    // result is the empty text and `*ok` (when given) is set to false; a
+    // secret is never silently saved as an empty text. Otherwise `*ok` is
+    // set to true.
+    wxString getSettings(const wxString& projectName, const wxString& encryptKey,
+                         const wxString& build, const bool& forServer, bool* ok = nullptr);
+
+    // The text produced by the last successful getSettings.
+    wxString getLastSettingsText() const { return m_lastSettings; }
+
+    // --- groups ---------------------------------------------------------
+    // Getters hand out the current copy itself, valid until the next
+    // initSettings; change a group by copying it and handing the copy back.
+    // Setters copy the record and ignore null.
+
+    const EmailSettings* getEmailSettings() const { return m_email.get(); }
+    void setEmailSettings(const EmailSettings* settings);
+    const DataSettings* getDataSettings() const { return m_data.get(); }
+    void setDataSettings(const DataSettings* settings);
+    const RedirectSettings* getRedirectSettings() const { return m_redirect.get(); }
+    void setRedirectSettings(const RedirectSettings* settings);
+    const ZentraSettings* getZentraSettings() const { return m_zentra.get(); }
+    void setZentraSettings(const ZentraSettings* settings);
+    const MailChimpSettings* getMailChimpSettings() const { return m_mailchimp.get(); }
+    void setMailChimpSettings(const MailChimpSettings* settings);
+    const PaymentSettings* getPaymentSettings() const { return m_payment.get(); }
+    void setPaymentSettings(const PaymentSettings* settings);
+    const GeneralSettings* getGeneralSettings() const { return m_general.get(); }
+    void setGeneralSettings(const GeneralSettings* settings);
+
+    // The first current list with this id (case-sensitive), or null.
+    const MailChimpList* getMailChimpList(const wxString& listid) const;
+
+    // Stores the matched element of every merge tag of a list (matches run
+    // parallel to the merge tags), its two rules and its opt-in flag. False,
+    // with nothing changed, for an unknown list or a count mismatch.
+    bool setMailChimpFields(const wxString& listid, const wxString& subscribe,
+                            const wxString& unsubscribe, const std::vector<wxString>& matches,
+                            bool double_optin);
+
+    // The current groups become the saved baseline.
+    void saveProject();
+    // Whether any group differs from its baseline in what the user edits.
+    bool isThereChanges() const;
+
+    // The form's unique id; safe to call from any thread.
+    wxString getUID() const;
+
+    // --- checks and default texts (FormSettingsChecks.cpp) ----------------
+
+    bool canEnablePayments() const;
+    bool canStoreInDataBase() const;
+    bool canAttachToMail() const;
+    bool canSaveToFile() const;
+    bool hasIdSlugSelected() const;
+    bool hasNotificationIncomplete() const;
+    bool hasAutoResponseIncomplete() const;
+    bool hasMySQLIncomplete() const;
+    // Fills `flags` (FSCHECK_*) for the action; true when any bit is set.
+    bool checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action) const;
+
+    bool useColorbox() const;
+    // The lightbox theme, or the empty text when the lightbox is off.
+    wxString getColorBoxName() const;
+    // The opening delay when the lightbox is on and opens by itself, else -1.
+    std::int32_t getColorboxAutotime() const;
+
+    wxString getDefaultCustomizeValue(EDefaultMessages message) const;
+
+    // Follows the renaming (or, with an empty new token, the removal) of a
+    // form element in the texts, price and invoice tokens, mailing-list rules
+    // and field matches. Tokens are the element name with one bracket on
+    // each side.
+    void updateNameInSettings(const wxString& oldToken, const wxString& newToken);
+
+private:
+    // Everything a read produces, built aside so that a failed read leaves
+    // the adapter as it was.
+    struct ReadResult;
+
+    static void legacyOldProjects(Json::Value& root);
+    static void initEmailSettings(const Json::Value& root, ReadResult& out);
+    static void initDataSettings(const Json::Value& root, ReadResult& out);
+    static void initRedirectSettings(const Json::Value& root, ReadResult& out);
+    static void initZentraSettings(const Json::Value& root, ReadResult& out);
+    static void initMailChimpSettings(const Json::Value& root, const wxString& encryptKey,
+                                      ReadResult& out);
+    static void initPaymentSettings(const Json::Value& root, const wxString& encryptKey,
+                                    ReadResult& out);
+    static void initGeneralSettings(const Json::Value& root, ReadResult& out);
+
+    Json::Value m_document;
+    wxString m_lastSettings;
+
+    std::unique_ptr<EmailSettings> m_email;
+    EmailSettings m_savedEmail;
+    std::unique_ptr<DataSettings> m_data;
+    DataSettings m_savedData;
+    std::unique_ptr<RedirectSettings> m_redirect;
+    RedirectSettings m_savedRedirect;
+    std::unique_ptr<ZentraSettings> m_zentra;
+    ZentraSettings m_savedZentra;
+    std::unique_ptr<MailChimpSettings> m_mailchimp;
+    MailChimpSettings m_savedMailchimp;
+    std::unique_ptr<PaymentSettings> m_payment;
+    PaymentSettings m_savedPayment;
+    std::unique_ptr<GeneralSettings> m_general;
+    GeneralSettings m_savedGeneral;
+
+    mutable std::mutex m_uidMutex;
+    wxString m_uid; // guarded by m_uidMutex
+};

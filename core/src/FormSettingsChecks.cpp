@@ -1,0 +1,166 @@
+// What the editor page and the exports ask of the settings, and how the
+// settings follow the renaming of a form element.
+
+#include "FormSettingsAdapter.h"
+
+#include "QVUtils.h"
+
+bool FormSettingsAdapter::canEnablePayments() const
+{
+    return m_payment->is_present;
+}
+
+bool FormSettingsAdapter::canStoreInDataBase() const
+{
+    return m_data->save_database.is_present;
+}
+
+bool FormSettingsAdapter::canAttachToMail() const
+{
+    return m_email->notification_message.is_present;
+}
+
+bool FormSettingsAdapter::canSaveToFile() const
+{
+    return m_data->save_file.is_present;
+}
+
+bool FormSettingsAdapter::hasIdSlugSelected() const
+{
+    return !m_zentra->idSlug.empty();
+}
+
+// A notification the user started filling in needs an address and a
+// template, whether or not it is switched on.
+bool FormSettingsAdapter::hasNotificationIncomplete() const
+{
+    const EmailSettings::NotifMessage& n = m_email->notification_message;
+    const bool started = !n.to.empty() || !n.cc.empty() || !n.bcc.empty() || !n.from.empty() ||
+                         !n.replyto.empty() || !n.custom.key.empty();
+    return started && (n.to.empty() || n.custom.key.empty());
+}
+
+bool FormSettingsAdapter::hasAutoResponseIncomplete() const
+{
+    const EmailSettings::AutoMessage& a = m_email->auto_response_message;
+    const bool started = !a.to.empty() || !a.from.empty() || !a.custom.key.empty();
+    return started && (a.to.empty() || a.custom.key.empty());
+}
+
+bool FormSettingsAdapter::hasMySQLIncomplete() const
+{
+    const DataSettings::SaveDatabase& db = m_data->save_database;
+    if (!db.is_present)
+        return false;
+    return db.database.empty() || db.password.empty() || db.server.empty() ||
+           db.username.empty() || db.tablename.empty() || db.port <= 0;
+}
+
+bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action) const
+{
+    flags = 0;
+    switch (action) {
+    case AfterSavePublish:
+    case AfterSaveAutomatedExport:
+        // The hosting service collects the results itself.
+        if (!hasIdSlugSelected())
+            flags |= FSCHECK_NO_HOSTING_ACCOUNT;
+        if (canStoreInDataBase())
+            flags |= FSCHECK_HOSTING_IGNORES_DATABASE;
+        if (canSaveToFile())
+            flags |= FSCHECK_HOSTING_IGNORES_FILE;
+        break;
+    case AfterSaveManualExport:
+    case AfterSaveManualIFrameExport:
+        if (hasMySQLIncomplete())
+            flags |= FSCHECK_DATABASE_INCOMPLETE;
+        if (!canAttachToMail() && !canSaveToFile() && !canStoreInDataBase())
+            flags |= FSCHECK_NO_RESULTS;
+        break;
+    default:
+        break;
+    }
+    if (hasNotificationIncomplete())
+        flags |= FSCHECK_NOTIFICATION_INCOMPLETE;
+    if (hasAutoResponseIncomplete())
+        flags |= FSCHECK_AUTORESPONSE_INCOMPLETE;
+    return flags != 0;
+}
+
+bool FormSettingsAdapter::useColorbox() const
+{
+    return m_general->colorboxenabled;
+}
+
+wxString FormSettingsAdapter::getColorBoxName() const
+{
+    return m_general->colorboxenabled ? m_general->colorboxname : wxString();
+}
+
+std::int32_t FormSettingsAdapter::getColorboxAutotime() const
+{
+    if (m_general->colorboxenabled && m_general->colorboxautoenabled)
+        return m_general->colorboxautotime;
+    return -1;
+}
+
+wxString FormSettingsAdapter::getDefaultCustomizeValue(EDefaultMessages message) const
+{
+    return getDefaultMessageText(message);
+}
+
+namespace {
+
+// Replaces the element name in a rule "<name>=<value>" only when it is the
+// whole name part: renaming "name" must not touch "lastname=x".
+void renameInRule(wxString& rule, const wxString& oldName, const wxString& newName)
+{
+    const int eq = rule.Find('=');
+    if (eq == wxNOT_FOUND)
+        return;
+    if (rule.Left(static_cast<size_t>(eq)) == oldName)
+        rule = newName + rule.Mid(static_cast<size_t>(eq));
+}
+
+} // namespace
+
+void FormSettingsAdapter::updateNameInSettings(const wxString& oldToken, const wxString& newToken)
+{
+    // Tokens carry one bracket on each side; without a name there is
+    // nothing to follow.
+    if (oldToken.length() < 3)
+        return;
+
+    EmailSettings::NotifMessage& n = m_email->notification_message;
+    EmailSettings::AutoMessage& a = m_email->auto_response_message;
+    for (wxString* text :
+         {&a.to, &a.from, &a.custom.subject, &a.custom.body, &n.to, &n.cc, &n.bcc, &n.from,
+          &n.replyto, &n.custom.subject, &n.custom.body, &m_redirect->confirmpage,
+          &m_redirect->inline_message, &m_payment->confirmpayment}) {
+        replaceStandardString(*text, oldToken, newToken);
+    }
+
+    const wxString oldName = oldToken.Mid(1, oldToken.length() - 2);
+    const wxString newName =
+        newToken.length() >= 2 ? newToken.Mid(1, newToken.length() - 2) : wxString();
+
+    // Price and invoice tokens of a removed element go with it.
+    for (const char* suffix : {"_price]", "_invoicetext]"}) {
+        const wxString from = "[" + oldName + suffix;
+        const wxString to = newToken.empty() ? wxString() : "[" + newName + suffix;
+        for (wxString* text : {&a.custom.subject, &a.custom.body, &n.custom.subject,
+                               &n.custom.body, &m_redirect->confirmpage,
+                               &m_redirect->inline_message, &m_payment->confirmpayment}) {
+            replaceStandardString(*text, from, to);
+        }
+    }
+
+    for (MailChimpList& list : m_mailchimp->lists) {
+        renameInRule(list.subscribe, oldName, newName);
+        renameInRule(list.unsubscribe, oldName, newName);
+        for (MailChimpFields& field : list.merge_tags) {
+            if (field.qv_name == oldName)
+                field.qv_name = newName;
+        }
+    }
+}
