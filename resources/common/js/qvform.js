@@ -1,0 +1,339 @@
+/*
+ * Runtime of a published Quorvel form.
+ *
+ * Reads the form's rules (window.QV_FORM_RULES, from validation_data.js),
+ * shows and hides the fields that have a condition, and checks the fields
+ * before the form is sent. Without this script the form still works: the
+ * markup carries the basic HTML checks (required, type, min, max, pattern).
+ *
+ * The checks themselves are plain functions so they can be tested apart
+ * from any page.
+ */
+(function (root, factory) {
+  'use strict';
+  var api = factory();
+  if (typeof module === 'object' && module.exports) {
+    module.exports = api;
+  } else {
+    root.QVForm = api;
+    if (root.document) {
+      if (root.document.readyState === 'loading') {
+        root.document.addEventListener('DOMContentLoaded', function () { api.initAll(root.document, root.QV_FORM_RULES); });
+      } else {
+        api.initAll(root.document, root.QV_FORM_RULES);
+      }
+    }
+  }
+}(typeof globalThis !== 'undefined' ? globalThis : this, function () {
+  'use strict';
+
+  var MESSAGES = {
+    required: 'This field is required.',
+    choose: 'Please choose an option.',
+    email: 'Please enter a valid email address.',
+    url: 'Please enter a web address starting with http:// or https://.',
+    number: 'Please enter a number.',
+    step: 'Please enter a value in steps of %s.',
+    date: 'Please enter a date as YYYY-MM-DD.',
+    tel: 'Please enter a valid phone number.',
+    min: 'Please enter a value of at least %s.',
+    max: 'Please enter a value of at most %s.',
+    minlength: 'Please enter at least %s characters.',
+    maxlength: 'Please enter at most %s characters.',
+    pattern: 'Please match the requested format.',
+    filetype: 'Please choose a file of type: %s.',
+    filesize: 'The file is too large (at most %s MB).',
+    choice: 'Please choose one of the offered options.'
+  };
+
+  function fmt(key, arg) {
+    return MESSAGES[key].replace('%s', String(arg));
+  }
+
+  var EMAIL_RE = /^[^\s@]+@[^\s@]+\.[^\s@]{2,}$/;
+  var URL_RE = /^https?:\/\/[^\s/$.?#][^\s]*$/i;
+  var DATE_RE = /^(\d{4})-(\d{2})-(\d{2})$/;
+  var TEL_RE = /^[+]?[0-9 ()./-]{3,30}$/;
+
+  function isDate(s) {
+    var m = DATE_RE.exec(s);
+    if (!m) { return false; }
+    var d = new Date(Date.UTC(+m[1], +m[2] - 1, +m[3]));
+    return d.getUTCFullYear() === +m[1] && d.getUTCMonth() === +m[2] - 1 && d.getUTCDate() === +m[3];
+  }
+
+  function patternMatches(pattern, value) {
+    try {
+      return new RegExp('^(?:' + pattern + ')$').test(value);
+    } catch (e) {
+      return true;   // a pattern the browser cannot read checks nothing
+    }
+  }
+
+  // Checks one field. values: the submitted texts (several for checkboxes
+  // and list boxes); files: [{name, size}] for uploads. Returns the message
+  // to show, or "" when the field is fine.
+  function checkField(rule, values, files) {
+    var problem = firstProblem(rule, values || [], files || []);
+    if (problem === '') { return ''; }
+    return rule.message ? rule.message : problem;
+  }
+
+  function firstProblem(rule, values, files) {
+    var type = rule.type;
+    if (type === 'fileupload') {
+      if (files.length === 0) { return rule.required ? MESSAGES.required : ''; }
+      for (var f = 0; f < files.length; f += 1) {
+        var name = String(files[f].name || '');
+        var ext = name.lastIndexOf('.') >= 0 ? name.slice(name.lastIndexOf('.') + 1).toLowerCase() : '';
+        if (rule.extensions && rule.extensions.length && rule.extensions.indexOf(ext) < 0) {
+          return fmt('filetype', rule.extensions.join(', '));
+        }
+        if (rule.maxsize && files[f].size > rule.maxsize) {
+          return fmt('filesize', Math.round(rule.maxsize / 1048576));
+        }
+      }
+      return '';
+    }
+    var filled = values.filter(function (v) { return String(v) !== ''; });
+    if (filled.length === 0) {
+      if (!rule.required) { return ''; }
+      return rule.values && rule.values.length ? MESSAGES.choose : MESSAGES.required;
+    }
+    if (rule.values && rule.values.length) {
+      for (var i = 0; i < filled.length; i += 1) {
+        if (rule.values.indexOf(filled[i]) < 0) { return MESSAGES.choice; }
+      }
+      return '';
+    }
+    var v = String(filled[0]);
+    if (rule.minlength && v.length < rule.minlength) { return fmt('minlength', rule.minlength); }
+    if (rule.maxlength && v.length > rule.maxlength) { return fmt('maxlength', rule.maxlength); }
+    if (type === 'email' && !EMAIL_RE.test(v)) { return MESSAGES.email; }
+    if (type === 'url' && !URL_RE.test(v)) { return MESSAGES.url; }
+    if (type === 'tel' && !TEL_RE.test(v)) { return MESSAGES.tel; }
+    if (type === 'number') {
+      if (!/^-?\d+(\.\d+)?$/.test(v.trim())) { return MESSAGES.number; }
+      var n = parseFloat(v);
+      if (rule.min !== undefined && n < Number(rule.min)) { return fmt('min', rule.min); }
+      if (rule.max !== undefined && n > Number(rule.max)) { return fmt('max', rule.max); }
+      if (rule.step) {
+        var base = rule.min !== undefined ? Number(rule.min) : 0;
+        var steps = (n - base) / rule.step;
+        if (Math.abs(steps - Math.round(steps)) > 1e-9) { return fmt('step', rule.step); }
+      }
+    }
+    if (type === 'date') {
+      if (!isDate(v)) { return MESSAGES.date; }
+      if (rule.min && v < rule.min) { return fmt('min', rule.min); }
+      if (rule.max && v > rule.max) { return fmt('max', rule.max); }
+    }
+    if (rule.pattern && !patternMatches(rule.pattern, v)) { return MESSAGES.pattern; }
+    return '';
+  }
+
+  // A condition tree: {element: {name, operator, value}} or
+  // {set: {rule1, operator, rule2}}; values(name) gives a field's texts.
+  function evaluateRule(tree, values) {
+    if (!tree || typeof tree !== 'object') { return true; }
+    if (tree.element) {
+      var hit = (values(tree.element.name) || []).indexOf(tree.element.value) >= 0;
+      return tree.element.operator === 'is_not' ? !hit : hit;
+    }
+    if (tree.set) {
+      var a = evaluateRule(tree.set.rule1, values);
+      var b = evaluateRule(tree.set.rule2, values);
+      return tree.set.operator === 'or' ? (a || b) : (a && b);
+    }
+    return true;
+  }
+
+  // Which fields are shown. A hidden field counts as empty for the rules of
+  // the others, so conditions that depend on each other settle in a few
+  // rounds; the rounds are bounded in case they never settle.
+  function visibleFields(rules, rawValues) {
+    var hidden = {};
+    var list = rules || [];
+    for (var round = 0; round <= list.length; round += 1) {
+      var changed = false;
+      for (var i = 0; i < list.length; i += 1) {
+        var r = list[i];
+        var show = evaluateRule(r.rule, function (name) {
+          return hidden[name] ? [] : rawValues(name);
+        });
+        if (hidden[r.name] !== !show) {
+          hidden[r.name] = !show;
+          changed = true;
+        }
+      }
+      if (!changed) { break; }
+    }
+    return hidden;
+  }
+
+  // ------------------------------------------------------------ the page
+
+  function controlsOf(form, name) {
+    var list = [];
+    var els = form.elements;
+    for (var i = 0; i < els.length; i += 1) {
+      var n = els[i].name;
+      if (n === name || n === name + '[]') { list.push(els[i]); }
+    }
+    return list;
+  }
+
+  function valuesOf(form, name) {
+    var out = [];
+    controlsOf(form, name).forEach(function (c) {
+      if (c.type === 'checkbox' || c.type === 'radio') {
+        if (c.checked) { out.push(c.value); }
+      } else if (c.tagName === 'SELECT') {
+        for (var i = 0; i < c.options.length; i += 1) {
+          if (c.options[i].selected && c.options[i].value !== '') { out.push(c.options[i].value); }
+        }
+      } else if (c.type !== 'file') {
+        out.push(c.value);
+      }
+    });
+    return out;
+  }
+
+  function filesOf(form, name) {
+    var out = [];
+    controlsOf(form, name).forEach(function (c) {
+      if (c.type === 'file' && c.files) {
+        for (var i = 0; i < c.files.length; i += 1) { out.push({ name: c.files[i].name, size: c.files[i].size }); }
+      }
+    });
+    return out;
+  }
+
+  function wrapperOf(doc, name) {
+    return doc.getElementById('qv-field-' + name);
+  }
+
+  function showError(doc, form, name, message) {
+    var wrap = wrapperOf(doc, name);
+    if (!wrap) { return; }
+    var id = 'qvf-' + name + ':error';
+    var box = doc.getElementById(id);
+    if (message) {
+      if (!box) {
+        box = doc.createElement('p');
+        box.className = 'qv-error';
+        box.id = id;
+        box.setAttribute('role', 'alert');
+        wrap.appendChild(box);
+      }
+      box.textContent = message;
+      wrap.classList.add('qv-has-error');
+    } else if (box) {
+      box.parentNode.removeChild(box);
+      wrap.classList.remove('qv-has-error');
+    }
+    controlsOf(form, name).forEach(function (c) {
+      if (message) {
+        c.setAttribute('aria-invalid', 'true');
+        var d = (c.getAttribute('aria-describedby') || '').split(' ').filter(Boolean);
+        if (d.indexOf(id) < 0) { d.push(id); c.setAttribute('aria-describedby', d.join(' ')); }
+      } else {
+        c.removeAttribute('aria-invalid');
+        var rest = (c.getAttribute('aria-describedby') || '').split(' ').filter(function (x) { return x && x !== id; });
+        if (rest.length) { c.setAttribute('aria-describedby', rest.join(' ')); } else { c.removeAttribute('aria-describedby'); }
+      }
+    });
+  }
+
+  function init(doc, form, data) {
+    var rules = data && Array.isArray(data.fields) ? data : { fields: [], rules: [] };
+    var byName = {};
+    rules.fields.forEach(function (f) { byName[f.name] = f; });
+    var hidden = {};
+    var tried = false;
+
+    function applyRules() {
+      hidden = visibleFields(rules.rules || [], function (name) { return valuesOf(form, name); });
+      Object.keys(hidden).forEach(function (name) {
+        var wrap = wrapperOf(doc, name);
+        if (!wrap) { return; }
+        wrap.hidden = hidden[name];
+        wrap.classList.toggle('qv-hidden-by-rule', hidden[name]);
+        // Disabled controls are neither checked nor sent.
+        controlsOf(form, name).forEach(function (c) { c.disabled = hidden[name]; });
+      });
+    }
+
+    function checkOne(name) {
+      var rule = byName[name];
+      if (!rule || hidden[name]) {
+        showError(doc, form, name, '');
+        return true;
+      }
+      var message = checkField(rule, valuesOf(form, name), filesOf(form, name));
+      showError(doc, form, name, message);
+      return message === '';
+    }
+
+    form.noValidate = true;
+    applyRules();
+
+    form.addEventListener('change', function (ev) {
+      applyRules();
+      var name = ev.target && ev.target.name ? ev.target.name.replace(/\[\]$/, '') : '';
+      if (tried && name) { checkOne(name); }
+    });
+    form.addEventListener('input', function (ev) {
+      var name = ev.target && ev.target.name ? ev.target.name.replace(/\[\]$/, '') : '';
+      if (tried && name) { checkOne(name); }
+    });
+    form.addEventListener('submit', function (ev) {
+      tried = true;
+      applyRules();
+      var firstBad = null;
+      rules.fields.forEach(function (f) {
+        if (!checkOne(f.name) && !firstBad) { firstBad = f.name; }
+      });
+      if (firstBad) {
+        ev.preventDefault();
+        var c = controlsOf(form, firstBad)[0];
+        if (c && c.focus) { c.focus(); }
+        return;
+      }
+      if (form.getAttribute('data-qv-preview') === '1') {
+        ev.preventDefault();
+        var note = doc.getElementById('qv-preview-note');
+        if (!note) {
+          note = doc.createElement('p');
+          note.id = 'qv-preview-note';
+          note.className = 'qv-preview-note';
+          note.setAttribute('role', 'status');
+          form.appendChild(note);
+        }
+        note.textContent = 'All fields are valid. This is a preview, so the form was not sent.';
+        return;
+      }
+      var buttons = form.querySelectorAll('button[type="submit"], input[type="submit"]');
+      for (var i = 0; i < buttons.length; i += 1) { buttons[i].disabled = true; }
+    });
+  }
+
+  function initAll(doc, data) {
+    var forms = doc.querySelectorAll('form.qv-form');
+    for (var i = 0; i < forms.length; i += 1) {
+      if (!forms[i].getAttribute('data-qv-ready')) {
+        forms[i].setAttribute('data-qv-ready', '1');
+        init(doc, forms[i], data);
+      }
+    }
+  }
+
+  return {
+    MESSAGES: MESSAGES,
+    checkField: checkField,
+    evaluateRule: evaluateRule,
+    visibleFields: visibleFields,
+    isDate: isDate,
+    initAll: initAll
+  };
+}));

@@ -1,0 +1,705 @@
+/*
+ * Everything the application asks the page to generate from the form: the
+ * published markup and pages, the embed codes, and the rules the published
+ * page and the server application read.
+ *
+ * The functions take the form model (FormModel.toJSON()) and a context of
+ * what the application told the page:
+ *   projectName  percent-encoded project name ("" while never saved)
+ *   language     interface language ("en")
+ *   themeType    "responsive", "standard" or ""
+ *   theme        {css, scripts: [], styles: []} of the applied theme
+ *   lightbox     {autoTime: seconds or -1}
+ */
+(function (root, factory) {
+  'use strict';
+  if (typeof module === 'object' && module.exports) {
+    module.exports = factory(require('./qv-util.js'), require('./qv-elements.js'), require('./qv-markup.js'));
+  } else {
+    root.QV = root.QV || {};
+    root.QV.codegen = factory(root.QV.util, root.QV.elements, root.QV.markup);
+  }
+}(typeof globalThis !== 'undefined' ? globalThis : this, function (util, elements, markup) {
+  'use strict';
+
+  var h = markup.h;
+  var KINDS = ['manual', 'manual_iframe', 'automated', 'publish'];
+  var DEFAULT_THEME_CSS = 'theme.css';
+  var RUNTIME_SCRIPT = 'common/js/qvform.js';
+  var RUNTIME_STYLE = 'common/css/qvform.css';
+  var LIGHTBOX_SCRIPT = 'common/libs_js/qvlightbox.js';
+  var LIGHTBOX_STYLE = 'colorbox/colorbox.css';
+  var RULES_SCRIPT = 'validation_data.js';
+  var SERVER_ENTRY = 'qvapp/index.php';
+
+  function ctxOf(ctx) {
+    var c = ctx || {};
+    var theme = c.theme && typeof c.theme === 'object' ? c.theme : {};
+    return {
+      projectName: util.toLine(c.projectName, 500).trim(),
+      language: /^[A-Za-z]{2,3}(-[A-Za-z0-9]{1,8})?$/.test(c.language || '') ? c.language : 'en',
+      themeType: c.themeType === 'standard' ? 'standard' : 'responsive',
+      theme: {
+        css: typeof theme.css === 'string' && theme.css.trim() !== '' ? theme.css.trim() : DEFAULT_THEME_CSS,
+        scripts: Array.isArray(theme.scripts) ? theme.scripts : [],
+        styles: Array.isArray(theme.styles) ? theme.styles : []
+      },
+      lightbox: { autoTime: c.lightbox && parseInt(c.lightbox.autoTime, 10) >= 0 ? parseInt(c.lightbox.autoTime, 10) : -1 }
+    };
+  }
+
+  // The encoded project name as it appears in file names of an export.
+  function pageStem(c) {
+    return c.projectName !== '' ? c.projectName : 'form';
+  }
+
+  function displayName(c) {
+    try { return decodeURIComponent(c.projectName); } catch (e) { return c.projectName; }
+  }
+
+  // A theme file path as a relative address inside the theme folder; paths
+  // leaving the folder, absolute paths and other schemes are refused, since
+  // the form must work offline and from any folder.
+  function themePath(path) {
+    var s = util.toLine(path, 500).trim();
+    if (s === '' || /^[A-Za-z][A-Za-z0-9+.-]*:/.test(s) || s.charAt(0) === '/' || s.indexOf('\\') >= 0) { return ''; }
+    var parts = s.split('/').filter(function (p) { return p !== '' && p !== '.'; });
+    if (parts.length === 0 || parts.some(function (p) { return p === '..'; })) { return ''; }
+    return parts.map(util.urlSegment).join('/');
+  }
+
+  function isInlineCss(css) {
+    return css.indexOf('{') >= 0;
+  }
+
+  // Where a published form finds its files and where it posts, from the
+  // prefix the application passes:
+  //   "Name.php"         post to that front file, files in "Name/"
+  //   "" / "./" / ".../" files there; manual kinds post to the front file
+  //                      beside the form folder, hosted kinds to the form
+  //                      application inside it.
+  function endpoints(prefix, kind, ctx) {
+    var c = ctxOf(ctx);
+    var p = util.safeAddress(prefix);
+    if (/\.php$/i.test(p)) {
+      return { assets: p.slice(0, -4) + '/', action: p };
+    }
+    var assets = util.withSlash(p);
+    if (kind === 'manual' || kind === 'manual_iframe') {
+      return { assets: assets, action: assets + '../' + pageStem(c) + '.php' };
+    }
+    return { assets: assets, action: assets + SERVER_ENTRY };
+  }
+
+  // ---------------------------------------------------------------- markup
+
+  function fieldId(el) {
+    return 'qvf-' + el.name;
+  }
+
+  function wrapperAttrs(el, opts, extraClass) {
+    var cls = 'qv-field qv-type-' + el.type;
+    if (el.style.width === 'half') { cls += ' qv-half'; }
+    if (el.required) { cls += ' qv-is-required'; }
+    if (extraClass) { cls += ' ' + extraClass; }
+    var a = { 'class': cls, id: elements.isDataType(el.type) ? 'qv-field-' + el.name : 'qv-el-' + el.id };
+    if (elements.isDataType(el.type)) { a['data-qv-name'] = el.name; }
+    if (el.style.background) {
+      a.style = 'background-image:' + util.cssUrl(opts.assets + 'common/images/' + util.urlSegment(el.style.background));
+    }
+    if (opts.editor) { a['data-qv-id'] = el.id; }
+    return a;
+  }
+
+  function labelChildren(el) {
+    var list = [el.label];
+    if (el.required) { list.push(h('span', { 'class': 'qv-required-mark', 'aria-hidden': 'true' }, ' *')); }
+    return list;
+  }
+
+  function helpNode(el) {
+    return el.help ? h('p', { 'class': 'qv-help', id: fieldId(el) + ':help' }, el.help) : null;
+  }
+
+  function describedBy(el) {
+    return el.help ? fieldId(el) + ':help' : null;
+  }
+
+  function inputAttrs(el, htmlType) {
+    var v = el.validation || {};
+    var a = {
+      type: htmlType,
+      id: fieldId(el),
+      name: el.name,
+      'class': 'qv-input'
+    };
+    if (el.defaultValue && htmlType !== 'password') { a.value = el.defaultValue; }
+    if (el.placeholder) { a.placeholder = el.placeholder; }
+    if (el.required) { a.required = true; }
+    if (v.minLength) { a.minlength = v.minLength; }
+    if (v.maxLength) { a.maxlength = v.maxLength; }
+    if (v.pattern) { a.pattern = v.pattern; }
+    if (v.min) { a.min = v.min; }
+    if (v.max) { a.max = v.max; }
+    if (v.step) { a.step = v.step; }
+    if (htmlType === 'email') { a.autocomplete = 'email'; }
+    if (htmlType === 'tel') { a.autocomplete = 'tel'; }
+    if (htmlType === 'url') { a.autocomplete = 'url'; }
+    if (!el.label) { a['aria-label'] = el.name; }
+    var d = describedBy(el);
+    if (d) { a['aria-describedby'] = d; }
+    return a;
+  }
+
+  function labelled(el, opts, control) {
+    return h('div', wrapperAttrs(el, opts), [
+      el.label ? h('label', { 'class': 'qv-label', 'for': fieldId(el) }, labelChildren(el)) : null,
+      h('div', { 'class': 'qv-control' }, control),
+      helpNode(el)
+    ]);
+  }
+
+  function grouped(el, opts, inputs) {
+    return h('div', wrapperAttrs(el, opts), [
+      h('fieldset', { 'class': 'qv-group', 'aria-describedby': describedBy(el) }, [
+        h('legend', { 'class': 'qv-label' }, labelChildren(el)),
+        h('div', { 'class': 'qv-options' }, inputs)
+      ]),
+      helpNode(el)
+    ]);
+  }
+
+  function choiceInputs(el, htmlType, name, requiredEach) {
+    return el.options.map(function (o, i) {
+      var a = { type: htmlType, id: fieldId(el) + ':' + i, name: name, value: o.text };
+      if (o.selected) { a.checked = true; }
+      if (requiredEach) { a.required = true; }
+      return h('label', { 'class': 'qv-option', 'for': fieldId(el) + ':' + i }, [
+        h('input', a),
+        h('span', { 'class': 'qv-option-text' }, o.text)
+      ]);
+    });
+  }
+
+  function staticNode(el, opts) {
+    var body;
+    if (el.heading) {
+      body = [h('h3', { 'class': 'qv-heading' }, el.text)];
+    } else {
+      body = el.text.split(/\n{2,}/).map(function (para) {
+        var parts = [];
+        para.split('\n').forEach(function (line, i) {
+          if (i > 0) { parts.push(h('br')); }
+          parts.push(line);
+        });
+        return h('p', null, parts);
+      });
+    }
+    return h('div', wrapperAttrs(el, opts), body);
+  }
+
+  function imageNode(el, opts) {
+    var src = opts.assets + 'common/images/' + util.urlSegment(el.image.src || 'image_default.png');
+    var a = { src: src, alt: el.image.alt };
+    if (el.image.width) { a.width = el.image.width; }
+    return h('div', wrapperAttrs(el, opts), [h('img', a)]);
+  }
+
+  function submitNode(el, opts) {
+    return h('div', wrapperAttrs(el, opts, 'qv-actions'), [
+      h('button', { type: 'submit', 'class': 'qv-submit' }, el.buttonText || 'Submit')
+    ]);
+  }
+
+  function elementNode(el, opts) {
+    switch (el.type) {
+      case 'text': return labelled(el, opts, h('input', inputAttrs(el, 'text')));
+      case 'password': return labelled(el, opts, h('input', inputAttrs(el, 'password')));
+      case 'number': return labelled(el, opts, h('input', inputAttrs(el, 'number')));
+      case 'email': return labelled(el, opts, h('input', inputAttrs(el, 'email')));
+      case 'url': return labelled(el, opts, h('input', inputAttrs(el, 'url')));
+      case 'tel': return labelled(el, opts, h('input', inputAttrs(el, 'tel')));
+      case 'date': return labelled(el, opts, h('input', inputAttrs(el, 'date')));
+      case 'textarea': {
+        var ta = inputAttrs(el, 'textarea');
+        delete ta.type;
+        delete ta.value;
+        delete ta.pattern;
+        ta.rows = '5';
+        return labelled(el, opts, h('textarea', ta, el.defaultValue));
+      }
+      case 'dropdown': {
+        var sa = { id: fieldId(el), name: el.name, 'class': 'qv-input' };
+        if (el.required) { sa.required = true; }
+        if (!el.label) { sa['aria-label'] = el.name; }
+        if (describedBy(el)) { sa['aria-describedby'] = describedBy(el); }
+        // The empty first choice keeps "required" meaningful.
+        var opts1 = [h('option', { value: '' }, el.placeholder || 'Please choose')];
+        el.options.forEach(function (o) {
+          opts1.push(h('option', { value: o.text, selected: o.selected }, o.text));
+        });
+        return labelled(el, opts, h('select', sa, opts1));
+      }
+      case 'listbox': {
+        var la = {
+          id: fieldId(el),
+          name: el.multiple ? el.name + '[]' : el.name,
+          'class': 'qv-input',
+          size: String(Math.max(2, Math.min(8, el.options.length)))
+        };
+        if (el.multiple) { la.multiple = true; }
+        if (el.required) { la.required = true; }
+        if (!el.label) { la['aria-label'] = el.name; }
+        if (describedBy(el)) { la['aria-describedby'] = describedBy(el); }
+        return labelled(el, opts, h('select', la, el.options.map(function (o) {
+          return h('option', { value: o.text, selected: o.selected }, o.text);
+        })));
+      }
+      case 'radiogroup':
+        return grouped(el, opts, choiceInputs(el, 'radio', el.name, el.required));
+      case 'checkbox':
+        if (el.options.length === 1) {
+          return grouped(el, opts, choiceInputs(el, 'checkbox', el.name, el.required));
+        }
+        return grouped(el, opts, choiceInputs(el, 'checkbox', el.name + '[]', false));
+      case 'fileupload': {
+        var fa = inputAttrs(el, 'file');
+        delete fa.value;
+        if (el.file.extensions) {
+          fa.accept = el.file.extensions.split(',').map(function (e) { return '.' + e; }).join(',');
+        }
+        return labelled(el, opts, h('input', fa));
+      }
+      case 'statictext': return staticNode(el, opts);
+      case 'image': return imageNode(el, opts);
+      case 'submit': return submitNode(el, opts);
+      default: return null;
+    }
+  }
+
+  function hasSubmit(model) {
+    return model.elements.some(function (el) { return el.type === 'submit'; });
+  }
+
+  function hasData(model) {
+    return model.elements.some(function (el) { return elements.isDataType(el.type); });
+  }
+
+  // opts: {assets, action, kind, preview, editor}
+  function formTree(model, options) {
+    var opts = options || {};
+    opts.assets = opts.assets || '';
+    var form = model.form;
+    var attrs = {
+      'class': 'qv-form qv-labels-' + form.labelPosition,
+      id: 'qv-form',
+      method: 'post',
+      enctype: 'multipart/form-data',
+      'accept-charset': 'UTF-8'
+    };
+    if (opts.action) { attrs.action = opts.action; }
+    if (opts.kind) { attrs['data-qv-kind'] = opts.kind; }
+    if (opts.preview) { attrs['data-qv-preview'] = '1'; }
+    var children = [];
+    if (form.title || form.description) {
+      children.push(h('div', { 'class': 'qv-form-header' }, [
+        form.title ? h('h2', { 'class': 'qv-form-title' }, form.title) : null,
+        form.description ? h('p', { 'class': 'qv-form-description' }, form.description) : null
+      ]));
+    }
+    model.elements.forEach(function (el) {
+      var node = elementNode(el, opts);
+      if (node) { children.push(node); }
+    });
+    if (!opts.editor && hasData(model) && !hasSubmit(model)) {
+      children.push(h('div', { 'class': 'qv-field qv-type-submit qv-actions' }, [
+        h('button', { type: 'submit', 'class': 'qv-submit' }, 'Submit')
+      ]));
+    }
+    var container = { 'class': 'qv-form-container qv-theme-' + (opts.themeType || 'responsive'), id: 'qv-form-container' };
+    if (form.background) {
+      container.style = 'background-image:' + util.cssUrl(opts.assets + 'common/images/' + util.urlSegment(form.background));
+    }
+    return h('div', container, [h('form', attrs, children)]);
+  }
+
+  function headTree(c, assets) {
+    var list = [h('link', { rel: 'stylesheet', href: assets + RUNTIME_STYLE })];
+    if (isInlineCss(c.theme.css)) {
+      // A theme may carry its style sheet as text: it stays style data.
+      list.push(h('style', null, markup.raw(c.theme.css.replace(/<\//g, '<\\/'))));
+    } else if (themePath(c.theme.css)) {
+      list.push(h('link', { rel: 'stylesheet', href: assets + 'theme/' + themePath(c.theme.css) }));
+    }
+    c.theme.styles.forEach(function (s) {
+      var p = themePath(s);
+      if (p) { list.push(h('link', { rel: 'stylesheet', href: assets + 'theme/' + p })); }
+    });
+    return list;
+  }
+
+  function scriptTrees(c, assets) {
+    var list = [
+      h('script', { src: assets + RULES_SCRIPT }),
+      h('script', { src: assets + RUNTIME_SCRIPT })
+    ];
+    c.theme.scripts.forEach(function (s) {
+      var p = themePath(s);
+      if (p) { list.push(h('script', { src: assets + 'theme/' + p })); }
+    });
+    return list;
+  }
+
+  function join(nodes) {
+    return nodes.map(function (n) { return markup.toHtml(n, ''); }).join('\n') + '\n';
+  }
+
+  function publishHeader(model, ctx) {
+    var c = ctxOf(ctx);
+    return join(headTree(c, pageStem(c) + '/'));
+  }
+
+  function publishBody(model, prefix, kind, ctx) {
+    var c = ctxOf(ctx);
+    var k = KINDS.indexOf(kind) >= 0 ? kind : 'manual';
+    var ep = endpoints(prefix, k, c);
+    return join([formTree(model, { assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType })]
+      .concat(scriptTrees(c, ep.assets)));
+  }
+
+  function pageTitle(model, c) {
+    return model.form.title || displayName(c) || 'Form';
+  }
+
+  function documentHtml(model, c, assets, bodyNodes, extraBodyClass) {
+    var head = [
+      h('meta', { charset: 'utf-8' }),
+      h('meta', { name: 'viewport', content: 'width=device-width, initial-scale=1' }),
+      h('title', null, pageTitle(model, c))
+    ].concat(headTree(c, assets));
+    return '<!DOCTYPE html>\n' + markup.toHtml(h('html', { lang: c.language }, [
+      h('head', null, head),
+      h('body', { 'class': 'qv-page' + (extraBodyClass ? ' ' + extraBodyClass : '') }, bodyNodes)
+    ]), '') + '\n';
+  }
+
+  function publishHtml(model, prefix, kind, ctx) {
+    var c = ctxOf(ctx);
+    var k = KINDS.indexOf(kind) >= 0 ? kind : 'manual';
+    var ep = endpoints(prefix, k, c);
+    var body = [formTree(model, { assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType })]
+      .concat(scriptTrees(c, ep.assets));
+    return documentHtml(model, c, ep.assets, body, k === 'manual_iframe' ? 'qv-in-frame' : '');
+  }
+
+  // The preview lives in the working folder next to "common", "theme" and
+  // "validation_data.js"; it checks the form but never sends it.
+  function previewHtml(model, ctx) {
+    var c = ctxOf(ctx);
+    var body = [formTree(model, { assets: '', kind: 'preview', preview: true, themeType: c.themeType })]
+      .concat(scriptTrees(c, ''));
+    return documentHtml(model, c, '', body, 'qv-preview');
+  }
+
+  function frameHeight(model) {
+    var n = model.elements.length;
+    return Math.max(320, Math.min(2400, 160 + 90 * n));
+  }
+
+  function iframeTag(model, c, src) {
+    return markup.toHtml(h('iframe', {
+      src: src,
+      title: pageTitle(model, c),
+      style: 'width:100%;max-width:760px;height:' + frameHeight(model) + 'px;border:0;',
+      loading: 'lazy'
+    })) + '\n';
+  }
+
+  function manualIframe(model, ctx) {
+    var c = ctxOf(ctx);
+    return iframeTag(model, c, pageStem(c) + '/' + pageStem(c) + '.html');
+  }
+
+  function formAddress(address, c) {
+    var a = util.safeAddress(address);
+    if (a === '') { return pageStem(c) + '/' + pageStem(c) + '.html'; }
+    if (/\.(html?|php)$/i.test(a) || a.indexOf('?') >= 0) { return a; }
+    return util.withSlash(a) + pageStem(c) + '.html';
+  }
+
+  function embeddedCode(model, address, ctx) {
+    var c = ctxOf(ctx);
+    return iframeTag(model, c, formAddress(address, c));
+  }
+
+  function lightboxBase(address, c) {
+    var a = util.safeAddress(address);
+    if (a === '') { return pageStem(c) + '/'; }
+    if (/\.(html?|php)$/i.test(a)) { return a.slice(0, a.lastIndexOf('/') + 1); }
+    return util.withSlash(a);
+  }
+
+  function colorboxHead(model, address, ctx) {
+    var c = ctxOf(ctx);
+    var base = lightboxBase(address, c);
+    return join([
+      h('link', { rel: 'stylesheet', href: base + LIGHTBOX_STYLE }),
+      h('script', { src: base + LIGHTBOX_SCRIPT })
+    ]);
+  }
+
+  function colorboxBody(model, address, ctx) {
+    var c = ctxOf(ctx);
+    var a = {
+      'class': 'qv-lightbox-link',
+      href: formAddress(address, c),
+      'data-qv-lightbox': '1',
+      'data-qv-height': String(frameHeight(model))
+    };
+    if (c.lightbox.autoTime >= 0) { a['data-qv-autoopen'] = String(c.lightbox.autoTime); }
+    return markup.toHtml(h('a', a, model.form.title || 'Open the form')) + '\n';
+  }
+
+  // ------------------------------------------------------------------ rules
+  //
+  // What the server application reads from its configuration file. All
+  // three are JSON objects keyed by the element name in lower case (names
+  // are unique regardless of case); every entry repeats the name as typed.
+  //
+  // "rules" (validation): {name, type (text, textarea, password, number,
+  //   dropdown, radiogroup, checkbox, fileupload, email, url, date, listbox,
+  //   tel), label, required, values: [option texts; empty for free input],
+  //   and where set: multiple (the field sends a list, posted as name[]),
+  //   minlength, maxlength, min, max, step, pattern (matched against the
+  //   whole value), message (shown instead of the standard texts),
+  //   extensions: [lower case, no dot], maxsize (bytes), attach, database
+  //   (upload options), contacts: {option text: address scrambled by the
+  //   application's obfuscation}}.
+  // "payment_rules": {name, type: "options" | "quantity" | "amount", label,
+  //   invoicetext, prices: {option text: "12.50"} for options,
+  //   quantity_of: name of the priced element ("" for the form's fixed
+  //   price) for quantity; amount: the visitor's entry is the price}.
+  // "conditional_rules": {name, text, rule: {"element": {name, operator
+  //   ("is" | "is_not"), value}} or {"set": {rule1, operator ("and" |
+  //   "or"), rule2}}}; an element whose rule does not hold is hidden and
+  //   disabled in the page, so it is neither sent nor checked.
+
+  function optionTexts(el) {
+    return el.options ? el.options.map(function (o) { return o.text; }) : [];
+  }
+
+  function isMultiple(el) {
+    return (el.type === 'checkbox' && el.options.length !== 1) || (el.type === 'listbox' && el.multiple);
+  }
+
+  function numberOrText(el, v) {
+    if (v === '' || v === undefined) { return undefined; }
+    return el.type === 'number' ? Number(v) : v;
+  }
+
+  // One entry per data element, in form order; shared by the three rule
+  // texts that describe fields.
+  function fieldRule(el) {
+    var v = el.validation || {};
+    var r = {
+      name: el.name,
+      type: el.type,
+      label: el.label,
+      required: el.required === true,
+      values: optionTexts(el)
+    };
+    if (isMultiple(el)) { r.multiple = true; }
+    if (v.minLength) { r.minlength = Number(v.minLength); }
+    if (v.maxLength) { r.maxlength = Number(v.maxLength); }
+    if (v.min) { r.min = numberOrText(el, v.min); }
+    if (v.max) { r.max = numberOrText(el, v.max); }
+    if (v.step) { r.step = Number(v.step); }
+    if (v.pattern) { r.pattern = v.pattern; }
+    if (v.message) { r.message = v.message; }
+    if (el.file) {
+      r.extensions = el.file.extensions ? el.file.extensions.split(',') : [];
+      if (el.file.maxSizeMb) { r.maxsize = Number(el.file.maxSizeMb) * 1024 * 1024; }
+    }
+    return r;
+  }
+
+  function dataElements(model) {
+    return model.elements.filter(function (el) { return elements.isDataType(el.type); });
+  }
+
+  // The project's own copy: keyed by lower-case name like the server's.
+  function projectValidation(model) {
+    var out = {};
+    dataElements(model).forEach(function (el) { out[util.nameKey(el.name)] = fieldRule(el); });
+    return out;
+  }
+
+  // The server's copy adds what only the server acts on. obfuscate(text)
+  // scrambles the contact-list addresses, which the server restores.
+  function serverValidation(model, obfuscate) {
+    var scramble = typeof obfuscate === 'function' ? obfuscate : function (s) { return s; };
+    var out = {};
+    dataElements(model).forEach(function (el) {
+      var r = fieldRule(el);
+      if (el.file) {
+        r.attach = el.file.attachToMail === true;
+        r.database = el.file.storeInDatabase === true;
+      }
+      if (el.contactList) {
+        r.contacts = {};
+        el.options.forEach(function (o) {
+          var scrambled = o.email ? String(scramble(o.email) || '') : '';
+          if (scrambled) { r.contacts[o.text] = scrambled; }
+        });
+      }
+      out[util.nameKey(el.name)] = r;
+    });
+    return out;
+  }
+
+  function clientRules(model) {
+    return {
+      version: 1,
+      fields: dataElements(model).map(fieldRule),
+      rules: dataElements(model).filter(function (el) { return el.rule; }).map(function (el) {
+        return { name: el.name, rule: el.rule.tree };
+      })
+    };
+  }
+
+  function clientValidationScript(model) {
+    return '/* Rules of this form, read by common/js/qvform.js. */\n' +
+      'window.QV_FORM_RULES = ' + util.jsonForScript(clientRules(model)) + ';\n';
+  }
+
+  function paymentRules(model) {
+    var out = {};
+    dataElements(model).forEach(function (el) {
+      if (!el.payment || !el.payment.mode) { return; }
+      var r = { name: el.name, type: el.payment.mode, label: el.label, invoicetext: el.payment.invoiceText || el.label };
+      if (el.payment.mode === 'options') {
+        r.prices = {};
+        el.options.forEach(function (o) { if (o.price !== '') { r.prices[o.text] = o.price; } });
+      } else if (el.payment.mode === 'quantity') {
+        r.quantity_of = el.payment.quantityOf;
+      }
+      out[util.nameKey(el.name)] = r;
+    });
+    return out;
+  }
+
+  function conditionalRules(model) {
+    var out = {};
+    dataElements(model).forEach(function (el) {
+      if (el.rule) { out[util.nameKey(el.name)] = { name: el.name, rule: el.rule.tree, text: el.rule.text }; }
+    });
+    return out;
+  }
+
+  // ------------------------------------------------------- name queries
+
+  function listText(names) {
+    return '[' + names.join(',') + ']';
+  }
+
+  function elementNames(model, withPayments) {
+    var names = [];
+    dataElements(model).forEach(function (el) {
+      names.push(el.name);
+      if (withPayments && el.payment && el.payment.mode) {
+        names.push(el.name + '_price', el.name + '_invoicetext');
+      }
+    });
+    return listText(names);
+  }
+
+  function emailNames(model) {
+    return listText(dataElements(model).filter(function (el) { return el.type === 'email'; })
+      .map(function (el) { return el.name; }));
+  }
+
+  function contactListNames(model) {
+    return listText(dataElements(model).filter(function (el) { return el.contactList; })
+      .map(function (el) { return el.name; }));
+  }
+
+  // Which element types can feed a mailing-list field of a given type.
+  var MAILING_TYPES = {
+    email: ['email', 'text'],
+    text: ['text', 'textarea', 'email', 'url', 'tel', 'number', 'date', 'dropdown', 'radiogroup'],
+    number: ['number', 'text'],
+    phone: ['tel', 'text'],
+    date: ['date', 'text'],
+    birthday: ['date', 'text'],
+    url: ['url', 'text'],
+    website: ['url', 'text'],
+    imageurl: ['url', 'text'],
+    zip: ['text', 'number'],
+    address: ['text', 'textarea', 'dropdown'],
+    dropdown: ['dropdown', 'radiogroup', 'listbox'],
+    radio: ['radiogroup', 'dropdown', 'listbox'],
+    checkboxes: ['checkbox', 'listbox'],
+    hidden: ['text', 'dropdown', 'radiogroup', 'checkbox', 'listbox']
+  };
+
+  var MAILING_CREATE = {
+    email: 'email', phone: 'tel', number: 'number', date: 'date', birthday: 'date', url: 'url',
+    website: 'url', imageurl: 'url', dropdown: 'dropdown', radio: 'radiogroup', checkboxes: 'checkbox',
+    zip: 'text', address: 'text', text: 'text'
+  };
+
+  function mailingCandidates(model, fieldType) {
+    var t = String(fieldType || '').toLowerCase();
+    var types = MAILING_TYPES[t] || ['text'];
+    return dataElements(model).filter(function (el) { return types.indexOf(el.type) >= 0; })
+      .map(function (el) { return el.name; }).join('|');
+  }
+
+  function subscribeElements(model) {
+    return dataElements(model).filter(function (el) {
+      return ['checkbox', 'radiogroup', 'dropdown', 'listbox'].indexOf(el.type) >= 0;
+    }).map(function (el) { return el.name; }).join('|');
+  }
+
+  function imagesApplied(model) {
+    var list = [];
+    function add(n) { if (n && list.indexOf(n) < 0) { list.push(n); } }
+    add(model.form.background);
+    model.elements.forEach(function (el) {
+      if (el.type === 'image') { add(el.image.src || 'image_default.png'); }
+      add(el.style.background);
+    });
+    return list.join('|');
+  }
+
+  return {
+    KINDS: KINDS,
+    DEFAULT_THEME_CSS: DEFAULT_THEME_CSS,
+    SERVER_ENTRY: SERVER_ENTRY,
+    MAILING_CREATE: MAILING_CREATE,
+    themePath: themePath,
+    endpoints: endpoints,
+    formTree: formTree,
+    elementNode: elementNode,
+    publishHeader: publishHeader,
+    publishBody: publishBody,
+    publishHtml: publishHtml,
+    previewHtml: previewHtml,
+    manualIframe: manualIframe,
+    embeddedCode: embeddedCode,
+    colorboxHead: colorboxHead,
+    colorboxBody: colorboxBody,
+    projectValidation: projectValidation,
+    serverValidation: serverValidation,
+    clientRules: clientRules,
+    clientValidationScript: clientValidationScript,
+    paymentRules: paymentRules,
+    conditionalRules: conditionalRules,
+    elementNames: elementNames,
+    emailNames: emailNames,
+    contactListNames: contactListNames,
+    mailingCandidates: mailingCandidates,
+    subscribeElements: subscribeElements,
+    imagesApplied: imagesApplied
+  };
+}));

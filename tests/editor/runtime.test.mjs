@@ -1,0 +1,66 @@
+// The checks the published form runs in the visitor's browser.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { loadRuntime } from './support.mjs';
+
+const runtime = loadRuntime();
+const M = runtime.MESSAGES;
+
+test('field checks, one message per problem', () => {
+  const table = [
+    // rule, values, files, expected message
+    [{ type: 'text', required: true }, [], [], M.required],
+    [{ type: 'text', required: true }, [''], [], M.required],
+    [{ type: 'text', required: false }, [''], [], ''],
+    [{ type: 'text', minlength: 3 }, ['ab'], [], 'Please enter at least 3 characters.'],
+    [{ type: 'text', maxlength: 3 }, ['abcd'], [], 'Please enter at most 3 characters.'],
+    [{ type: 'text', pattern: '[A-Z]{2}\\d{2}' }, ['AB12'], [], ''],
+    [{ type: 'text', pattern: '[A-Z]{2}\\d{2}' }, ['AB123'], [], M.pattern],
+    [{ type: 'text', pattern: '(' }, ['x'], [], ''],
+    [{ type: 'email' }, ['a@example.com'], [], ''],
+    [{ type: 'email' }, ['a@example'], [], M.email],
+    [{ type: 'email' }, ['a b@example.com'], [], M.email],
+    [{ type: 'url' }, ['https://example.com/x'], [], ''],
+    [{ type: 'url' }, ['javascript:alert(1)'], [], M.url],
+    [{ type: 'tel' }, ['+49 (30) 123-45'], [], ''],
+    [{ type: 'tel' }, ['call me'], [], M.tel],
+    [{ type: 'number', min: 1, max: 9 }, ['5'], [], ''],
+    [{ type: 'number', min: 1, max: 9 }, ['0'], [], 'Please enter a value of at least 1.'],
+    [{ type: 'number', min: 1, max: 9 }, ['10'], [], 'Please enter a value of at most 9.'],
+    [{ type: 'number' }, ['1e3'], [], M.number],
+    [{ type: 'number', min: 1, step: 2 }, ['4'], [], 'Please enter a value in steps of 2.'],
+    [{ type: 'number', step: 0.1 }, ['0.3'], [], ''],
+    [{ type: 'date', min: '2024-01-01' }, ['2024-02-30'], [], M.date],
+    [{ type: 'date', min: '2024-01-01' }, ['2023-12-31'], [], 'Please enter a value of at least 2024-01-01.'],
+    [{ type: 'date', max: '2024-12-31' }, ['2024-06-01'], [], ''],
+    [{ type: 'radiogroup', required: true, values: ['A', 'B'] }, [], [], M.choose],
+    [{ type: 'checkbox', required: true, values: ['A', 'B'] }, ['B'], [], ''],
+    [{ type: 'dropdown', values: ['A', 'B'] }, ['C'], [], M.choice],
+    [{ type: 'fileupload', required: true }, [], [], M.required],
+    [{ type: 'fileupload', extensions: ['pdf'] }, [], [{ name: 'cv.PDF', size: 10 }], ''],
+    [{ type: 'fileupload', extensions: ['pdf'] }, [], [{ name: 'cv.exe', size: 10 }], 'Please choose a file of type: pdf.'],
+    [{ type: 'fileupload', maxsize: 1048576 }, [], [{ name: 'a', size: 2000000 }], 'The file is too large (at most 1 MB).'],
+    [{ type: 'text', required: true, message: 'Tell us your name' }, [], [], 'Tell us your name'],
+    [{ type: 'text', required: true, message: 'Tell us your name' }, ['Jo'], [], '']
+  ];
+  for (const [rule, values, files, expected] of table) {
+    assert.equal(runtime.checkField(rule, values, files), expected, JSON.stringify([rule, values]));
+  }
+});
+
+test('fields hidden by a rule count as empty for the rules of others', () => {
+  const el = (name, value, operator = 'is') => ({ element: { name, operator, value } });
+  const values = { country: ['France'], region: ['Alsace'], city: ['Strasbourg'] };
+  const rules = [
+    { name: 'region', rule: el('country', 'France') },
+    { name: 'city', rule: el('region', 'Alsace') }
+  ];
+  assert.deepEqual(runtime.visibleFields(rules, (n) => values[n] || []), { region: false, city: false });
+  values.country = ['Spain'];
+  assert.deepEqual(runtime.visibleFields(rules, (n) => values[n] || []), { region: true, city: true },
+    'the city follows its hidden region although the region still holds a value');
+  // Rules that contradict each other stop after a bounded number of rounds.
+  const loop = [{ name: 'a', rule: el('b', '', 'is_not') }, { name: 'b', rule: el('a', '') }];
+  const result = runtime.visibleFields(loop, () => ['x']);
+  assert.deepEqual(Object.keys(result).sort(), ['a', 'b']);
+});
