@@ -1,0 +1,115 @@
+#pragma once
+// The installed email templates of the two messages a form sends: the
+// notification to the form's owner and the auto-response (confirmation) to
+// the visitor. Fills the template menus of the settings window and carries
+// out what its email panel asks for: apply, import, create, rename, remove,
+// open in Talvio; turns a project's own custom email back into an installed
+// template when the project is opened.
+//
+// A template's key is its file name without extension. The adapter keeps no
+// files of its own: everything on disk goes through IFileSystem, everything
+// shown through IGui. Every operation exists for the notification ("Notif")
+// and for the auto-response ("Auto"). Main thread only.
+
+#include "IFileSystem.h"
+#include "IGui.h"
+#include "TLVTemplate.h"
+
+#include <wx/string.h>
+
+#include <map>
+#include <utility>
+
+class TLVTemplatesAdapter {
+public:
+    TLVTemplatesAdapter() = default;
+    ~TLVTemplatesAdapter();
+    TLVTemplatesAdapter(const TLVTemplatesAdapter&) = delete;
+    TLVTemplatesAdapter& operator=(const TLVTemplatesAdapter&) = delete;
+
+    // Keeps both interfaces (not owned) and reads both template lists,
+    // without telling the settings window.
+    void Init(IGui* gui, IFileSystem* fileSystem);
+    // Forgets the interfaces; returns 0.
+    int Release();
+
+    // Rereads the list and refills the settings window's menu.
+    void loadTLVNotifTemplates();
+    void loadTLVAutoTemplates();
+
+    // Makes the template the working email and shows its body; returns the
+    // body. A key that is not in the list is ignored and gives "".
+    wxString applyNotifTLVTemplate(const wxString& key);
+    wxString applyAutoTLVTemplate(const wxString& key);
+
+    // Asks the user for a template archive to import.
+    void importEmailNotification();
+    void importEmailAutoResponse();
+    // Imports the chosen archive, reloads the list and applies it; returns
+    // its key, "" when the file system refused the archive.
+    wxString importEmailNotificationOK(const wxString& path);
+    wxString importEmailAutoResponseOK(const wxString& path);
+
+    // Creates a plain HTML template, reloads, applies; returns its key.
+    // `stem` is the wished file name without extension ("" for the default
+    // name); a stem that is no plain file name is refused with "".
+    wxString newNotifTemplate(const wxString& displayName, const wxString& html,
+                              const wxString& stem);
+    wxString newAutoTemplate(const wxString& displayName, const wxString& html,
+                             const wxString& stem);
+
+    // Gives the template, and the working copy in use, a new display name.
+    void renameNotifTemplate(const wxString& key, const wxString& name);
+    void renameAutoTemplate(const wxString& key, const wxString& name);
+    // Deletes the template's files and clears the body shown.
+    void removeNotifTemplate(const wxString& key);
+    void removeAutoTemplate(const wxString& key);
+
+    // Display name, made with Talvio, shipped with the application: "",
+    // false, false for a key that is not in the list.
+    wxString getNotifNameForKey(const wxString& key) const;
+    wxString getAutoNameForKey(const wxString& key) const;
+    bool getNotifTypeForKey(const wxString& key) const;
+    bool getAutoTypeForKey(const wxString& key) const;
+    bool isNotifFromBundle(const wxString& key) const;
+    bool isAutoFromBundle(const wxString& key) const;
+
+    // A project was opened whose custom email has this key, body and the
+    // project's name: makes it an installed template and returns the key
+    // and body the project keeps (see the source for the three cases).
+    std::pair<wxString, wxString> loadNotifTemplateProject(const wxString& key,
+                                                           const wxString& html,
+                                                           const wxString& displayName);
+    std::pair<wxString, wxString> loadAutoTemplateProject(const wxString& key,
+                                                          const wxString& html,
+                                                          const wxString& displayName);
+
+    // Writes the elements description into the working folder and opens the
+    // working design with the Talvio application at `applicationPath`.
+    void openInTlvOK(const wxString& applicationPath, const wxString& elementsJson,
+                     bool isNotification);
+
+private:
+    using Templates = std::map<wxString, TLVTemplate>;
+
+    Templates& templates(bool isNotification);
+    const Templates& templates(bool isNotification) const;
+    const TLVTemplate* find(const wxString& key, bool isNotification) const;
+
+    void load(bool isNotification);
+    wxString apply(const wxString& key, bool isNotification);
+    void importEmail(bool isNotification);
+    wxString importEmailOK(const wxString& path, bool isNotification);
+    wxString newTemplate(const wxString& displayName, const wxString& html, const wxString& stem,
+                         bool isNotification);
+    void rename(const wxString& key, const wxString& name, bool isNotification);
+    void remove(const wxString& key, bool isNotification);
+    std::pair<wxString, wxString> loadTemplateProject(const wxString& key, const wxString& html,
+                                                      const wxString& displayName,
+                                                      bool isNotification);
+
+    IGui* m_gui = nullptr;
+    IFileSystem* m_fileSystem = nullptr;
+    Templates m_notifTemplates;
+    Templates m_autoTemplates;
+};

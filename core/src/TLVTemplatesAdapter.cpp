@@ -1,0 +1,341 @@
+#include "TLVTemplatesAdapter.h"
+
+#include "QVUtils.h"
+#include "ThemeSettingsAdapter.h"
+
+#include <wx/log.h>
+
+namespace {
+
+// The archive name a project's Talvio design is packed under when its key
+// cannot serve as a file name; the same default the file system gives a
+// plain template without a name of its own.
+const char* const kDefaultStem = "custom-code";
+
+// Working files of the email in use, per message.
+TypePath workingFolder(bool isNotification)
+{
+    return isNotification ? PathTempNotification : PathTempAutoResponse;
+}
+
+TypePath workingHtml(bool isNotification)
+{
+    return isNotification ? PathTempNotificationHtml : PathTempAutoResponseHtml;
+}
+
+TypePath workingDesign(bool isNotification)
+{
+    return isNotification ? PathTempNotificationDesign : PathTempAutoResponseDesign;
+}
+
+TypePath workingName(bool isNotification)
+{
+    return isNotification ? PathTempNotificationName : PathTempAutoResponseName;
+}
+
+} // namespace
+
+TLVTemplatesAdapter::~TLVTemplatesAdapter()
+{
+    Release();
+}
+
+void TLVTemplatesAdapter::Init(IGui* gui, IFileSystem* fileSystem)
+{
+    m_gui = gui;
+    m_fileSystem = fileSystem;
+    if (m_fileSystem == nullptr)
+        return;
+    m_notifTemplates = m_fileSystem->getTLVTemplatesInfo(true);
+    m_autoTemplates = m_fileSystem->getTLVTemplatesInfo(false);
+}
+
+int TLVTemplatesAdapter::Release()
+{
+    m_gui = nullptr;
+    m_fileSystem = nullptr;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The two messages' operations
+
+void TLVTemplatesAdapter::loadTLVNotifTemplates()
+{
+    load(true);
+}
+
+void TLVTemplatesAdapter::loadTLVAutoTemplates()
+{
+    load(false);
+}
+
+wxString TLVTemplatesAdapter::applyNotifTLVTemplate(const wxString& key)
+{
+    return apply(key, true);
+}
+
+wxString TLVTemplatesAdapter::applyAutoTLVTemplate(const wxString& key)
+{
+    return apply(key, false);
+}
+
+void TLVTemplatesAdapter::importEmailNotification()
+{
+    importEmail(true);
+}
+
+void TLVTemplatesAdapter::importEmailAutoResponse()
+{
+    importEmail(false);
+}
+
+wxString TLVTemplatesAdapter::importEmailNotificationOK(const wxString& path)
+{
+    return importEmailOK(path, true);
+}
+
+wxString TLVTemplatesAdapter::importEmailAutoResponseOK(const wxString& path)
+{
+    return importEmailOK(path, false);
+}
+
+wxString TLVTemplatesAdapter::newNotifTemplate(const wxString& displayName, const wxString& html,
+                                               const wxString& stem)
+{
+    return newTemplate(displayName, html, stem, true);
+}
+
+wxString TLVTemplatesAdapter::newAutoTemplate(const wxString& displayName, const wxString& html,
+                                              const wxString& stem)
+{
+    return newTemplate(displayName, html, stem, false);
+}
+
+void TLVTemplatesAdapter::renameNotifTemplate(const wxString& key, const wxString& name)
+{
+    rename(key, name, true);
+}
+
+void TLVTemplatesAdapter::renameAutoTemplate(const wxString& key, const wxString& name)
+{
+    rename(key, name, false);
+}
+
+void TLVTemplatesAdapter::removeNotifTemplate(const wxString& key)
+{
+    remove(key, true);
+}
+
+void TLVTemplatesAdapter::removeAutoTemplate(const wxString& key)
+{
+    remove(key, false);
+}
+
+wxString TLVTemplatesAdapter::getNotifNameForKey(const wxString& key) const
+{
+    const TLVTemplate* entry = find(key, true);
+    return entry ? entry->name : wxString();
+}
+
+wxString TLVTemplatesAdapter::getAutoNameForKey(const wxString& key) const
+{
+    const TLVTemplate* entry = find(key, false);
+    return entry ? entry->name : wxString();
+}
+
+bool TLVTemplatesAdapter::getNotifTypeForKey(const wxString& key) const
+{
+    const TLVTemplate* entry = find(key, true);
+    return entry && entry->isFromTLV;
+}
+
+bool TLVTemplatesAdapter::getAutoTypeForKey(const wxString& key) const
+{
+    const TLVTemplate* entry = find(key, false);
+    return entry && entry->isFromTLV;
+}
+
+bool TLVTemplatesAdapter::isNotifFromBundle(const wxString& key) const
+{
+    const TLVTemplate* entry = find(key, true);
+    return entry && entry->fromBundle;
+}
+
+bool TLVTemplatesAdapter::isAutoFromBundle(const wxString& key) const
+{
+    const TLVTemplate* entry = find(key, false);
+    return entry && entry->fromBundle;
+}
+
+std::pair<wxString, wxString> TLVTemplatesAdapter::loadNotifTemplateProject(
+    const wxString& key, const wxString& html, const wxString& displayName)
+{
+    return loadTemplateProject(key, html, displayName, true);
+}
+
+std::pair<wxString, wxString> TLVTemplatesAdapter::loadAutoTemplateProject(
+    const wxString& key, const wxString& html, const wxString& displayName)
+{
+    return loadTemplateProject(key, html, displayName, false);
+}
+
+void TLVTemplatesAdapter::openInTlvOK(const wxString& applicationPath,
+                                      const wxString& elementsJson, bool isNotification)
+{
+    if (m_fileSystem != nullptr)
+        m_fileSystem->doOpenInTLV(applicationPath, elementsJson, isNotification);
+}
+
+// ---------------------------------------------------------------------------
+// Shared implementation
+
+TLVTemplatesAdapter::Templates& TLVTemplatesAdapter::templates(bool isNotification)
+{
+    return isNotification ? m_notifTemplates : m_autoTemplates;
+}
+
+const TLVTemplatesAdapter::Templates& TLVTemplatesAdapter::templates(bool isNotification) const
+{
+    return isNotification ? m_notifTemplates : m_autoTemplates;
+}
+
+const TLVTemplate* TLVTemplatesAdapter::find(const wxString& key, bool isNotification) const
+{
+    const Templates& list = templates(isNotification);
+    const auto it = list.find(key);
+    return it == list.end() ? nullptr : &it->second;
+}
+
+void TLVTemplatesAdapter::load(bool isNotification)
+{
+    if (m_fileSystem == nullptr)
+        return;
+    Templates& list = templates(isNotification);
+    list = m_fileSystem->getTLVTemplatesInfo(isNotification);
+    if (m_gui == nullptr)
+        return;
+    m_gui->clearTLVTemplates(isNotification);
+    for (const auto& [key, entry] : list)
+        m_gui->tlvTemplateToSettings(key, entry.path, entry.name, isNotification);
+}
+
+wxString TLVTemplatesAdapter::apply(const wxString& key, bool isNotification)
+{
+    if (m_fileSystem == nullptr)
+        return wxString();
+    // Only a listed template can be applied: an empty path would have the
+    // file system empty the working email and copy nothing into it.
+    const TLVTemplate* found = find(key, isNotification);
+    if (found == nullptr || found->path.empty()) {
+        wxLogMessage("Email template \"%s\" is not installed; nothing applied", key);
+        return wxString();
+    }
+    const TLVTemplate entry = *found;
+
+    m_fileSystem->applyEmail(entry.path, isNotification);
+
+    wxString html;
+    const wxString htmlPath = m_fileSystem->pathTo(workingHtml(isNotification), false);
+    if (!m_fileSystem->GetFileContents(htmlPath, html, false))
+        html.clear();
+
+    // Older templates centre table cells with the class "center", which
+    // email clients now claim for themselves.
+    replaceStandardString(html, "<td class=\"center\"", "<td class=\"align-center\"");
+    replaceStandardString(html, "td.center", "td.align-center");
+
+    if (m_gui != nullptr)
+        m_gui->setEmailTemplate(key, html, entry.isFromTLV, isNotification);
+    return html;
+}
+
+void TLVTemplatesAdapter::importEmail(bool isNotification)
+{
+    if (m_gui != nullptr)
+        m_gui->displayImportEmail(isNotification);
+}
+
+wxString TLVTemplatesAdapter::importEmailOK(const wxString& path, bool isNotification)
+{
+    if (m_fileSystem == nullptr)
+        return wxString();
+    const wxString key = m_fileSystem->importEmail(path, isNotification);
+    if (key.empty())
+        return wxString(); // refused: nothing was copied
+    load(isNotification);
+    apply(key, isNotification);
+    return key;
+}
+
+wxString TLVTemplatesAdapter::newTemplate(const wxString& displayName, const wxString& html,
+                                          const wxString& stem, bool isNotification)
+{
+    if (m_fileSystem == nullptr)
+        return wxString();
+    if (!ThemeSettingsAdapter::isPlainFileName(stem)) {
+        wxLogMessage("Email template name \"%s\" refused: not a plain file name", stem);
+        return wxString();
+    }
+    const wxString key = m_fileSystem->newEmailTemplate(displayName, html, stem, isNotification);
+    load(isNotification);
+    apply(key, isNotification);
+    return key;
+}
+
+void TLVTemplatesAdapter::rename(const wxString& key, const wxString& name, bool isNotification)
+{
+    if (m_fileSystem == nullptr)
+        return;
+    const TLVTemplate* found = find(key, isNotification);
+    if (found == nullptr)
+        return;
+    const wxString path = found->path;
+    m_fileSystem->setTLVTemplateName(path, name);
+    m_fileSystem->setTLVTemplateName(m_fileSystem->pathTo(workingName(isNotification), false),
+                                     name);
+    load(isNotification);
+}
+
+void TLVTemplatesAdapter::remove(const wxString& key, bool isNotification)
+{
+    if (m_fileSystem == nullptr)
+        return;
+    const TLVTemplate* found = find(key, isNotification);
+    if (found == nullptr)
+        return;
+    const wxString path = found->path;
+    m_fileSystem->removeTLVTemplate(path);
+    load(isNotification);
+    if (m_gui != nullptr)
+        m_gui->setEmailTemplate(wxString(), wxString(), false, isNotification);
+}
+
+std::pair<wxString, wxString> TLVTemplatesAdapter::loadTemplateProject(
+    const wxString& key, const wxString& html, const wxString& displayName, bool isNotification)
+{
+    if (m_fileSystem == nullptr)
+        return {key, html};
+
+    // The project names a template that is installed here: it wins.
+    if (!key.empty() && find(key, isNotification) != nullptr)
+        return {key, apply(key, isNotification)};
+
+    // A design made in Talvio lies in the working folder: keep all of it by
+    // packing it as a template archive and importing that. The key comes
+    // from the project file, so it names the archive only when it is a
+    // plain file name.
+    if (m_fileSystem->existsFile(m_fileSystem->pathTo(workingDesign(isNotification), false))) {
+        const bool keyIsFileName = !key.empty() && ThemeSettingsAdapter::isPlainFileName(key);
+        const wxString stem = keyIsFileName ? key : wxString(kDefaultStem);
+        const wxString archive = m_fileSystem->pathTo(PathTempDir, true) + stem + ".qve";
+        m_fileSystem->compressToEmailTemplate(workingFolder(isNotification), archive);
+        const wxString imported = importEmailOK(archive, isNotification);
+        if (!imported.empty())
+            return {imported, html};
+        // The archive was refused (no usable email in the design): keep at
+        // least the body, as for a plain custom email.
+    }
+
+    return {newTemplate(displayName, html, wxString(), isNotification), html};
+}

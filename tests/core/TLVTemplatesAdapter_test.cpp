@@ -1,0 +1,526 @@
+#include "TLVTemplatesAdapter.h"
+
+#include "FakeFileSystem.h"
+#include "RecordingGui.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Args = std::vector<wxString>;
+
+const wxString kNotifHtml = "/fake/W/notification/email.html";
+const wxString kAutoHtml = "/fake/W/autoresponse/email.html";
+const wxString kNotifDesign = "/fake/W/notification/email.tlv";
+const wxString kAutoDesign = "/fake/W/autoresponse/email.tlv";
+
+const wxString kWelcome = "/fake/U/Notifications/Welcome.qve";
+const wxString kPlain = "/fake/U/Notifications/plain.html";
+const wxString kBasic = "/fake/U/Notifications/Basic.html";
+const wxString kThanks = "/fake/U/Confirmations/Thanks.html";
+
+std::map<wxString, TLVTemplate> notificationList()
+{
+    return {{"Welcome", TLVTemplate(kWelcome, "Welcome mail", true, true)},
+            {"plain", TLVTemplate(kPlain, "plain", false, false)},
+            {"Basic", TLVTemplate(kBasic, "Basic", false, true)}};
+}
+
+std::map<wxString, TLVTemplate> confirmationList()
+{
+    return {{"Thanks", TLVTemplate(kThanks, "Thank you", false, true)}};
+}
+
+class TLVTemplatesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs.setTLVTemplates(true, notificationList());
+        fs.setTLVTemplates(false, confirmationList());
+        // Applying a template leaves its body as the working email, as the
+        // file system does; a template without a body leaves none.
+        fs.setHook("applyEmail", [this](const FakeFileSystem::Call& call) {
+            const wxString target = call.args[1] == "true" ? kNotifHtml : kAutoHtml;
+            const auto body = bodies.find(call.args[0]);
+            if (body == bodies.end())
+                fs.removeFile(target);
+            else
+                fs.setFile(target, body->second);
+        });
+        bodies = {{kWelcome, "<p>Welcome</p>"},
+                  {kPlain, "<p>Plain</p>"},
+                  {kBasic, "<p>Basic</p>"},
+                  {kThanks, "<p>Thanks</p>"}};
+        adapter.Init(&gui, &fs);
+        fs.clearCalls();
+        gui.clear();
+    }
+
+    // Adds a template to the list the file system gives from now on.
+    void install(bool isNotification, const wxString& key, const TLVTemplate& entry)
+    {
+        auto list = isNotification ? notifications : confirmations;
+        list[key] = entry;
+        (isNotification ? notifications : confirmations) = list;
+        fs.setTLVTemplates(isNotification, list);
+    }
+
+    FakeFileSystem fs;
+    RecordingGui gui;
+    TLVTemplatesAdapter adapter;
+    std::map<wxString, wxString> bodies;
+    std::map<wxString, TLVTemplate> notifications = notificationList();
+    std::map<wxString, TLVTemplate> confirmations = confirmationList();
+};
+
+} // namespace
+
+TEST(TLVTemplatesInit, ReadsBothListsWithoutTellingTheWindow)
+{
+    FakeFileSystem fs;
+    RecordingGui gui;
+    fs.setTLVTemplates(true, notificationList());
+    fs.setTLVTemplates(false, confirmationList());
+    TLVTemplatesAdapter adapter;
+    adapter.Init(&gui, &fs);
+
+    EXPECT_EQ(fs.callNames(), (Names{"getTLVTemplatesInfo", "getTLVTemplatesInfo"}));
+    EXPECT_EQ(fs.calls()[0].args, (Args{"true"}));
+    EXPECT_EQ(fs.calls()[1].args, (Args{"false"}));
+    EXPECT_TRUE(gui.calls().empty());
+    EXPECT_EQ(adapter.getNotifNameForKey("Welcome"), "Welcome mail");
+    EXPECT_EQ(adapter.getAutoNameForKey("Thanks"), "Thank you");
+}
+
+TEST_F(TLVTemplatesTest, QueriesAnswerFromTheRightList)
+{
+    EXPECT_EQ(adapter.getNotifNameForKey("plain"), "plain");
+    EXPECT_TRUE(adapter.getNotifTypeForKey("Welcome"));
+    EXPECT_FALSE(adapter.getNotifTypeForKey("Basic"));
+    EXPECT_TRUE(adapter.isNotifFromBundle("Basic"));
+    EXPECT_FALSE(adapter.isNotifFromBundle("plain"));
+    EXPECT_FALSE(adapter.getAutoTypeForKey("Thanks"));
+    EXPECT_TRUE(adapter.isAutoFromBundle("Thanks"));
+
+    // A key of the other message, or of none, is unknown.
+    for (const wxString key : {"Thanks", "welcome", "", "Nope"}) {
+        EXPECT_EQ(adapter.getNotifNameForKey(key), "") << key;
+        EXPECT_FALSE(adapter.getNotifTypeForKey(key)) << key;
+        EXPECT_FALSE(adapter.isNotifFromBundle(key)) << key;
+    }
+    EXPECT_EQ(adapter.getAutoNameForKey("Welcome"), "");
+    EXPECT_FALSE(adapter.getAutoTypeForKey("Welcome"));
+    EXPECT_FALSE(adapter.isAutoFromBundle("Welcome"));
+    EXPECT_TRUE(fs.calls().empty());
+    EXPECT_TRUE(gui.calls().empty());
+}
+
+TEST_F(TLVTemplatesTest, ReloadRefillsTheMenuInKeyOrder)
+{
+    install(true, "apple", TLVTemplate("/fake/U/Notifications/apple.html", "Apple", false, false));
+    adapter.loadTLVNotifTemplates();
+
+    EXPECT_EQ(fs.callNames(), (Names{"getTLVTemplatesInfo"}));
+    const std::vector<RecordedCall> calls = gui.calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].name, "clearTLVTemplates");
+    EXPECT_EQ(calls[0].args, (Args{"true"}));
+    // Upper case sorts before lower case.
+    EXPECT_EQ(calls[1].args, (Args{"Basic", kBasic, "Basic", "true"}));
+    EXPECT_EQ(calls[2].args, (Args{"Welcome", kWelcome, "Welcome mail", "true"}));
+    EXPECT_EQ(calls[3].args,
+              (Args{"apple", "/fake/U/Notifications/apple.html", "Apple", "true"}));
+    EXPECT_EQ(calls[4].args, (Args{"plain", kPlain, "plain", "true"}));
+    for (size_t i = 1; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].name, "tlvTemplateToSettings");
+    EXPECT_EQ(adapter.getNotifNameForKey("apple"), "Apple");
+
+    // A template gone from the folder is gone from the list.
+    fs.setTLVTemplates(true, {});
+    adapter.loadTLVNotifTemplates();
+    EXPECT_EQ(adapter.getNotifNameForKey("Welcome"), "");
+    EXPECT_EQ(gui.callNames().back(), "clearTLVTemplates");
+}
+
+TEST_F(TLVTemplatesTest, ReloadOfTheAutoResponseList)
+{
+    adapter.loadTLVAutoTemplates();
+    EXPECT_EQ(fs.lastCall("getTLVTemplatesInfo").args, (Args{"false"}));
+    EXPECT_EQ(gui.callNames(), (Names{"clearTLVTemplates", "tlvTemplateToSettings"}));
+    EXPECT_EQ(gui.lastCall("clearTLVTemplates").args, (Args{"false"}));
+    EXPECT_EQ(gui.lastCall("tlvTemplateToSettings").args,
+              (Args{"Thanks", kThanks, "Thank you", "false"}));
+}
+
+TEST_F(TLVTemplatesTest, ApplyMakesTheTemplateTheWorkingEmailAndShowsIt)
+{
+    EXPECT_EQ(adapter.applyNotifTLVTemplate("Welcome"), "<p>Welcome</p>");
+    EXPECT_EQ(fs.callNames(), (Names{"applyEmail", "pathTo", "GetFileContents"}));
+    EXPECT_EQ(fs.calls()[0].args, (Args{kWelcome, "true"}));
+    EXPECT_EQ(fs.calls()[1].args, (Args{"50", "false"}));
+    EXPECT_EQ(fs.calls()[2].args[0], kNotifHtml);
+    EXPECT_EQ(gui.callNames(), (Names{"setEmailTemplate"}));
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args,
+              (Args{"Welcome", "<p>Welcome</p>", "true", "true"}));
+
+    gui.clear();
+    EXPECT_EQ(adapter.applyNotifTLVTemplate("plain"), "<p>Plain</p>");
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args,
+              (Args{"plain", "<p>Plain</p>", "false", "true"}));
+}
+
+TEST_F(TLVTemplatesTest, ApplyOfAnAutoResponseTemplate)
+{
+    EXPECT_EQ(adapter.applyAutoTLVTemplate("Thanks"), "<p>Thanks</p>");
+    EXPECT_EQ(fs.lastCall("applyEmail").args, (Args{kThanks, "false"}));
+    EXPECT_EQ(fs.lastCall("pathTo").args, (Args{"51", "false"}));
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args,
+              (Args{"Thanks", "<p>Thanks</p>", "false", "false"}));
+    // The notification's templates are not the auto-response's.
+    gui.clear();
+    EXPECT_EQ(adapter.applyAutoTLVTemplate("Welcome"), "");
+    EXPECT_TRUE(gui.calls().empty());
+}
+
+TEST_F(TLVTemplatesTest, ApplyWithoutReadableBodyShowsAnEmptyOne)
+{
+    bodies.erase(kBasic);
+    EXPECT_EQ(adapter.applyNotifTLVTemplate("Basic"), "");
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args, (Args{"Basic", "", "false", "true"}));
+}
+
+TEST_F(TLVTemplatesTest, ApplyOfAKeyNotInTheListDoesNothing)
+{
+    for (const wxString key : {"Missing", "", "welcome"})
+        EXPECT_EQ(adapter.applyNotifTLVTemplate(key), "") << key;
+    EXPECT_EQ(fs.count("applyEmail"), 0u);
+    EXPECT_TRUE(gui.calls().empty());
+    // Nothing was invented for the keys asked for.
+    EXPECT_EQ(adapter.getNotifNameForKey("Missing"), "");
+    adapter.loadTLVNotifTemplates();
+    EXPECT_EQ(gui.count("tlvTemplateToSettings"), 3u);
+}
+
+TEST_F(TLVTemplatesTest, ApplyOfAListedTemplateWithoutPathDoesNothing)
+{
+    install(true, "broken", TLVTemplate("", "Broken", false, false));
+    adapter.loadTLVNotifTemplates();
+    gui.clear();
+    EXPECT_EQ(adapter.applyNotifTLVTemplate("broken"), "");
+    EXPECT_EQ(fs.count("applyEmail"), 0u);
+    EXPECT_TRUE(gui.calls().empty());
+}
+
+struct CentreCase {
+    const char* html;
+    const char* shown;
+};
+
+std::ostream& operator<<(std::ostream& out, const CentreCase& c)
+{
+    return out << c.html;
+}
+
+class TLVTemplateCentre : public TLVTemplatesTest,
+                          public ::testing::WithParamInterface<CentreCase> {};
+
+TEST_P(TLVTemplateCentre, OlderCentringClassIsRenamed)
+{
+    bodies[kPlain] = GetParam().html;
+    EXPECT_EQ(adapter.applyNotifTLVTemplate("plain"), GetParam().shown);
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args[1], GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, TLVTemplateCentre,
+    ::testing::Values(
+        CentreCase{R"(<td class="center">a</td><td class="center" width="5">b</td>)",
+                   R"(<td class="align-center">a</td><td class="align-center" width="5">b</td>)"},
+        CentreCase{"<style>td.center{text-align:center} TD.center{}</style>",
+                   "<style>td.align-center{text-align:center} TD.center{}</style>"},
+        CentreCase{R"(<style>td.center{}</style><td class="center">)",
+                   R"(<style>td.align-center{}</style><td class="align-center">)"},
+        // Anything else named center stays.
+        CentreCase{R"(<p class="center">x</p><center>y</center>)",
+                   R"(<p class="center">x</p><center>y</center>)"},
+        CentreCase{R"(<td class="centered"><TD class="center"><td  class="center">)",
+                   R"(<td class="centered"><TD class="center"><td  class="center">)"},
+        CentreCase{R"(<td class="align-center">)", R"(<td class="align-center">)"}));
+
+TEST_F(TLVTemplatesTest, ImportAsksTheUserForAnArchive)
+{
+    adapter.importEmailNotification();
+    adapter.importEmailAutoResponse();
+    EXPECT_EQ(gui.callNames(), (Names{"displayImportEmail", "displayImportEmail"}));
+    EXPECT_EQ(gui.calls()[0].args, (Args{"true"}));
+    EXPECT_EQ(gui.calls()[1].args, (Args{"false"}));
+    EXPECT_TRUE(fs.calls().empty());
+}
+
+TEST_F(TLVTemplatesTest, ImportReloadsAndAppliesTheNewTemplate)
+{
+    const wxString copy = "/fake/U/Notifications/News.qve";
+    bodies[copy] = "<p>News</p>";
+    fs.setHook("importEmail", [&](const FakeFileSystem::Call&) {
+        install(true, "News", TLVTemplate(copy, "Monthly news", true, false));
+        fs.setAnswer("importEmail", "News");
+    });
+
+    EXPECT_EQ(adapter.importEmailNotificationOK("/home/u/Downloads/News.qve"), "News");
+
+    EXPECT_EQ(fs.calls()[0].name, "importEmail");
+    EXPECT_EQ(fs.calls()[0].args, (Args{"/home/u/Downloads/News.qve", "true"}));
+    EXPECT_EQ(fs.calls()[1].name, "getTLVTemplatesInfo");
+    EXPECT_EQ(fs.lastCall("applyEmail").args, (Args{copy, "true"}));
+    EXPECT_EQ(gui.callNames(),
+              (Names{"clearTLVTemplates", "tlvTemplateToSettings", "tlvTemplateToSettings",
+                     "tlvTemplateToSettings", "tlvTemplateToSettings", "setEmailTemplate"}));
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args,
+              (Args{"News", "<p>News</p>", "true", "true"}));
+    EXPECT_EQ(adapter.getNotifNameForKey("News"), "Monthly news");
+}
+
+TEST_F(TLVTemplatesTest, ImportingTheSameArchiveTwiceKeepsBoth)
+{
+    // The file system stores the second copy under a free name.
+    std::vector<wxString> keys = {"Welcome(1)"};
+    fs.setHook("importEmail", [&](const FakeFileSystem::Call&) {
+        const wxString key = keys.front();
+        keys.erase(keys.begin());
+        const wxString path = "/fake/U/Notifications/" + key + ".qve";
+        bodies[path] = "<p>" + key + "</p>";
+        install(true, key, TLVTemplate(path, "Welcome mail", true, false));
+        fs.setAnswer("importEmail", key);
+    });
+
+    EXPECT_EQ(adapter.importEmailNotificationOK("/tmp/Welcome.qve"), "Welcome(1)");
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args[0], "Welcome(1)");
+    EXPECT_EQ(adapter.getNotifNameForKey("Welcome"), "Welcome mail");
+    EXPECT_EQ(adapter.getNotifNameForKey("Welcome(1)"), "Welcome mail");
+}
+
+TEST_F(TLVTemplatesTest, RefusedImportChangesNothing)
+{
+    fs.setAnswer("importEmail", "");
+    EXPECT_EQ(adapter.importEmailAutoResponseOK("/tmp/not-a-template.qve"), "");
+    EXPECT_EQ(fs.callNames(), (Names{"importEmail"}));
+    EXPECT_EQ(fs.lastCall("importEmail").args, (Args{"/tmp/not-a-template.qve", "false"}));
+    EXPECT_TRUE(gui.calls().empty());
+}
+
+TEST_F(TLVTemplatesTest, CreateWritesReloadsAndApplies)
+{
+    const wxString path = "/fake/U/Notifications/custom-code.html";
+    fs.setHook("newEmailTemplate", [&](const FakeFileSystem::Call& call) {
+        bodies[path] = call.args[1];
+        install(true, "custom-code", TLVTemplate(path, call.args[0], false, false));
+        fs.setAnswer("newEmailTemplate", "custom-code");
+    });
+
+    EXPECT_EQ(adapter.newNotifTemplate("My email", "<p>Mine</p>", ""), "custom-code");
+    EXPECT_EQ(fs.calls()[0].name, "newEmailTemplate");
+    EXPECT_EQ(fs.calls()[0].args, (Args{"My email", "<p>Mine</p>", "", "true"}));
+    EXPECT_EQ(gui.calls().front().name, "clearTLVTemplates");
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args,
+              (Args{"custom-code", "<p>Mine</p>", "false", "true"}));
+    EXPECT_EQ(adapter.getNotifNameForKey("custom-code"), "My email");
+}
+
+TEST_F(TLVTemplatesTest, CreateForTheAutoResponseWithAStem)
+{
+    fs.setAnswer("newEmailTemplate", "Thanks(1)");
+    EXPECT_EQ(adapter.newAutoTemplate("Thanks again", "<p>2</p>", "Thanks"), "Thanks(1)");
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args,
+              (Args{"Thanks again", "<p>2</p>", "Thanks", "false"}));
+    EXPECT_EQ(fs.lastCall("getTLVTemplatesInfo").args, (Args{"false"}));
+}
+
+class TLVTemplateUnsafeStem : public TLVTemplatesTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TLVTemplateUnsafeStem, CreateRefusesIt)
+{
+    EXPECT_EQ(adapter.newNotifTemplate("Name", "<p>x</p>", GetParam()), "");
+    EXPECT_TRUE(fs.calls().empty());
+    EXPECT_TRUE(gui.calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TLVTemplateUnsafeStem,
+                         ::testing::Values("../../.bashrc", "a/b", "/etc/x", "..", "-x",
+                                           "a\\b"));
+
+TEST_F(TLVTemplatesTest, RenameWritesBothNameFilesAndReloads)
+{
+    adapter.renameNotifTemplate("Welcome", "Hello there");
+    EXPECT_EQ(fs.callNames(),
+              (Names{"setTLVTemplateName", "pathTo", "setTLVTemplateName", "getTLVTemplatesInfo"}));
+    EXPECT_EQ(fs.calls()[0].args, (Args{kWelcome, "Hello there"}));
+    EXPECT_EQ(fs.calls()[1].args, (Args{"64", "false"}));
+    EXPECT_EQ(fs.calls()[2].args, (Args{"/fake/W/notification/name.txt", "Hello there"}));
+    EXPECT_EQ(gui.callNames().front(), "clearTLVTemplates");
+
+    fs.clearCalls();
+    adapter.renameAutoTemplate("Thanks", "Merci");
+    EXPECT_EQ(fs.calls()[0].args, (Args{kThanks, "Merci"}));
+    EXPECT_EQ(fs.calls()[2].args, (Args{"/fake/W/autoresponse/name.txt", "Merci"}));
+}
+
+TEST_F(TLVTemplatesTest, RemoveDeletesReloadsAndClearsTheBody)
+{
+    fs.setHook("removeTLVTemplate", [&](const FakeFileSystem::Call&) {
+        auto list = notificationList();
+        list.erase("Basic");
+        fs.setTLVTemplates(true, list);
+    });
+    adapter.removeNotifTemplate("Basic");
+    EXPECT_EQ(fs.callNames(), (Names{"removeTLVTemplate", "getTLVTemplatesInfo"}));
+    EXPECT_EQ(fs.calls()[0].args, (Args{kBasic}));
+    EXPECT_EQ(gui.callNames(), (Names{"clearTLVTemplates", "tlvTemplateToSettings",
+                                      "tlvTemplateToSettings", "setEmailTemplate"}));
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args, (Args{"", "", "false", "true"}));
+    EXPECT_EQ(adapter.getNotifNameForKey("Basic"), "");
+
+    gui.clear();
+    adapter.removeAutoTemplate("Thanks");
+    EXPECT_EQ(fs.lastCall("removeTLVTemplate").args, (Args{kThanks}));
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args, (Args{"", "", "false", "false"}));
+}
+
+TEST_F(TLVTemplatesTest, RenameAndRemoveOfUnknownKeysDoNothing)
+{
+    adapter.renameNotifTemplate("Thanks", "x"); // an auto-response key
+    adapter.renameAutoTemplate("Nope", "x");
+    adapter.removeNotifTemplate("Nope");
+    adapter.removeAutoTemplate("Welcome");
+    EXPECT_TRUE(fs.calls().empty());
+    EXPECT_TRUE(gui.calls().empty());
+}
+
+TEST_F(TLVTemplatesTest, OpenInTalvioPassesEverythingOn)
+{
+    adapter.openInTlvOK("/opt/Talvio/talvio", R"({"fields":[]})", false);
+    EXPECT_EQ(fs.callNames(), (Names{"doOpenInTLV"}));
+    EXPECT_EQ(fs.calls()[0].args, (Args{"/opt/Talvio/talvio", R"({"fields":[]})", "false"}));
+}
+
+// ---------------------------------------------------------------------------
+// A project's own custom email
+
+TEST_F(TLVTemplatesTest, ProjectKeyOfAnInstalledTemplateAppliesIt)
+{
+    const auto [key, html] = adapter.loadNotifTemplateProject("Welcome", "<p>old</p>", "Order");
+    EXPECT_EQ(key, "Welcome");
+    EXPECT_EQ(html, "<p>Welcome</p>");
+    EXPECT_EQ(fs.count("compressToEmailTemplate"), 0u);
+    EXPECT_EQ(fs.count("newEmailTemplate"), 0u);
+    EXPECT_EQ(gui.callNames(), (Names{"setEmailTemplate"}));
+}
+
+TEST_F(TLVTemplatesTest, ProjectDesignMadeInTalvioIsPackedAndImported)
+{
+    fs.setFile(kNotifDesign, "design");
+    fs.setHook("importEmail", [&](const FakeFileSystem::Call&) {
+        install(true, "Promo",
+                TLVTemplate("/fake/U/Notifications/Promo.qve", "Promo", true, false));
+        fs.setAnswer("importEmail", "Promo");
+    });
+
+    const auto [key, html] = adapter.loadNotifTemplateProject("Promo", "<p>project</p>", "Order");
+    EXPECT_EQ(key, "Promo");
+    EXPECT_EQ(html, "<p>project</p>"); // the project keeps its body
+    EXPECT_EQ(fs.lastCall("compressToEmailTemplate").args, (Args{"47", "/fake/W/Promo.qve"}));
+    EXPECT_EQ(fs.lastCall("importEmail").args, (Args{"/fake/W/Promo.qve", "true"}));
+    EXPECT_EQ(fs.lastCall("applyEmail").args, (Args{"/fake/U/Notifications/Promo.qve", "true"}));
+    EXPECT_EQ(fs.count("newEmailTemplate"), 0u);
+}
+
+TEST_F(TLVTemplatesTest, ProjectDesignOfTheAutoResponse)
+{
+    fs.setFile(kAutoDesign, "design");
+    fs.setAnswer("importEmail", "Reply");
+    const auto [key, html] = adapter.loadAutoTemplateProject("Reply", "<p>r</p>", "Order");
+    EXPECT_EQ(key, "Reply");
+    EXPECT_EQ(html, "<p>r</p>");
+    EXPECT_EQ(fs.lastCall("existsFile").args, (Args{kAutoDesign}));
+    EXPECT_EQ(fs.lastCall("compressToEmailTemplate").args, (Args{"46", "/fake/W/Reply.qve"}));
+    EXPECT_EQ(fs.lastCall("importEmail").args, (Args{"/fake/W/Reply.qve", "false"}));
+}
+
+// The key comes from the project file: it names the archive only when it is
+// a plain file name.
+class TLVTemplateProjectKey : public TLVTemplatesTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TLVTemplateProjectKey, UnusableKeyPacksUnderTheDefaultName)
+{
+    fs.setFile(kNotifDesign, "design");
+    fs.setAnswer("importEmail", "custom-code");
+    const auto [key, html] = adapter.loadNotifTemplateProject(GetParam(), "<p>p</p>", "Order");
+    EXPECT_EQ(key, "custom-code");
+    EXPECT_EQ(fs.lastCall("compressToEmailTemplate").args,
+              (Args{"47", "/fake/W/custom-code.qve"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TLVTemplateProjectKey,
+                         ::testing::Values("", "../../../home/u/.profile", "a/b", "..", "-r",
+                                           "a\\b"));
+
+TEST_F(TLVTemplatesTest, ProjectBodyWithoutDesignBecomesAPlainTemplate)
+{
+    fs.setAnswer("newEmailTemplate", "custom-code");
+    const auto [key, html] = adapter.loadNotifTemplateProject("Gone", "<p>project</p>", "Order");
+    EXPECT_EQ(key, "custom-code");
+    EXPECT_EQ(html, "<p>project</p>");
+    EXPECT_EQ(fs.lastCall("existsFile").args, (Args{kNotifDesign}));
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args,
+              (Args{"Order", "<p>project</p>", "", "true"}));
+    EXPECT_EQ(fs.count("compressToEmailTemplate"), 0u);
+
+    fs.clearCalls();
+    fs.setAnswer("newEmailTemplate", "custom-code(1)");
+    EXPECT_EQ(adapter.loadAutoTemplateProject("", "<p>a</p>", "Order").first, "custom-code(1)");
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args, (Args{"Order", "<p>a</p>", "", "false"}));
+}
+
+TEST_F(TLVTemplatesTest, ProjectDesignThatCannotBeImportedKeepsTheBody)
+{
+    fs.setFile(kNotifDesign, "design");
+    fs.setAnswer("importEmail", "");
+    fs.setAnswer("newEmailTemplate", "custom-code");
+    const auto [key, html] = adapter.loadNotifTemplateProject("Promo", "<p>project</p>", "Order");
+    EXPECT_EQ(key, "custom-code");
+    EXPECT_EQ(html, "<p>project</p>");
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args,
+              (Args{"Order", "<p>project</p>", "", "true"}));
+}
+
+TEST(TLVTemplatesRelease, ForgetsTheInterfaces)
+{
+    FakeFileSystem fs;
+    RecordingGui gui;
+    fs.setTLVTemplates(true, notificationList());
+    TLVTemplatesAdapter adapter;
+    adapter.Init(&gui, &fs);
+    EXPECT_EQ(adapter.Release(), 0);
+    fs.clearCalls();
+
+    EXPECT_EQ(adapter.applyNotifTLVTemplate("Welcome"), "");
+    adapter.loadTLVNotifTemplates();
+    adapter.importEmailNotification();
+    EXPECT_EQ(adapter.importEmailNotificationOK("/tmp/x.qve"), "");
+    EXPECT_EQ(adapter.newNotifTemplate("a", "b", ""), "");
+    adapter.renameNotifTemplate("Welcome", "x");
+    adapter.removeNotifTemplate("Welcome");
+    adapter.openInTlvOK("/app", "{}", true);
+    adapter.loadNotifTemplateProject("Welcome", "<p>x</p>", "Order");
+    EXPECT_TRUE(fs.calls().empty());
+    EXPECT_TRUE(gui.calls().empty());
+    // The lists read before stay.
+    EXPECT_EQ(adapter.getNotifNameForKey("Welcome"), "Welcome mail");
+}
