@@ -5,7 +5,7 @@
 file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*")
 foreach(rel IN LISTS files)
   # The build's own inputs are not resources.
-  if(rel STREQUAL "CMakeLists.txt" OR rel MATCHES "^seed/")
+  if(rel STREQUAL "CMakeLists.txt" OR rel MATCHES "^(seed|themes-src)/")
     continue()
   endif()
   get_filename_component(dir "${DST}/${rel}" DIRECTORY)

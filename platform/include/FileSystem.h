@@ -116,6 +116,9 @@ private:
     void copyFolderNewItemsNative(const std::string& destination, const std::string& source);
     void removeResourcesForLangNative(const std::string& language, const std::string& userFolder,
                                       const std::string& resourceFolder);
+    // Extracts a theme file's descriptor into its thumbnails sub-folder,
+    // keeping a descriptor that is there already.
+    void extractThemeDescriptor(const std::string& themeFile, const std::string& fileName);
 
     // Image file names the exports keep; filled by the export operations.
     std::vector<wxString> imagesInUse;

@@ -1,5 +1,5 @@
-// Operations whose real behaviour has not been written yet: themes, export
-// and publish folders, the server configuration and email template files.
+// Operations whose real behaviour has not been written yet: export and
+// publish folders and the server configuration file.
 // Each one is a stub that does nothing and returns the empty or failure value
 // until it is filled in.
 
@@ -15,53 +15,6 @@ void notYet(const char* operation)
 }
 
 } // namespace
-
-// ---- Theme packages (stubs) -------------------------------------------------
-
-wxString FileSystem::loadThemeDescriptor(const wxString&)
-{
-    notYet("loadThemeDescriptor");
-    return wxString();
-}
-
-void FileSystem::decompresTheme(const wxString&)
-{
-    notYet("decompresTheme");
-}
-
-std::vector<std::pair<wxString, wxString>> FileSystem::populateThemeDescriptors()
-{
-    notYet("populateThemeDescriptors");
-    return {};
-}
-
-std::pair<wxString, wxString> FileSystem::populateThemeDescriptor(const wxString&)
-{
-    notYet("populateThemeDescriptor");
-    return {};
-}
-
-void FileSystem::populateThumbsImages(const wxString&, const wxString&)
-{
-    notYet("populateThumbsImages");
-}
-
-void FileSystem::populateThemeResources(const wxString&, const wxString&)
-{
-    notYet("populateThemeResources");
-}
-
-wxString FileSystem::importTheme(const wxString&)
-{
-    notYet("importTheme");
-    return wxString();
-}
-
-std::vector<wxString> FileSystem::getColorBoxThemes()
-{
-    notYet("getColorBoxThemes");
-    return {};
-}
 
 // ---- Export and publish folders (stubs) -------------------------------------
 
@@ -110,49 +63,4 @@ void FileSystem::copyPublishServerFiles(const wxString&, const wxString&, const 
 void FileSystem::copyServerLocalizationFiles(const wxString&)
 {
     notYet("copyServerLocalizationFiles");
-}
-
-// ---- Email template files (stubs) -------------------------------------------
-
-std::map<wxString, TLVTemplate> FileSystem::getTLVTemplatesInfo(bool)
-{
-    notYet("getTLVTemplatesInfo");
-    return {};
-}
-
-wxString FileSystem::importEmail(const wxString&, bool)
-{
-    notYet("importEmail");
-    return wxString();
-}
-
-void FileSystem::applyEmail(const wxString&, bool)
-{
-    notYet("applyEmail");
-}
-
-void FileSystem::doOpenInTLV(const wxString&, const wxString&, bool)
-{
-    notYet("doOpenInTLV");
-}
-
-void FileSystem::setTLVTemplateName(const wxString&, const wxString&)
-{
-    notYet("setTLVTemplateName");
-}
-
-void FileSystem::removeTLVTemplate(const wxString&)
-{
-    notYet("removeTLVTemplate");
-}
-
-wxString FileSystem::newEmailTemplate(const wxString&, const wxString&, const wxString&, bool)
-{
-    notYet("newEmailTemplate");
-    return wxString();
-}
-
-void FileSystem::compressToEmailTemplate(TypePath, const wxString&)
-{
-    notYet("compressToEmailTemplate");
 }
