@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-// Record classes handed out by GetInfo. Those that this application does not
-// use yet are only declared; their GetInfo answers false.
+// Record classes handed out by GetInfo (each declared in its own header).
 class EditorCommon;
 class EditorTypesInfo;
 class ExtraSettings;

@@ -1,9 +1,17 @@
 #include "SettingsHelper.h"
 
+#include "ConfirmationsInfo.h"
 #include "CppSQLite3.h"
+#include "EditorCommon.h"
 #include "ExtraSettings.h"
+#include "Favorites.h"
+#include "LanguagesInfo.h"
+#include "LanguagesKeywords.h"
+#include "ProxiesInfo.h"
+#include "RecentFiles.h"
 #include "RecentProjects.h"
 #include "ServersInfo.h"
+#include "SnippetsInfo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -260,27 +268,25 @@ void SettingsHelper::Done()
     m_initialised = false;
 }
 
-// The record classes of other applications: switched on by routing their
-// overload through GetInfoImpl once the class exists.
-bool SettingsHelper::GetInfo(EditorCommon**) { return false; }
-bool SettingsHelper::GetInfo(EditorTypesInfo**) { return false; }
+bool SettingsHelper::GetInfo(EditorCommon** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(EditorTypesInfo** info) { return GetInfoImpl(info); }
 bool SettingsHelper::GetInfo(ExtraSettings** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(LanguagesInfo**) { return false; }
-bool SettingsHelper::GetInfo(LanguagesKeywords**) { return false; }
-bool SettingsHelper::GetInfo(LanguagesStyles**) { return false; }
-bool SettingsHelper::GetInfo(ProxiesInfo**) { return false; }
+bool SettingsHelper::GetInfo(LanguagesInfo** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(LanguagesKeywords** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(LanguagesStyles** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(ProxiesInfo** info) { return GetInfoImpl(info); }
 bool SettingsHelper::GetInfo(ServersInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(SnippetsInfo**) { return false; }
-bool SettingsHelper::GetInfo(HelpersInfo**) { return false; }
-bool SettingsHelper::GetInfo(ConfirmationsInfo**) { return false; }
-bool SettingsHelper::GetInfo(HybridFavorites**) { return false; }
-bool SettingsHelper::GetInfo(LocalFavorites**) { return false; }
-bool SettingsHelper::GetInfo(RemoteFavorites**) { return false; }
-bool SettingsHelper::GetInfo(RecentFiles**) { return false; }
+bool SettingsHelper::GetInfo(SnippetsInfo** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(HelpersInfo** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(ConfirmationsInfo** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(HybridFavorites** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(LocalFavorites** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(RemoteFavorites** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(RecentFiles** info) { return GetInfoImpl(info); }
 bool SettingsHelper::GetInfo(RecentProjects** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(TemplatesInfo**) { return false; }
-bool SettingsHelper::GetInfo(WindowsInfo**) { return false; }
-bool SettingsHelper::GetInfo(EditorExtraSettings**) { return false; }
+bool SettingsHelper::GetInfo(TemplatesInfo** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(WindowsInfo** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(EditorExtraSettings** info) { return GetInfoImpl(info); }
 
 bool SettingsHelper::UpdateTableStructure(const std::string& seedPath)
 {

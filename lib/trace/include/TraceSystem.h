@@ -29,10 +29,11 @@
 class wxLog;
 class wxLogNull;
 class wxWindow;                // only passed through; never used here
-class CTraceSystemLogTarget;   // optional log-window target (not part of this library yet)
+class CTraceSystemLogTarget;   // optional target of its own (TraceSystemLogTarget.h)
 
 // Level of a trace line; the values are wx's log levels. Values without a name
-// (4, 6, above 7) belong to the log-window target.
+// (4, 6, above 7) go to the trace log's own target, and are dropped when Init
+// did not create one.
 enum ETSMsgTypes : int {
     TS_FATALERROR = 0,  // error line with all call stacks, then the process ends
     TS_ERROR = 1,       // wx error
@@ -81,7 +82,8 @@ public:
     static int64_t BuildNumberFromDate(const char* date);
 
     // Opens the facility; an initialised instance is released first.
-    //   createLogTarget  ask for the log-window target (it arrives with the log window)
+    //   createLogTarget  create the trace log's own target (CTraceSystemLogTarget) in
+    //                    front of the log file's target
     //   parent           parent window for that log window (unused here)
     //   appName          name for the report and the default file name ("Unknown" when empty)
     //   logFilePath      log file; empty: <home>/<appName> log.txt
@@ -118,8 +120,11 @@ public:
     int SetVerboseMode(bool enable);
     // false pauses all log output of the calling thread, true resumes it.
     int EnableLogOutput(bool enable);
-    // Hands a parent window to the log-window target when there is one.
+    // Hands a parent window to the trace log's own target when there is one.
     int SetLogWindowParent(wxWindow* parent);
+    // The trace log's own target, when Init created one (the application
+    // attaches its log window to it); null otherwise. Valid until Release.
+    CTraceSystemLogTarget* GetLogTarget();
 
     // Path of the log file chosen by Init (empty when the file is off).
     wxString GetLogFilePath();
@@ -145,7 +150,7 @@ private:
     int64_t m_buildNumber = 0;
     std::map<unsigned long, std::vector<wxString>> m_callStacks;  // back() is the top
     std::recursive_mutex m_lock;
-    CTraceSystemLogTarget* m_logTarget = nullptr;
+    CTraceSystemLogTarget* m_logTarget = nullptr;  // owned
     bool m_traceMode = false;
     bool m_skipSystemReport = false;
     wxLog* m_fileTarget = nullptr;  // owned: the target Init installed over m_file

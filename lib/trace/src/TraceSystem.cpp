@@ -1,5 +1,7 @@
 #include "TraceSystem.h"
 
+#include "TraceSystemLogTarget.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,9 +158,20 @@ int TraceSystem::Init(bool createLogTarget, wxWindow* /*parent*/, const wxString
                       const wxString& logFilePath, bool skipSystemReport, bool writeLogFile,
                       bool tellLocation, bool shiftEnablesLog)
 {
+    // A facility in use is released before the lock is taken: releasing waits
+    // for the writer thread of the trace log's own target, which must not
+    // happen under the lock.
+    bool initialised;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        initialised = m_initialised;
+    }
+    if (initialised)
+        Release();
+
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_initialised)
-        Release();
+        Release();  // opened by another thread meanwhile
 
     m_logTarget = nullptr;
     m_previousTarget = nullptr;
@@ -198,10 +211,10 @@ int TraceSystem::Init(bool createLogTarget, wxWindow* /*parent*/, const wxString
         }
     }
 
-    if (createLogTarget) {
-        // The log-window target arrives with the log window; until then the
-        // file (or the previous target) gets everything.
-    }
+    // In front of the file's target (or the previous one), which still gets
+    // every record.
+    if (createLogTarget)
+        m_logTarget = new CTraceSystemLogTarget;
 
     LogInitialInfo();
     return TS_OK;
@@ -209,6 +222,11 @@ int TraceSystem::Init(bool createLogTarget, wxWindow* /*parent*/, const wxString
 
 int TraceSystem::Release()
 {
+    // The own target's writer thread ends first, outside the lock: a thread
+    // holding the base library's GUI mutex may be waiting for the lock.
+    if (CTraceSystemLogTarget* target = GetLogTarget())
+        target->StopWriter();
+
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_initialised)
         return NotInitialized();
@@ -219,6 +237,10 @@ int TraceSystem::Release()
     m_savedTarget = nullptr;
 
     wxLog::FlushActive();
+    // The target puts back the one it stood in front of when it goes, so it
+    // goes before the previous target is made active.
+    delete m_logTarget;
+    m_logTarget = nullptr;
     wxLog::SetActiveTarget(m_previousTarget);
     delete m_fileTarget;
     m_fileTarget = nullptr;
@@ -303,8 +325,11 @@ int TraceSystem::LogMessage(unsigned long threadId, const wxString& sourceFile, 
                 wxLogTrace(kTraceMask, "%s", text);
             return TS_OK;
         default:
-            // Levels without a wx counterpart belong to the log-window target;
-            // without one they are dropped.
+            // Levels without a wx counterpart go to the trace log's own
+            // target, past wx's formatting; without one they are dropped. A
+            // pause holds them back like every other line.
+            if (m_logTarget && wxLog::IsEnabled())
+                m_logTarget->DoLogTextAtLevel(static_cast<wxLogLevel>(level), text);
             return TS_OK;
         }
     }
@@ -456,13 +481,20 @@ int TraceSystem::EnableLogOutput(bool enable)
     return TS_OK;
 }
 
-int TraceSystem::SetLogWindowParent(wxWindow* /*parent*/)
+int TraceSystem::SetLogWindowParent(wxWindow* parent)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_initialised)
         return NotInitialized();
-    // Only the log-window target has a use for the parent.
+    if (m_logTarget)
+        m_logTarget->SetLogWindowParent(parent);
     return TS_OK;
+}
+
+CTraceSystemLogTarget* TraceSystem::GetLogTarget()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_logTarget;
 }
 
 wxString TraceSystem::GetLogFilePath()

@@ -462,40 +462,6 @@ TEST(SettingsHelperGetInfo, SameObjectOnlyWhileInitialised)
     EXPECT_FALSE(helper.Clear());
 }
 
-// The record classes of the other applications are not built yet: each
-// answers false and leaves the out value alone.
-template <class T>
-void expectNotHandedOut(SettingsHelper& helper, const char* name)
-{
-    int marker = 0;
-    T* sentinel = reinterpret_cast<T*>(&marker);
-    T* out = sentinel;
-    EXPECT_FALSE(helper.GetInfo(&out)) << name;
-    EXPECT_EQ(out, sentinel) << name;
-}
-
-TEST(SettingsHelperGetInfo, LaterRecordClassesAreRefused)
-{
-    FreshStore store;
-    SettingsHelper& h = store.helper;
-    expectNotHandedOut<EditorCommon>(h, "EditorCommon");
-    expectNotHandedOut<EditorTypesInfo>(h, "EditorTypesInfo");
-    expectNotHandedOut<LanguagesInfo>(h, "LanguagesInfo");
-    expectNotHandedOut<LanguagesKeywords>(h, "LanguagesKeywords");
-    expectNotHandedOut<LanguagesStyles>(h, "LanguagesStyles");
-    expectNotHandedOut<ProxiesInfo>(h, "ProxiesInfo");
-    expectNotHandedOut<SnippetsInfo>(h, "SnippetsInfo");
-    expectNotHandedOut<HelpersInfo>(h, "HelpersInfo");
-    expectNotHandedOut<ConfirmationsInfo>(h, "ConfirmationsInfo");
-    expectNotHandedOut<HybridFavorites>(h, "HybridFavorites");
-    expectNotHandedOut<LocalFavorites>(h, "LocalFavorites");
-    expectNotHandedOut<RemoteFavorites>(h, "RemoteFavorites");
-    expectNotHandedOut<RecentFiles>(h, "RecentFiles");
-    expectNotHandedOut<TemplatesInfo>(h, "TemplatesInfo");
-    expectNotHandedOut<WindowsInfo>(h, "WindowsInfo");
-    expectNotHandedOut<EditorExtraSettings>(h, "EditorExtraSettings");
-}
-
 TEST(SettingsHelperGlobals, KeyReachesTheDatabase)
 {
     const std::string key(99, 'k');
