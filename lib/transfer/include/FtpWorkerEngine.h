@@ -1,0 +1,199 @@
+#pragma once
+// The transfer engine a client owns (or derives from): the jobs map holding
+// every submitted job record, the thread pool with its queue, and the
+// operations to add, find, pause, resume, cancel and clean up jobs.
+//
+// One recursive lock, engineMutex, guards the jobs map, the queue table, the
+// thread list and the engine's flags. No event is posted and no completion
+// callback runs while it is held: state changes made under the lock are
+// announced by the thread that made them once it has let go of the lock, so
+// a callback may call back into the engine or wait for another thread.
+//
+// A derived client that overrides a virtual operation must call
+// ReleaseThreads(false) in its own destructor, so that no worker calls into
+// a half-destroyed object.
+
+#include "FtpWorkerMessages.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/event.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+class ThreadPool;
+class ThreadPoolMsg;
+class ThreadPoolWorker;
+typedef void (*ThreadExitCallback)(size_t slotId, void* data);
+
+// The engine's recursive lock. Announcements of the thread holding it wait
+// until the thread lets go of it.
+class EngineMutex {
+public:
+    EngineMutex() : m_mutex(wxMUTEX_RECURSIVE) {}
+    EngineMutex(const EngineMutex&) = delete;
+    EngineMutex& operator=(const EngineMutex&) = delete;
+
+    void Lock()
+    {
+        m_mutex.Lock();
+        ftpWorkerMsg::HoldAnnouncements();
+    }
+    // Takes the lock only when it is free (or already this thread's).
+    bool TryLock()
+    {
+        if (m_mutex.TryLock() != wxMUTEX_NO_ERROR)
+            return false;
+        ftpWorkerMsg::HoldAnnouncements();
+        return true;
+    }
+    void Unlock()
+    {
+        const bool lastLock = ftpWorkerMsg::ReleaseHold();
+        m_mutex.Unlock();
+        if (lastLock)
+            ftpWorkerMsg::DeliverHeldAnnouncements();
+    }
+
+private:
+    wxMutex m_mutex;
+};
+
+class EngineLocker {
+public:
+    explicit EngineLocker(EngineMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~EngineLocker() { m_mutex.Unlock(); }
+    EngineLocker(const EngineLocker&) = delete;
+    EngineLocker& operator=(const EngineLocker&) = delete;
+
+private:
+    EngineMutex& m_mutex;
+};
+
+// Statistics of the jobs map.
+struct FtpInfo {
+    size_t queuedCount = 0;
+    size_t activeCount = 0;
+    size_t pausedCount = 0;
+    size_t completedCount = 0;
+    size_t failedCount = 0;
+    size_t jobCount = 0;
+    double uploadSpeed = 0;
+    double downloadSpeed = 0;
+    uint64_t uploadBytesDone = 0;
+    uint64_t downloadBytesDone = 0;
+    uint64_t uploadBytesTotal = 0;
+    uint64_t downloadBytesTotal = 0;
+    bool valid = false;
+    wxDateTime lastRefresh;
+
+    // False when less than ms milliseconds passed since lastRefresh;
+    // otherwise lastRefresh becomes now.
+    bool needsRefresh(int ms);
+};
+
+class FtpWorkerEngine : public wxEvtHandler {
+public:
+    // The argument has no effect.
+    explicit FtpWorkerEngine(int unused = 0);
+    ~FtpWorkerEngine() override;
+    FtpWorkerEngine(const FtpWorkerEngine&) = delete;
+    FtpWorkerEngine& operator=(const FtpWorkerEngine&) = delete;
+
+    // Whether a worker must check the job's target before running it; the
+    // engine answers false.
+    virtual bool NeedsConfirmation(ftpWorkerMsg* job);
+    // Handler of twEVT_WORKER_ASKCONFIRM; the engine does nothing.
+    virtual void OnAskConfirm(wxThreadEvent& event);
+    // Creates the (not yet started) worker thread of a new pool slot, handing
+    // it the slot and the exit callback with its data; null when there is
+    // none to create, which fails the work that waits for it.
+    virtual ThreadPoolWorker* CreateWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* exitData);
+
+    // Stops the worker threads and waits until they have ended (with recreate
+    // a fresh pool follows; queued jobs stay in the map, unqueued). Jobs held
+    // by workers are silenced and cancelled, every job is silenced when no
+    // new pool follows, and the waiter-release callback runs before the
+    // engine waits. Call it on the owner's thread, never from a worker or a
+    // callback.
+    void ReleaseThreads(bool recreate);
+    void deleteJobMessageMap();
+
+    // Takes ownership of job and queues it (unless mapOnly). A number already
+    // in use is replaced by a fresh one: read the number from the record
+    // afterwards. The engine lock is taken in any case (it is recursive).
+    void AddJob(ftpWorkerMsg* job, bool lockEngine, bool mapOnly);
+    ftpWorkerMsg* GetMsgByNumber(size_t jobNumber, bool* parked = nullptr);
+    // Deletes the job, hands it back (keepRecord) or, while a worker holds
+    // it, parks it for a later call. True unless parked.
+    bool SafeCleanUp(size_t jobNumber, bool keepRecord, bool force);
+    // Erases the number from the map without deleting the record; with
+    // record given, only when the number belongs to that record (a private
+    // job may carry the number of a real one).
+    void RemoveJobFromMap(size_t jobNumber, const ftpWorkerMsg* record = nullptr);
+    bool SafeRestoreJob(size_t jobNumber);
+    void CancelJob(size_t jobNumber, bool cleanUp);
+    void CancelAllJobs();
+    void SilenceAllJobs();
+    bool PauseJob(size_t jobNumber);
+    bool ResumeJob(size_t jobNumber);
+    size_t PauseAllJobs(bool pause);
+    // Cleans the job up when the status event reports a final state.
+    void CleanUp(size_t jobNumber, const wxThreadEvent& statusEvent);
+
+    bool AddJobToQ(ftpWorkerMsg* job);
+    bool GetFromQ(size_t* jobNumber, ConfirmType confirm);
+    void RemoveFromQ(size_t jobNumber);
+    size_t GetJobQueueCount(bool runnableOnly);
+    size_t GetActiveJobCount();
+    void ResetConnections(int serverId);
+
+    void SetMaxThreadNumber(size_t n);
+    int SetThreadNumber(int serverId, int allowed);
+    void SetCancelAllCallback(bool (*callback)(void*), void* data);
+    // Called (without the lock) when the threads are released, so that a
+    // worker waiting for the owner's thread is let go.
+    void SetReleaseWaitersCallback(void (*callback)(void*), void* data);
+    bool IsCancelled();
+    bool SetTransferExtensions(const std::vector<wxString>& patterns);
+
+    size_t EraseClientJobs(size_t clientId, long subClientId);
+    size_t SearchJobQonClientId(size_t clientId);
+    bool ExistsClientIDInQueue(size_t clientId, size_t exceptJob);
+
+    bool GetInfoQ(FtpInfo* info, bool throttle);
+
+    // The user text for a libcurl result code, ending in " [code]".
+    static wxString ErrorMessage(int code);
+    static wxString GetProtocolDescription(EFtpWorkerProtocols protocol);
+    static wxString GetProtocolStrForURL(EFtpWorkerProtocols protocol);
+    static int GetProtocolsCount();
+
+    EngineMutex engineMutex;
+    std::map<size_t, ftpWorkerMsg*> jobs_map;
+    std::atomic<size_t> lastClientId{0};
+    int loopDepth = 0;
+    std::atomic<bool> cancelAllPending{false};
+    bool (*cancelAllCallback)(void*) = nullptr;
+    void* cancelAllData = nullptr;
+    int currentServerId = -1;
+    bool keepCurrentServer = false;
+    ThreadPool* pool = nullptr;
+    ftpWorkerCallback defaultCallback = nullptr;
+    std::map<size_t, ftpWorkerMsg*> parkedJobs;
+    // Creators take a number with nextJobNumber++ (atomic: some do it
+    // without the lock).
+    std::atomic<size_t> nextJobNumber{0};
+    std::string userAgent;
+
+private:
+    void (*releaseWaitersCallback)(void*) = nullptr;
+    void* releaseWaitersData = nullptr;
+
+};

@@ -1,1 +1,0 @@
-int quorvel_placeholder_transfer() { return 0; }
