@@ -1,0 +1,244 @@
+#pragma once
+// The project controller: one instance lives for the whole run. It creates,
+// opens, saves and reverts projects (".qv" zip archives), keeps the undo
+// history, applies themes and email templates, serves the lists the windows
+// offer and the small services the editor page asks for, and drives the
+// exports and publishing.
+//
+// User actions follow a request and confirm pattern: a request checks the
+// state and, where the user must choose, asks IGui for a panel or sheet; the
+// answer comes back as the operation of the same name with the suffix "OK"
+// (saveProject and saveProjectOK).
+//
+// The interfaces are held, not owned. Everything runs on the main thread;
+// the archive tools run as child processes the main thread waits for. No
+// exception leaves an operation.
+//
+// Sources: ProjectManager.cpp (construction and project lifecycle),
+// ProjectManagerUndo.cpp, ProjectManagerThemes.cpp (themes, templates, option
+// lists), ProjectManagerForwarding.cpp (name filters and small services),
+// ProjectManagerExports.cpp (preview, exports, publishing),
+// ProjectManagerMailchimp.cpp (mailing-list field matching).
+
+#include "FormSettingsAdapter.h"
+#include "IFileSystem.h"
+#include "IGui.h"
+#include "ISettingsUI.h"
+#include "LocalizationManager.h"
+#include "MailchimpAdapter.h"
+#include "ProjectTypes.h"
+#include "QVUtils.h"
+#include "QVZentraAdapter.h"
+#include "SettingsAdapter.h"
+#include "TLVTemplatesAdapter.h"
+#include "ThemeSettingsAdapter.h"
+#include "UndoRedo.h"
+
+#include <wx/string.h>
+
+#include <map>
+#include <vector>
+
+class ProjectManager {
+public:
+    // Builds every component and initialises them in order: the application
+    // settings (shared settings store), the hosting adapter (base library
+    // and trace log), the texts, the payment data, the themes' language and
+    // the email templates. The application controller then calls
+    // setSettingsUI, initOptionsListMap, initTimeZonesMap, initColoboxThemes,
+    // loadTemplates, newProject and, once launched, initThemes.
+    ProjectManager(IFileSystem* fileSystem, IGui* gui, const wxString& language);
+    virtual ~ProjectManager();
+    ProjectManager(const ProjectManager&) = delete;
+    ProjectManager& operator=(const ProjectManager&) = delete;
+
+    // --- project state and lifecycle (ProjectManager.cpp) -----------------
+
+    void setSettingsUI(ISettingsUI* settingsUI);
+    // Whether the project has a file (it was saved or opened from one).
+    bool isSaved() const;
+    // Unsaved changes: undo steps, settings that differ from the saved ones,
+    // or a saved project undone past its save point.
+    bool isThereChanges() const;
+    // The project file's name without its ".qv"; percent-encoded when
+    // `encoded`. Empty while the project has never been saved.
+    wxString projectName(const bool& encoded) const;
+    wxString applicationName() const;
+
+    // A fresh, never-saved project with default settings.
+    void newProject();
+    // Asks for a project file to open.
+    void openProject();
+    // Opens the recent project with this id, or tells the user it is gone.
+    void openProject(int id);
+    // Opens a project file, or a template (a new, never-saved project made
+    // from it). A file that is not a project is reported; the project that
+    // was open before is then opened again, or a new one started.
+    void openProjectOK(const wxString& path, const wxString& fileName, bool isTemplate);
+    void openTemplateProject();
+    // A file handed over by the desktop before the editor page was ready.
+    void fileFromFileManager(const wxString& path, const wxString& fileName);
+    // Opens that file once the page has loaded.
+    void processFileFromFileManager();
+    // Opens the project's file again, dropping every unsaved change.
+    void revertToSave();
+    // Saves to the project's file, or asks for one first; `afterSave` runs
+    // after a successful save.
+    void saveProject(AfterSave afterSave);
+    void saveProjectAs();
+    // Writes the project to `path`. A failed save leaves the file, the
+    // edited mark and the recent projects as they were, and `afterSave` does
+    // not run.
+    void saveProjectOK(const wxString& path, const wxString& fileName, AfterSave afterSave);
+    void loadRecentProjects();
+    // Loads a settings document into the form settings. False, with the
+    // settings as they were, for a document that cannot be read.
+    bool setSettings(const wxString& json);
+    // Makes the opened project's own email bodies installed templates.
+    void loadEmailTemplateFromProject();
+
+    // --- preview, exports and publishing (ProjectManagerExports.cpp) -------
+
+    void preview(const wxString& browser);
+    void previewOK(const wxString& browser);
+    void manualExport();
+    void manualIFrameExport();
+    void automatedExport();
+    void zentrapublish();
+    void exportChooseDir(AfterSave afterSave);
+    void manualExportOK(const wxString& folder);
+    void manualIFrameExportOK(const wxString& folder);
+    void automatedExportOK(const wxString& folder);
+    void zentrapublishOK();
+    wxString getConfirmHtml(const wxString& base);
+    void ZentraStartTransfer(const bool& automated, const wxString& folder, ExportType type);
+    void ZentraStartGetAccountInfo(const wxString& user, const wxString& password);
+    int CancelZentraTransfer(bool flag);
+    void RetryZentraTransfer();
+    int ReplaceZentraForm();
+    wxString GetZentraUrl(const wxString& name);
+
+    // --- undo and redo (ProjectManagerUndo.cpp) ---------------------------
+
+    // Records a snapshot of the form's HTML after an editing step.
+    void pushUndo(const wxString& html);
+    // The HTML to restore, or the empty text when the page has nothing to
+    // apply (a theme step was undone, or the history is empty: the user is
+    // then asked whether to undo past the last save).
+    wxString undo();
+    wxString redo();
+    bool isThereUndo() const;
+    bool isThereRedo() const;
+    void cleanUndo();
+    // The user confirmed undoing past the last save.
+    void revertBeforeSave();
+
+    // --- themes, templates and option lists (ProjectManagerThemes.cpp) -----
+
+    void initThemes();
+    void populateThumbsThemesImages();
+    // Installs a theme file; false when it is no usable theme.
+    bool importTheme(const wxString& file);
+    void openTheme();
+    // Applies a theme to the form; with `recordUndo` the change can be
+    // undone. Applying the theme in use does nothing.
+    void openThemeOK(const wxString& themePath, bool recordUndo);
+    // Empty for a theme name that is not registered.
+    wxString getThemeDisplayName(const wxString& name);
+    wxString getThemeType(const wxString& name);
+    bool themesFoundForType(const wxString& type) const;
+    // The file name of the theme in use.
+    wxString GetThemeName();
+    wxString getOpenThemePath(const wxString& name);
+    wxString getThumbThemesPath();
+    wxString getLocalThemesPath();
+    wxString getImagesForThemeFolder();
+    void setDefaultTheme(const wxString& themePath);
+    void addThemeSetting(const wxString& descriptorPath, const wxString& name);
+
+    void loadTemplates();
+    void initOptionsListMap();
+    wxString getOptionListsTitles() const;
+    // An unknown title is added with no values.
+    wxString getValuesForListName(const wxString& title);
+    void initTimeZonesMap();
+    wxString getTimezonesTitles() const;
+    wxString getValuesForTimezoneRegion(const wxString& region);
+    void initColoboxThemes();
+    wxString getColorBoxThemes() const;
+    bool useColorbox() const;
+    int getColorboxAutotime() const;
+
+    // --- mailing-list field matching (ProjectManagerMailchimp.cpp) --------
+
+    bool MailChimpGetInfo(const wxString& apiKey, MailChimpSettings& out);
+    bool MailChimpMatchFields(const wxString& listId, MailChimpList& out);
+    bool MailChimpCheckMatchFields(const wxString& listId, const std::vector<wxString>& matches);
+    std::vector<wxString> MailChimpGenerateFormFields(const wxString& listId,
+                                                      const std::vector<wxString>& tags);
+
+    // --- name filters and small services (ProjectManagerForwarding.cpp) ----
+
+    // Letters, digits, "-" and "." stay, blanks become "-", the rest goes.
+    static wxString parseFilename(const wxString& text);
+    // Whether the text holds one of  " & * / : < > ? \ |
+    static bool hasNoValidChars(const wxString& text);
+    // In place: letters, digits, "-", ".", ":" and "_" stay, "," becomes a
+    // blank, the rest goes.
+    static void stringByBrackes(wxString& text);
+
+    SettingsAdapter* settingsAdapter();
+    FormSettingsAdapter* formSettingsAdapter();
+    ThemeSettingsAdapter* themeSettingsAdepter();
+    TLVTemplatesAdapter* tlvTemplatesAdapter();
+    const PaymentGeneralData& getPaymentGeneralData() const;
+    // Gateway 1 (Authorize.Net) or 2 (2Checkout); 0 (PayPal) for any other.
+    const PaymentGatewayData& getPaymentGatewayData(int index) const;
+    wxString getLocalizedString(const LocalizationStringsCodes& code);
+    wxString getApplicationLanguage() const;
+    // The rule's tree, or the parser's error, as one line of JSON.
+    wxString validateConditionalRule(const wxString& rule) const;
+    wxString obfuscateString(const wxString& text) const;
+    void disabledDatabase();
+    void disabledMailNotif();
+    void refreshEditor();
+    // The name the picture got in the working images folder.
+    wxString copyImageToTempDir(const wxString& path);
+    void copyFolderNewItems(const wxString& destination, const wxString& source);
+    wxString getLogDir();
+    wxString getResourceFolder();
+    wxString getImagesResourceFolder();
+
+private:
+    // One attempt at opening; false, with the alert left to the caller, when
+    // the file is no project.
+    bool loadProject(const wxString& path, const wxString& fileName, bool isTemplate);
+    // Writes the archive; false when the save did not happen.
+    bool writeProject(const wxString& path, const wxString& fileName);
+    void runAfterSave(AfterSave afterSave);
+    void applyUndoEntry(const TUndo& entry, bool forward);
+    static bool isPaymentTemplate(const wxString& fileName);
+
+    IFileSystem* m_fileSystem;
+    IGui* m_gui;
+    ISettingsUI* m_settingsUI = nullptr;
+    StackUndoRedo m_undo;
+    SettingsAdapter m_settings;
+    FormSettingsAdapter m_formSettings;
+    ThemeSettingsAdapter m_themeSettings;
+    QVZentraAdapter m_zentra;
+    MailchimpAdapter m_mailchimp;
+    LocalizationManager m_localization;
+    TLVTemplatesAdapter m_tlvTemplates;
+    wxString m_projectPath;
+    wxString m_projectFileName;
+    wxString m_themePath;
+    wxString m_language;
+    PaymentGeneralData m_paymentData;
+    PaymentGatewayData m_gateways[3];
+    wxString m_pendingFilePath;
+    wxString m_pendingFileName;
+    std::map<wxString, wxString> m_optionLists;
+    std::map<wxString, wxString> m_timeZones;
+    std::vector<wxString> m_colorBoxThemes;
+};

@@ -1,0 +1,234 @@
+// Themes, the project templates menu, option lists, time zones and lightbox
+// themes.
+
+#include "ProjectManager.h"
+
+#include <wx/log.h>
+
+namespace {
+
+wxString joinLines(const std::vector<wxString>& items)
+{
+    wxString text;
+    for (const wxString& item : items) {
+        if (!text.empty())
+            text += "\n";
+        text += item;
+    }
+    return text;
+}
+
+wxString joinKeys(const std::map<wxString, wxString>& map)
+{
+    std::vector<wxString> keys;
+    keys.reserve(map.size());
+    for (const auto& entry : map)
+        keys.push_back(entry.first);
+    return joinLines(keys);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Themes
+
+void ProjectManager::initThemes()
+{
+    for (const auto& [descriptorPath, themeName] : m_fileSystem->populateThemeDescriptors())
+        m_themeSettings.addThemeSettings(m_fileSystem->loadThemeDescriptor(descriptorPath),
+                                         themeName);
+    populateThumbsThemesImages();
+}
+
+void ProjectManager::populateThumbsThemesImages()
+{
+    for (const auto& [themeName, settings] : m_themeSettings.getThemeSettings()) {
+        m_fileSystem->populateThumbsImages(themeName, settings.mainPreview);
+        m_fileSystem->populateThemeResources(themeName, getThemeDisplayName(themeName));
+    }
+}
+
+bool ProjectManager::importTheme(const wxString& file)
+{
+    const wxString installed = m_fileSystem->importTheme(file);
+    if (installed.empty()) {
+        wxLogWarning("The theme %s was not installed", file);
+        return false;
+    }
+    const auto [descriptorPath, themeName] = m_fileSystem->populateThemeDescriptor(installed);
+    const ThemeSettings settings = m_themeSettings.addThemeSettings(
+        m_fileSystem->loadThemeDescriptor(descriptorPath), themeName);
+    // A descriptor without a style sheet (or one that was refused) is no
+    // usable theme.
+    if (settings.description.themeCss.empty())
+        return false;
+
+    const wxString fileName = m_fileSystem->lastComponentOfPath(installed);
+    m_fileSystem->populateThumbsImages(fileName, settings.mainPreview);
+    m_fileSystem->populateThemeResources(fileName, getThemeDisplayName(fileName));
+    return true;
+}
+
+void ProjectManager::openTheme()
+{
+    m_gui->displayOpenTheme();
+}
+
+void ProjectManager::openThemeOK(const wxString& themePath, bool recordUndo)
+{
+    wxString path = themePath;
+    wxString fileName = m_fileSystem->lastComponentOfPath(path);
+
+    // Themes of older versions were installed under other names.
+    const std::map<wxString, wxString> oldThemes = getOldThemesFiles();
+    const auto renamed = oldThemes.find(fileName.Lower());
+    if (renamed != oldThemes.end() && path.EndsWith(fileName)) {
+        path = path.Left(path.length() - fileName.length()) + renamed->second;
+        fileName = renamed->second;
+    }
+
+    if (path.empty() || path == m_themePath)
+        return;
+
+    if (recordUndo)
+        m_undo.pushUndo(TUndo(UndoTheme, m_themePath, path));
+
+    m_fileSystem->decompresTheme(path);
+    m_fileSystem->copyResources(PathCompresTheme, PathTempTheme);
+
+    // A registered theme is applied as registered; another one as its own
+    // descriptor says, without registering it.
+    ThemeSettings settings;
+    if (m_themeSettings.hasValueForKey(fileName))
+        settings = m_themeSettings.getValueForKey(fileName);
+    else
+        m_themeSettings.initThemeSettingsStructure(
+            m_fileSystem->loadThemeDescriptor(m_fileSystem->pathTo(PathCompresDescriptor, false)),
+            &settings);
+    m_gui->applyTheme(settings.description.themeCss, settings.pluginsJs, settings.pluginsCss);
+
+    m_themePath = path;
+    m_gui->updateThemeBrowserSelectedTheme();
+
+    if (m_settings.showResponsiveTheme() && getThemeType(fileName) == "responsive")
+        m_gui->displayResponsiveAlert();
+}
+
+wxString ProjectManager::getThemeDisplayName(const wxString& name)
+{
+    // Asking the adapter for an unknown name would register an empty theme.
+    if (!m_themeSettings.hasValueForKey(name))
+        return wxString();
+    return m_themeSettings.getValueForKey(name).description.displayName;
+}
+
+wxString ProjectManager::getThemeType(const wxString& name)
+{
+    if (!m_themeSettings.hasValueForKey(name))
+        return wxString();
+    return m_themeSettings.getValueForKey(name).description.type;
+}
+
+bool ProjectManager::themesFoundForType(const wxString& type) const
+{
+    return m_themeSettings.themesFoundForType(type);
+}
+
+wxString ProjectManager::GetThemeName()
+{
+    return m_fileSystem->lastComponentOfPath(m_themePath);
+}
+
+wxString ProjectManager::getOpenThemePath(const wxString& name)
+{
+    return m_fileSystem->pathTo(PathUserThemes, true) + name;
+}
+
+wxString ProjectManager::getThumbThemesPath()
+{
+    return m_fileSystem->pathTo(PathThumbsDir, false);
+}
+
+wxString ProjectManager::getLocalThemesPath()
+{
+    return m_fileSystem->pathTo(PathUserThemes, false);
+}
+
+wxString ProjectManager::getImagesForThemeFolder()
+{
+    return m_fileSystem->pathTo(PathUserImages, false) + "/Themes/" +
+           getThemeDisplayName(GetThemeName());
+}
+
+void ProjectManager::setDefaultTheme(const wxString& themePath)
+{
+    m_themePath = themePath;
+}
+
+void ProjectManager::addThemeSetting(const wxString& descriptorPath, const wxString& name)
+{
+    m_themeSettings.addThemeSettings(m_fileSystem->loadThemeDescriptor(descriptorPath), name);
+}
+
+// ---------------------------------------------------------------------------
+// Project templates
+
+void ProjectManager::loadTemplates()
+{
+    for (const auto& [path, toolTip] : m_fileSystem->getTemplatesInfo())
+        m_gui->templateToTemplatesMenu(path, toolTip,
+                                       isPaymentTemplate(m_fileSystem->lastComponentOfPath(path)));
+}
+
+// ---------------------------------------------------------------------------
+// Option lists, time zones, lightbox themes
+
+void ProjectManager::initOptionsListMap()
+{
+    m_optionLists = m_fileSystem->getOptionsListValues();
+}
+
+wxString ProjectManager::getOptionListsTitles() const
+{
+    return joinKeys(m_optionLists);
+}
+
+wxString ProjectManager::getValuesForListName(const wxString& title)
+{
+    return m_optionLists[title];
+}
+
+void ProjectManager::initTimeZonesMap()
+{
+    m_timeZones = m_fileSystem->getTimeZonesValues();
+}
+
+wxString ProjectManager::getTimezonesTitles() const
+{
+    return joinKeys(m_timeZones);
+}
+
+wxString ProjectManager::getValuesForTimezoneRegion(const wxString& region)
+{
+    return m_timeZones[region];
+}
+
+void ProjectManager::initColoboxThemes()
+{
+    m_colorBoxThemes = m_fileSystem->getColorBoxThemes();
+}
+
+wxString ProjectManager::getColorBoxThemes() const
+{
+    return joinLines(m_colorBoxThemes);
+}
+
+bool ProjectManager::useColorbox() const
+{
+    return m_formSettings.useColorbox();
+}
+
+int ProjectManager::getColorboxAutotime() const
+{
+    return m_formSettings.getColorboxAutotime();
+}

@@ -1,0 +1,274 @@
+// Themes, the templates menu, option lists, time zones and lightbox themes
+// through ProjectManager, over the recording fakes.
+
+#include "ProjectManagerTestSupport.h"
+
+#include <string>
+
+namespace {
+
+using pmtest::effects;
+using pmtest::namesOf;
+using pmtest::ProjectManagerTest;
+using Names = std::vector<std::string>;
+using Args = std::vector<wxString>;
+
+wxString descriptor(const std::string& displayName, const std::string& css,
+                    const std::string& type, const std::string& preview,
+                    const std::string& plugins = "{}")
+{
+    return wxString::FromUTF8(R"({"tarnwick_theme_manifest":{"description":{"display_name":")" +
+                              displayName + R"(","theme_css":")" + css + R"(","type":")" + type +
+                              R"("},"preview":{"main":")" + preview + R"("},"plugins":)" +
+                              plugins + "}}");
+}
+
+class ThemesTest : public ProjectManagerTest {
+protected:
+    // Registers a theme as the themes browser knows it.
+    void registered(const wxString& name, const wxString& text)
+    {
+        const wxString path = at("thumbs/") + name + ".json";
+        fs->setFile(path, text);
+        pm->addThemeSetting(path, name);
+        fs->clearCalls();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Applying
+
+TEST_F(ThemesTest, ApplyingARegisteredThemeUnpacksItAndRecordsTheChange)
+{
+    registered("Sea.qvt", descriptor("Sea", "sea.css", "responsive", "sea.png",
+                                     R"({"slider":{"js":["s.js"],"css":["s.css"]}})"));
+    const wxString path = at("U/themes/Sea.qvt");
+
+    pm->openThemeOK(path, true);
+
+    const auto calls = effects(*fs);
+    ASSERT_EQ(namesOf(calls), (Names{"decompresTheme", "copyResources"}));
+    EXPECT_EQ(calls[0].args, Args{path});
+    EXPECT_EQ(calls[1].args, (Args{"12", "8"}));
+    EXPECT_EQ(gui.lastCall("applyTheme").args, (Args{"sea.css", "[\"s.js\"]", "[\"s.css\"]"}));
+    EXPECT_EQ(gui.count("updateThemeBrowserSelectedTheme"), 1u);
+    EXPECT_EQ(gui.count("displayResponsiveAlert"), 1u);
+    EXPECT_EQ(pm->GetThemeName(), "Sea.qvt");
+    EXPECT_TRUE(pm->isThereUndo());
+}
+
+TEST_F(ThemesTest, ApplyingTheThemeInUseDoesNothing)
+{
+    pm->openThemeOK(at("U/themes/Quorvel_Default_Responsive.qvt"), true);
+    EXPECT_TRUE(effects(*fs).empty());
+    EXPECT_EQ(gui.count("applyTheme"), 0u);
+    EXPECT_FALSE(pm->isThereUndo());
+
+    pm->openThemeOK("", true);
+    EXPECT_TRUE(effects(*fs).empty());
+}
+
+TEST_F(ThemesTest, WithoutRecordingNoUndoEntryIsMade)
+{
+    registered("Sea.qvt", descriptor("Sea", "sea.css", "standard", "sea.png"));
+    pm->openThemeOK(at("U/themes/Sea.qvt"), false);
+    EXPECT_EQ(gui.count("applyTheme"), 1u);
+    EXPECT_FALSE(pm->isThereUndo());
+    EXPECT_FALSE(pm->isThereChanges());
+    EXPECT_EQ(gui.count("displayResponsiveAlert"), 0u); // a standard theme
+}
+
+TEST_F(ThemesTest, UnregisteredThemeAppliesAsItsOwnDescriptorSaysWithoutRegistering)
+{
+    fs->setFile(fs->pathTo(PathCompresDescriptor, false),
+                descriptor("Loose", "loose.css", "responsive", "l.png"));
+    pm->openThemeOK(at("Downloads/Loose.qvt"), false);
+
+    EXPECT_EQ(gui.lastCall("applyTheme").args, (Args{"loose.css", "", ""}));
+    EXPECT_EQ(pm->getThemeDisplayName("Loose.qvt"), "");
+    // Not registered, so its type is unknown: no responsive hint.
+    EXPECT_EQ(gui.count("displayResponsiveAlert"), 0u);
+    EXPECT_FALSE(pm->themesFoundForType("responsive"));
+}
+
+TEST_F(ThemesTest, OldThemeNamesApplyTheRenamedFileFromTheSameFolder)
+{
+    pm->openThemeOK(at("U/themes/Blank.qvt"), true);
+    const wxString renamed = at("U/themes/Quorvel_Blank.qvt");
+    EXPECT_EQ(fs->lastCall("decompresTheme").args, Args{renamed});
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Blank.qvt");
+
+    // The undo entry holds the new name too.
+    pm->undo();
+    fs->clearCalls();
+    pm->redo();
+    EXPECT_EQ(fs->lastCall("decompresTheme").args, Args{renamed});
+
+    // Once renamed, the old name is the theme in use.
+    fs->clearCalls();
+    pm->openThemeOK(at("U/themes/BLANK.qvt"), true);
+    EXPECT_EQ(fs->count("decompresTheme"), 0u);
+}
+
+TEST_F(ThemesTest, ResponsiveHintFollowsThePreference)
+{
+    registered("Sea.qvt", descriptor("Sea", "sea.css", "responsive", "sea.png"));
+    ASSERT_TRUE(pm->settingsAdapter()->setShowResponsiveTheme(false));
+    pm->openThemeOK(at("U/themes/Sea.qvt"), true);
+    EXPECT_EQ(gui.count("displayResponsiveAlert"), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Loading and importing
+
+TEST_F(ThemesTest, InitThemesRegistersEveryReadableDescriptorAndPreparesItsPictures)
+{
+    fs->setFile(at("thumbs/B/descriptor.json"), descriptor("Beta", "b.css", "standard", "b.png"));
+    fs->setFile(at("thumbs/A/descriptor.json"),
+                descriptor("Alpha", "a.css", "responsive", "a.png"));
+    fs->setFile(at("thumbs/Bad/descriptor.json"), "{ not json");
+    fs->setThemeDescriptors({{at("thumbs/B/descriptor.json"), "B.qvt"},
+                             {at("thumbs/A/descriptor.json"), "A.qvt"},
+                             {at("thumbs/Bad/descriptor.json"), "Bad.qvt"}});
+
+    pm->initThemes();
+
+    std::vector<Args> pictures;
+    for (const auto& call : fs->calls())
+        if (call.name == "populateThumbsImages" || call.name == "populateThemeResources")
+            pictures.push_back(call.args);
+    EXPECT_EQ(pictures, (std::vector<Args>{{"A.qvt", "a.png"},
+                                           {"A.qvt", "Alpha"},
+                                           {"B.qvt", "b.png"},
+                                           {"B.qvt", "Beta"}}));
+    EXPECT_EQ(pm->getThemeDisplayName("A.qvt"), "Alpha");
+    EXPECT_EQ(pm->getThemeType("B.qvt"), "standard");
+    EXPECT_TRUE(pm->themesFoundForType("responsive"));
+
+    // Asking about names that are not registered registers nothing.
+    EXPECT_EQ(pm->getThemeDisplayName("Bad.qvt"), "");
+    EXPECT_EQ(pm->getThemeType("Nope.qvt"), "");
+    EXPECT_FALSE(pm->themesFoundForType(""));
+}
+
+struct ImportCase {
+    const char* name;
+    const char* descriptorText; // nullptr: the file system refused the file
+    bool imported;
+};
+
+std::ostream& operator<<(std::ostream& out, const ImportCase& c)
+{
+    return out << c.name;
+}
+
+class ImportThemeTest : public ThemesTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportThemeTest, RegistersOnlyUsableThemes)
+{
+    const wxString installed = at("U/themes/Mine.qvt");
+    const wxString extracted = at("thumbs/Mine/descriptor.json");
+    if (GetParam().descriptorText != nullptr) {
+        fs->setAnswer("importTheme", installed);
+        fs->setThemeDescriptor(installed, {extracted, "Mine.qvt"});
+        fs->setFile(extracted, wxString::FromUTF8(GetParam().descriptorText));
+    }
+
+    EXPECT_EQ(pm->importTheme("/home/me/Mine.qvt"), GetParam().imported);
+
+    EXPECT_EQ(fs->lastCall("importTheme").args, Args{"/home/me/Mine.qvt"});
+    if (GetParam().imported) {
+        EXPECT_EQ(fs->lastCall("populateThumbsImages").args, (Args{"Mine.qvt", "mine.png"}));
+        EXPECT_EQ(fs->lastCall("populateThemeResources").args, (Args{"Mine.qvt", "Mine"}));
+        EXPECT_TRUE(pm->themesFoundForType("responsive"));
+    } else {
+        EXPECT_EQ(fs->count("populateThumbsImages"), 0u);
+        EXPECT_EQ(fs->count("populateThemeResources"), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Imports, ImportThemeTest,
+    ::testing::Values(
+        ImportCase{"usable",
+                   R"({"tarnwick_theme_manifest":{"description":{"display_name":"Mine",
+                      "theme_css":"mine.css","type":"responsive"},"preview":{"main":"mine.png"}}})",
+                   true},
+        ImportCase{"no style sheet",
+                   R"({"tarnwick_theme_manifest":{"description":{"display_name":"Mine",
+                      "type":"responsive"},"preview":{"main":"mine.png"}}})",
+                   false},
+        ImportCase{"display name leaving its folder",
+                   R"({"tarnwick_theme_manifest":{"description":{"display_name":"../../x",
+                      "theme_css":"mine.css"},"preview":{"main":"mine.png"}}})",
+                   false},
+        ImportCase{"preview that reads as an option",
+                   R"({"tarnwick_theme_manifest":{"description":{"display_name":"Mine",
+                      "theme_css":"mine.css"},"preview":{"main":"-x.png"}}})",
+                   false},
+        ImportCase{"not JSON", "{ nope", false},
+        ImportCase{"refused by the file system", nullptr, false}));
+
+TEST_F(ThemesTest, ThemeFoldersAndPaths)
+{
+    registered("Sea.qvt", descriptor("Sea Side", "sea.css", "standard", "sea.png"));
+    pm->setDefaultTheme(at("U/themes/Sea.qvt"));
+    EXPECT_EQ(pm->GetThemeName(), "Sea.qvt");
+    EXPECT_EQ(pm->getImagesForThemeFolder(), at("U/Images/Themes/Sea Side"));
+    EXPECT_EQ(pm->getOpenThemePath("Quorvel_Default_Responsive.qvt"),
+              at("U/themes/Quorvel_Default_Responsive.qvt"));
+    EXPECT_EQ(pm->getThumbThemesPath(), at("thumbs"));
+    EXPECT_EQ(pm->getLocalThemesPath(), at("U/themes"));
+
+    pm->openTheme();
+    EXPECT_EQ(gui.count("displayOpenTheme"), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+TEST_F(ProjectManagerTest, OptionListsAreListedByTitleAndUnknownTitlesJoinEmpty)
+{
+    EXPECT_EQ(pm->getOptionListsTitles(), "");
+    fs->setOptionsListValues({{"Countries", "France\nSpain"}, {"Age", "18-25\n26-40"}});
+    pm->initOptionsListMap();
+    EXPECT_EQ(pm->getOptionListsTitles(), "Age\nCountries");
+    EXPECT_EQ(pm->getValuesForListName("Countries"), "France\nSpain");
+
+    EXPECT_EQ(pm->getValuesForListName("Colours"), "");
+    EXPECT_EQ(pm->getOptionListsTitles(), "Age\nColours\nCountries");
+
+    // A reload replaces the lists.
+    fs->setOptionsListValues({{"Sizes", "S\nM"}});
+    pm->initOptionsListMap();
+    EXPECT_EQ(pm->getOptionListsTitles(), "Sizes");
+}
+
+TEST_F(ProjectManagerTest, TimeZonesAndLightboxThemes)
+{
+    fs->setTimeZonesValues({{"Europe", "Europe/Paris\nEurope/Madrid"}, {"America", "X"}});
+    pm->initTimeZonesMap();
+    EXPECT_EQ(pm->getTimezonesTitles(), "America\nEurope");
+    EXPECT_EQ(pm->getValuesForTimezoneRegion("Europe"), "Europe/Paris\nEurope/Madrid");
+
+    pm->initColoboxThemes();
+    EXPECT_EQ(pm->getColorBoxThemes(), "");
+    fs->setColorBoxThemes({"Default", "Smooth Grey", "Clean White"});
+    pm->initColoboxThemes();
+    EXPECT_EQ(pm->getColorBoxThemes(), "Default\nSmooth Grey\nClean White");
+}
+
+TEST_F(ProjectManagerTest, LightboxQuestionsComeFromTheFormSettings)
+{
+    EXPECT_FALSE(pm->useColorbox());
+    EXPECT_EQ(pm->getColorboxAutotime(), -1);
+    GeneralSettings general = *pm->formSettingsAdapter()->getGeneralSettings();
+    general.colorboxenabled = true;
+    general.colorboxautoenabled = true;
+    general.colorboxautotime = 7;
+    pm->formSettingsAdapter()->setGeneralSettings(&general);
+    EXPECT_TRUE(pm->useColorbox());
+    EXPECT_EQ(pm->getColorboxAutotime(), 7);
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// Themes and email templates through ProjectManager and the real FileSystem:
+// the staged themes loaded at launch, importing, applying with undo and the
+// old theme names, the theme travelling with a project by name, and email
+// templates imported, applied, created, renamed, removed and made from a
+// project's own email.
+
+#include "ProjectManagerFixture.h"
+
+using namespace pmplatform;
+
+namespace {
+
+using Args = std::vector<wxString>;
+
+class RealThemesTest : public RealProjectTest {
+protected:
+    std::string themeCss(const std::string& themeFile)
+    {
+        return member(resources + "/themes/" + themeFile, "theme/theme.css");
+    }
+    std::string workingCss() { return readFile(workDir() + "/theme/theme.css"); }
+    wxString installed(const std::string& themeFile)
+    {
+        return pm->getOpenThemePath(wx(themeFile));
+    }
+};
+
+TEST_F(RealThemesTest, LaunchRegistersTheStagedThemesWithTheirPictures)
+{
+    pm->initThemes();
+
+    EXPECT_EQ(pm->getThemeDisplayName("Quorvel_Default_Responsive.qvt"), "Default - Responsive");
+    EXPECT_EQ(pm->getThemeType("Quorvel_Default_Responsive.qvt"), "responsive");
+    EXPECT_TRUE(pm->themesFoundForType("responsive"));
+    EXPECT_TRUE(pm->themesFoundForType("standard"));
+    EXPECT_FALSE(pm->themesFoundForType(""));
+    for (const auto& entry : fs::directory_iterator(resources + "/themes")) {
+        const std::string stem = entry.path().stem().string();
+        EXPECT_TRUE(fs::exists(thumbsDir() + "/" + stem + "/main.png")) << stem;
+        EXPECT_FALSE(pm->getThemeDisplayName(wx(entry.path().filename().string())).empty())
+            << stem;
+    }
+    EXPECT_EQ(pm->getLocalThemesPath(), wx(userDir() + "/themes"));
+    EXPECT_EQ(pm->getThumbThemesPath(), wx(thumbsDir()));
+}
+
+TEST_F(RealThemesTest, ImportedThemeIsInstalledRegisteredAndPictured)
+{
+    pm->initThemes();
+    const std::string file = form("My Sea.qvt");
+    fs::copy_file(resources + "/themes/Quorvel_Seaside.qvt", file);
+
+    EXPECT_TRUE(pm->importTheme(wx(file)));
+
+    EXPECT_TRUE(fs::exists(userDir() + "/themes/My Sea.qvt"));
+    EXPECT_TRUE(fs::exists(thumbsDir() + "/My Sea/main.png"));
+    EXPECT_EQ(pm->getThemeDisplayName("My Sea.qvt"), "Seaside");
+    EXPECT_EQ(pm->getThemeType("My Sea.qvt"), "responsive");
+}
+
+TEST_F(RealThemesTest, FilesThatAreNoThemeAreRefused)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"text.qvt", "not a zip"},
+        {"nodescriptor.qvt", qvplatformtest::makeZip({{"theme/theme.css", "body{}"}})},
+        {"nocss.qvt",
+         qvplatformtest::makeZip({{"descriptor.json",
+                                   R"({"tarnwick_theme_manifest":{"description":)"
+                                   R"({"display_name":"No css","type":"standard"}}})"}})},
+        {"escape.qvt",
+         qvplatformtest::makeZip({{"descriptor.json",
+                                   R"({"tarnwick_theme_manifest":{"description":)"
+                                   R"({"display_name":"../../../Escaped","theme_css":"t.css"}}})"},
+                                  {"Resources/x.png", "png"}})},
+    };
+    for (const auto& c : cases) {
+        writeFile(form(c.name), c.bytes);
+        EXPECT_FALSE(pm->importTheme(wx(form(c.name)))) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(userDir() + "/Images/Escaped"));
+    EXPECT_FALSE(fs::exists(tmp.file("data/Escaped")));
+}
+
+TEST_F(RealThemesTest, AppliedThemeIsUndoneAndRedoneInTheWorkingFolder)
+{
+    pm->initThemes();
+    ASSERT_NE(themeCss("Quorvel_Seaside.qvt"), themeCss("Quorvel_Default_Responsive.qvt"));
+
+    pm->openThemeOK(installed("Quorvel_Seaside.qvt"), true);
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Seaside.qvt"));
+    EXPECT_EQ(gui.lastCall("applyTheme").args[0], "theme.css");
+    EXPECT_EQ(gui.count("displayResponsiveAlert"), 1u);
+    EXPECT_TRUE(pm->isThereChanges());
+
+    EXPECT_EQ(pm->undo(), "");
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Default_Responsive.qvt"));
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Default_Responsive.qvt");
+    EXPECT_FALSE(pm->isThereUndo());
+
+    EXPECT_EQ(pm->redo(), "");
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Seaside.qvt"));
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Seaside.qvt");
+    EXPECT_EQ(pm->getImagesForThemeFolder(), wx(userDir() + "/Images/Themes/Seaside"));
+}
+
+TEST_F(RealThemesTest, OldThemeNameAppliesTheRenamedTheme)
+{
+    pm->initThemes();
+    pm->openThemeOK(wx(userDir() + "/themes/transparent.qvt"), true);
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Transparent.qvt");
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Transparent.qvt"));
+}
+
+TEST_F(RealThemesTest, ThemeTravelsWithTheProjectByName)
+{
+    pm->initThemes();
+    pm->openThemeOK(installed("Quorvel_Seaside.qvt"), true);
+    saved("Order.qv");
+    EXPECT_EQ(member(form("Order.qv"), "theme.data"), "Quorvel_Seaside.qvt");
+    for (const std::string& entry : members(form("Order.qv")))
+        EXPECT_NE(entry.rfind("theme/", 0), 0u) << entry; // no theme files in the archive
+
+    pm->newProject();
+    ASSERT_EQ(workingCss(), readFile(resources + "/theme/theme.css"));
+    pm->openProjectOK(wx(form("Order.qv")), "Order.qv", false);
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Seaside.qvt");
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Seaside.qvt"));
+    EXPECT_FALSE(pm->isThereUndo());
+}
+
+TEST_F(RealThemesTest, ProjectWhoseThemeIsNotInstalledAsksTheUser)
+{
+    const std::string path = form("Lost.qv");
+    writeFile(path, qvplatformtest::makeZip({{"container.data", "<form>lost</form>"},
+                                             {"settings.json", "{}"},
+                                             {"theme.data", "Somebody_Elses.qvt"}}));
+    pm->openProjectOK(wx(path), "Lost.qv", false);
+    EXPECT_EQ(gui.lastCall("displayOpenThemeNotFound").args,
+              Args{wx(userDir() + "/themes/Somebody_Elses.qvt")});
+    EXPECT_EQ(gui.count("applyTheme"), 0u);
+    EXPECT_EQ(pm->projectName(false), "Lost");
+}
+
+// ---------------------------------------------------------------------------
+// Email templates
+
+class RealEmailTest : public RealProjectTest {
+protected:
+    TLVTemplatesAdapter& templates() { return *pm->tlvTemplatesAdapter(); }
+    std::string notifications() const { return userDir() + "/Notifications"; }
+    std::string workingEmail() const { return readFile(workDir() + "/notification/email.html"); }
+};
+
+TEST_F(RealEmailTest, StagedTemplateIsAppliedToTheWorkingEmail)
+{
+    const std::string body = templates().applyNotifTLVTemplate("plain").utf8_string();
+    EXPECT_FALSE(body.empty());
+    EXPECT_EQ(workingEmail(), body);
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args[0], "plain");
+
+    // A designed template brings its whole design along.
+    templates().applyNotifTLVTemplate("designer");
+    EXPECT_TRUE(fs::exists(workDir() + "/notification/email.tlv"));
+    EXPECT_TRUE(fs::exists(workDir() + "/notification/elements.json"));
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args[2], "true");
+}
+
+TEST_F(RealEmailTest, ImportedArchiveIsInstalledAndApplied)
+{
+    const std::string archive = form("Fancy.qve");
+    fs::copy_file(resources + "/Notifications/en/designer.qve", archive);
+
+    const wxString key = templates().importEmailNotificationOK(wx(archive));
+
+    EXPECT_EQ(key, "Fancy");
+    EXPECT_TRUE(fs::exists(notifications() + "/Fancy.qve"));
+    EXPECT_EQ(readFile(notifications() + "/Fancy.txt"),
+              member(archive, "name.txt"));
+    EXPECT_EQ(workingEmail(), member(archive, "email.html"));
+    EXPECT_EQ(templates().getNotifNameForKey("Fancy"), wx(member(archive, "name.txt")));
+
+    // The same archive again gets a free name.
+    EXPECT_EQ(templates().importEmailNotificationOK(wx(archive)), "Fancy(1)");
+}
+
+TEST_F(RealEmailTest, ArchiveThatIsNoEmailTemplateCopiesNothing)
+{
+    const std::vector<std::string> before = qvplatformtest::treeOf(notifications());
+    writeFile(form("Broken.qve"), "not a zip");
+    writeFile(form("Empty.qve"), qvplatformtest::makeZip({{"name.txt", "No body"}}));
+
+    EXPECT_EQ(templates().importEmailNotificationOK(wx(form("Broken.qve"))), "");
+    EXPECT_EQ(templates().importEmailNotificationOK(wx(form("Empty.qve"))), "");
+    EXPECT_EQ(qvplatformtest::treeOf(notifications()), before);
+}
+
+TEST_F(RealEmailTest, CreatedTemplateIsRenamedAndRemoved)
+{
+    const wxString key = templates().newNotifTemplate("Our mail", "<p>Hello</p>", "");
+    ASSERT_EQ(key, "custom-code");
+    EXPECT_EQ(readFile(notifications() + "/custom-code.html"), "<p>Hello</p>");
+    EXPECT_EQ(readFile(notifications() + "/custom-code.txt"), "Our mail");
+    EXPECT_EQ(workingEmail(), "<p>Hello</p>");
+
+    templates().renameNotifTemplate(key, "Renamed mail");
+    EXPECT_EQ(readFile(notifications() + "/custom-code.txt"), "Renamed mail");
+    EXPECT_EQ(templates().getNotifNameForKey(key), "Renamed mail");
+
+    templates().removeNotifTemplate(key);
+    EXPECT_FALSE(fs::exists(notifications() + "/custom-code.html"));
+    EXPECT_FALSE(fs::exists(notifications() + "/custom-code.txt"));
+    EXPECT_EQ(templates().getNotifNameForKey(key), "");
+
+    // Confirmations work the same way, in their own folder.
+    EXPECT_EQ(templates().newAutoTemplate("Thanks", "<p>Thanks</p>", "thanks-mail"),
+              "thanks-mail");
+    EXPECT_EQ(readFile(userDir() + "/Confirmations/thanks-mail.html"), "<p>Thanks</p>");
+    EXPECT_EQ(readFile(workDir() + "/autoresponse/email.html"), "<p>Thanks</p>");
+}
+
+TEST_F(RealEmailTest, ProjectsOwnEmailBecomesAnInstalledTemplateWhenOpened)
+{
+    EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
+    email.notification_message.custom.key = "only-in-the-project";
+    email.notification_message.custom.body = "<p>Our own email</p>";
+    pm->formSettingsAdapter()->setEmailSettings(&email);
+    saved("Shop.qv");
+    pm->newProject();
+
+    pm->openProjectOK(wx(form("Shop.qv")), "Shop.qv", false);
+
+    const wxString key = pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.key;
+    ASSERT_FALSE(key.empty());
+    EXPECT_EQ(readFile(notifications() + "/" + utf8(key) + ".html"), "<p>Our own email</p>");
+    EXPECT_EQ(templates().getNotifNameForKey(key), "Shop");
+    EXPECT_EQ(workingEmail(), "<p>Our own email</p>");
+}
+
+} // namespace
