@@ -115,27 +115,56 @@ public:
     // it is empty.
     virtual void doPreview(const wxString& html, const wxString& validation,
                            const wxString& browser) = 0;
-    virtual void doPublish(const wxString& folder, const wxString& example,
+    // Writes the form for the web server. For the hosting service (forHosting)
+    // the working folder's upload folder is recreated with the page, the
+    // common files and the hosting server files; with a `folder` as well
+    // (automated export), or without forHosting (manual exports), the export
+    // folder `folder`/<stem><"_exported" translated> is recreated below
+    // `folder` and receives the form folder <stem> (with the manual server
+    // files for a manual export). `imagesApplied` lists the pictures the page
+    // uses, separated by "|". Nothing is written, and false returned, when the
+    // arguments cannot make a folder below `folder` (no folder for a manual
+    // export, an empty stem) or when the server copy of the settings in the
+    // working folder or one of the three rule texts is not valid JSON. False
+    // too when anything the export must hold could not be written.
+    virtual bool doPublish(const wxString& folder, const wxString& example,
                            const wxString& projectFileName, const wxString& validationForClient,
                            const wxString& validationForServer,
                            const wxString& paymentsRulesForServer,
                            const wxString& conditionalRulesForServer, bool canEnablePayments,
-                           const wxString& imagesApplied, bool automated,
+                           const wxString& imagesApplied, bool forHosting,
                            const wxString& confirmHtml, const wxString& lightboxThemeName) = 0;
-    virtual void copyPublishCommonFiles(const wxString& folder, const wxString& html,
+    // The page (<stem>.html), the confirmation page when given, the form
+    // runtime ("common", with only the pictures in use), "validation_data.js"
+    // and the theme, into `folder`. False when something was not written.
+    virtual bool copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                         const wxString& projectFileName,
                                         const wxString& validationForClient,
                                         const wxString& imagesApplied,
                                         const wxString& confirmHtml) = 0;
-    virtual void copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
+    // The server side of a form folder: storage folders, the configuration
+    // file ("form.cfg.php", for the hosting service "form.cfg.dat") and the
+    // server scripts; a manual export also gets the front file <stem>.php and,
+    // with payments, "cartapp_v1" in the folder above. Refuses (false,
+    // nothing written) a settings copy or rule text that is not valid JSON.
+    virtual bool copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
                                         const wxString& validationForServer,
                                         const wxString& paymentsRulesForServer,
                                         const wxString& conditionalRulesForServer,
                                         bool canEnablePayments, bool forHosting) = 0;
-    virtual void copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
+    // The installed lightbox theme of that name (or "Default") into
+    // `folder`/colorbox. `projectFileName` plays no part.
+    virtual bool copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
                                    const wxString& lightboxThemeName) = 0;
-    virtual void copyEditorLocalizationFiles(const wxString& folder) = 0;
-    virtual void copyServerLocalizationFiles(const wxString& folder) = 0;
+    // The page's language scripts into `folder`/common/js/lang, for an editor
+    // language other than English; true with nothing to do.
+    virtual bool copyEditorLocalizationFiles(const wxString& folder) = 0;
+    // The server's language file into `folder`/qvapp/inc, for an editor
+    // language other than English; true with nothing to do.
+    virtual bool copyServerLocalizationFiles(const wxString& folder) = 0;
+    // Deletes the entries of `imagesFolder` that the "|"-separated list does
+    // not name. A list naming nothing (the page gave no answer) deletes
+    // nothing.
     virtual void cleanUnusedImages(const wxString& imagesFolder,
                                    const wxString& imagesApplied) = 0;
     // True when a file or folder exists at the path (symbolic links followed).
@@ -177,6 +206,10 @@ public:
     // The same for the time-zone regions.
     virtual std::map<wxString, wxString> getTimeZonesValues() = 0;
     virtual std::vector<wxString> getColorBoxThemes() = 0;
+    // Copies a picture into the working images folder under a name no
+    // existing file has (its name without "(" and ")", then "_1", "_2", ...
+    // before the extension) and returns that name; empty when the picture
+    // could not be copied.
     virtual wxString copyFileToImagesInTempDir(const wxString& imagePath) = 0;
     // (project template path, display name) for every ".qv" file of the
     // user's templates folder, in file-name order.

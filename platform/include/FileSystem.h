@@ -36,26 +36,26 @@ public:
     bool saveFile(const wxString& text, TypePath location) override;
     void doPreview(const wxString& html, const wxString& validation,
                    const wxString& browser) override;
-    void doPublish(const wxString& folder, const wxString& example,
+    bool doPublish(const wxString& folder, const wxString& example,
                    const wxString& projectFileName, const wxString& validationForClient,
                    const wxString& validationForServer, const wxString& paymentsRulesForServer,
                    const wxString& conditionalRulesForServer, bool canEnablePayments,
-                   const wxString& imagesApplied, bool automated, const wxString& confirmHtml,
+                   const wxString& imagesApplied, bool forHosting, const wxString& confirmHtml,
                    const wxString& lightboxThemeName) override;
-    void copyPublishCommonFiles(const wxString& folder, const wxString& html,
+    bool copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                 const wxString& projectFileName,
                                 const wxString& validationForClient,
                                 const wxString& imagesApplied,
                                 const wxString& confirmHtml) override;
-    void copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
+    bool copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
                                 const wxString& validationForServer,
                                 const wxString& paymentsRulesForServer,
                                 const wxString& conditionalRulesForServer,
                                 bool canEnablePayments, bool forHosting) override;
-    void copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
+    bool copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
                            const wxString& lightboxThemeName) override;
-    void copyEditorLocalizationFiles(const wxString& folder) override;
-    void copyServerLocalizationFiles(const wxString& folder) override;
+    bool copyEditorLocalizationFiles(const wxString& folder) override;
+    bool copyServerLocalizationFiles(const wxString& folder) override;
     void cleanUnusedImages(const wxString& imagesFolder, const wxString& imagesApplied) override;
     bool existsFile(const wxString& path) override;
     wxString pathTo(TypePath location, bool trailingSlash) override;
@@ -120,7 +120,30 @@ private:
     // keeping a descriptor that is there already.
     void extractThemeDescriptor(const std::string& themeFile, const std::string& fileName);
 
-    // Image file names the exports keep; filled by the export operations.
+    // The server configuration file's bytes for the settings copy in the
+    // working folder and the three rule texts; false (with a system-log line
+    // naming the faulty part, never its content) when one of the four is
+    // not valid JSON or the settings copy cannot be read.
+    bool serverConfiguration(const wxString& validationForServer,
+                             const wxString& paymentsRulesForServer,
+                             const wxString& conditionalRulesForServer, bool forHosting,
+                             std::string& configuration);
+
+    // Helpers of the export operations, on native paths.
+    //
+    // The stem (file name without its last extension) of a project file
+    // name, when it can name a folder: not empty, not "." or "..", no "/".
+    static bool exportStem(const wxString& projectFileName, std::string& stem);
+    // Replaces `destination` by a copy of `source` (file or folder).
+    static bool replaceByCopy(const std::string& source, const std::string& destination);
+    // Creates `destination` and replaces each of its items named like a
+    // top-level item of the folder `source` by a copy of that item.
+    static bool mergeInto(const std::string& source, const std::string& destination);
+    // Writes the text as UTF-8 over the file at `path`.
+    static bool writeExportText(const std::string& path, const wxString& text);
+    static bool writeExportBytes(const std::string& path, const std::string& bytes);
+
+    // Image file names handed out or reported in use; only grows.
     std::vector<wxString> imagesInUse;
     wxString m_language;
 };

@@ -377,22 +377,23 @@ void FakeFileSystem::doPreview(const wxString& html, const wxString& validation,
     record("doPreview", {html, validation, browser});
 }
 
-void FakeFileSystem::doPublish(const wxString& folder, const wxString& example,
+bool FakeFileSystem::doPublish(const wxString& folder, const wxString& example,
                                const wxString& projectFileName,
                                const wxString& validationForClient,
                                const wxString& validationForServer,
                                const wxString& paymentsRulesForServer,
                                const wxString& conditionalRulesForServer, bool canEnablePayments,
-                               const wxString& imagesApplied, bool automated,
+                               const wxString& imagesApplied, bool forHosting,
                                const wxString& confirmHtml, const wxString& lightboxThemeName)
 {
     record("doPublish", {folder, example, projectFileName, validationForClient,
                          validationForServer, paymentsRulesForServer, conditionalRulesForServer,
-                         flag(canEnablePayments), imagesApplied, flag(automated), confirmHtml,
+                         flag(canEnablePayments), imagesApplied, flag(forHosting), confirmHtml,
                          lightboxThemeName});
+    return boolResult("doPublish");
 }
 
-void FakeFileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& html,
+bool FakeFileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                             const wxString& projectFileName,
                                             const wxString& validationForClient,
                                             const wxString& imagesApplied,
@@ -400,9 +401,10 @@ void FakeFileSystem::copyPublishCommonFiles(const wxString& folder, const wxStri
 {
     record("copyPublishCommonFiles",
            {folder, html, projectFileName, validationForClient, imagesApplied, confirmHtml});
+    return boolResult("copyPublishCommonFiles");
 }
 
-void FakeFileSystem::copyPublishServerFiles(const wxString& folder,
+bool FakeFileSystem::copyPublishServerFiles(const wxString& folder,
                                             const wxString& projectFileName,
                                             const wxString& validationForServer,
                                             const wxString& paymentsRulesForServer,
@@ -412,22 +414,26 @@ void FakeFileSystem::copyPublishServerFiles(const wxString& folder,
     record("copyPublishServerFiles",
            {folder, projectFileName, validationForServer, paymentsRulesForServer,
             conditionalRulesForServer, flag(canEnablePayments), flag(forHosting)});
+    return boolResult("copyPublishServerFiles");
 }
 
-void FakeFileSystem::copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
+bool FakeFileSystem::copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
                                        const wxString& lightboxThemeName)
 {
     record("copyColorBoxFiles", {folder, projectFileName, lightboxThemeName});
+    return boolResult("copyColorBoxFiles");
 }
 
-void FakeFileSystem::copyEditorLocalizationFiles(const wxString& folder)
+bool FakeFileSystem::copyEditorLocalizationFiles(const wxString& folder)
 {
     record("copyEditorLocalizationFiles", {folder});
+    return boolResult("copyEditorLocalizationFiles");
 }
 
-void FakeFileSystem::copyServerLocalizationFiles(const wxString& folder)
+bool FakeFileSystem::copyServerLocalizationFiles(const wxString& folder)
 {
     record("copyServerLocalizationFiles", {folder});
+    return boolResult("copyServerLocalizationFiles");
 }
 
 void FakeFileSystem::cleanUnusedImages(const wxString& imagesFolder,

@@ -76,8 +76,8 @@ public:
     void setAnswer(const std::string& operation, const wxString& answer);
     // Results used one per call, before the setAnswer value.
     void queueAnswers(const std::string& operation, const std::vector<wxString>& answers);
-    // The result of saveFile, compresSaveData or decompresDataFile (true
-    // until set).
+    // The result of saveFile, compresSaveData, decompresDataFile, doPublish
+    // or one of the copy steps of an export (true until set).
     void setResult(const std::string& operation, bool result);
     void setProjectData(const ProjectData& data);
     void setTLVTemplates(bool isNotification, const std::map<wxString, TLVTemplate>& templates);
@@ -101,26 +101,26 @@ public:
     bool saveFile(const wxString& text, TypePath location) override;
     void doPreview(const wxString& html, const wxString& validation,
                    const wxString& browser) override;
-    void doPublish(const wxString& folder, const wxString& example,
+    bool doPublish(const wxString& folder, const wxString& example,
                    const wxString& projectFileName, const wxString& validationForClient,
                    const wxString& validationForServer, const wxString& paymentsRulesForServer,
                    const wxString& conditionalRulesForServer, bool canEnablePayments,
-                   const wxString& imagesApplied, bool automated, const wxString& confirmHtml,
+                   const wxString& imagesApplied, bool forHosting, const wxString& confirmHtml,
                    const wxString& lightboxThemeName) override;
-    void copyPublishCommonFiles(const wxString& folder, const wxString& html,
+    bool copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                 const wxString& projectFileName,
                                 const wxString& validationForClient,
                                 const wxString& imagesApplied,
                                 const wxString& confirmHtml) override;
-    void copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
+    bool copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
                                 const wxString& validationForServer,
                                 const wxString& paymentsRulesForServer,
                                 const wxString& conditionalRulesForServer,
                                 bool canEnablePayments, bool forHosting) override;
-    void copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
+    bool copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
                            const wxString& lightboxThemeName) override;
-    void copyEditorLocalizationFiles(const wxString& folder) override;
-    void copyServerLocalizationFiles(const wxString& folder) override;
+    bool copyEditorLocalizationFiles(const wxString& folder) override;
+    bool copyServerLocalizationFiles(const wxString& folder) override;
     void cleanUnusedImages(const wxString& imagesFolder, const wxString& imagesApplied) override;
     bool existsFile(const wxString& path) override;
     wxString pathTo(TypePath location, bool trailingSlash) override;

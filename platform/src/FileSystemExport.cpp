@@ -1,0 +1,342 @@
+// Export and publish folders: the upload set for the hosting service in the
+// working folder, the export folder in a place the user chose, and the
+// working images folder both take their pictures from.
+
+#include "FileSystem.h"
+
+#include "Desktop.h"
+#include "FileOps.h"
+#include "QVUtils.h"
+
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+using qvdesktop::fromNative;
+using qvdesktop::systemLog;
+using qvdesktop::toNative;
+using qvfiles::joinPath;
+
+namespace {
+
+const char* const kDefaultImage = "image_default.png";
+
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+// The "|"-separated names, empty pieces left out.
+std::vector<wxString> splitImageNames(const wxString& list)
+{
+    std::vector<wxString> names;
+    wxString piece;
+    for (const wxUniChar c : list) {
+        if (c == '|') {
+            if (!piece.empty())
+                names.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    if (!piece.empty())
+        names.push_back(piece);
+    return names;
+}
+
+} // namespace
+
+// ---- helpers ---------------------------------------------------------------
+
+bool FileSystem::exportStem(const wxString& projectFileName, std::string& stem)
+{
+    const std::string name = toNative(projectFileName);
+    const std::string candidate = qvfiles::stemOf(name);
+    if (!isPlainName(name) || !isPlainName(candidate)) {
+        systemLog("No export: the project file name \"" + projectFileName +
+                  "\" gives no folder name");
+        return false;
+    }
+    stem = candidate;
+    return true;
+}
+
+bool FileSystem::replaceByCopy(const std::string& source, const std::string& destination)
+{
+    if (destination.empty() || !qvfiles::removeTree(destination, {}) ||
+        !qvfiles::copyItem(source, destination)) {
+        systemLog("Could not copy \"" + fromNative(source) + "\" to \"" + fromNative(destination) +
+                  "\"");
+        return false;
+    }
+    return true;
+}
+
+bool FileSystem::mergeInto(const std::string& source, const std::string& destination)
+{
+    if (destination.empty() || !qvfiles::createFolder(destination) ||
+        !qvfiles::isDirectory(source)) {
+        systemLog("Could not copy the folder \"" + fromNative(source) + "\" into \"" +
+                  fromNative(destination) + "\"");
+        return false;
+    }
+    bool ok = true;
+    for (const std::string& name : qvfiles::listNames(source))
+        ok = replaceByCopy(joinPath(source, name), joinPath(destination, name)) && ok;
+    return ok;
+}
+
+bool FileSystem::writeExportText(const std::string& path, const wxString& text)
+{
+    const std::string bytes = WxStrToStr(text);
+    if (bytes.empty() && !text.empty() && text[0] != wxUniChar(0)) {
+        systemLog("Failed WxToNs conversion");
+        systemLog("Could not write \"" + fromNative(path) + "\": its text is not UTF-8");
+        return false;
+    }
+    return writeExportBytes(path, bytes);
+}
+
+bool FileSystem::writeExportBytes(const std::string& path, const std::string& bytes)
+{
+    int error = 0;
+    if (path.empty() || !qvfiles::writeAtomically(path, bytes, error)) {
+        systemLog("Could not write \"" + fromNative(path) + "\": " +
+                  wxString::FromUTF8(std::strerror(error)));
+        return false;
+    }
+    return true;
+}
+
+// ---- export and publish ------------------------------------------------------
+
+bool FileSystem::doPublish(const wxString& folder, const wxString& example,
+                           const wxString& projectFileName, const wxString& validationForClient,
+                           const wxString& validationForServer,
+                           const wxString& paymentsRulesForServer,
+                           const wxString& conditionalRulesForServer, bool canEnablePayments,
+                           const wxString& imagesApplied, bool forHosting,
+                           const wxString& confirmHtml, const wxString& lightboxThemeName)
+{
+    if (!forHosting && folder.empty()) {
+        systemLog("Invalid params for Filesystem::doPublish()");
+        return false;
+    }
+    std::string stem;
+    if (!exportStem(projectFileName, stem))
+        return false;
+
+    // Everything that can refuse the export does so before anything is
+    // deleted or written: the server must be able to read its configuration,
+    // and the folder that is deleted and made anew must lie below the chosen
+    // one.
+    std::string configuration;
+    if (!serverConfiguration(validationForServer, paymentsRulesForServer,
+                             conditionalRulesForServer, forHosting, configuration))
+        return false;
+
+    const std::string destination = toNative(folder);
+    std::string exportFolder;
+    if (!folder.empty()) {
+        exportFolder = joinPath(destination, stem) + toNative(wxGetTranslation("_exported"));
+        if (!qvfiles::isStrictlyInside(exportFolder, destination)) {
+            systemLog("No export: \"" + fromNative(exportFolder) +
+                      "\" does not lie below the chosen folder");
+            return false;
+        }
+    }
+
+    bool ok = true;
+    if (forHosting) {
+        const std::string staging = nativePath(PathTempUpload);
+        if (staging.empty() || !removeLocation(staging) || !qvfiles::createFolder(staging)) {
+            systemLog("Could not make the upload folder \"" + fromNative(staging) + "\"");
+            return false;
+        }
+        const wxString stagingText = fromNative(staging);
+        ok = copyPublishCommonFiles(stagingText, example, projectFileName, validationForClient,
+                                    imagesApplied, confirmHtml) && ok;
+        ok = copyPublishServerFiles(stagingText, projectFileName, validationForServer,
+                                    paymentsRulesForServer, conditionalRulesForServer,
+                                    canEnablePayments, true) && ok;
+        if (folder.empty()) {
+            if (!lightboxThemeName.empty())
+                ok = copyColorBoxFiles(stagingText, projectFileName, lightboxThemeName) && ok;
+            ok = copyEditorLocalizationFiles(stagingText) && ok;
+            return ok;
+        }
+    }
+
+    // A second export to the same place starts from nothing.
+    const std::string formFolder = joinPath(exportFolder, stem);
+    if (!qvfiles::removeTree(exportFolder, {destination}) ||
+        !qvfiles::createFolder(exportFolder) || !qvfiles::createFolder(formFolder)) {
+        systemLog("Could not make the export folder \"" + fromNative(exportFolder) + "\"");
+        return false;
+    }
+    const wxString formText = fromNative(formFolder);
+    ok = copyPublishCommonFiles(formText, example, projectFileName, validationForClient,
+                                imagesApplied, confirmHtml) && ok;
+    if (!forHosting)
+        ok = copyPublishServerFiles(formText, projectFileName, validationForServer,
+                                    paymentsRulesForServer, conditionalRulesForServer,
+                                    canEnablePayments, false) && ok;
+    if (!lightboxThemeName.empty())
+        ok = copyColorBoxFiles(formText, projectFileName, lightboxThemeName) && ok;
+    ok = copyEditorLocalizationFiles(formText) && ok;
+    return ok;
+}
+
+bool FileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& html,
+                                        const wxString& projectFileName,
+                                        const wxString& validationForClient,
+                                        const wxString& imagesApplied,
+                                        const wxString& confirmHtml)
+{
+    const std::string target = toNative(folder);
+    std::string stem;
+    if (target.empty()) {
+        systemLog("No folder for the form's files");
+        return false;
+    }
+    if (!exportStem(projectFileName, stem))
+        return false;
+
+    bool ok = writeExportText(joinPath(target, stem + ".html"), html);
+    if (!confirmHtml.empty())
+        ok = writeExportText(joinPath(target, "confirm.html"), confirmHtml) && ok;
+
+    const std::string common = joinPath(target, "common");
+    ok = replaceByCopy(nativePath(PathResCommon), common) && ok;
+    systemLog(fromNative(common));
+    // The runtime's own pictures give way to the project's.
+    const std::string images = joinPath(common, "images");
+    ok = replaceByCopy(joinPath(nativePath(PathTempCommon), "images"), images) && ok;
+
+    ok = writeExportText(joinPath(target, "validation_data.js"), validationForClient) && ok;
+    ok = replaceByCopy(nativePath(PathTempTheme), joinPath(target, "theme")) && ok;
+
+    try {
+        cleanUnusedImages(fromNative(images), imagesApplied);
+    } catch (const std::logic_error&) {
+        systemLog("Cleaning of unused images failed.");
+    }
+    return ok;
+}
+
+bool FileSystem::copyColorBoxFiles(const wxString& folder, const wxString& /*projectFileName*/,
+                                   const wxString& lightboxThemeName)
+{
+    const std::string target = toNative(folder);
+    if (target.empty()) {
+        systemLog("No folder for the lightbox theme");
+        return false;
+    }
+    // The settings hold the translated name; the installed folders keep the
+    // English ones. Themes installed later have no folder of their own here.
+    const char* chosen = "Default";
+    for (const char* known : {"Smooth Grey", "Clean White", "Default"}) {
+        if (lightboxThemeName == wxGetTranslation(known)) {
+            chosen = known;
+            break;
+        }
+    }
+    return mergeInto(joinPath(nativePath(PathUserColorBox), chosen), joinPath(target, "colorbox"));
+}
+
+bool FileSystem::copyEditorLocalizationFiles(const wxString& folder)
+{
+    const std::string language = toNative(m_language);
+    if (language.empty() || language == "en")
+        return true;
+    const std::string target = toNative(folder);
+    if (target.empty()) {
+        systemLog("No folder for the language scripts");
+        return false;
+    }
+    const std::string source =
+        joinPath(joinPath(nativePath(PathResEditorData), "localization"), language);
+    return mergeInto(source, joinPath(target, "common/js/lang"));
+}
+
+// ---- the working images folder -------------------------------------------------
+
+void FileSystem::cleanUnusedImages(const wxString& imagesFolder, const wxString& imagesApplied)
+{
+    const std::vector<wxString> names = splitImageNames(imagesApplied);
+    std::vector<std::string> inUse;
+    for (const wxString& name : names) {
+        imagesInUse.push_back(name);
+        inUse.push_back(toNative(name));
+    }
+
+    const std::string folder = toNative(imagesFolder);
+    if (inUse.empty()) {
+        // No answer from the page cannot be told from a form without
+        // pictures; deleting on it could empty the project's pictures.
+        systemLog("No images in use were named: nothing is deleted from \"" + imagesFolder +
+                  "\"");
+    } else {
+        std::vector<std::string> unused;
+        for (const std::string& name : qvfiles::listNames(folder)) {
+            if (name.empty() || std::find(inUse.begin(), inUse.end(), name) != inUse.end())
+                continue;
+            const std::string path = joinPath(folder, name);
+            systemLog("image no longer in use: " + fromNative(path));
+            unused.push_back(path);
+        }
+        for (const std::string& path : unused)
+            qvfiles::removeTree(path, {});
+    }
+
+    // The page shows the default picture for an image element without one:
+    // the working folder always keeps it.
+    qvfiles::copyItem(joinPath(joinPath(nativePath(PathResCommon), "images"), kDefaultImage),
+                      joinPath(joinPath(nativePath(PathTempCommon), "images"), kDefaultImage));
+}
+
+wxString FileSystem::copyFileToImagesInTempDir(const wxString& imagePath)
+{
+    const std::string source = toNative(imagePath);
+    const std::string images = joinPath(nativePath(PathTempCommon), "images");
+    systemLog("COPY IMAGES FROM: " + imagePath);
+    systemLog("COPY IMAGES TO: " + fromNative(images));
+    if (images.empty() || !qvfiles::isRegularFile(source)) {
+        systemLog("The picture \"" + imagePath + "\" is not a file that can be copied");
+        return wxString();
+    }
+
+    const std::string fileName = qvfiles::lastComponent(source);
+    std::string base = qvfiles::stemOf(fileName);
+    base.erase(std::remove_if(base.begin(), base.end(), [](char c) { return c == '(' || c == ')'; }),
+               base.end());
+    const std::string extension = qvfiles::extensionOf(fileName);
+    qvfiles::createFolder(images);
+
+    // Never a name a file already has: the page would show that file, not
+    // the picture just taken in.
+    std::string candidate = base + "." + extension;
+    for (int n = 1; !isPlainName(candidate) || qvfiles::existsNoFollow(joinPath(images, candidate));
+         ++n)
+        candidate = base + "_" + std::to_string(n) + "." + extension;
+
+    // A link is taken in as the picture it points to: the exports copy the
+    // images folder as it is, and a link would point out of it.
+    std::string content = source;
+    if (char* real = ::realpath(source.c_str(), nullptr)) {
+        content = real;
+        std::free(real);
+    }
+    if (!qvfiles::copyItem(content, joinPath(images, candidate))) {
+        systemLog("Could not copy the picture \"" + imagePath + "\"");
+        return wxString();
+    }
+    const wxString name = fromNative(candidate);
+    imagesInUse.push_back(name);
+    return name;
+}

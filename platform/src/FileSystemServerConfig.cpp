@@ -1,0 +1,211 @@
+// The server side of a form folder: the storage folders, the server
+// configuration file the form application reads, and the server scripts
+// copied from the application's resources.
+//
+// The configuration file is a PHP statement that ends any request for it,
+// followed by one JSON object:
+//
+//   <?php exit(0); ?> { \n"settings":S,\n"rules":R,\n"payment_rules":P,
+//   \n"conditional_rules":C[,\n"resource_version":5447],\n
+//   "application_version":"Quorvel Skiv (OSX), build <version>"\n}
+//
+// (each \n one line feed, no line feed at the end). S is the server copy of
+// the form settings in the working folder, R, P and C the rule texts of the
+// editor page, all inserted as they are. The server scripts read exactly
+// these bytes; "(OSX)" is part of the version text on every platform. The
+// resource version names the set of scripts the hosting service keeps for
+// its forms.
+
+#include "FileSystem.h"
+
+#include "Desktop.h"
+#include "FileOps.h"
+#include "QVUtils.h"
+
+#include <json/json.h>
+
+#include <memory>
+
+using qvdesktop::fromNative;
+using qvdesktop::systemLog;
+using qvdesktop::toNative;
+using qvfiles::joinPath;
+
+namespace {
+
+const int kResourceVersion = 5447;
+const char* const kApplicationName = "Quorvel Skiv"; // never translated here
+
+// The storage folders of a form folder, "storage" first.
+const char* const kStorageFolders[] = {"storage", "storage/files", "storage/csv", "storage/db"};
+
+// One JSON object or array and nothing else, as a strict reader takes it: no
+// comments, no trailing commas, no text after it. Duplicate keys are left to
+// the server (the last one counts there).
+bool isStrictJson(const std::string& bytes)
+{
+    if (bytes.empty() || bytes.find('\0') != std::string::npos)
+        return false;
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    builder["rejectDupKeys"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    try {
+        return reader->parse(bytes.data(), bytes.data() + bytes.size(), &value, &errors);
+    } catch (const Json::Exception&) {
+        return false;
+    }
+}
+
+// The UTF-8 bytes of a rule text, when they are a JSON value the server can
+// read.
+bool ruleBytes(const wxString& text, const char* what, std::string& bytes)
+{
+    bytes = WxStrToStr(text);
+    if (text.Find(wxUniChar(0)) != wxNOT_FOUND || !isStrictJson(bytes)) {
+        systemLog(wxString::Format("No server configuration: the %s are not valid JSON", what));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileSystem::serverConfiguration(const wxString& validationForServer,
+                                     const wxString& paymentsRulesForServer,
+                                     const wxString& conditionalRulesForServer, bool forHosting,
+                                     std::string& configuration)
+{
+    // The settings copy holds the database password and the gateway
+    // secrets: no line tells anything of its content.
+    std::string settings;
+    int error = 0;
+    const std::string settingsPath = nativePath(PathTempSettings);
+    if (!qvfiles::readBytes(settingsPath, settings, error)) {
+        systemLog("No server configuration: the form settings \"" + fromNative(settingsPath) +
+                  "\" cannot be read");
+        return false;
+    }
+    if (settings.find('\0') != std::string::npos || StrToWxStr(settings).empty() ||
+        !isStrictJson(settings)) {
+        systemLog("No server configuration: the form settings \"" + fromNative(settingsPath) +
+                  "\" are not valid JSON in UTF-8");
+        return false;
+    }
+    std::string rules, paymentRules, conditionalRules;
+    if (!ruleBytes(validationForServer, "validation rules", rules) ||
+        !ruleBytes(paymentsRulesForServer, "payment rules", paymentRules) ||
+        !ruleBytes(conditionalRulesForServer, "conditional rules", conditionalRules))
+        return false;
+
+    std::string out = "<?php exit(0); ?> { \n\"settings\":";
+    out += settings;
+    out += ",\n\"rules\":";
+    out += rules;
+    out += ",\n\"payment_rules\":";
+    out += paymentRules;
+    out += ",\n\"conditional_rules\":";
+    out += conditionalRules;
+    if (forHosting)
+        out += ",\n\"resource_version\":" + std::to_string(kResourceVersion);
+    out += ",\n\"application_version\":";
+    out += "\"";
+    out += kApplicationName;
+    out += " (OSX), build ";
+    out += toNative(qvdesktop::bundleVersion());
+    out += "\"";
+    out += "\n}";
+    configuration = std::move(out);
+    return true;
+}
+
+bool FileSystem::copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
+                                        const wxString& validationForServer,
+                                        const wxString& paymentsRulesForServer,
+                                        const wxString& conditionalRulesForServer,
+                                        bool canEnablePayments, bool forHosting)
+{
+    const std::string target = toNative(folder);
+    if (target.empty()) {
+        systemLog("No folder for the server files");
+        return false;
+    }
+    // Only the front file of a manual export is named after the project.
+    std::string stem;
+    if (!forHosting && !exportStem(projectFileName, stem))
+        return false;
+    std::string configuration;
+    if (!serverConfiguration(validationForServer, paymentsRulesForServer,
+                             conditionalRulesForServer, forHosting, configuration))
+        return false;
+
+    bool ok = true;
+    for (const char* storage : kStorageFolders) {
+        if (!qvfiles::createFolder(joinPath(target, storage))) {
+            systemLog("Could not make the folder \"" + fromNative(joinPath(target, storage)) +
+                      "\"");
+            ok = false;
+        }
+    }
+    ok = writeExportBytes(joinPath(target, forHosting ? "form.cfg.dat" : "form.cfg.php"),
+                          configuration) && ok;
+
+    // R is the form application; the single scripts lie beside it, the
+    // front file and the payment application one level higher.
+    const std::string application = nativePath(PathResServerApp);
+    const std::string scripts = qvfiles::parentPath(application);
+    const std::string serverScripts = qvfiles::parentPath(scripts);
+    ok = mergeInto(application, joinPath(target, "qvapp")) && ok;
+    for (const char* script : {"uid.php", "confirm.php"})
+        ok = replaceByCopy(joinPath(scripts, script), joinPath(target, script)) && ok;
+    ok = copyServerLocalizationFiles(folder) && ok;
+
+    if (forHosting) {
+        // The hosting service brings its own storage protection, user
+        // configuration and payment application.
+        return replaceByCopy(joinPath(scripts, "confirm.js.php"),
+                             joinPath(target, "confirm.js.php")) && ok;
+    }
+
+    // Submissions, their uploads and the local database must never be
+    // served: every storage folder carries the deny rules. One the user
+    // wrote there already stays.
+    const std::string htaccess = nativePath(PathResHtaccess);
+    for (const char* storage : kStorageFolders) {
+        const std::string rules = joinPath(joinPath(target, storage), ".htaccess");
+        if (!qvfiles::existsNoFollow(rules) && !qvfiles::copyItem(htaccess, rules)) {
+            systemLog("Could not write \"" + fromNative(rules) + "\"");
+            ok = false;
+        }
+    }
+    // The service interface answers only on the hosting service.
+    ok = qvfiles::removeTree(joinPath(target, "qvapp/api"), {}) && ok;
+    ok = replaceByCopy(joinPath(scripts, "user.cfg.php"), joinPath(target, "user.cfg.php")) && ok;
+
+    const std::string parent = qvfiles::parentPath(target);
+    ok = replaceByCopy(joinPath(serverScripts, "myform.php"), joinPath(parent, stem + ".php")) && ok;
+    if (canEnablePayments) {
+        const std::string cartapp = toNative(wxString::Format("%s_v%s", "cartapp", "1"));
+        ok = replaceByCopy(joinPath(serverScripts, "cartapp"), joinPath(parent, cartapp)) && ok;
+    }
+    return ok;
+}
+
+bool FileSystem::copyServerLocalizationFiles(const wxString& folder)
+{
+    const std::string language = toNative(m_language);
+    if (language.empty() || language == "en")
+        return true;
+    const std::string target = toNative(folder);
+    if (target.empty()) {
+        systemLog("No folder for the server's language file");
+        return false;
+    }
+    const std::string source =
+        joinPath(joinPath(nativePath(PathResResources), language), "language.dat.php");
+    const std::string inc = joinPath(target, "qvapp/inc");
+    qvfiles::createFolder(inc);
+    return replaceByCopy(source, joinPath(inc, "language.dat.php"));
+}

@@ -1,0 +1,539 @@
+#include "FileSystem.h"
+#include "PlatformTestSupport.h"
+
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+using namespace qvplatformtest;
+
+namespace {
+
+wxString wx(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+
+// Tree entries under a prefix ("Contact/" + "common/", ...), sorted as treeOf
+// sorts them.
+std::vector<std::string> under(const std::string& prefix,
+                               std::initializer_list<std::vector<std::string>> groups)
+{
+    std::vector<std::string> items;
+    for (const auto& group : groups)
+        for (const std::string& item : group)
+            items.push_back(prefix + item);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> groups)
+{
+    return under("", groups);
+}
+
+// The fixture's form runtime with only the picture in use.
+const std::vector<std::string> kCommon = {
+    "common/",       "common/css/",       "common/css/form.css", "common/images/",
+    "common/images/photo.png", "common/js/", "common/js/form.js", "common/libs_js/",
+    "common/libs_js/lib.js"};
+const std::vector<std::string> kTheme = {"theme/", "theme/theme.css"};
+const std::vector<std::string> kLang = {"common/js/lang/", "common/js/lang/lang_de.js"};
+const std::vector<std::string> kColorbox = {"colorbox/", "colorbox/colorbox.css"};
+const std::vector<std::string> kManualServer = {
+    "confirm.php",          "form.cfg.php",         "qvapp/",
+    "qvapp/index.php",      "qvapp/inc/",           "qvapp/inc/language.dat.php",
+    "storage/",             "storage/.htaccess",    "storage/csv/",
+    "storage/csv/.htaccess", "storage/db/",         "storage/db/.htaccess",
+    "storage/files/",       "storage/files/.htaccess", "uid.php",
+    "user.cfg.php"};
+const std::vector<std::string> kHostingServer = {
+    "confirm.js.php",  "confirm.php",  "form.cfg.dat", "qvapp/",
+    "qvapp/api/",      "qvapp/api/index.php", "qvapp/index.php", "qvapp/inc/",
+    "qvapp/inc/language.dat.php", "storage/", "storage/csv/", "storage/db/",
+    "storage/files/",  "uid.php"};
+const std::vector<std::string> kCart = {"cartapp_v1/", "cartapp_v1/inc/",
+                                        "cartapp_v1/inc/cart.php", "cartapp_v1/index.php"};
+
+class ExportTest : public PlatformTest {
+protected:
+    ExportTest()
+    {
+        // The server scripts, two more lightbox themes and the German server
+        // texts, laid over the fixture resources.
+        fs::copy(std::string(QUORVEL_TEST_DATA) + "/export-resources", res,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::create_directories(sites);
+    }
+
+    static std::string configData(const std::string& name)
+    {
+        return readFile(std::string(QUORVEL_TEST_DATA) + "/server-config/" + name);
+    }
+
+    // A FileSystem with a fresh working folder holding the server copy of
+    // the settings and two pictures, as the project core leaves it before an
+    // export.
+    std::unique_ptr<FileSystem> prepared(const char* language = "en")
+    {
+        auto files = std::make_unique<FileSystem>(language);
+        files->newTempDir();
+        writeFile(workDir() + "/settings.json", configData("settings.json"));
+        writeFile(workDir() + "/common/images/photo.png", "photo");
+        writeFile(workDir() + "/common/images/unused.png", "unused");
+        return files;
+    }
+
+    struct Publish {
+        std::string folder{};
+        bool forHosting = false;
+        std::string projectFileName = "Contact.qv";
+        std::string confirmHtml{};
+        std::string lightbox{};
+        bool payments = true;
+        std::string images = "photo.png";
+        wxString rules = wx(configData("rules.json"));
+    };
+
+    bool publish(FileSystem& files, const Publish& p)
+    {
+        return files.doPublish(wx(p.folder), "<html>page</html>", wx(p.projectFileName),
+                               "var rules = 1;", p.rules, wx(configData("payment_rules.json")),
+                               wx(configData("conditional_rules.json")), p.payments,
+                               wx(p.images), p.forHosting, wx(p.confirmHtml), wx(p.lightbox));
+    }
+
+    std::string staging() const { return workDir() + "/upload"; }
+    bool secretLogged() const { return recorders.logged("db-secret-7Q"); }
+
+    std::string sites = tmp.file("sites");
+};
+
+TEST_F(ExportTest, ManualExportWritesTheFormFolderAndTheServerSideBesideIt)
+{
+    auto files = prepared();
+
+    EXPECT_TRUE(publish(*files, {.folder = sites}));
+
+    const std::string exported = sites + "/Contact_exported";
+    EXPECT_EQ(std::vector<std::string>{"Contact_exported"}, qvfiles::listNames(sites));
+    EXPECT_EQ(joined({{"Contact.php", "Contact/"},
+                      kCart,
+                      under("Contact/", {{"Contact.html", "validation_data.js"}, kCommon, kTheme,
+                                         kManualServer})}),
+              treeOf(exported));
+    const std::string form = exported + "/Contact";
+    EXPECT_EQ("<html>page</html>", readFile(form + "/Contact.html"));
+    EXPECT_EQ("var rules = 1;", readFile(form + "/validation_data.js"));
+    EXPECT_EQ("photo", readFile(form + "/common/images/photo.png"));
+    EXPECT_EQ(readFile(res + "/common/js/form.js"), readFile(form + "/common/js/form.js"));
+    EXPECT_EQ(readFile(res + "/server-scripts/myform.php"), readFile(exported + "/Contact.php"));
+    EXPECT_EQ(readFile(res + "/server-scripts/cartapp/inc/cart.php"),
+              readFile(exported + "/cartapp_v1/inc/cart.php"));
+    for (const char* storage : {"storage", "storage/files", "storage/csv", "storage/db"})
+        EXPECT_EQ(readFile(res + "/htaccess"), readFile(form + "/" + storage + "/.htaccess"))
+            << storage;
+    EXPECT_EQ(0u, readFile(form + "/form.cfg.php").rfind("<?php exit(0); ?> { \n\"settings\":", 0));
+    // Only the export lost the pictures the page does not use.
+    EXPECT_TRUE(fs::exists(workDir() + "/common/images/unused.png"));
+    EXPECT_FALSE(fs::exists(staging()));
+    EXPECT_FALSE(secretLogged());
+}
+
+TEST_F(ExportTest, EachKindWritesItsFolders)
+{
+    struct Case {
+        const char* label;
+        bool toFolder;
+        bool forHosting;
+        std::string confirmHtml;
+        std::string lightbox;
+        bool payments;
+        std::vector<std::string> exported; // below the chosen folder
+        std::vector<std::string> staged;   // the upload folder; empty: none
+    };
+    const std::vector<std::string> pages = {"Contact.html", "validation_data.js"};
+    const std::vector<std::string> confirmed = {"Contact.html", "confirm.html",
+                                                "validation_data.js"};
+    const std::vector<Case> cases = {
+        {"manual, payments off", true, false, "", "", false,
+         joined({{"Contact_exported/", "Contact_exported/Contact.php",
+                  "Contact_exported/Contact/"},
+                 under("Contact_exported/Contact/", {pages, kCommon, kTheme, kManualServer})}),
+         {}},
+        {"manual iFrame with a lightbox", true, false, "", "Default", true,
+         joined({{"Contact_exported/", "Contact_exported/Contact.php",
+                  "Contact_exported/Contact/"},
+                 under("Contact_exported/", {kCart}),
+                 under("Contact_exported/Contact/",
+                       {pages, kCommon, kTheme, kManualServer, kColorbox})}),
+         {}},
+        {"automated", true, true, "<div>confirm</div>", "Default", true,
+         joined({{"Contact_exported/", "Contact_exported/Contact/"},
+                 under("Contact_exported/Contact/", {confirmed, kCommon, kTheme, kColorbox})}),
+         joined({confirmed, kCommon, kTheme, kHostingServer})},
+        {"publish", false, true, "", "Default", true, {},
+         joined({pages, kCommon, kTheme, kHostingServer, kColorbox})},
+        {"publish without a lightbox", false, true, "", "", true, {},
+         joined({pages, kCommon, kTheme, kHostingServer})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto files = prepared();
+        const std::string chosen = tmp.file(std::string("chosen ") + c.label);
+        fs::create_directories(chosen);
+
+        EXPECT_TRUE(publish(*files, {.folder = c.toFolder ? chosen : std::string(),
+                                     .forHosting = c.forHosting,
+                                     .confirmHtml = c.confirmHtml,
+                                     .lightbox = c.lightbox,
+                                     .payments = c.payments}));
+
+        EXPECT_EQ(c.exported, treeOf(chosen));
+        EXPECT_EQ(c.staged, treeOf(staging()));
+        if (!c.confirmHtml.empty()) {
+            EXPECT_EQ(c.confirmHtml, readFile(staging() + "/confirm.html"));
+            EXPECT_EQ(c.confirmHtml, readFile(chosen + "/Contact_exported/Contact/confirm.html"));
+        }
+    }
+}
+
+TEST_F(ExportTest, ASecondExportStartsFromAnEmptyExportFolder)
+{
+    auto files = prepared();
+    ASSERT_TRUE(publish(*files, {.folder = sites}));
+    const std::string exported = sites + "/Contact_exported";
+    const std::vector<std::string> first = treeOf(exported);
+    writeFile(exported + "/notes.txt", "the user's");
+    writeFile(exported + "/Contact/storage/csv/form-results.csv", "a,b");
+    writeFile(sites + "/beside.txt", "kept");
+
+    EXPECT_TRUE(publish(*files, {.folder = sites}));
+
+    EXPECT_EQ(first, treeOf(exported));
+    EXPECT_EQ("kept", readFile(sites + "/beside.txt"));
+}
+
+TEST_F(ExportTest, StemKeepsEveryDotButTheLast)
+{
+    auto files = prepared();
+    EXPECT_TRUE(publish(*files, {.folder = sites, .projectFileName = "a.b.qv", .payments = false}));
+    const std::string exported = sites + "/a.b_exported";
+    EXPECT_TRUE(fs::exists(exported + "/a.b.php"));
+    EXPECT_EQ("<html>page</html>", readFile(exported + "/a.b/a.b.html"));
+}
+
+TEST_F(ExportTest, ArgumentsThatGiveNoFolderBelowTheChosenOneWriteNothing)
+{
+    struct Case {
+        const char* label;
+        std::string folder;
+        std::string projectFileName;
+        bool forHosting;
+    };
+    const std::vector<Case> cases = {
+        {"manual export without a folder", "", "Contact.qv", false},
+        {"empty project file name", sites, "", false},
+        {"empty project file name, automated", sites, "", true},
+        {"empty project file name, publish", "", "", true},
+        {"stem \"..\"", sites, "...qv", false},
+        {"project file name with a folder", sites, "x/Contact.qv", false},
+        {"relative folder", "sites", "Contact.qv", false},
+        {"the root folder", "/", "Contact.qv", false},
+    };
+    writeFile(sites + "/keep.txt", "kept");
+    writeFile(sites + "/x/keep.txt", "kept");
+    // What an empty stem would have made the export folder: a sibling.
+    writeFile(sites + "_exported/keep.txt", "kept");
+    const std::vector<std::string> chosen = treeOf(sites);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto files = prepared();
+        const std::vector<std::string> working = treeOf(workDir());
+
+        EXPECT_FALSE(publish(*files, {.folder = c.folder,
+                                      .forHosting = c.forHosting,
+                                      .projectFileName = c.projectFileName}));
+
+        EXPECT_EQ(chosen, treeOf(sites));
+        EXPECT_EQ(std::vector<std::string>{"keep.txt"}, treeOf(sites + "_exported"));
+        EXPECT_EQ(working, treeOf(workDir()));
+        EXPECT_FALSE(fs::exists("/Contact_exported"));
+    }
+    EXPECT_TRUE(recorders.logged("Invalid params for Filesystem::doPublish()"));
+}
+
+TEST_F(ExportTest, ServerValuesTheServerCannotReadStopTheExportBeforeAnythingChanges)
+{
+    struct Case {
+        const char* label;
+        wxString rules;
+        std::optional<std::string> settings; // nullopt: no settings file
+    };
+    const wxString goodRules = wx(configData("rules.json"));
+    const std::string goodSettings = configData("settings.json");
+    const std::vector<Case> cases = {
+        {"empty validation rules", "", goodSettings},
+        {"broken validation rules", "{\"a\":", goodSettings},
+        {"settings with a comment", goodRules, "// note\n" + goodSettings},
+        {"settings missing", goodRules, std::nullopt},
+    };
+    for (bool forHosting : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (forHosting ? ", automated" : ", manual"));
+            auto files = prepared();
+            // A complete earlier export and upload set stay as they were.
+            ASSERT_TRUE(publish(*files, {.folder = sites, .forHosting = forHosting}));
+            if (c.settings)
+                writeFile(workDir() + "/settings.json", *c.settings);
+            else
+                fs::remove(workDir() + "/settings.json");
+            const std::vector<std::string> exported = treeOf(sites);
+            const std::vector<std::string> working = treeOf(workDir());
+
+            EXPECT_FALSE(publish(*files, {.folder = sites,
+                                          .forHosting = forHosting,
+                                          .images = "",
+                                          .rules = c.rules}));
+
+            EXPECT_EQ(exported, treeOf(sites));
+            EXPECT_EQ(working, treeOf(workDir()));
+        }
+    }
+    EXPECT_TRUE(recorders.logged("No server configuration"));
+    EXPECT_FALSE(secretLogged());
+}
+
+TEST_F(ExportTest, AResourceThatCannotBeCopiedFailsTheExportButTheRestIsWritten)
+{
+    struct Case {
+        const char* label;
+        std::string missing; // below R, or "U/" + below the user data folder
+        bool manualResult;
+        bool publishResult;
+    };
+    const std::vector<Case> cases = {
+        {"form check script", "server-scripts/myform/uid.php", false, false},
+        {"form application", "server-scripts/myform/qvapp", false, false},
+        {"confirmation script", "server-scripts/myform/confirm.js.php", true, false},
+        {"storage protection", "htaccess", false, true},
+        {"front file", "server-scripts/myform.php", false, true},
+        {"payment application", "server-scripts/cartapp", false, true},
+        {"lightbox theme", "U/colorbox/Default", false, false},
+        {"form runtime", "common", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto files = prepared();
+        fs::remove_all(c.missing.rfind("U/", 0) == 0 ? userDir() + c.missing.substr(1)
+                                                      : res + "/" + c.missing);
+        const std::string chosen = tmp.file(std::string("chosen ") + c.label);
+        fs::create_directories(chosen);
+
+        EXPECT_EQ(c.manualResult, publish(*files, {.folder = chosen, .lightbox = "Default"}));
+        EXPECT_EQ(c.publishResult, publish(*files, {.forHosting = true, .lightbox = "Default"}));
+
+        EXPECT_EQ("<html>page</html>",
+                  readFile(chosen + "/Contact_exported/Contact/Contact.html"));
+        EXPECT_EQ("<html>page</html>", readFile(staging() + "/Contact.html"));
+        fs::copy(std::string(QUORVEL_TEST_DATA) + "/resources", res,
+                 fs::copy_options::recursive | fs::copy_options::skip_existing);
+        fs::copy(std::string(QUORVEL_TEST_DATA) + "/export-resources", res,
+                 fs::copy_options::recursive | fs::copy_options::skip_existing);
+    }
+}
+
+TEST_F(ExportTest, ALanguageOtherThanEnglishAddsTheLanguageFiles)
+{
+    auto files = prepared("de");
+    const std::string german = readFile(res + "/resources/de/language.dat.php");
+    const std::string manual = tmp.file("manual");
+    const std::string automated = tmp.file("automated");
+    fs::create_directories(manual);
+    fs::create_directories(automated);
+
+    ASSERT_TRUE(publish(*files, {.folder = manual, .payments = false}));
+    const std::string form = manual + "/Contact_exported/Contact";
+    EXPECT_EQ(joined({{"Contact.php", "Contact/"},
+                      under("Contact/", {{"Contact.html", "validation_data.js"}, kCommon, kTheme,
+                                         kLang, kManualServer})}),
+              treeOf(manual + "/Contact_exported"));
+    EXPECT_EQ(german, readFile(form + "/qvapp/inc/language.dat.php"));
+    EXPECT_EQ(readFile(res + "/editordata/localization/de/lang_de.js"),
+              readFile(form + "/common/js/lang/lang_de.js"));
+
+    // The automated export leaves the page's language scripts out of the
+    // upload set; the server's texts come with the server files.
+    ASSERT_TRUE(publish(*files, {.folder = automated, .forHosting = true}));
+    EXPECT_EQ(german, readFile(staging() + "/qvapp/inc/language.dat.php"));
+    EXPECT_FALSE(fs::exists(staging() + "/common/js/lang"));
+    EXPECT_TRUE(fs::exists(automated + "/Contact_exported/Contact/common/js/lang/lang_de.js"));
+    EXPECT_FALSE(fs::exists(automated + "/Contact_exported/Contact/qvapp"));
+
+    ASSERT_TRUE(publish(*files, {.forHosting = true}));
+    EXPECT_EQ(german, readFile(staging() + "/qvapp/inc/language.dat.php"));
+    EXPECT_TRUE(fs::exists(staging() + "/common/js/lang/lang_de.js"));
+}
+
+TEST_F(ExportTest, LanguageStepsOnTheirOwn)
+{
+    const std::string form = tmp.file("form");
+    fs::create_directories(form + "/qvapp/inc");
+    writeFile(form + "/qvapp/inc/language.dat.php", "english");
+
+    FileSystem english("en");
+    EXPECT_TRUE(english.copyEditorLocalizationFiles(wx(form)));
+    EXPECT_TRUE(english.copyServerLocalizationFiles(wx(form)));
+    EXPECT_EQ("english", readFile(form + "/qvapp/inc/language.dat.php"));
+    EXPECT_FALSE(fs::exists(form + "/common"));
+
+    FileSystem german("de");
+    EXPECT_TRUE(german.copyEditorLocalizationFiles(wx(form)));
+    EXPECT_TRUE(german.copyServerLocalizationFiles(wx(form)));
+    EXPECT_EQ(readFile(res + "/resources/de/language.dat.php"),
+              readFile(form + "/qvapp/inc/language.dat.php"));
+    EXPECT_EQ((std::vector<std::string>{"js/", "js/lang/", "js/lang/lang_de.js"}),
+              treeOf(form + "/common"));
+
+    // A language the application has no files for.
+    FileSystem spanish("es");
+    EXPECT_FALSE(spanish.copyServerLocalizationFiles(wx(form)));
+    EXPECT_TRUE(spanish.copyEditorLocalizationFiles(wx(form)));
+    FileSystem french("fr");
+    EXPECT_FALSE(french.copyEditorLocalizationFiles(wx(form)));
+}
+
+TEST_F(ExportTest, TheLightboxThemeIsChosenByItsName)
+{
+    FileSystem files("en");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Smooth Grey", "Smooth Grey"},
+        {"Clean White", "Clean White"},
+        {"Default", "Default"},
+        {"Installed Later", "Default"},
+        {"smooth grey", "Default"},
+    };
+    for (const auto& [name, folder] : cases) {
+        SCOPED_TRACE(name);
+        const std::string form = tmp.file("lightbox " + name);
+        writeFile(form + "/colorbox/own.css", "kept");
+
+        EXPECT_TRUE(files.copyColorBoxFiles(wx(form), "ignored.qv", wx(name)));
+
+        EXPECT_EQ(readFile(userDir() + "/colorbox/" + folder + "/colorbox.css"),
+                  readFile(form + "/colorbox/colorbox.css"));
+        EXPECT_EQ("kept", readFile(form + "/colorbox/own.css"));
+    }
+}
+
+TEST_F(ExportTest, CleanUnusedImagesKeepsOnlyTheNamedEntries)
+{
+    struct Case {
+        const char* list;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {"a.png|", {"a.png"}},
+        {"a.png|sub|missing.png", {"a.png", "sub/", "sub/c.png"}},
+        {"A.png", {}},
+        // No name at all: the page gave no answer, nothing is deleted.
+        {"", {".DS_Store", "a.png", "b.png", "sub/", "sub/c.png"}},
+        {"|", {".DS_Store", "a.png", "b.png", "sub/", "sub/c.png"}},
+    };
+    FileSystem files("en");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::string images = tmp.file(std::string("images ") + c.list);
+        for (const char* name : {"a.png", "b.png", ".DS_Store", "sub/c.png"})
+            writeFile(images + "/" + name, name);
+
+        files.cleanUnusedImages(wx(images), c.list);
+
+        EXPECT_EQ(c.kept, treeOf(images));
+    }
+    EXPECT_TRUE(recorders.logged("image no longer in use: " + tmp.file("images a.png|/b.png")));
+}
+
+TEST_F(ExportTest, CleaningRestoresTheDefaultPictureOfTheWorkingFolderOnly)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    const std::string working = workDir() + "/common/images";
+    fs::remove(working + "/image_default.png");
+    const std::string other = tmp.file("other images");
+    writeFile(other + "/a.png", "a");
+
+    files.cleanUnusedImages(wx(other), "none.png");
+
+    EXPECT_TRUE(treeOf(other).empty());
+    EXPECT_EQ(readFile(res + "/common/images/image_default.png"),
+              readFile(working + "/image_default.png"));
+
+    // An existing default picture is never replaced.
+    writeFile(working + "/image_default.png", "changed");
+    files.cleanUnusedImages(wx(working), "image_default.png");
+    EXPECT_EQ("changed", readFile(working + "/image_default.png"));
+}
+
+TEST_F(ExportTest, PicturesTakenInGetNamesNoFileHas)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    const std::string images = workDir() + "/common/images";
+    writeFile(tmp.file("x/My (new) logo.png"), "logo");
+    writeFile(tmp.file("x/image_default.png"), "mine");
+    writeFile(tmp.file("x/plain"), "plain");
+    // A leftover file no picture was handed out for keeps its content.
+    writeFile(images + "/leftover.jpg", "old");
+    writeFile(tmp.file("x/leftover.jpg"), "new");
+
+    EXPECT_EQ("My new logo.png", files.copyFileToImagesInTempDir(wx(tmp.file("x/My (new) logo.png"))));
+    EXPECT_EQ("My new logo_1.png",
+              files.copyFileToImagesInTempDir(wx(tmp.file("x/My (new) logo.png"))));
+    EXPECT_EQ("image_default_1.png",
+              files.copyFileToImagesInTempDir(wx(tmp.file("x/image_default.png"))));
+    EXPECT_EQ("leftover_1.jpg", files.copyFileToImagesInTempDir(wx(tmp.file("x/leftover.jpg"))));
+    EXPECT_EQ("plain.", files.copyFileToImagesInTempDir(wx(tmp.file("x/plain"))));
+
+    EXPECT_EQ("logo", readFile(images + "/My new logo.png"));
+    EXPECT_EQ("logo", readFile(images + "/My new logo_1.png"));
+    EXPECT_EQ("mine", readFile(images + "/image_default_1.png"));
+    EXPECT_EQ(readFile(res + "/common/images/image_default.png"),
+              readFile(images + "/image_default.png"));
+    EXPECT_EQ("old", readFile(images + "/leftover.jpg"));
+    EXPECT_EQ("new", readFile(images + "/leftover_1.jpg"));
+    EXPECT_TRUE(recorders.logged("COPY IMAGES FROM: " + tmp.file("x/plain")));
+    EXPECT_TRUE(recorders.logged("COPY IMAGES TO: " + images));
+}
+
+TEST_F(ExportTest, APictureThatIsNoFileGivesNoName)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    const std::string images = workDir() + "/common/images";
+    const std::vector<std::string> before = treeOf(images);
+    fs::create_directories(tmp.file("folder.png"));
+
+    for (const std::string& source : {tmp.file("missing.png"), tmp.file("folder.png"), std::string()}) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(wxString(), files.copyFileToImagesInTempDir(wx(source)));
+    }
+    EXPECT_EQ(before, treeOf(images));
+}
+
+TEST_F(ExportTest, ALinkedPictureIsCopiedAsThePicture)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    writeFile(tmp.file("pictures/real.png"), "real");
+    fs::create_symlink(tmp.file("pictures/real.png"), tmp.file("pictures/link.png"));
+
+    EXPECT_EQ("link.png", files.copyFileToImagesInTempDir(wx(tmp.file("pictures/link.png"))));
+
+    const std::string copy = workDir() + "/common/images/link.png";
+    EXPECT_FALSE(fs::is_symlink(copy));
+    EXPECT_EQ("real", readFile(copy));
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+<?php // fixture: payment application

@@ -1,0 +1,1 @@
+<?php // fixture: English texts
