@@ -4,6 +4,7 @@ find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 # wxWidgets through wx-config, one imported target per layer so that a target
 # links exactly the wx libraries its folder may use.
@@ -39,3 +40,5 @@ function(quorvel_wx_target target)
     INTERFACE_LINK_LIBRARIES "${libs}")
 endfunction()
 quorvel_wx_target(wx::base base)
+# The desktop layer: the GUI libraries and the web view.
+quorvel_wx_target(wx::gui std,webview)

@@ -1,0 +1,82 @@
+#pragma once
+// The native object the editor page sees as "nativeApp": the one way the page
+// calls the application.
+//
+// The delegate holds the table of the eighteen page-callable methods, turns
+// the page's texts into calls of its handler and the handler's answers into
+// page values, and refuses every other name. What each method does (the
+// project core, the form settings, the controller's sheets) belongs to the
+// handler, which the application supplies; until it does, every call is
+// refused. `platform` is answered by the delegate itself.
+//
+// The handler runs while the page waits for its answer: it must not call into
+// the page (such calls are refused); work that needs the page afterwards is
+// deferred (CallAfter). Sheets it opens return at once.
+
+#include "NativeChannel.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace qvdesktop {
+
+class MyWebViewDelegate : public INativeMethods {
+public:
+    // The operations behind the page's methods.
+    class Handler {
+    public:
+        virtual ~Handler() = default;
+
+        // pushUndo_: the editor state to record on the undo stack.
+        virtual void pushUndo(const wxString& state) = 0;
+        // projectName: the project's file name without its extension,
+        // percent-encoded; empty while never saved.
+        virtual wxString projectName() = 0;
+        virtual void bringToFront() = 0;
+        // displayAlert_: a message, possibly with "|#|" and a help address.
+        virtual void displayAlert(const wxString& message) = 0;
+        virtual bool canStoreInDataBase() = 0;
+        virtual bool canEnablePayments() = 0;
+        virtual bool canAttachToMail() = 0;
+        virtual void getPredefinedList(const wxString& elementId) = 0;
+        // The two halves of updateNameInSettings_ (the delegate splits the
+        // page's text): the form settings get the names as received ("[a]"),
+        // the mailing-list field matches get them without their brackets.
+        // A removal has the empty new name and "-" respectively.
+        virtual void updateNameInSettings(const wxString& oldName, const wxString& newName) = 0;
+        virtual void updateNameInNewsTmp(const wxString& oldName, const wxString& newName) = 0;
+        virtual void getBackGroundImage(const wxString& elementId) = 0;
+        virtual void displayAlertEnablePayments() = 0;
+        virtual int32_t getColorboxAutoTime() = 0;
+        virtual wxString getApplicationLanguage() = 0;
+        virtual wxString validateConditionalRule(const wxString& rule) = 0;
+        virtual wxString getThemeType() = 0;
+        virtual bool useColorbox() = 0;
+        virtual wxString obfuscate(const wxString& text) = 0;
+    };
+
+    // The global name of the object in the page.
+    static const char* const kObjectName;
+    // The answer of `platform`.
+    static const char* const kPlatform;
+    // The page-visible methods, each a selector with its colons written as
+    // "_", with the number of texts it takes.
+    static const std::vector<NativeMethod>& scriptMethods();
+
+    explicit MyWebViewDelegate(Handler* handler = nullptr) : m_handler(handler) {}
+
+    void setHandler(Handler* handler) { m_handler = handler; }
+    Handler* handler() const { return m_handler; }
+
+    NativeCall callNativeMethod(const wxString& name, const std::vector<wxString>& arguments,
+                                NativeValue& answer) override;
+
+private:
+    void renameInSettings(const wxString& text);
+
+    Handler* m_handler;
+};
+
+} // namespace qvdesktop

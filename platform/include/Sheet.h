@@ -1,0 +1,110 @@
+#pragma once
+// Sheets: a dialog that belongs to one window and does not block.
+//
+// GTK's window-modal dialogs run their own loop until answered, which would
+// stall a worker thread waiting for the main thread and every page call made
+// meanwhile. A sheet is a modeless dialog over its window instead: the window
+// is disabled while a sheet is up, beginSheet() returns at once, and the
+// answer arrives later through the end handler with a return code.
+//
+// Alerts are sheets with up to three buttons: the default button answers 1,
+// the alternate button 0 and the other button -1.
+
+#include <wx/dialog.h>
+
+#include <functional>
+
+class wxButton;
+class wxStaticText;
+
+namespace qvdesktop {
+
+enum AlertReturn {
+    AlertDefaultReturn = 1,
+    AlertAlternateReturn = 0,
+    AlertOtherReturn = -1,
+};
+
+class Sheet : public wxDialog {
+public:
+    using EndHandler = std::function<void(int returnCode)>;
+
+    explicit Sheet(wxWindow* window, const wxString& title = wxString());
+    ~Sheet() override;
+
+    // Shows the sheet over its window, disables the window and returns at
+    // once. A sheet begins only once.
+    void beginSheet(EndHandler onEnd);
+
+    // Ends the sheet: it is hidden, its window is enabled again when no other
+    // sheet is up on it, then the end handler runs once with the code and the
+    // sheet destroys itself afterwards. Later calls do nothing.
+    void endSheet(int returnCode);
+
+    bool isSheetUp() const { return m_up; }
+    wxWindow* sheetWindow() const { return m_window; }
+
+    // Sheets now up on a window.
+    static int sheetsUpOn(const wxWindow* window);
+
+protected:
+    // The code of closing the sheet from the window manager or with Escape;
+    // the default keeps it up.
+    virtual bool closeCode(int& returnCode) const;
+
+private:
+    void onClose(wxCloseEvent& event);
+    void onCharHook(wxKeyEvent& event);
+
+    wxWindow* m_window;
+    EndHandler m_onEnd;
+    bool m_up = false;
+    bool m_ended = false;
+};
+
+// The texts of an alert. Empty button texts leave the button out; an alert
+// without any button text gets the default button "OK".
+struct AlertTexts {
+    wxString message;
+    wxString informative;
+    wxString defaultButton;
+    wxString alternateButton;
+    wxString otherButton;
+};
+
+class AlertSheet : public Sheet {
+public:
+    // Builds the alert over `window` and begins it.
+    static AlertSheet* show(wxWindow* window, const AlertTexts& texts, EndHandler onEnd = EndHandler());
+
+    // The button that answers the code; null when the alert has none.
+    wxButton* button(int returnCode) const;
+    wxString messageText() const;
+    wxString informativeText() const;
+
+private:
+    AlertSheet(wxWindow* window, const AlertTexts& texts);
+    bool closeCode(int& returnCode) const override;
+    void onButton(int returnCode);
+
+    wxButton* m_default = nullptr;
+    wxButton* m_alternate = nullptr;
+    wxButton* m_other = nullptr;
+    wxStaticText* m_message = nullptr;
+    wxStaticText* m_informative = nullptr;
+};
+
+// The separator between a user text and its help address.
+extern const char* const kHelpSeparator;
+
+// Splits "message|#|address". True when the text has exactly two parts; else
+// the whole text is the message and the address is empty.
+bool splitHelpAddress(const wxString& text, wxString& message, wxString& address);
+
+// The general alert: the text alone with one button, or, when it carries one
+// help address, the message with `okTitle` and `helpTitle`; the help button
+// opens the address in the browser (http and https only).
+AlertSheet* showAlertWithHelp(wxWindow* window, const wxString& text, const wxString& okTitle,
+                              const wxString& helpTitle);
+
+} // namespace qvdesktop

@@ -1,0 +1,250 @@
+#include "MyWebView.h"
+
+#include "Desktop.h"
+#include "PageScript.h"
+
+#include <wx/clipbrd.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include <webkit2/webkit2.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace qvdesktop {
+
+namespace {
+
+// The first text on the clipboard; false when it holds none.
+bool clipboardText(wxString& text)
+{
+    wxClipboardLocker lock;
+    if (!lock || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
+        return false;
+    wxTextDataObject data;
+    if (!wxTheClipboard->GetData(data))
+        return false;
+    text = data.GetText();
+    return true;
+}
+
+void putClipboardText(const wxString& text)
+{
+    wxClipboardLocker lock;
+    if (!lock)
+        return;
+    wxTheClipboard->Clear();
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+}
+
+} // namespace
+
+MyWebView::MyWebView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
+{
+    m_webView = wxWebView::New(this, wxID_ANY);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_webView, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    // The page never shows a context menu.
+    m_webView->EnableContextMenu(false);
+    void* backend = m_webView->GetNativeBackend();
+    if (backend && WEBKIT_IS_WEB_VIEW(backend)) {
+        // The page's files are rewritten in place (a new project, a theme):
+        // a load must read them again rather than reuse a cached copy. The
+        // setting belongs to the web context, which the application's web
+        // views share.
+        webkit_web_context_set_cache_model(webkit_web_view_get_context(WEBKIT_WEB_VIEW(backend)),
+                                           WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    }
+
+    m_page = std::make_unique<PageCaller>(m_webView);
+    m_channel = std::make_unique<NativeChannel>(m_webView, *m_page, MyWebViewDelegate::kObjectName,
+                                                MyWebViewDelegate::scriptMethods(), &m_delegate);
+    m_webView->Bind(wxEVT_WEBVIEW_LOADED, &MyWebView::onLoaded, this);
+}
+
+MyWebView::~MyWebView()
+{
+    m_webView->Unbind(wxEVT_WEBVIEW_LOADED, &MyWebView::onLoaded, this);
+    m_channel.reset();
+    m_page.reset();
+}
+
+void MyWebView::onLoaded(wxWebViewEvent& event)
+{
+    event.Skip();
+    if (event.GetURL() == "about:blank" || !m_onPageLoaded)
+        return;
+    CallAfter([this]() {
+        if (m_onPageLoaded)
+            m_onPageLoaded();
+    });
+}
+
+void MyWebView::loadPageFile(const wxString& path)
+{
+    wxFileName file(path);
+    file.MakeAbsolute();
+    std::string bytes;
+    std::ifstream in(toNative(file.GetFullPath()), std::ios::binary);
+    if (in)
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const wxString base = fromNative(fileUrlForFolder(toNative(file.GetPath())));
+    m_page->loadHtml(fromNative(bytes), base);
+}
+
+void MyWebView::setHtml(const wxString& html)
+{
+    m_page->call("js_put_html", {html});
+}
+
+void MyWebView::setCounters(const wxString& counters)
+{
+    m_page->call("js_put_Counters", {counters});
+}
+
+void MyWebView::setValidation(const wxString& validation)
+{
+    m_page->call("js_put_validation", {validation});
+}
+
+void MyWebView::setPaymentsRules(const wxString& rules)
+{
+    m_page->call("js_put_payments_rules", {rules});
+}
+
+void MyWebView::doUndo(const wxString& state)
+{
+    m_page->call("js_undo_change", {state});
+}
+
+void MyWebView::doRedo(const wxString& state)
+{
+    m_page->call("js_redo_change", {state});
+}
+
+void MyWebView::disabledDatabase()
+{
+    m_page->run("js_disable_store_in_database()");
+}
+
+void MyWebView::disabledMailNotif()
+{
+    m_page->run("js_disable_attach_to_mail()");
+}
+
+void MyWebView::refreshEditor()
+{
+    m_page->run("js_refresh_editor()");
+}
+
+void MyWebView::aplyOptionsList(const wxString& list, const wxString& itemId)
+{
+    m_page->call("js_apply_list", {itemId, list});
+}
+
+void MyWebView::applyBackGroundImage(const wxString& imagePath, const wxString& itemId)
+{
+    m_page->call("js_apply_background_image", {itemId, imagePath});
+}
+
+void MyWebView::resetFormStyles()
+{
+    // No element of the page keeps the keyboard focus.
+    SetFocusIgnoringChildren();
+    m_page->run("js_reset_styles()");
+}
+
+wxString MyWebView::getElementsForm(bool withPayments)
+{
+    return m_page->call("get_elements_names", {withPayments ? "1" : "0"});
+}
+
+wxString MyWebView::getEmailsForm()
+{
+    return m_page->run("get_email_names()");
+}
+
+wxString MyWebView::getContactListForm()
+{
+    return m_page->run("get_contactlist_names()");
+}
+
+wxString MyWebView::getValidationForServer()
+{
+    return m_page->run("js_get_validation_for_server()");
+}
+
+wxString MyWebView::getValidationForClient()
+{
+    return m_page->run("js_get_validation_for_client()");
+}
+
+bool MyWebView::pageSays(const wxString& expression, const char* expected)
+{
+    return m_page->run(expression) == expected;
+}
+
+bool MyWebView::canCopyCutDelete()
+{
+    return pageSays("js_isitemselected()", "YES") || pageSays("js_input_text_selected()", "YES");
+}
+
+bool MyWebView::canPaste()
+{
+    wxString text;
+    if (!clipboardText(text))
+        return false;
+    // The clipboard holds one text here, so "all its texts" and "its first
+    // text" ask the page the same question.
+    if (pageSays("js_isitemselected()", "YES"))
+        return m_page->call("js_isitem", {text}) == "YES";
+    if (pageSays("js_focused()", "YES"))
+        return true;
+    return m_page->call("js_isitem", {text}) == "YES";
+}
+
+void MyWebView::copy()
+{
+    const wxString answer = m_page->run("js_copy()");
+    if (!answer.empty())
+        putClipboardText(answer);
+    else
+        m_webView->Copy();
+}
+
+void MyWebView::cut()
+{
+    const wxString answer = m_page->run("js_cut()");
+    if (!answer.empty())
+        putClipboardText(answer);
+    else
+        m_webView->Cut();
+}
+
+void MyWebView::paste()
+{
+    wxString text;
+    if (!clipboardText(text))
+        return;
+    if (m_page->call("js_paste", {text}) == "NO")
+        m_webView->Paste();
+}
+
+void MyWebView::deleteSelection()
+{
+    if (pageSays("js_isitemselected()", "YES")) {
+        m_page->run("js_delete()");
+        return;
+    }
+    // The engine's own command: wxWebView's DeleteSelection needs a helper
+    // library of its own in the page's process.
+    void* backend = m_webView->GetNativeBackend();
+    if (backend && WEBKIT_IS_WEB_VIEW(backend))
+        webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(backend), "Delete");
+}
+
+} // namespace qvdesktop

@@ -1,0 +1,127 @@
+#include "MyWebViewDelegate.h"
+
+#include "Desktop.h"
+
+#include <wx/arrstr.h>
+#include <wx/tokenzr.h>
+
+namespace qvdesktop {
+
+const char* const MyWebViewDelegate::kObjectName = "nativeApp";
+const char* const MyWebViewDelegate::kPlatform = "mac";
+
+const std::vector<NativeMethod>& MyWebViewDelegate::scriptMethods()
+{
+    static const std::vector<NativeMethod> methods = {
+        {"pushUndo_", 1},
+        {"projectName", 0},
+        {"bringToFront", 0},
+        {"displayAlert_", 1},
+        {"canStoreInDataBase", 0},
+        {"canEnablePayments", 0},
+        {"canAttachToMail", 0},
+        {"platform", 0},
+        {"getPredefinedList_", 1},
+        {"updateNameInSettings_", 1},
+        {"getBackGroundImage_", 1},
+        {"displayAlertEnablePayments", 0},
+        {"getColorboxAutoTime", 0},
+        {"getApplicationLanguage", 0},
+        {"validateConditionalRule_", 1},
+        {"getThemeType", 0},
+        {"useColorbox", 0},
+        {"obfuscate_", 1},
+    };
+    return methods;
+}
+
+namespace {
+
+// A bracketed name ("[email]") without its brackets; names too short to
+// carry both brackets give the empty text.
+wxString withoutBrackets(const wxString& name)
+{
+    return name.length() < 2 ? wxString() : name.Mid(1, name.length() - 2);
+}
+
+} // namespace
+
+void MyWebViewDelegate::renameInSettings(const wxString& text)
+{
+    // Nothing names an element: there is nothing to rename or remove.
+    if (text.empty()) {
+        systemLog("updateNameInSettings: empty rename text ignored");
+        return;
+    }
+    const wxArrayString parts = wxSplit(text, ',', '\0');
+    if (parts.size() == 2) {
+        m_handler->updateNameInSettings(parts[0], parts[1]);
+        m_handler->updateNameInNewsTmp(withoutBrackets(parts[0]), withoutBrackets(parts[1]));
+        return;
+    }
+    // Any other number of parts: the first names an element that was removed.
+    m_handler->updateNameInSettings(parts[0], wxString());
+    m_handler->updateNameInNewsTmp(withoutBrackets(parts[0]), "-");
+}
+
+NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name, const std::vector<wxString>& arguments,
+                                               NativeValue& answer)
+{
+    answer = std::monostate();
+    auto arg = [&arguments](size_t i) { return i < arguments.size() ? arguments[i] : wxString(); };
+
+    if (name == "platform") {
+        answer = wxString(kPlatform);
+        return NativeCall::Answered;
+    }
+    bool known = false;
+    for (const NativeMethod& m : scriptMethods())
+        known = known || name == m.name;
+    if (!known)
+        return NativeCall::UnknownMethod;
+    if (!m_handler)
+        return NativeCall::Unavailable;
+    Handler& h = *m_handler;
+
+    if (name == "pushUndo_") {
+        systemLog("pushUndo: " + arg(0));
+        h.pushUndo(arg(0));
+    } else if (name == "projectName") {
+        answer = h.projectName();
+    } else if (name == "bringToFront") {
+        h.bringToFront();
+    } else if (name == "displayAlert_") {
+        h.displayAlert(arg(0));
+    } else if (name == "canStoreInDataBase") {
+        answer = h.canStoreInDataBase();
+    } else if (name == "canEnablePayments") {
+        answer = h.canEnablePayments();
+    } else if (name == "canAttachToMail") {
+        answer = h.canAttachToMail();
+    } else if (name == "getPredefinedList_") {
+        h.getPredefinedList(arg(0));
+    } else if (name == "updateNameInSettings_") {
+        renameInSettings(arg(0));
+    } else if (name == "getBackGroundImage_") {
+        h.getBackGroundImage(arg(0));
+    } else if (name == "displayAlertEnablePayments") {
+        h.displayAlertEnablePayments();
+    } else if (name == "getColorboxAutoTime") {
+        answer = h.getColorboxAutoTime();
+    } else if (name == "getApplicationLanguage") {
+        answer = h.getApplicationLanguage();
+    } else if (name == "validateConditionalRule_") {
+        answer = h.validateConditionalRule(arg(0));
+    } else if (name == "getThemeType") {
+        answer = h.getThemeType();
+    } else if (name == "useColorbox") {
+        answer = h.useColorbox();
+    } else if (name == "obfuscate_") {
+        answer = h.obfuscate(arg(0));
+    } else {
+        return NativeCall::UnknownMethod;
+    }
+    return NativeCall::Answered;
+}
+
+} // namespace qvdesktop

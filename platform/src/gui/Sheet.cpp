@@ -1,0 +1,278 @@
+#include "Sheet.h"
+
+#include "Desktop.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <map>
+
+namespace qvdesktop {
+
+namespace {
+
+struct WindowSheets {
+    int count = 0;
+    // Whether the window was enabled before its first sheet went up: a window
+    // disabled for its own reasons stays disabled after the sheets.
+    bool wasEnabled = true;
+};
+
+std::map<const wxWindow*, WindowSheets>& sheetsByWindow()
+{
+    static std::map<const wxWindow*, WindowSheets> sheets;
+    return sheets;
+}
+
+const int kTextWidth = 420;
+
+} // namespace
+
+const char* const kHelpSeparator = "|#|";
+
+// ---------------------------------------------------------------------------
+// Sheet
+
+Sheet::Sheet(wxWindow* window, const wxString& title)
+    : wxDialog(window, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION),
+      m_window(window)
+{
+    // Escape is ours: a sheet ends only through its own controls.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CLOSE_WINDOW, &Sheet::onClose, this);
+    Bind(wxEVT_CHAR_HOOK, &Sheet::onCharHook, this);
+}
+
+Sheet::~Sheet()
+{
+    if (!m_up || !m_window)
+        return;
+    // Destroyed while up: its window is going away, or someone deleted the
+    // sheet; the end handler does not run.
+    auto& sheets = sheetsByWindow();
+    auto it = sheets.find(m_window);
+    if (it != sheets.end() && --it->second.count <= 0) {
+        const bool enable = it->second.wasEnabled;
+        sheets.erase(it);
+        if (enable && !m_window->IsBeingDeleted())
+            m_window->Enable();
+    }
+}
+
+void Sheet::beginSheet(EndHandler onEnd)
+{
+    if (m_up || m_ended)
+        return;
+    m_onEnd = std::move(onEnd);
+    m_up = true;
+    if (m_window) {
+        WindowSheets& entry = sheetsByWindow()[m_window];
+        if (entry.count++ == 0) {
+            entry.wasEnabled = m_window->IsThisEnabled();
+            m_window->Disable();
+        }
+        CentreOnParent();
+    } else {
+        Centre();
+    }
+    Show();
+    Raise();
+}
+
+void Sheet::endSheet(int returnCode)
+{
+    if (!m_up || m_ended)
+        return;
+    m_ended = true;
+    m_up = false;
+    Hide();
+    if (m_window) {
+        auto& sheets = sheetsByWindow();
+        auto it = sheets.find(m_window);
+        if (it != sheets.end() && --it->second.count <= 0) {
+            const bool enable = it->second.wasEnabled;
+            sheets.erase(it);
+            if (enable)
+                m_window->Enable();
+        }
+    }
+    EndHandler onEnd = std::move(m_onEnd);
+    m_onEnd = EndHandler();
+    if (onEnd)
+        onEnd(returnCode);
+    // Deferred by the toolkit: safe while one of our own handlers runs.
+    Destroy();
+}
+
+int Sheet::sheetsUpOn(const wxWindow* window)
+{
+    auto& sheets = sheetsByWindow();
+    auto it = sheets.find(window);
+    return it == sheets.end() ? 0 : it->second.count;
+}
+
+bool Sheet::closeCode(int& /*returnCode*/) const
+{
+    return false;
+}
+
+void Sheet::onClose(wxCloseEvent& event)
+{
+    int code = 0;
+    if (m_up && closeCode(code)) {
+        endSheet(code);
+        return;
+    }
+    if (event.CanVeto() && m_up) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void Sheet::onCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        int code = 0;
+        if (m_up && closeCode(code))
+            endSheet(code);
+        return;
+    }
+    event.Skip();
+}
+
+// ---------------------------------------------------------------------------
+// AlertSheet
+
+AlertSheet::AlertSheet(wxWindow* window, const AlertTexts& texts) : Sheet(window)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+
+    m_message = new wxStaticText(this, wxID_ANY, texts.message);
+    wxFont bold = m_message->GetFont();
+    bold.MakeBold();
+    m_message->SetFont(bold);
+    m_message->Wrap(kTextWidth);
+    column->Add(m_message, 0, wxALL | wxEXPAND, 16);
+
+    m_informative = new wxStaticText(this, wxID_ANY, texts.informative);
+    m_informative->Wrap(kTextWidth);
+    column->Add(m_informative, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 16);
+    if (texts.informative.empty())
+        m_informative->Hide();
+
+    wxString defaultTitle = texts.defaultButton;
+    if (defaultTitle.empty() && texts.alternateButton.empty() && texts.otherButton.empty())
+        defaultTitle = "OK";
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto makeButton = [this](const wxString& title, int code) {
+        auto* b = new wxButton(this, wxID_ANY, title);
+        b->Bind(wxEVT_BUTTON, [this, code](wxCommandEvent&) { onButton(code); });
+        return b;
+    };
+    if (!texts.otherButton.empty()) {
+        m_other = makeButton(texts.otherButton, AlertOtherReturn);
+        row->Add(m_other, 0, wxRIGHT, 8);
+    }
+    row->AddStretchSpacer();
+    if (!texts.alternateButton.empty()) {
+        m_alternate = makeButton(texts.alternateButton, AlertAlternateReturn);
+        row->Add(m_alternate, 0, wxLEFT, 8);
+    }
+    if (!defaultTitle.empty()) {
+        m_default = makeButton(defaultTitle, AlertDefaultReturn);
+        row->Add(m_default, 0, wxLEFT, 8);
+        m_default->SetDefault();
+    }
+    column->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 16);
+
+    SetSizerAndFit(column);
+    if (m_default)
+        m_default->SetFocus();
+}
+
+AlertSheet* AlertSheet::show(wxWindow* window, const AlertTexts& texts, EndHandler onEnd)
+{
+    auto* alert = new AlertSheet(window, texts);
+    alert->beginSheet(std::move(onEnd));
+    return alert;
+}
+
+wxButton* AlertSheet::button(int returnCode) const
+{
+    switch (returnCode) {
+    case AlertDefaultReturn: return m_default;
+    case AlertAlternateReturn: return m_alternate;
+    case AlertOtherReturn: return m_other;
+    default: return nullptr;
+    }
+}
+
+wxString AlertSheet::messageText() const
+{
+    return m_message->GetLabel();
+}
+
+wxString AlertSheet::informativeText() const
+{
+    return m_informative->GetLabel();
+}
+
+bool AlertSheet::closeCode(int& returnCode) const
+{
+    // An alert with a single button has nothing to decide: closing it is
+    // that button. With a choice, only the buttons end it.
+    const int buttons = (m_default ? 1 : 0) + (m_alternate ? 1 : 0) + (m_other ? 1 : 0);
+    if (buttons != 1)
+        return false;
+    returnCode = m_default ? AlertDefaultReturn : m_alternate ? AlertAlternateReturn : AlertOtherReturn;
+    return true;
+}
+
+void AlertSheet::onButton(int returnCode)
+{
+    endSheet(returnCode);
+}
+
+// ---------------------------------------------------------------------------
+// The general alert
+
+bool splitHelpAddress(const wxString& text, wxString& message, wxString& address)
+{
+    const wxString separator = kHelpSeparator;
+    const size_t first = text.find(separator);
+    if (first != wxString::npos) {
+        const wxString rest = text.substr(first + separator.length());
+        if (rest.find(separator) == wxString::npos) {
+            message = text.substr(0, first);
+            address = rest;
+            return true;
+        }
+    }
+    message = text;
+    address.clear();
+    return false;
+}
+
+AlertSheet* showAlertWithHelp(wxWindow* window, const wxString& text, const wxString& okTitle,
+                              const wxString& helpTitle)
+{
+    wxString message;
+    wxString address;
+    AlertTexts texts;
+    texts.defaultButton = okTitle;
+    if (!splitHelpAddress(text, message, address)) {
+        texts.message = text;
+        return AlertSheet::show(window, texts);
+    }
+    texts.message = message;
+    texts.otherButton = helpTitle;
+    return AlertSheet::show(window, texts, [address](int code) {
+        if (code == AlertOtherReturn)
+            openAddress(address);
+    });
+}
+
+} // namespace qvdesktop

@@ -1,0 +1,159 @@
+#include "GuiTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/stopwatch.h>
+
+namespace qvguitest {
+
+namespace {
+
+// Long enough for a loaded machine under a sanitizer; only a hang ever
+// reaches it.
+const long kSafetyLimitMs = 60000;
+
+} // namespace
+
+bool runUntil(const std::function<bool()>& done)
+{
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > kSafetyLimitMs)
+            return false;
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->DispatchTimeout(20);
+        wxTheApp->ProcessPendingEvents();
+    }
+    return true;
+}
+
+void settle()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    for (int i = 0; i < 5; ++i) {
+        while (loop && loop->Pending())
+            loop->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        // Windows destroyed with Destroy() go here.
+        wxTheApp->ProcessIdle();
+    }
+}
+
+wxString recordingPage()
+{
+    return QUORVEL_TEST_DATA "/recording.html";
+}
+
+std::string utf16Units(const wxString& text)
+{
+    std::string units;
+    auto add = [&units](unsigned u) {
+        if (!units.empty())
+            units += ',';
+        units += std::to_string(u);
+    };
+    for (wxUniChar c : text) {
+        const unsigned cp = c.GetValue();
+        if (cp >= 0x10000) {
+            add(0xD800 + ((cp - 0x10000) >> 10));
+            add(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            add(cp);
+        }
+    }
+    return units;
+}
+
+LogCapture::LogCapture()
+{
+    m_previous = qvdesktop::setSystemLogSink([this](const wxString& line) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(line.utf8_string());
+    });
+}
+
+LogCapture::~LogCapture()
+{
+    qvdesktop::setSystemLogSink(m_previous);
+}
+
+std::vector<std::string> LogCapture::lines() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines;
+}
+
+bool LogCapture::contains(const std::string& part) const
+{
+    for (const std::string& line : lines()) {
+        if (line.find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void RecordingHandler::add(const std::string& name)
+{
+    calls.push_back(name + "()");
+    if (onCall)
+        onCall();
+}
+
+void RecordingHandler::add(const std::string& name, const wxString& arg)
+{
+    calls.push_back(name + "(" + arg.utf8_string() + ")");
+    texts.push_back(arg);
+    if (onCall)
+        onCall();
+}
+
+wxString RecordingHandler::text(const std::string& name)
+{
+    add(name);
+    return textAnswer;
+}
+
+wxString RecordingHandler::text(const std::string& name, const wxString& arg)
+{
+    add(name, arg);
+    return echo ? arg : textAnswer;
+}
+
+bool RecordingHandler::flag(const std::string& name)
+{
+    add(name);
+    return flagAnswer;
+}
+
+void WebViewTest::SetUp()
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "Quorvel test", wxDefaultPosition, wxSize(800, 600));
+    view = new qvdesktop::MyWebView(frame);
+    view->setHandler(&handler);
+    frame->Show();
+    view->loadPageFile(recordingPage());
+    ASSERT_TRUE(view->page().waitUntilLoaded());
+}
+
+void WebViewTest::TearDown()
+{
+    if (frame)
+        frame->Destroy();
+    settle();
+}
+
+wxString WebViewTest::call(const wxString& function, const std::vector<wxString>& args)
+{
+    wxString answer;
+    EXPECT_TRUE(page().tryCall(function, args, answer)) << function;
+    return answer;
+}
+
+wxString WebViewTest::run(const wxString& expression)
+{
+    wxString answer;
+    EXPECT_TRUE(page().tryRun(expression, answer)) << expression;
+    return answer;
+}
+
+} // namespace qvguitest

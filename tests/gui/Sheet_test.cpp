@@ -1,0 +1,215 @@
+#include "GuiTestSupport.h"
+
+#include "Sheet.h"
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/weakref.h>
+
+#include <string>
+#include <vector>
+
+using namespace qvguitest;
+using namespace qvdesktop;
+
+namespace {
+
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "Quorvel sheet test", wxDefaultPosition, wxSize(640, 480));
+        frame->Show();
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        settle();
+    }
+
+    static void click(wxButton* button)
+    {
+        ASSERT_NE(nullptr, button);
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
+
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(SheetTest, AlertAnswersWithTheCodeOfItsButtonAndDoesNotBlock)
+{
+    struct Case {
+        AlertTexts texts;
+        int clicked;
+    };
+    const std::vector<Case> cases = {
+        {{"Save?", "Changes are lost otherwise.", "Save", "Cancel", "Don't Save"}, AlertDefaultReturn},
+        {{"Save?", "Changes are lost otherwise.", "Save", "Cancel", "Don't Save"}, AlertAlternateReturn},
+        {{"Save?", "Changes are lost otherwise.", "Save", "Cancel", "Don't Save"}, AlertOtherReturn},
+        {{"Missing theme", "", "Cancel", "Choose", ""}, AlertAlternateReturn},
+        {{"Note", "", "OK", "", ""}, AlertDefaultReturn},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> answers;
+        wxWeakRef<AlertSheet> alert = AlertSheet::show(frame, c.texts, [&](int code) {
+            // The window is usable again when the handler runs.
+            EXPECT_TRUE(frame->IsEnabled());
+            answers.push_back(code);
+        });
+        ASSERT_TRUE(alert);
+        // Shown and waiting: the call returned before any answer.
+        EXPECT_TRUE(answers.empty());
+        EXPECT_TRUE(alert->IsShown());
+        EXPECT_TRUE(alert->isSheetUp());
+        EXPECT_FALSE(frame->IsEnabled());
+        EXPECT_TRUE(alert->IsEnabled());
+        EXPECT_EQ(c.texts.message, alert->messageText());
+        EXPECT_EQ(c.texts.informative, alert->informativeText());
+        EXPECT_EQ(c.texts.alternateButton.empty(), alert->button(AlertAlternateReturn) == nullptr);
+        EXPECT_EQ(c.texts.otherButton.empty(), alert->button(AlertOtherReturn) == nullptr);
+
+        click(alert->button(c.clicked));
+        EXPECT_EQ(std::vector<int>{c.clicked}, answers);
+        EXPECT_TRUE(frame->IsEnabled());
+        EXPECT_EQ(0, Sheet::sheetsUpOn(frame));
+        // Ending twice does not answer twice.
+        if (alert)
+            alert->endSheet(AlertDefaultReturn);
+        EXPECT_EQ(1u, answers.size());
+        settle();
+        EXPECT_FALSE(alert) << "the sheet is destroyed after it ended";
+    }
+}
+
+TEST_F(SheetTest, WindowStaysDisabledUntilItsLastSheetEnds)
+{
+    std::vector<std::string> ended;
+    AlertSheet* first = AlertSheet::show(frame, {"First", "", "OK", "", ""}, [&](int) { ended.push_back("first"); });
+    AlertSheet* second =
+        AlertSheet::show(frame, {"Second", "", "OK", "", ""}, [&](int) { ended.push_back("second"); });
+    EXPECT_EQ(2, Sheet::sheetsUpOn(frame));
+    click(first->button(AlertDefaultReturn));
+    EXPECT_FALSE(frame->IsEnabled());
+    click(second->button(AlertDefaultReturn));
+    EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_EQ((std::vector<std::string>{"first", "second"}), ended);
+
+    // A window disabled for its own reasons stays disabled.
+    frame->Disable();
+    AlertSheet* third = AlertSheet::show(frame, {"Third", "", "OK", "", ""});
+    click(third->button(AlertDefaultReturn));
+    EXPECT_FALSE(frame->IsEnabled());
+    frame->Enable();
+}
+
+TEST_F(SheetTest, AnEndHandlerMayBeginTheNextSheet)
+{
+    std::vector<int> answers;
+    AlertSheet* second = nullptr;
+    AlertSheet* first = AlertSheet::show(frame, {"Question", "", "Yes", "No", ""}, [&](int code) {
+        answers.push_back(code);
+        second = AlertSheet::show(frame, {"Follow-up", "", "OK", "", ""}, [&](int c) { answers.push_back(c); });
+    });
+    click(first->button(AlertAlternateReturn));
+    ASSERT_NE(nullptr, second);
+    EXPECT_FALSE(frame->IsEnabled());
+    click(second->button(AlertDefaultReturn));
+    EXPECT_EQ((std::vector<int>{0, 1}), answers);
+    EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(SheetTest, ClosingEndsOnlyAnAlertWithoutAChoice)
+{
+    std::vector<int> answers;
+    wxWeakRef<AlertSheet> choice =
+        AlertSheet::show(frame, {"Choose", "", "Save", "Cancel", ""}, [&](int c) { answers.push_back(c); });
+    choice->Close();
+    EXPECT_TRUE(choice && choice->isSheetUp());
+    EXPECT_TRUE(answers.empty());
+    click(choice->button(AlertAlternateReturn));
+
+    wxWeakRef<AlertSheet> notice =
+        AlertSheet::show(frame, {"Notice", "", "OK", "", ""}, [&](int c) { answers.push_back(c); });
+    notice->Close();
+    EXPECT_EQ((std::vector<int>{0, 1}), answers);
+    EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(SheetTest, SheetDestroyedWithItsWindowReleasesNothingElse)
+{
+    wxFrame* other = new wxFrame(nullptr, wxID_ANY, "Other");
+    other->Show();
+    bool answered = false;
+    AlertSheet::show(other, {"Orphan", "", "OK", "", ""}, [&](int) { answered = true; });
+    EXPECT_EQ(1, Sheet::sheetsUpOn(other));
+    other->Destroy();
+    settle();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(0, Sheet::sheetsUpOn(other));
+    EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(SheetTest, HelpAddressGivesAHelpButtonThatOpensIt)
+{
+    std::vector<std::string> opened;
+    Opener previous = setOpener([&](const std::string& target, const std::string&) {
+        opened.push_back(target);
+        return true;
+    });
+
+    AlertSheet* alert = showAlertWithHelp(frame, "Could not connect.|#|https://example.com/help/connect", "OK", "Help");
+    EXPECT_EQ("Could not connect.", alert->messageText());
+    ASSERT_NE(nullptr, alert->button(AlertOtherReturn));
+    EXPECT_EQ("Help", alert->button(AlertOtherReturn)->GetLabel());
+    EXPECT_EQ("OK", alert->button(AlertDefaultReturn)->GetLabel());
+    click(alert->button(AlertOtherReturn));
+    EXPECT_EQ(std::vector<std::string>{"https://example.com/help/connect"}, opened);
+
+    // OK opens nothing.
+    alert = showAlertWithHelp(frame, "Could not connect.|#|https://example.com/help", "OK", "Help");
+    click(alert->button(AlertDefaultReturn));
+    EXPECT_EQ(1u, opened.size());
+
+    // Two separators: the whole text with OK only.
+    alert = showAlertWithHelp(frame, "a|#|b|#|c", "OK", "Help");
+    EXPECT_EQ("a|#|b|#|c", alert->messageText());
+    EXPECT_EQ(nullptr, alert->button(AlertOtherReturn));
+    click(alert->button(AlertDefaultReturn));
+
+    // Only web addresses are opened from an alert.
+    alert = showAlertWithHelp(frame, "Bad|#|file:///etc/passwd", "OK", "Help");
+    click(alert->button(AlertOtherReturn));
+    EXPECT_EQ(1u, opened.size());
+
+    setOpener(previous);
+    EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST(HelpAddress, SplitsOnlyAtExactlyOneSeparator)
+{
+    struct Case {
+        wxString text;
+        bool split;
+        wxString message;
+        wxString address;
+    };
+    const std::vector<Case> cases = {
+        {"message|#|https://example.com", true, "message", "https://example.com"},
+        {"|#|https://example.com", true, "", "https://example.com"},
+        {"message|#|", true, "message", ""},
+        {"no address", false, "no address", ""},
+        {"a|#|b|#|c", false, "a|#|b|#|c", ""},
+        {"a|#b", false, "a|#b", ""},
+    };
+    for (const Case& c : cases) {
+        wxString message = "stale";
+        wxString address = "stale";
+        EXPECT_EQ(c.split, splitHelpAddress(c.text, message, address)) << c.text;
+        EXPECT_EQ(c.message, message) << c.text;
+        EXPECT_EQ(c.address, address) << c.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "Desktop.h"
+#include "MyWebViewDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace qvdesktop;
+
+namespace {
+
+// Records every handler call as "name(arg,arg)" and answers with fixed values.
+class RecordingHandler : public MyWebViewDelegate::Handler {
+public:
+    std::vector<std::string> calls;
+
+    void pushUndo(const wxString& state) override { add("pushUndo", {state}); }
+    wxString projectName() override { add("projectName"); return "My%20Form"; }
+    void bringToFront() override { add("bringToFront"); }
+    void displayAlert(const wxString& message) override { add("displayAlert", {message}); }
+    bool canStoreInDataBase() override { add("canStoreInDataBase"); return true; }
+    bool canEnablePayments() override { add("canEnablePayments"); return false; }
+    bool canAttachToMail() override { add("canAttachToMail"); return true; }
+    void getPredefinedList(const wxString& id) override { add("getPredefinedList", {id}); }
+    void updateNameInSettings(const wxString& o, const wxString& n) override { add("updateNameInSettings", {o, n}); }
+    void updateNameInNewsTmp(const wxString& o, const wxString& n) override { add("updateNameInNewsTmp", {o, n}); }
+    void getBackGroundImage(const wxString& id) override { add("getBackGroundImage", {id}); }
+    void displayAlertEnablePayments() override { add("displayAlertEnablePayments"); }
+    int32_t getColorboxAutoTime() override { add("getColorboxAutoTime"); return -7; }
+    wxString getApplicationLanguage() override { add("getApplicationLanguage"); return "en"; }
+    wxString validateConditionalRule(const wxString& rule) override
+    {
+        add("validateConditionalRule", {rule});
+        return "{\"ok\":1}";
+    }
+    wxString getThemeType() override { add("getThemeType"); return "responsive"; }
+    bool useColorbox() override { add("useColorbox"); return false; }
+    wxString obfuscate(const wxString& text) override { add("obfuscate", {text}); return "scrambled"; }
+
+private:
+    void add(const std::string& name, const std::vector<wxString>& args = {})
+    {
+        std::string call = name + "(";
+        for (size_t i = 0; i < args.size(); ++i)
+            call += (i ? "," : "") + args[i].utf8_string();
+        calls.push_back(call + ")");
+    }
+};
+
+// Captures the system log for the life of the object.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        m_previous = setSystemLogSink([this](const wxString& line) { lines.push_back(line.utf8_string()); });
+    }
+    ~LogCapture() { setSystemLogSink(m_previous); }
+    std::vector<std::string> lines;
+
+private:
+    LogSink m_previous;
+};
+
+std::string describe(const NativeValue& value)
+{
+    if (const wxString* text = std::get_if<wxString>(&value))
+        return "text:" + text->utf8_string();
+    if (const bool* flag = std::get_if<bool>(&value))
+        return *flag ? "bool:true" : "bool:false";
+    if (const int32_t* number = std::get_if<int32_t>(&value))
+        return "int:" + std::to_string(*number);
+    return "none";
+}
+
+TEST(ScriptBridge, PublishesExactlyTheEighteenMethods)
+{
+    const std::vector<std::string> expected = {
+        "pushUndo_", "projectName", "bringToFront", "displayAlert_", "canStoreInDataBase",
+        "canEnablePayments", "canAttachToMail", "platform", "getPredefinedList_", "updateNameInSettings_",
+        "getBackGroundImage_", "displayAlertEnablePayments", "getColorboxAutoTime", "getApplicationLanguage",
+        "validateConditionalRule_", "getThemeType", "useColorbox", "obfuscate_",
+    };
+    std::vector<std::string> names;
+    for (const NativeMethod& m : MyWebViewDelegate::scriptMethods()) {
+        names.push_back(m.name);
+        // A trailing "_" stands for the selector's colon: exactly those take a text.
+        const std::string name = m.name;
+        EXPECT_EQ(name.back() == '_' ? 1u : 0u, m.arguments) << name;
+    }
+    EXPECT_EQ(expected, names);
+    EXPECT_STREQ("nativeApp", MyWebViewDelegate::kObjectName);
+}
+
+TEST(ScriptBridge, EachMethodReachesItsHandlerOperationWithItsAnswerType)
+{
+    struct Case {
+        const char* method;
+        std::vector<wxString> args;
+        std::string call;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"pushUndo_", {"<div>state</div>"}, "pushUndo(<div>state</div>)", "none"},
+        {"projectName", {}, "projectName()", "text:My%20Form"},
+        {"bringToFront", {}, "bringToFront()", "none"},
+        {"displayAlert_", {"Oops|#|https://example.com/help"}, "displayAlert(Oops|#|https://example.com/help)", "none"},
+        {"canStoreInDataBase", {}, "canStoreInDataBase()", "bool:true"},
+        {"canEnablePayments", {}, "canEnablePayments()", "bool:false"},
+        {"canAttachToMail", {}, "canAttachToMail()", "bool:true"},
+        {"getPredefinedList_", {"select-3"}, "getPredefinedList(select-3)", "none"},
+        {"getBackGroundImage_", {"header"}, "getBackGroundImage(header)", "none"},
+        {"displayAlertEnablePayments", {}, "displayAlertEnablePayments()", "none"},
+        {"getColorboxAutoTime", {}, "getColorboxAutoTime()", "int:-7"},
+        {"getApplicationLanguage", {}, "getApplicationLanguage()", "text:en"},
+        {"validateConditionalRule_", {"if a then b"}, "validateConditionalRule(if a then b)", "text:{\"ok\":1}"},
+        {"getThemeType", {}, "getThemeType()", "text:responsive"},
+        {"useColorbox", {}, "useColorbox()", "bool:false"},
+        {"obfuscate_", {"secret text"}, "obfuscate(secret text)", "text:scrambled"},
+        // A missing argument arrives as the empty text.
+        {"obfuscate_", {}, "obfuscate()", "text:scrambled"},
+    };
+    for (const Case& c : cases) {
+        RecordingHandler handler;
+        MyWebViewDelegate delegate(&handler);
+        NativeValue answer = wxString("stale");
+        ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod(c.method, c.args, answer)) << c.method;
+        EXPECT_EQ(std::vector<std::string>{c.call}, handler.calls) << c.method;
+        EXPECT_EQ(c.answer, describe(answer)) << c.method;
+    }
+}
+
+TEST(ScriptBridge, PlatformIsAnsweredWithoutAHandler)
+{
+    MyWebViewDelegate delegate;
+    NativeValue answer;
+    ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod("platform", {}, answer));
+    EXPECT_EQ("text:mac", describe(answer));
+
+    // Everything else needs the handler; other names stay unknown.
+    EXPECT_EQ(NativeCall::Unavailable, delegate.callNativeMethod("projectName", {}, answer));
+    EXPECT_EQ("none", describe(answer));
+    EXPECT_EQ(NativeCall::UnknownMethod, delegate.callNativeMethod("bogus", {}, answer));
+}
+
+TEST(ScriptBridge, RefusesNamesOutsideTheTable)
+{
+    RecordingHandler handler;
+    MyWebViewDelegate delegate(&handler);
+    for (const char* name : {"", "toString", "constructor", "__proto__", "pushUndo", "PushUndo_", "projectName_",
+                             "platform ", "setHandler", "callNativeMethod", "obfuscateString"}) {
+        NativeValue answer;
+        EXPECT_EQ(NativeCall::UnknownMethod, delegate.callNativeMethod(name, {"x"}, answer)) << name;
+        EXPECT_EQ("none", describe(answer)) << name;
+    }
+    EXPECT_TRUE(handler.calls.empty());
+}
+
+TEST(ScriptBridge, PushUndoLogsTheStateBeforeRecordingIt)
+{
+    LogCapture log;
+    RecordingHandler handler;
+    MyWebViewDelegate delegate(&handler);
+    NativeValue answer;
+    ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod("pushUndo_", {"<form id=\"f\"/>"}, answer));
+    EXPECT_EQ(std::vector<std::string>{"pushUndo: <form id=\"f\"/>"}, log.lines);
+    EXPECT_EQ(std::vector<std::string>{"pushUndo(<form id=\"f\"/>)"}, handler.calls);
+}
+
+TEST(ScriptBridge, RenameTextIsSplitIntoSettingsAndMailingListUpdates)
+{
+    struct Case {
+        wxString text;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {"[email],[contact]", {"updateNameInSettings([email],[contact])", "updateNameInNewsTmp(email,contact)"}},
+        // No comma: the element was removed.
+        {"[email]", {"updateNameInSettings([email],)", "updateNameInNewsTmp(email,-)"}},
+        // More than two parts count as the removal of the first.
+        {"[a],[b],[c]", {"updateNameInSettings([a],)", "updateNameInNewsTmp(a,-)"}},
+        // Names arrive as received; only the mailing-list side drops the
+        // first and last characters.
+        {wxString::FromUTF8("[caf\xC3\xA9],[x y]"),
+         {"updateNameInSettings([caf\xC3\xA9],[x y])", "updateNameInNewsTmp(caf\xC3\xA9,x y)"}},
+        {"[a],", {"updateNameInSettings([a],)", "updateNameInNewsTmp(a,)"}},
+        // Too short to carry brackets: nothing is left of the name.
+        {"x", {"updateNameInSettings(x,)", "updateNameInNewsTmp(,-)"}},
+        // No name at all: nothing to rename.
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        RecordingHandler handler;
+        MyWebViewDelegate delegate(&handler);
+        NativeValue answer;
+        ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod("updateNameInSettings_", {c.text}, answer));
+        EXPECT_EQ(c.calls, handler.calls) << c.text;
+        EXPECT_EQ("none", describe(answer));
+    }
+}
+
+} // namespace
