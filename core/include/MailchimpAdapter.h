@@ -8,17 +8,18 @@
 // logged. Main thread only.
 
 #include "FormSettings.h"
+#include "IMailingListReader.h"
 
 #include <wx/string.h>
 
-class MailchimpAdapter {
+class MailchimpAdapter : public IMailingListReader {
 public:
     MailchimpAdapter();
-    ~MailchimpAdapter();
+    ~MailchimpAdapter() override;
     MailchimpAdapter(const MailchimpAdapter&) = delete;
     MailchimpAdapter& operator=(const MailchimpAdapter&) = delete;
 
     // Fills `out` with the key and the account's lists; false, with `out`
     // untouched, when the account cannot be read.
-    bool GetSettings(const wxString& apiKey, MailChimpSettings& out);
+    bool GetSettings(const wxString& apiKey, MailChimpSettings& out) override;
 };

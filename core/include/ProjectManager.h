@@ -23,6 +23,7 @@
 #include "FormSettingsAdapter.h"
 #include "IFileSystem.h"
 #include "IGui.h"
+#include "IMailingListReader.h"
 #include "ISettingsUI.h"
 #include "LocalizationManager.h"
 #include "MailchimpAdapter.h"
@@ -98,7 +99,26 @@ public:
     void loadEmailTemplateFromProject();
 
     // --- preview, exports and publishing (ProjectManagerExports.cpp) -------
+    //
+    // A request (manualExport, manualIFrameExport, automatedExport,
+    // zentrapublish) first makes sure the project is saved and unchanged:
+    // a never-saved project gets the save question, a changed one is saved
+    // at once when the user switched the notice off (the save runs the
+    // request again), else gets the notice. Then the form settings are
+    // checked for the action; problems go to the errors-and-warnings sheet,
+    // whose continue action calls exportChooseDir or zentrapublishOK.
+    // Without problems the folder panel is asked for (publish: no folder).
+    //
+    // A confirmation writes the server copy of the settings to the working
+    // folder and has IFileSystem::doPublish write the export. When that
+    // fails the user gets an alert and no result window, and no transfer
+    // starts. A result window names the export folder the platform wrote:
+    // it is handed the chosen folder and the project file name (joined, or
+    // apart for the iFrame window) and shows them without the extension and
+    // with "_exported" appended.
 
+    // Opens the preview in `browser` (the default browser when empty), after
+    // the preview hint when the user has not switched it off.
     void preview(const wxString& browser);
     void previewOK(const wxString& browser);
     void manualExport();
@@ -110,7 +130,30 @@ public:
     void manualIFrameExportOK(const wxString& folder);
     void automatedExportOK(const wxString& folder);
     void zentrapublishOK();
+    // The snippet that shows the hosted confirmation page of the form at
+    // `base` (the address ends with "/"); the address is escaped for the
+    // HTML attributes it goes into.
     wxString getConfirmHtml(const wxString& base);
+
+    // What a hosting transfer is started with.
+    struct HostingTransfer {
+        wxString user;     // of the stored hosting account named by the form
+        wxString password; // of that account; never logged
+        long accountId = 0;
+        wxString formsAddress; // the form's urlSlug
+        wxString uploadFolder; // the working folder's upload set
+        bool automated = false;
+        int resourcesVersion = 0;
+        wxString localFolder; // the chosen folder and the project name
+        ExportType type = ExportPublish;
+    };
+    // The arguments for the hosting adapter, from the form's hosting
+    // settings and the stored account. An account that is not stored gives
+    // empty credentials: the adapter's sign-in then fails and says so.
+    HostingTransfer hostingTransfer(const bool& automated, const wxString& folder,
+                                    ExportType type);
+    // Hands hostingTransfer's arguments to the hosting adapter, which shows
+    // the publish window and runs the upload.
     void ZentraStartTransfer(const bool& automated, const wxString& folder, ExportType type);
     void ZentraStartGetAccountInfo(const wxString& user, const wxString& password);
     int CancelZentraTransfer(bool flag);
@@ -171,6 +214,9 @@ public:
 
     // --- mailing-list field matching (ProjectManagerMailchimp.cpp) --------
 
+    // The reader of mailing-list accounts; null (the default) is the
+    // application's MailchimpAdapter. Not owned: it must outlive its use.
+    void setMailingListReader(IMailingListReader* reader);
     bool MailChimpGetInfo(const wxString& apiKey, MailChimpSettings& out);
     bool MailChimpMatchFields(const wxString& listId, MailChimpList& out);
     bool MailChimpCheckMatchFields(const wxString& listId, const std::vector<wxString>& matches);
@@ -218,6 +264,14 @@ private:
     void runAfterSave(AfterSave afterSave);
     void applyUndoEntry(const TUndo& entry, bool forward);
     static bool isPaymentTemplate(const wxString& fileName);
+    // The steps of an export or publish request before its confirmation.
+    void exportRequest(AfterSave action);
+    // Writes the server copy of the settings and has the platform write the
+    // export; false, with the alert shown, when the export is not complete.
+    bool writeExport(const wxString& folder, const wxString& base, const wxString& mode,
+                     bool forHosting, const wxString& confirmHtml,
+                     const wxString& lightboxThemeName);
+    IMailingListReader& mailingListReader();
 
     IFileSystem* m_fileSystem;
     IGui* m_gui;
@@ -241,4 +295,5 @@ private:
     std::map<wxString, wxString> m_optionLists;
     std::map<wxString, wxString> m_timeZones;
     std::vector<wxString> m_colorBoxThemes;
+    IMailingListReader* m_mailingListReader = nullptr;
 };

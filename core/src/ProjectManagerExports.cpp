@@ -1,91 +1,315 @@
-// Preview, exports and publishing.
-//
-// STUB: only the hosting forwards below are in place. The requests and their
-// confirmations (preview, manual, iFrame and automated exports, publishing)
-// are filled in together with the export folders; until then each one only
-// logs that it is not available and changes nothing.
+// Preview, exports and publishing: the requests, their confirmations, the
+// confirmation snippet of an automated export and the start of a hosting
+// transfer.
 
 #include "ProjectManager.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string>
 
 namespace {
 
-void notAvailableYet(const char* operation)
+// The chosen folder and a name in it. An empty folder gives the name alone
+// (the publish has no folder of its own).
+wxString folderAndName(const wxString& folder, const wxString& name)
 {
-    wxLogMessage("ProjectManager::%s is not available yet", operation);
+    if (folder.empty() || folder.EndsWith("/"))
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// The text as it may stand inside a double- or single-quoted HTML attribute.
+wxString escapeAttribute(const wxString& text)
+{
+    wxString out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text) {
+        switch (c.GetValue()) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The number the leading decimal digits of the text make; 0 when it starts
+// with none or the number does not fit.
+long leadingNumber(const wxString& text)
+{
+    const std::string bytes = WxStrToStr(text);
+    std::string::size_type end = 0;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+        ++end;
+    long value = 0;
+    const auto result = std::from_chars(bytes.data(), bytes.data() + end, value);
+    return result.ec == std::errc() ? value : 0;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Requests and confirmations (stubs)
+// Preview
 
-void ProjectManager::preview(const wxString& /*browser*/)
+void ProjectManager::preview(const wxString& browser)
 {
-    notAvailableYet("preview");
+    if (m_settings.showAlertPreview())
+        m_gui->displayAlertPreview(browser);
+    else
+        previewOK(browser);
 }
 
-void ProjectManager::previewOK(const wxString& /*browser*/)
+void ProjectManager::previewOK(const wxString& browser)
 {
-    notAvailableYet("previewOK");
+    const wxString html = m_gui->getHtmlForPreview();
+    const wxString validation = m_gui->getValidationForClient();
+    m_fileSystem->doPreview(html, validation, browser);
 }
+
+// ---------------------------------------------------------------------------
+// Requests
 
 void ProjectManager::manualExport()
 {
-    notAvailableYet("manualExport");
+    exportRequest(AfterSaveManualExport);
 }
 
 void ProjectManager::manualIFrameExport()
 {
-    notAvailableYet("manualIFrameExport");
+    exportRequest(AfterSaveManualIFrameExport);
 }
 
 void ProjectManager::automatedExport()
 {
-    notAvailableYet("automatedExport");
+    exportRequest(AfterSaveAutomatedExport);
 }
 
 void ProjectManager::zentrapublish()
 {
-    notAvailableYet("zentrapublish");
+    exportRequest(AfterSavePublish);
 }
 
-void ProjectManager::exportChooseDir(AfterSave /*afterSave*/)
+void ProjectManager::exportRequest(AfterSave action)
 {
-    notAvailableYet("exportChooseDir");
+    // What leaves the application is what the project file holds.
+    if (!isSaved() || isThereChanges()) {
+        if (isSaved() && !m_settings.showAlreadySavedMessage()) {
+            // The save's action runs this request again, which then finds
+            // nothing unsaved.
+            saveProjectOK(m_projectPath, m_projectFileName, action);
+            return;
+        }
+        const bool saved = isSaved();
+        switch (action) {
+        case AfterSaveManualExport:
+            m_gui->displaySaveBeforeManualExport(saved);
+            break;
+        case AfterSaveManualIFrameExport:
+            m_gui->displaySaveBeforeManualIFrameExport(saved);
+            break;
+        case AfterSaveAutomatedExport:
+            m_gui->displaySaveBeforeAutomatedExport(saved);
+            break;
+        case AfterSavePublish:
+            m_gui->displaySaveBeforeZentraPublish(saved);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+
+    std::uint32_t flags = 0;
+    if (m_formSettings.checkErrorAndWarning(flags, action)) {
+        // The sheet decides from the flags whether the user may go on.
+        m_gui->displayErrorsAndWarningAlert(static_cast<int>(flags), action);
+        return;
+    }
+    if (action == AfterSavePublish)
+        zentrapublishOK();
+    else
+        m_gui->displayDirForExport(action);
 }
 
-void ProjectManager::manualExportOK(const wxString& /*folder*/)
+void ProjectManager::exportChooseDir(AfterSave afterSave)
 {
-    notAvailableYet("manualExportOK");
+    m_gui->displayDirForExport(afterSave);
 }
 
-void ProjectManager::manualIFrameExportOK(const wxString& /*folder*/)
+// ---------------------------------------------------------------------------
+// Confirmations
+
+bool ProjectManager::writeExport(const wxString& folder, const wxString& base,
+                                 const wxString& mode, bool forHosting,
+                                 const wxString& confirmHtml, const wxString& lightboxThemeName)
 {
-    notAvailableYet("manualIFrameExportOK");
+    const bool publish = mode == "publish";
+    auto failed = [&]() {
+        m_gui->displayAlert(
+            publish ? _("Your form could not be prepared for publishing: not all of its files "
+                        "could be written. Please try again. If this problem still persists, "
+                        "please contact our support.")
+                    : _("Your form could not be exported: not all of its files could be "
+                        "written. Please check that the chosen folder can be written to and try "
+                        "again. If this problem still persists, please contact our support."));
+        return false;
+    };
+
+    // The server scripts read the form's settings from this copy.
+    bool settingsMade = false;
+    const wxString settings = m_formSettings.getSettings(
+        projectName(false), m_settings.getEncryptKey(), m_gui->getBuildVersion(), true,
+        &settingsMade);
+    if (!settingsMade || !m_fileSystem->saveFile(settings, PathTempSettings)) {
+        wxLogWarning("No export: the server copy of the form settings could not be written");
+        return failed();
+    }
+
+    // The page is asked once for each text, in this order.
+    const wxString example = m_gui->getExampleForPublish(base, mode);
+    const wxString validationForClient = m_gui->getValidationForClient();
+    const wxString validationForServer = m_gui->getValidationForServer();
+    const wxString paymentsRulesForServer = m_gui->getPaymentsRulesForServer();
+    const wxString conditionalRulesForServer = m_gui->getConditionalRulesForServer();
+    const bool canEnablePayments = m_formSettings.canEnablePayments();
+    const wxString imagesApplied = m_gui->getImagesApplied();
+
+    if (!m_fileSystem->doPublish(folder, example, m_projectFileName, validationForClient,
+                                 validationForServer, paymentsRulesForServer,
+                                 conditionalRulesForServer, canEnablePayments, imagesApplied,
+                                 forHosting, confirmHtml, lightboxThemeName)) {
+        wxLogWarning("The export in mode \"%s\" is not complete", mode);
+        return failed();
+    }
+    return true;
 }
 
-void ProjectManager::automatedExportOK(const wxString& /*folder*/)
+// The result windows show the folder they are handed without its extension
+// and with "_exported" appended. Handed the chosen folder and the project file
+// name, that is the export folder the platform wrote (named after the file
+// name without its last extension), also for names with more dots
+// ("Order.v2.qv").
+
+void ProjectManager::manualExportOK(const wxString& folder)
 {
-    notAvailableYet("automatedExportOK");
+    if (!writeExport(folder, wxString(), "manual", false, wxString(), wxString()))
+        return;
+    const wxString body = m_gui->getHtmlForPublish(projectName(true) + ".php", "manual");
+    const wxString head = m_gui->getHeadForPublish();
+    m_gui->displayColorboxExportWin(body, head, folderAndName(folder, m_projectFileName),
+                                    ExportManual);
+}
+
+void ProjectManager::manualIFrameExportOK(const wxString& folder)
+{
+    if (!writeExport(folder, wxString(), "manual_iframe", false, wxString(),
+                     m_formSettings.getColorBoxName()))
+        return;
+    if (m_formSettings.useColorbox()) {
+        const wxString body = m_gui->getColorboxBody(wxString());
+        const wxString head = m_gui->getColorboxHeader(wxString());
+        m_gui->displayColorboxExportWin(body, head, folderAndName(folder, m_projectFileName),
+                                        ExportManual);
+    } else {
+        m_gui->displayManualIFrameExportWin(m_gui->getManualIFrameCode(), folder,
+                                            m_projectFileName);
+    }
+}
+
+void ProjectManager::automatedExportOK(const wxString& folder)
+{
+    const wxString base = m_formSettings.getZentraSettings()->urlSlug + projectName(true) + "/";
+    if (!writeExport(folder, base, "automated", true, getConfirmHtml(base),
+                     m_formSettings.getColorBoxName()))
+        return;
+    ZentraStartTransfer(true, folder,
+                        m_formSettings.useColorbox() ? ExportAutomatedLightbox : ExportAutomated);
 }
 
 void ProjectManager::zentrapublishOK()
 {
-    notAvailableYet("zentrapublishOK");
+    if (!writeExport(wxString(), "./", "publish", true, wxString(),
+                     m_formSettings.getColorBoxName()))
+        return;
+    ZentraStartTransfer(false, wxString(),
+                        m_formSettings.useColorbox() ? ExportPublishLightbox : ExportPublish);
 }
 
-wxString ProjectManager::getConfirmHtml(const wxString& /*base*/)
+wxString ProjectManager::getConfirmHtml(const wxString& base)
 {
-    notAvailableYet("getConfirmHtml");
-    return wxString();
+    const wxString address = escapeAttribute(base);
+    return "<script type=\"text/javascript\" src=\"" + address + "confirm.js.php\"></script>\n"
+           "<noscript>\n"
+           "<html>\n"
+           "<head></head>\n"
+           "<body style=\"margin:0;\">\n"
+           "<iframe src=\"" + address + "confirm.php\" allowtransparency=\"true\" "
+           "scrolling=\"auto\" style=\"border:none;width:100%;height:100%;\" "
+           "frameborder=\"0\"/>\n"
+           "</body>\n"
+           "</html>\n"
+           "</noscript>\n";
 }
 
-void ProjectManager::ZentraStartTransfer(const bool& /*automated*/, const wxString& /*folder*/,
-                                         ExportType /*type*/)
+// ---------------------------------------------------------------------------
+// The hosting transfer
+
+ProjectManager::HostingTransfer ProjectManager::hostingTransfer(const bool& automated,
+                                                                const wxString& folder,
+                                                                ExportType type)
 {
-    notAvailableYet("ZentraStartTransfer");
+    const ZentraSettings& zentra = *m_formSettings.getZentraSettings();
+
+    HostingTransfer transfer;
+    // Servers are stored by name; only a hosting account's credentials may go
+    // to the hosting service, never those of another server of the same name.
+    const std::string storedName = WxStrToStr(zentra.userName) + SettingsAdapter::kServerTag;
+    for (const ServerInfo& server : m_settings.getServerList()) {
+        if (server.ServerName == storedName && server.Protocol == 7) {
+            transfer.user = StrToWxStr(server.ServerUser);
+            transfer.password = StrToWxStr(server.ServerPass);
+            break;
+        }
+    }
+    transfer.accountId = leadingNumber(zentra.idSlug);
+    transfer.formsAddress = zentra.urlSlug;
+    transfer.uploadFolder = m_fileSystem->pathTo(PathTempUpload, false);
+    transfer.automated = automated;
+    transfer.resourcesVersion = m_settings.getZentraResourcesVersion();
+    transfer.localFolder = folderAndName(folder, projectName(false));
+    transfer.type = type;
+    return transfer;
+}
+
+void ProjectManager::ZentraStartTransfer(const bool& automated, const wxString& folder,
+                                         ExportType type)
+{
+    const HostingTransfer t = hostingTransfer(automated, folder, type);
+    // The user and the password stay out of the log.
+    wxLogMessage("Hosting transfer: kind %d, automated %s, account %ld, address \"%s\", "
+                 "upload folder \"%s\", local folder \"%s\"",
+                 static_cast<int>(t.type), t.automated ? "yes" : "no", t.accountId,
+                 t.formsAddress, t.uploadFolder, t.localFolder);
+    m_zentra.ZentraStartTransfer(t.user, t.password, t.accountId, t.formsAddress, t.uploadFolder,
+                                 t.automated, t.resourcesVersion, t.localFolder, t.type);
 }
 
 // ---------------------------------------------------------------------------

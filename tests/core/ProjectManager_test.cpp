@@ -238,10 +238,14 @@ auto expectGuiCall(const char* operation)
     };
 }
 
-auto expectLogged(const char* text)
+// The export and publish requests run again after the save; a fresh form's
+// settings stop them at the errors-and-warnings notice, which names the action.
+auto expectRequestRunsAgain(const char* action)
 {
-    return [text](ProjectManagerTest& t) {
-        EXPECT_TRUE(static_cast<AfterSaveTest&>(t).logged().contains(text)) << text;
+    return [action](ProjectManagerTest& t) {
+        auto& s = static_cast<AfterSaveTest&>(t);
+        ASSERT_EQ(s.page().count("displayErrorsAndWarningAlert"), 1u) << action;
+        EXPECT_EQ(s.page().lastCall("displayErrorsAndWarningAlert").args.at(1), action);
     };
 }
 
@@ -303,13 +307,13 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_FALSE(s.manager().isSaved());
                       }},
         AfterSaveCase{AfterSaveManualExport, "manual export", nullptr,
-                      expectLogged("ProjectManager::manualExport ")},
+                      expectRequestRunsAgain("7")},
         AfterSaveCase{AfterSavePublish, "publish", nullptr,
-                      expectLogged("ProjectManager::zentrapublish ")},
+                      expectRequestRunsAgain("8")},
         AfterSaveCase{AfterSaveAutomatedExport, "automated export", nullptr,
-                      expectLogged("ProjectManager::automatedExport ")},
+                      expectRequestRunsAgain("9")},
         AfterSaveCase{AfterSaveManualIFrameExport, "iframe export", nullptr,
-                      expectLogged("ProjectManager::manualIFrameExport ")},
+                      expectRequestRunsAgain("10")},
         AfterSaveCase{AfterSaveOpenTemplate, "open template", nullptr,
                       expectGuiCall("openLastTemplate")}));
 

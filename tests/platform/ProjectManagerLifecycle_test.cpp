@@ -136,7 +136,8 @@ TEST_F(RealProjectTest, NeverSavedProjectSavesThroughTheSavePanelThenRunsItsActi
     // The panel's answer.
     pm->saveProjectOK(wx(form("Order.qv")), "Order.qv", AfterSaveManualExport);
     EXPECT_EQ(member(form("Order.qv"), "container.data"), utf8(html));
-    EXPECT_TRUE(log.contains("ProjectManager::manualExport "));
+    // The export request runs again and stops at the settings check.
+    EXPECT_EQ(gui.lastCall("displayErrorsAndWarningAlert").args, (Args{"64", "7"}));
 }
 
 // The actions after a save that open or start projects, over real files.

@@ -1,0 +1,364 @@
+// Exports and publishing from ProjectManager through the real FileSystem and
+// the build's staged resources: the exact export tree of a manual export and
+// its configuration file, the iFrame and automated variants, the hosting
+// upload set, a second export over the first, page answers the server cannot
+// read, and the save that comes first for a never-saved project.
+
+#include "ProjectManagerFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+using namespace pmplatform;
+
+namespace {
+
+using Args = std::vector<wxString>;
+using Tree = std::vector<std::string>;
+using qvplatformtest::treeOf;
+
+const std::string kRules = R"({"name":{"name":"Name","type":"text","required":true,"values":[]}})";
+const std::string kPaymentRules = R"({"size":{"name":"Size","type":"options","prices":{"L":"5.00"}}})";
+const std::string kConditionalRules = R"({"extra":{"name":"Extra","text":"size is L"}})";
+const wxString kFormsAddress = "https://forms.example.com/alice/";
+
+// The names directly in a folder, sorted.
+Tree namesIn(const std::string& folder)
+{
+    Tree names;
+    if (!fs::is_directory(folder))
+        return names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The folder a result window shows for the path it is handed: the path
+// without its extension, followed by "_exported".
+std::string shownFolder(const wxString& path)
+{
+    const fs::path p(utf8(path));
+    return (p.parent_path() / p.stem()).string() + "_exported";
+}
+
+Tree withoutApi(const Tree& tree)
+{
+    Tree out;
+    for (const std::string& item : tree)
+        if (item.rfind("api/", 0) != 0)
+            out.push_back(item);
+    return out;
+}
+
+class RealExportTest : public RealProjectTest {
+protected:
+    void SetUp() override
+    {
+        RealProjectTest::SetUp();
+        gui.setAnswer("getExampleForPublish", wx("<html><p>Caf\xC3\xA9 form</p></html>"));
+        gui.setAnswer("getValidationForClient", "window.QV_FORM_RULES = {};");
+        gui.setAnswer("getValidationForServer", wx(kRules));
+        gui.setAnswer("getPaymentsRulesForServer", wx(kPaymentRules));
+        gui.setAnswer("getConditionalRulesForServer", wx(kConditionalRules));
+        gui.setAnswer("getHtmlForPublish", "<form>body</form>");
+        gui.setAnswer("getHeadForPublish", "<link head>");
+        gui.setAnswer("getColorboxBody", "<a>lightbox</a>");
+        gui.setAnswer("getColorboxHeader", "<link lightbox>");
+        gui.setAnswer("getManualIFrameCode", "<iframe/>");
+        fs::create_directories(sites);
+    }
+
+    // Settings every kind of export accepts; payments as asked.
+    void acceptable(bool payments, bool lightbox = false)
+    {
+        setFormName("Contact form");
+        EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
+        email.notification_message.is_present = true;
+        pm->formSettingsAdapter()->setEmailSettings(&email);
+        ZentraSettings zentra;
+        zentra.idSlug = "4711";
+        zentra.userName = "alice@example.com";
+        zentra.urlSlug = kFormsAddress;
+        pm->formSettingsAdapter()->setZentraSettings(&zentra);
+        PaymentSettings payment = *pm->formSettingsAdapter()->getPaymentSettings();
+        payment.is_present = payments;
+        pm->formSettingsAdapter()->setPaymentSettings(&payment);
+        GeneralSettings general = *pm->formSettingsAdapter()->getGeneralSettings();
+        general.colorboxenabled = lightbox;
+        general.colorboxname = "Smooth Grey";
+        pm->formSettingsAdapter()->setGeneralSettings(&general);
+    }
+
+    // A saved, unchanged project Contact.qv with a picture the page no
+    // longer uses in the working folder.
+    void savedContact(bool payments, bool lightbox = false)
+    {
+        acceptable(payments, lightbox);
+        writeFile(workDir() + "/common/images/unused.png", "unused");
+        saved("Contact.qv");
+        ASSERT_FALSE(pm->isThereChanges());
+        gui.clear();
+    }
+
+    // The configuration file the server reads, from the settings copy the
+    // export left in the working folder.
+    std::string expectedConfig(bool hosting) const
+    {
+        return "<?php exit(0); ?> { \n\"settings\":" + readFile(workDir() + "/settings.json") +
+               ",\n\"rules\":" + kRules + ",\n\"payment_rules\":" + kPaymentRules +
+               ",\n\"conditional_rules\":" + kConditionalRules +
+               (hosting ? ",\n\"resource_version\":5447" : "") +
+               ",\n\"application_version\":\"Quorvel Skiv (OSX), build " +
+               utf8(qvdesktop::bundleVersion()) + "\"\n}";
+    }
+
+    std::string serverScripts() const { return resources + "/server-scripts"; }
+    std::string upload() const { return workDir() + "/upload"; }
+
+    const std::string sites = tmp.file("sites");
+    const std::string exported = sites + "/Contact_exported";
+    const std::string formFolder = exported + "/Contact";
+};
+
+// ---------------------------------------------------------------------------
+// Manual exports
+
+TEST_F(RealExportTest, ManualExportWritesTheExactTreeAndNamesItInTheResultWindow)
+{
+    savedContact(true);
+    pm->manualExport();
+    ASSERT_EQ(gui.lastCall("displayDirForExport").args, Args{"7"});
+
+    pm->manualExportOK(wx(sites));
+
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
+    EXPECT_EQ(namesIn(sites), Tree{"Contact_exported"});
+    EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php", "cartapp_v1"}));
+    EXPECT_EQ(namesIn(formFolder),
+              (Tree{"Contact.html", "common", "confirm.php", "form.cfg.php", "qvapp", "storage",
+                    "theme", "uid.php", "user.cfg.php", "validation_data.js"}));
+    EXPECT_EQ(treeOf(formFolder + "/storage"),
+              (Tree{".htaccess", "csv/", "csv/.htaccess", "db/", "db/.htaccess", "files/",
+                    "files/.htaccess"}));
+    EXPECT_EQ(treeOf(formFolder + "/qvapp"), withoutApi(treeOf(serverScripts() + "/myform/qvapp")));
+    EXPECT_EQ(treeOf(exported + "/cartapp_v1"), treeOf(serverScripts() + "/cartapp"));
+    EXPECT_EQ(treeOf(formFolder + "/theme"), treeOf(workDir() + "/theme"));
+    EXPECT_EQ(treeOf(formFolder + "/common/images"), Tree{"image_default.png"});
+    EXPECT_TRUE(fs::exists(workDir() + "/common/images/unused.png"));
+
+    EXPECT_EQ(readFile(formFolder + "/Contact.html"), "<html><p>Caf\xC3\xA9 form</p></html>");
+    EXPECT_EQ(readFile(formFolder + "/validation_data.js"), "window.QV_FORM_RULES = {};");
+    EXPECT_EQ(readFile(exported + "/Contact.php"), readFile(serverScripts() + "/myform.php"));
+    for (const char* script : {"uid.php", "confirm.php", "user.cfg.php"})
+        EXPECT_EQ(readFile(formFolder + "/" + script),
+                  readFile(serverScripts() + "/myform/" + script))
+            << script;
+    EXPECT_EQ(readFile(formFolder + "/storage/db/.htaccess"), readFile(resources + "/htaccess"));
+
+    // The server reads the settings the export wrote for it.
+    EXPECT_EQ(readFile(formFolder + "/form.cfg.php"), expectedConfig(false));
+    const Json::Value settings = parseJson(readFile(workDir() + "/settings.json"));
+    EXPECT_EQ(settings["general_settings"]["formname"].asString(), "Contact form");
+
+    EXPECT_EQ(gui.lastCall("getExampleForPublish").args, (Args{"", "manual"}));
+    EXPECT_EQ(gui.lastCall("getHtmlForPublish").args, (Args{"Contact.php", "manual"}));
+    const RecordedCall window = gui.lastCall("displayColorboxExportWin");
+    ASSERT_EQ(window.args.size(), 4u);
+    EXPECT_EQ(window.args.at(3), "1");
+    // The window names the folder just written.
+    EXPECT_EQ(shownFolder(window.args.at(2)), exported);
+}
+
+TEST_F(RealExportTest, ANameWithMoreDotsKeepsThemInTheFoldersAndTheResultWindows)
+{
+    acceptable(false, true);
+    saved("Order.v2.qv");
+    const std::string dotted = sites + "/Order.v2_exported";
+    using Confirm = void (ProjectManager::*)(const wxString&);
+    for (Confirm confirm : {Confirm(&ProjectManager::manualExportOK),
+                            Confirm(&ProjectManager::manualIFrameExportOK)}) {
+        gui.clear();
+        (pm.get()->*confirm)(wx(sites));
+
+        EXPECT_EQ(namesIn(dotted), (Tree{"Order.v2", "Order.v2.php"}));
+        EXPECT_TRUE(fs::exists(dotted + "/Order.v2/Order.v2.html"));
+        EXPECT_EQ(shownFolder(gui.lastCall("displayColorboxExportWin").args.at(2)), dotted);
+    }
+}
+
+TEST_F(RealExportTest, WithoutPaymentsThereIsNoPaymentApplication)
+{
+    savedContact(false);
+    pm->manualExportOK(wx(sites));
+    EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php"}));
+    EXPECT_TRUE(fs::exists(formFolder + "/form.cfg.php"));
+}
+
+TEST_F(RealExportTest, ASecondExportReplacesTheFirstExportFolder)
+{
+    savedContact(true);
+    pm->manualExportOK(wx(sites));
+    ASSERT_TRUE(fs::is_directory(formFolder));
+    writeFile(exported + "/notes.txt", "added by the user");
+    writeFile(formFolder + "/storage/csv/results.csv", "a,b");
+    writeFile(sites + "/beside.txt", "kept");
+
+    pm->manualExportOK(wx(sites));
+
+    EXPECT_FALSE(fs::exists(exported + "/notes.txt"));
+    EXPECT_FALSE(fs::exists(formFolder + "/storage/csv/results.csv"));
+    EXPECT_EQ(readFile(sites + "/beside.txt"), "kept");
+    EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php", "cartapp_v1"}));
+    EXPECT_EQ(gui.count("displayColorboxExportWin"), 2u);
+}
+
+TEST_F(RealExportTest, IFrameExportAddsTheLightboxThemeWhenTheFormOpensInOne)
+{
+    savedContact(false, true);
+    pm->manualIFrameExportOK(wx(sites + "/"));
+
+    EXPECT_EQ(gui.lastCall("getExampleForPublish").args, (Args{"", "manual_iframe"}));
+    EXPECT_EQ(treeOf(formFolder + "/colorbox"), Tree{"colorbox.css"});
+    EXPECT_EQ(readFile(formFolder + "/colorbox/colorbox.css"),
+              readFile(userDir() + "/colorbox/Smooth Grey/colorbox.css"));
+    EXPECT_TRUE(fs::exists(formFolder + "/form.cfg.php"));
+    const RecordedCall window = gui.lastCall("displayColorboxExportWin");
+    ASSERT_EQ(window.args.size(), 4u);
+    EXPECT_EQ(window.args.at(0), "<a>lightbox</a>");
+    EXPECT_EQ(shownFolder(window.args.at(2)), exported);
+
+    // Without the lightbox: no theme, and the iFrame window.
+    acceptable(false, false);
+    saved("Contact.qv");
+    gui.clear();
+    pm->manualIFrameExportOK(wx(sites));
+    EXPECT_FALSE(fs::exists(formFolder + "/colorbox"));
+    EXPECT_EQ(gui.lastCall("displayManualIFrameExportWin").args,
+              (Args{"<iframe/>", wx(sites), "Contact.qv"}));
+    EXPECT_EQ(gui.count("displayColorboxExportWin"), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Hosting
+
+TEST_F(RealExportTest, AutomatedExportWritesTheUploadSetAndAnExportWithoutServerFiles)
+{
+    savedContact(true, true);
+    const wxString base = kFormsAddress + "Contact/";
+
+    pm->automatedExportOK(wx(sites));
+
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
+    EXPECT_EQ(gui.lastCall("getExampleForPublish").args, (Args{base, "automated"}));
+    const std::string confirm = utf8(pm->getConfirmHtml(base));
+
+    EXPECT_EQ(namesIn(exported), Tree{"Contact"});
+    EXPECT_EQ(namesIn(formFolder), (Tree{"Contact.html", "colorbox", "common", "confirm.html",
+                                         "theme", "validation_data.js"}));
+    EXPECT_EQ(readFile(formFolder + "/confirm.html"), confirm);
+
+    EXPECT_EQ(namesIn(upload()),
+              (Tree{"Contact.html", "common", "confirm.html", "confirm.js.php", "confirm.php",
+                    "form.cfg.dat", "qvapp", "storage", "theme", "uid.php",
+                    "validation_data.js"}));
+    EXPECT_EQ(treeOf(upload() + "/storage"), (Tree{"csv/", "db/", "files/"}));
+    EXPECT_EQ(treeOf(upload() + "/qvapp"), treeOf(serverScripts() + "/myform/qvapp"));
+    EXPECT_EQ(readFile(upload() + "/confirm.html"), confirm);
+    EXPECT_EQ(readFile(upload() + "/form.cfg.dat"), expectedConfig(true));
+
+    // The hosting adapter runs the upload from here.
+    EXPECT_EQ(gui.count("startTransfer"), 1u);
+    EXPECT_TRUE(log.contains("kind 3, automated yes, account 4711"));
+}
+
+TEST_F(RealExportTest, PublishWritesOnlyTheUploadSet)
+{
+    savedContact(true, true);
+    pm->zentrapublish();
+
+    EXPECT_EQ(gui.count("displayDirForExport"), 0u);
+    EXPECT_EQ(gui.lastCall("getExampleForPublish").args, (Args{"./", "publish"}));
+    EXPECT_EQ(namesIn(sites), Tree{});
+    EXPECT_EQ(namesIn(upload()),
+              (Tree{"Contact.html", "colorbox", "common", "confirm.js.php", "confirm.php",
+                    "form.cfg.dat", "qvapp", "storage", "theme", "uid.php",
+                    "validation_data.js"}));
+    EXPECT_EQ(readFile(upload() + "/form.cfg.dat"), expectedConfig(true));
+    EXPECT_EQ(gui.count("startTransfer"), 1u);
+    EXPECT_TRUE(log.contains("kind 5, automated no, account 4711"));
+    EXPECT_TRUE(log.contains("local folder \"Contact\""));
+}
+
+// ---------------------------------------------------------------------------
+// Failures and the save that comes first
+
+TEST_F(RealExportTest, PageAnswersTheServerCannotReadStopTheExportWithAnAlert)
+{
+    savedContact(true);
+    pm->manualExportOK(wx(sites));
+    const Tree before = treeOf(exported);
+    ASSERT_FALSE(before.empty());
+
+    struct Case {
+        const char* label;
+        const char* answer;
+        wxString value;
+    };
+    const std::vector<Case> cases = {
+        {"validation rules broken", "getValidationForServer", "{\"name\":"},
+        {"validation rules empty", "getValidationForServer", ""},
+        {"payment rules empty", "getPaymentsRulesForServer", ""},
+        {"conditional rules with text after them", "getConditionalRulesForServer", "{} x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        gui.setAnswer("getValidationForServer", wx(kRules));
+        gui.setAnswer("getPaymentsRulesForServer", wx(kPaymentRules));
+        gui.setAnswer("getConditionalRulesForServer", wx(kConditionalRules));
+        gui.setAnswer(c.answer, c.value);
+        fs::remove_all(upload());
+
+        gui.clear();
+        pm->manualExportOK(wx(sites));
+        EXPECT_EQ(gui.count("displayAlert"), 1u);
+        EXPECT_TRUE(gui.lastCall("displayAlert").args.at(0).Contains("could not be exported"));
+        EXPECT_EQ(gui.count("displayColorboxExportWin"), 0u);
+        // Refused before anything was deleted: the last export is intact.
+        EXPECT_EQ(treeOf(exported), before);
+
+        gui.clear();
+        pm->zentrapublishOK();
+        EXPECT_EQ(gui.count("displayAlert"), 1u);
+        EXPECT_EQ(gui.count("startTransfer"), 0u);
+        EXPECT_FALSE(fs::exists(upload() + "/form.cfg.dat"));
+    }
+}
+
+TEST_F(RealExportTest, ANeverSavedProjectIsSavedThenCheckedThenAsksForTheFolder)
+{
+    acceptable(false);
+    pm->manualExport();
+    EXPECT_EQ(gui.lastCall("displaySaveBeforeManualExport").args, Args{"false"});
+    EXPECT_EQ(gui.count("displayDirForExport"), 0u);
+
+    // The save panel's answer, with the action the question passed on.
+    gui.clear();
+    pm->saveProjectOK(wx(form("Contact.qv")), "Contact.qv", AfterSaveManualExport);
+
+    EXPECT_TRUE(fs::exists(form("Contact.qv")));
+    EXPECT_FALSE(pm->isThereChanges());
+    EXPECT_EQ(gui.lastCall("displayDirForExport").args, Args{"7"});
+    EXPECT_EQ(gui.count("displaySaveBeforeManualExport"), 0u);
+
+    pm->manualExportOK(wx(sites));
+    EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php"}));
+    // The export carries what the project file holds.
+    EXPECT_EQ(parseJson(member(form("Contact.qv"), "settings.json"))["general_settings"]
+                       ["formname"]
+                           .asString(),
+              "Contact form");
+}
+
+} // namespace
