@@ -76,6 +76,15 @@ private:
     EngineMutex& m_mutex;
 };
 
+// Limits every request of the engine's workers runs under, so that a server
+// that stops answering cannot hold a worker for ever. Copied by each worker
+// when it starts.
+struct FtpTransferLimits {
+    long connectTimeoutSec = 30;  // establishing the connection
+    long lowSpeedBytes = 1;       // a request moving fewer bytes per second...
+    long lowSpeedTimeSec = 60;    // ...for this long ends with a time-out
+};
+
 // Statistics of the jobs map.
 struct FtpInfo {
     size_t queuedCount = 0;
@@ -113,7 +122,8 @@ public:
     virtual void OnAskConfirm(wxThreadEvent& event);
     // Creates the (not yet started) worker thread of a new pool slot, handing
     // it the slot and the exit callback with its data; null when there is
-    // none to create, which fails the work that waits for it.
+    // none to create, which fails the work that waits for it. The engine's
+    // workers run jobs through libcurl (FtpWorkerThread).
     virtual ThreadPoolWorker* CreateWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* exitData);
 
     // Stops the worker threads and waits until they have ended (with recreate
@@ -191,6 +201,8 @@ public:
     // without the lock).
     std::atomic<size_t> nextJobNumber{0};
     std::string userAgent;
+    // Set by the owner before it queues work.
+    FtpTransferLimits transferLimits;
 
 private:
     void (*releaseWaitersCallback)(void*) = nullptr;

@@ -2,6 +2,7 @@
 
 #include "AutoTransferModeManager.h"
 #include "TraceSystem.h"
+#include "ftpWorkerThread.h"
 #include "ftpWorkerThreadPool.h"
 
 #include <wx/intl.h>
@@ -52,10 +53,9 @@ void FtpWorkerEngine::OnAskConfirm(wxThreadEvent& /*event*/)
 {
 }
 
-ThreadPoolWorker* FtpWorkerEngine::CreateWorkerThread(ThreadPoolMsg* /*slot*/, ThreadExitCallback /*onExit*/,
-                                                      void* /*exitData*/)
+ThreadPoolWorker* FtpWorkerEngine::CreateWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* exitData)
 {
-    return nullptr;
+    return new FtpWorkerThread(slot, onExit, exitData);
 }
 
 void FtpWorkerEngine::ReleaseThreads(bool recreate)

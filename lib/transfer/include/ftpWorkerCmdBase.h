@@ -1,0 +1,223 @@
+#pragma once
+// One libcurl request of a transfer job.
+//
+// Every job runs as one command object on a worker thread. The command base
+// prepares the thread's easy handle for the job (user agent, time-outs,
+// authentication, certificate checks, allowed schemes, FTPS and SFTP
+// settings, proxy, data-connection mode), installs the callbacks, and turns
+// the libcurl result into the job's final state and user text. Commands run
+// nested helper commands on the same handle.
+//
+// Addresses: paths are percent-encoded from their UTF-8 bytes, keeping the
+// unreserved characters of RFC 3986 and "/"; an escape that is already there
+// ("%" and two hexadecimal digits) is kept, so an address is never encoded
+// twice. Hosts and ports are never encoded. Addresses written to the log show
+// their credentials as "***:***".
+
+#include "FtpWorkerEngine.h"
+#include "FtpWorkerMessages.h"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include <wx/datetime.h>
+#include <wx/ffile.h>
+#include <wx/string.h>
+
+class ThreadPoolMsg;
+
+// Asked with the thread's data whether the command must stop.
+typedef bool (*cbMustEnd)(void* threadData);
+
+// A worker thread's libcurl session: the easy handle, kept between the jobs
+// of one server so that the connection is reused.
+class FtpCurlInfo {
+public:
+    explicit FtpCurlInfo(ThreadPoolMsg* pool);
+    ~FtpCurlInfo();
+    FtpCurlInfo(const FtpCurlInfo&) = delete;
+    FtpCurlInfo& operator=(const FtpCurlInfo&) = delete;
+
+    // Creates the handle when there is none.
+    void Init();
+    // Back to libcurl's defaults (the connection stays open); forgets a
+    // forced data-connection mode.
+    void Reset();
+    // Destroys the handle, closing its connections.
+    void CleanUp();
+    // Runs the request; on an FTP data-connection failure with the mode
+    // fallback option it tries once more in the other mode.
+    CURLcode Perform();
+
+    // The handle for setting an option or reading information, created when
+    // needed; the session is no longer clean afterwards. Null only when no
+    // handle can be created.
+    CURL* Handle();
+    bool IsClean() const { return m_clean; }
+    bool HasHandle() const { return m_curl != nullptr; }
+
+    // How the upload source of the running request starts over (for a
+    // second try of the same request); cleared by Reset. Without one a
+    // request that already sent bytes is not tried again.
+    void SetRewind(bool (*rewind)(void*), void* data);
+
+    CURL* m_curl = nullptr;
+    bool m_clean = true;
+    bool m_useTempName = false;   // the running job's FtpOptTempName
+    bool m_modeFallback = false;  // the running job's FtpOptModeFallback
+    bool m_passiveForced = false;
+    bool m_activeForced = false;
+    ThreadPoolMsg* m_pool;
+    FtpTransferLimits m_limits;   // copied from the engine by the worker
+
+private:
+    bool CanRetry();
+
+    bool (*m_rewind)(void*) = nullptr;
+    void* m_rewindData = nullptr;
+};
+
+// The local file of a download or upload, opened by the data callbacks on
+// first use.
+class FtpFile {
+public:
+    FtpFile() = default;
+    ~FtpFile();
+    FtpFile(const FtpFile&) = delete;
+    FtpFile& operator=(const FtpFile&) = delete;
+
+    wxString m_fileName;
+    wxFFile m_file;
+    ftpWorkerMsg* m_job = nullptr;
+};
+
+// The bytes of a text being uploaded.
+struct UploadBuffer {
+    UploadBuffer() = default;
+    ~UploadBuffer();
+    UploadBuffer(const UploadBuffer&) = delete;
+    UploadBuffer& operator=(const UploadBuffer&) = delete;
+
+    // Converts the text (UTF-8 with the job's FtpOptUtf8, else the C
+    // library's locale encoding); false when a non-empty text cannot be
+    // converted.
+    bool setBuffer(const wxString& text, ftpWorkerMsg* job);
+    // Reading starts again at the first byte.
+    void Rewind();
+
+    std::string m_bytes;
+    const char* m_readPos = nullptr;
+    uint64_t m_bytesLeft = 0;
+    ftpWorkerMsg* m_job = nullptr;
+};
+
+class FtpCurlCommands {
+public:
+    // Whether the switch text holds the switch.
+    static bool HasSwitch(const wxString& switches, const wxString& sw);
+
+    wxString m_switches;
+};
+
+class ftpWorkerCmdBase : public FtpCurlCommands {
+public:
+    explicit ftpWorkerCmdBase(FtpCurlInfo* curlInfo);
+    virtual ~ftpWorkerCmdBase();
+    ftpWorkerCmdBase(const ftpWorkerCmdBase&) = delete;
+    ftpWorkerCmdBase& operator=(const ftpWorkerCmdBase&) = delete;
+
+    // Prepares the handle for the job (a null job keeps the present one);
+    // the job becomes StateStarted. Callers without a thread pass a null
+    // callback and null data.
+    bool Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData, const std::string& userAgent);
+    // Init, Exec and (unless the thread must end) GetFeedback and CleanUp.
+    bool AutoExec(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData, const std::string& userAgent);
+
+    // Runs the request; false only for a failure after which the worker
+    // looks for a connection problem.
+    virtual bool Exec();
+    // Gives the job its final state and user text; false when the thread
+    // must end (nothing changed then).
+    virtual bool GetFeedback();
+    virtual void BuildQuoteCommandSFTP();
+    virtual void BuildQuoteCommand();
+
+    void CleanUp();
+    bool MustEnd();
+    ETransferType GetTransferMode();
+    // The SFTP home folder without leading and trailing "/"; empty when it
+    // could not be found.
+    wxString GetPwdTilde();
+    // The first collected reply code of 400 or more, -1 when none; text
+    // receives "[code] reply".
+    int GetFtpErrorCodeFromHeaders(wxString* text = nullptr);
+    void HeaderLogDump();
+    // Announces progress at most every 300 ms; false when the caller must
+    // stop.
+    bool ProgressUpdateNotifier();
+
+    // libcurl callbacks.
+    static int ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                                curl_off_t ulNow);
+    static size_t WriteHeaderCallback(char* data, size_t size, size_t count, void* replies);
+    static int WriteVerboseCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* marker);
+    static size_t WriteFileCallback(char* data, size_t size, size_t count, void* file);
+    static size_t ReadFileCallback(char* buffer, size_t size, size_t count, void* file);
+    static size_t WriteMemoryCallback(char* data, size_t size, size_t count, void* memory);
+    static size_t ReadMemoryCallback(char* buffer, size_t size, size_t count, void* uploadBuffer);
+    static int SeekMemoryCallback(void* uploadBuffer, curl_off_t offset, int origin);
+    static size_t BlackholeCallback(char* data, size_t size, size_t count, void* unused);
+
+    // Addresses.
+    // A path (not a host: a ":" is encoded too) percent-encoded from its
+    // UTF-8 bytes; unreserved characters, "/" and existing escapes stay.
+    static wxString UrlEncodePath(const wxString& path);
+    // Every byte of the UTF-8 text but the unreserved characters encoded.
+    static wxString UrlEncodeText(const wxString& text);
+    // A user name or password for the user-information part of an address.
+    static wxString UrlEncodeCredential(const wxString& text);
+    // The address with its path encoded (for http and https the query is
+    // kept as it is); scheme, credentials, host and port unchanged.
+    static wxString BuildUrl(const wxString& address);
+    // The request address of a base address (a folder address ending with
+    // "/") and a name or path below it, as libcurl gets it.
+    static std::string MakeCurlUrl(const wxString& base, const wxString& path);
+    void SetCurlUrl(const wxString& base, const wxString& path);
+    // The address with the credentials of its user information shown as
+    // "***:***"; an address without them is unchanged.
+    static wxString MaskCredentials(const wxString& address);
+    // The handle's effective address, credentials masked; for log lines.
+    wxString GetEffectiveCurlUrl();
+
+    // Index of needle within the first n bytes of haystack (the scan stops
+    // at a zero byte): -2 for an empty text, -3 for n <= 0, -1 when not found.
+    static int mStrnstr(const char* needle, const char* haystack, int n);
+
+protected:
+    curl_slist* m_quoteList = nullptr;
+    FtpCurlInfo* m_curlInfo;
+    ftpWorkerMsg* m_job = nullptr;
+    int m_result = 0;
+    wxString m_remotePath;
+    wxString m_homePath;
+    FtpFile m_localFile;
+    bool m_initialized = false;
+    wxDateTime m_lastProgress;
+    void* m_threadData = nullptr;
+    std::map<int, wxString> m_replies;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    void (ftpWorkerCmdBase::*m_quoteBuilder)() = nullptr;
+    cbMustEnd m_mustEnd = nullptr;
+    // A reply body the server sent with a failure; added to the user text.
+    wxString m_serverReply;
+
+private:
+    // Pauses and resumes the transfer with the job's paused state.
+    void FollowPause();
+    void ApplyAllowedSchemes();
+
+    bool m_transferPaused = false;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The transfer engine's worker. The pool starts one when work is queued and
+// no idle worker can take it; the worker takes jobs from its slot's private
+// list or from the queue, runs each through the command of its task on the
+// thread's libcurl session, retries once after a connection problem with the
+// server limited to one connection, and ends after 20 idle waits of 75 ms.
+//
+// A queued job without an event handler and without a completion callback
+// leaves the engine's jobs map when a worker takes it and is deleted by the
+// worker after its run: nobody can ask for it, so its creator reads what it
+// needs (its number) before handing it to the engine.
+//
+// Tasks without a command here fail as unknown tasks.
+
+#include "ftpWorkerThreadPool.h"
+
+#include <string>
+
+class FtpCurlInfo;
+
+class FtpWorkerThread : public ThreadPoolWorker {
+public:
+    FtpWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* onExitData);
+    ~FtpWorkerThread() override;
+
+    // The cbMustEnd every command of the thread gets: the slot was asked to
+    // end or the thread's destruction was requested.
+    static bool MustEndCallBack(void* thread);
+
+    // Idle waits before a worker without work ends, and the length of one.
+    static constexpr int kIdleCycles = 20;
+    static constexpr int kIdleWaitMs = 75;
+    // Pause after each job.
+    static constexpr int kPauseAfterJobMs = 100;
+
+protected:
+    ExitCode Entry() override;
+    void OnExit() override;
+
+    // Takes the next job into m_currentJob; false when there is none.
+    bool FindJob();
+    void doTransfer();
+    // True when the job's result was no connection error; otherwise the job
+    // is queued once more on a single connection to its server, or fails.
+    bool ConnectionErrorHandler();
+
+private:
+    // Logs an end request; true when the thread must stop at once.
+    bool CheckEnd();
+    // The target check of a job the engine wants confirmed; false when the
+    // job must not run now.
+    bool CheckConflict();
+    void RunCommand();
+
+    FtpCurlInfo* m_curlInfo;
+    int m_idleCycles = 0;
+    std::string m_userAgent;
+    int m_lastServer = -1;
+};

@@ -1,0 +1,134 @@
+#include "ftpWorkerCmdBaseHttp.h"
+
+#include "TraceSystem.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/thread.h>
+
+#define TW_TRACE(level, message)                                                                    \
+    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
+                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
+
+namespace {
+
+// Header values that are secrets of the session and stay out of the log.
+bool isSecretHeader(const std::string& name)
+{
+    static const char* const secret[] = {"cookie", "set-cookie", "set-cookie2", "authorization",
+                                         "proxy-authorization", "authentication-info"};
+    for (const char* s : secret)
+        if (strcasecmp(name.c_str(), s) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+ftpWorkerCmdBaseHttp::ftpWorkerCmdBaseHttp(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo)
+{
+}
+
+ftpWorkerCmdBaseHttp::~ftpWorkerCmdBaseHttp() = default;
+
+size_t ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback(char* line, size_t size, size_t count, void* headers)
+{
+    const size_t n = size * count;
+    if (n < 3)
+        return n;
+    const char* colon = static_cast<const char*>(memchr(line, ':', n));
+    if (!colon || colon == line + n - 1)
+        return n;
+    const size_t nameLength = static_cast<size_t>(colon - line);
+    // The value starts after the colon and one blank and ends before the
+    // line end; a line too short for that gives an empty value.
+    const size_t valueStart = nameLength + 2;
+    const size_t valueLength = n >= valueStart + 2 ? n - valueStart - 2 : 0;
+    auto* map = static_cast<std::map<std::string, std::string>*>(headers);
+    (*map)[std::string(line, nameLength)] = valueLength ? std::string(line + valueStart, valueLength) : std::string();
+    return n;
+}
+
+const std::string* ftpWorkerCmdBaseHttp::FindHeader(const char* name) const
+{
+    for (const auto& [key, value] : m_headers)
+        if (strcasecmp(key.c_str(), name) == 0)
+            return &value;
+    return nullptr;
+}
+
+bool ftpWorkerCmdBaseHttp::IsAttachment() const
+{
+    const std::string* disposition = FindHeader("Content-Disposition");
+    return disposition && disposition->size() >= 10 && disposition->compare(0, 10, "attachment") == 0;
+}
+
+size_t ftpWorkerCmdBaseHttp::AttachmentWrite(char* data, size_t size, size_t count, void* command)
+{
+    auto* self = static_cast<ftpWorkerCmdBaseHttp*>(command);
+    ftpWorkerMsg* job = self->m_job;
+    const size_t n = size * count;
+    if (self->IsAttachment() && job) {
+        wxFFile& file = self->m_localFile.m_file;
+        if (!file.IsOpened()) {
+            self->m_localFile.m_fileName = job->localPath;
+            self->m_localFile.m_job = job;
+            const wxFileName target(job->localPath);
+            if (!target.GetPath().empty() && !wxFileName::DirExists(target.GetPath()))
+                wxFileName::Mkdir(target.GetPath(), 0777, wxPATH_MKDIR_FULL);
+            if (!file.Open(job->localPath, "wb")) {
+                TW_TRACE(TS_ERROR, "Failed to open file for writing attachment.");
+                return n + 1;
+            }
+        }
+        return file.Write(data, n);
+    }
+    if (job && job->memory)
+        return WriteMemoryCallback(data, size, count, job->memory);
+    TW_TRACE(TS_ERROR, "Failed to get memory buffer.");
+    return n + 1;
+}
+
+void ftpWorkerCmdBaseHttp::HttpHeaderLogDump()
+{
+    if (m_headers.empty()) {
+        TW_TRACE(TS_WARNING, "No HTTP headers in buffer.");
+        return;
+    }
+    wxString dump = "\n";
+    for (const auto& [name, value] : m_headers)
+        dump += wxString::FromUTF8(name.c_str()) + "  " + (isSecretHeader(name) ? wxString("***") : wxString::FromUTF8(value.c_str())) + "\n";
+    TW_TRACE(TS_MESSAGE, dump);
+}
+
+bool ftpWorkerCmdBaseHttp::CheckHttpStatus()
+{
+    m_httpStatus = 0;
+    curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_RESPONSE_CODE, &m_httpStatus);
+    if (m_httpStatus < 400)
+        return true;
+    m_result = CURLE_HTTP_RETURNED_ERROR;
+    snprintf(m_errorBuffer, sizeof m_errorBuffer, "HTTP status %ld", m_httpStatus);
+    return false;
+}
+
+void ftpWorkerCmdBaseHttp::ApplyAuthType()
+{
+    if (m_authType == HttpAuthBasic)
+        curl_easy_setopt(m_curlInfo->Handle(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    else if (m_authType == HttpAuthDigest)
+        curl_easy_setopt(m_curlInfo->Handle(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
+}
+
+bool ftpWorkerCmdBaseHttp::GetFeedback()
+{
+    if (m_result == CURLE_HTTP_RETURNED_ERROR && m_httpStatus >= 400 && m_job && !MustEnd()) {
+        // The failure text first, then what the server said about it.
+        m_serverReply = m_job->text;
+        m_job->text.clear();
+    }
+    return ftpWorkerCmdBase::GetFeedback();
+}

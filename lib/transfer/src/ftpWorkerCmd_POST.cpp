@@ -1,0 +1,128 @@
+#include "ftpWorkerCmd_POST.h"
+
+#include "PostParameters.h"
+#include "TraceSystem.h"
+
+#include <wx/thread.h>
+
+#define TW_TRACE(level, message)                                                                    \
+    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
+                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
+
+ftpWorkerCmdPost::ftpWorkerCmdPost(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo)
+{
+}
+
+ftpWorkerCmdPost::~ftpWorkerCmdPost() = default;
+
+std::string ftpWorkerCmdPost::MakeParameterList()
+{
+    std::string body;
+    if (!m_job || !m_job->postParameters)
+        return body;
+    for (const auto& [name, field] : *m_job->postParameters) {
+        // Every byte of the value is sent, a zero byte too.
+        char* escaped = curl_easy_escape(m_curlInfo->Handle(), field.bytes.data(), static_cast<int>(field.bytes.size()));
+        if (!body.empty())
+            body += '&';
+        const wxScopedCharBuffer fieldName = name.utf8_str();
+        body.append(fieldName.data(), fieldName.length());
+        body += '=';
+        if (escaped) {
+            body += escaped;
+            curl_free(escaped);
+        }
+    }
+    return body;
+}
+
+wxString ftpWorkerCmdPost::DescribeHeaders()
+{
+    wxString text = "{\"headers\":{";
+    bool first = true;
+    for (const auto& [name, value] : m_headers) {
+        if (!first)
+            text += ",";
+        first = false;
+        wxString quotedValue = wxString::FromUTF8(value.data(), value.size());
+        quotedValue.Replace("\"", "\\\"");
+        text += "\"" + wxString::FromUTF8(name.data(), name.size()) + "\":\"" + quotedValue + "\"";
+        if (m_job->remoteName.empty()) {
+            const wxString marker = "filename=\\\"";
+            const size_t found = text.find(marker);
+            if (found != wxString::npos) {
+                const size_t start = found + marker.length();
+                const size_t end = text.find("\\\"", start);
+                m_job->remoteName = end == wxString::npos ? text.Mid(start) : text.Mid(start, end - start);
+            }
+        }
+    }
+    text += "}}";
+    return text;
+}
+
+bool ftpWorkerCmdPost::Exec()
+{
+    if (!ftpWorkerCmdBase::Exec())
+        return false;
+    CURL* h = m_curlInfo->Handle();
+    const wxString url = BuildUrl(m_job->remoteUrl);
+    curl_easy_setopt(h, CURLOPT_URL, static_cast<const char*>(url.utf8_str()));
+    m_body = MakeParameterList();
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_body.c_str());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &m_headers);
+    ApplyAuthType();
+
+    m_job->text.clear();
+    delete m_job->memory;
+    m_job->memory = new MemoryClass;
+    m_job->memory->job = m_job;
+    m_job->startTime = wxDateTime::UNow();
+    if (!m_job->localPath.empty()) {
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBaseHttp::AttachmentWrite);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(this));
+        m_job->options |= FtpOptAttachmentToFile;
+    } else {
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(m_job->memory));
+    }
+
+    m_result = m_curlInfo->Perform();
+    if (m_localFile.m_file.IsOpened())
+        m_localFile.m_file.Close();
+    if (m_result == CURLE_OK && !CheckHttpStatus()) {
+        // What the server said about the failure is kept for the caller.
+        m_job->memory->GetBuffer(&m_job->text);
+    }
+    if (m_result != CURLE_OK) {
+        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result, m_job->jobNumber));
+        HttpHeaderLogDump();
+        return false;
+    }
+
+    if (!IsAttachment()) {
+        m_job->options &= ~FtpOptAttachmentToFile;
+        m_job->memory->GetBuffer(&m_job->text);
+    } else if (!m_job->localPath.empty()) {
+        m_job->text = DescribeHeaders();
+    } else {
+        m_job->options |= FtpOptAttachmentInMemory;
+        if (m_job->options.load() & FtpOptKeepBuffer) {
+            m_job->sizeTransferred = static_cast<double>(m_job->memory->size);
+        } else {
+            m_job->memory->GetBuffer(&m_job->text);
+            m_job->sizeTransferred = static_cast<double>(m_job->text.length());
+        }
+        const std::string& value = *FindHeader("Content-Disposition");
+        const size_t open = value.find('"');
+        std::string name = value;
+        if (open != std::string::npos) {
+            const size_t close = value.find('"', open + 1);
+            name = value.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        }
+        m_job->remoteName = wxString::FromUTF8(name.data(), name.size());
+    }
+    return true;
+}

@@ -1,0 +1,295 @@
+#include "ftpWorkerThread.h"
+
+#include "FtpWorkerEngine.h"
+#include "TraceSystem.h"
+#include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmd_HTTPPUT.h"
+#include "ftpWorkerCmd_HTTPPUTBUF.h"
+#include "ftpWorkerCmd_POST.h"
+#include "ftpWorkerCmd_PUTBUF.h"
+
+#include <memory>
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#define TW_TRACE(level, message)                                                                    \
+    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
+                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
+
+namespace {
+
+bool isHttpProtocol(EFtpWorkerProtocols protocol)
+{
+    return protocol == ProtocolHttp || protocol == ProtocolHttps;
+}
+
+// Results after which trying once more on a fresh connection cannot help:
+// the request itself, the local side or the server's answer is the problem.
+bool isConnectionError(int resultCode)
+{
+    switch (resultCode) {
+    case CURLE_OK:
+    case CURLE_FAILED_INIT:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case -1:                              // the data could not be converted
+    case CURLE_UNSUPPORTED_PROTOCOL:      // a scheme the job may not use
+    case CURLE_URL_MALFORMAT:
+    case CURLE_HTTP_RETURNED_ERROR:       // the server answered with an error status
+    case CURLE_WRITE_ERROR:               // local file
+    case CURLE_READ_ERROR:                // local file
+    case CURLE_PEER_FAILED_VERIFICATION:  // the certificate is not trusted
+        return false;
+    default:
+        return true;
+    }
+}
+
+void failUnknownTask(ftpWorkerMsg* job)
+{
+    job->resultCode = -1;
+    job->text = _("Unregnized FTP job type.");
+    job->setState(StateFailed);
+    TW_TRACE(TS_ERROR, "Undefined job type!");
+}
+
+} // namespace
+
+FtpWorkerThread::FtpWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* onExitData)
+    : ThreadPoolWorker(slot, onExit, onExitData), m_curlInfo(new FtpCurlInfo(slot))
+{
+}
+
+FtpWorkerThread::~FtpWorkerThread()
+{
+    delete m_curlInfo;
+}
+
+bool FtpWorkerThread::MustEndCallBack(void* thread)
+{
+    auto* self = static_cast<FtpWorkerThread*>(thread);
+    const bool end = self->m_poolMsg->mustEnd() || self->TestDestroy();
+    if (end)
+        TW_TRACE(TS_MESSAGE, wxString::Format("MustEnd() called on thread %zu", self->m_poolMsg->getId()));
+    return end;
+}
+
+bool FtpWorkerThread::CheckEnd()
+{
+    if (m_poolMsg->mustEnd()) {
+        // Asked to end (the pool shuts down): no further job is taken.
+        TW_TRACE(TS_MESSAGE, wxString::Format("Thread %zu was *ASKED* to end.", m_poolMsg->getId()));
+        return true;
+    }
+    if (TestDestroy()) {
+        TW_TRACE(TS_WARNING, wxString::Format("Thread %zu was *FORCED* to end.", m_poolMsg->getId()));
+        return true;
+    }
+    return false;
+}
+
+wxThread::ExitCode FtpWorkerThread::Entry()
+{
+    ThreadPool* pool = m_poolMsg->GetPool();
+    FtpWorkerEngine* engine = pool->GetEngine();
+    m_idleCycles = 0;
+    m_userAgent = engine->userAgent;
+    m_curlInfo->m_limits = engine->transferLimits;
+
+    // A job taken but not run when the thread has to stop: a record only
+    // this worker knows of goes with it.
+    auto dropCurrentJob = [this, engine] {
+        ftpWorkerMsg* job = m_currentJob;
+        SetCurrentJob(nullptr);
+        if (job && job->deleteAfterRun) {
+            engine->RemoveJobFromMap(job->jobNumber, job);
+            delete job;
+        }
+    };
+
+    while (m_idleCycles < kIdleCycles) {
+        SetCurrentJob(nullptr);
+        m_poolMsg->setBuzy(false);
+        m_curlInfo->CleanUp();
+        ++m_idleCycles;
+        pool->GetSemaphore().WaitTimeout(kIdleWaitMs);
+        if (CheckEnd())
+            return nullptr;
+
+        m_lastServer = -1;
+        while (FindJob()) {
+            m_idleCycles = 0;
+            m_poolMsg->setBuzy(true);
+            if (m_currentJob->serverId != m_lastServer) {
+                m_curlInfo->CleanUp();
+                m_lastServer = m_currentJob->serverId;
+            }
+            if (CheckEnd()) {
+                dropCurrentJob();
+                return nullptr;
+            }
+            const FtpOptionFlags options = m_currentJob->options.load();
+            m_curlInfo->m_useTempName = (options & FtpOptTempName) != 0;
+            m_curlInfo->m_modeFallback = (options & FtpOptModeFallback) != 0;
+
+            if (engine->NeedsConfirmation(m_currentJob) && !CheckConflict()) {
+                SetCurrentJob(nullptr);
+                if (CheckEnd())
+                    return nullptr;
+                continue;
+            }
+            if (CheckEnd()) {
+                dropCurrentJob();
+                return nullptr;
+            }
+            doTransfer();
+            SetCurrentJob(nullptr);
+            if (CheckEnd())
+                return nullptr;
+            wxThread::Sleep(kPauseAfterJobMs);
+        }
+        if (CheckEnd())
+            return nullptr;
+    }
+    m_poolMsg->setMustEnd();
+    TW_TRACE(TS_MESSAGE, wxString::Format("Thread %zu ended, %d cycles remained.", m_poolMsg->getId(),
+                                          kIdleCycles - m_idleCycles));
+    return nullptr;
+}
+
+void FtpWorkerThread::OnExit()
+{
+    delete m_curlInfo;
+    m_curlInfo = nullptr;
+    ThreadPoolWorker::OnExit();
+}
+
+bool FtpWorkerThread::FindJob()
+{
+    bool privateJob = false;
+    int preferredServer = -1;
+    ftpWorkerMsg* job = TakeJob(&privateJob, &preferredServer);
+    if (!job)
+        return false;
+    if (!privateJob) {
+        if (job->serverId != preferredServer)
+            m_curlInfo->CleanUp();
+        if (!job->eventHandler.load() && !job->callback.load()) {
+            // Nobody will ask for this job: it leaves the engine now and goes
+            // with the worker once it has run.
+            m_poolMsg->GetPool()->GetEngine()->SafeCleanUp(job->jobNumber, true, false);
+            job->deleteAfterRun = true;
+        }
+    }
+    return true;
+}
+
+bool FtpWorkerThread::CheckConflict()
+{
+    ftpWorkerMsg* job = m_currentJob;
+    TW_TRACE(TS_VERBOSE, wxString::Format("Thread %zu checks conflicts for job %zu", m_poolMsg->getId(), job->jobNumber));
+    switch (job->task) {
+    case TaskPost:
+        if (job->localPath.empty())
+            break;
+        [[fallthrough]];
+    case TaskGetFile:
+        job->conflictStatus = wxFileName::FileExists(job->localPath) ? 3 : 2;
+        break;
+    default:
+        // A remote target is looked at by the information command, which
+        // this engine does not have yet.
+        failUnknownTask(job);
+        return false;
+    }
+    wxThread::Yield();
+    if (job->conflictStatus >= 3) {
+        job->confirm = ConfirmAsk;
+        auto* event = new wxThreadEvent(twEVT_WORKER_ASKCONFIRM, 0);
+        event->SetInt(static_cast<int>(job->jobNumber));
+        wxQueueEvent(m_poolMsg->GetPool()->GetEngine(), event);
+        TW_TRACE(TS_MESSAGE, wxString::Format("Thread %zu left job %zu in confirm-ASK state", m_poolMsg->getId(),
+                                              job->jobNumber));
+        return false;
+    }
+    return true;
+}
+
+void FtpWorkerThread::doTransfer()
+{
+    ftpWorkerMsg* job = m_currentJob;
+    TW_TRACE(TS_MESSAGE,
+             wxString::Format("Thread %zu starts on job %zu: Type %d, Confirm %d, Protocol %s, ResumePos %lu, Passive %d",
+                              m_poolMsg->getId(), job->jobNumber, static_cast<int>(job->task),
+                              static_cast<int>(job->confirm), FtpWorkerEngine::GetProtocolDescription(job->protocol),
+                              static_cast<unsigned long>(job->resumePos),
+                              (job->options.load() & FtpOptPassive) ? 1 : 0));
+    if (job->confirm == ConfirmSkip)
+        job->setState(StateSkipped);
+    else
+        RunCommand();
+
+    if (job->deleteAfterRun) {
+        const size_t number = job->jobNumber;
+        m_poolMsg->GetPool()->GetEngine()->RemoveJobFromMap(number, job);
+        wxLogDebug("Destroying job %zu from thread, because eventHandler and callback both NULL.", number);
+        SetCurrentJob(nullptr);
+        delete job;
+    }
+}
+
+void FtpWorkerThread::RunCommand()
+{
+    ftpWorkerMsg* job = m_currentJob;
+    std::unique_ptr<ftpWorkerCmdBase> command;
+    switch (job->task) {
+    case TaskPutFile:
+        if (isHttpProtocol(job->protocol))
+            command = std::make_unique<ftpWorkerCmdHttpPut>(m_curlInfo);
+        break;
+    case TaskPutBuffer:
+        if (isHttpProtocol(job->protocol))
+            command = std::make_unique<ftpWorkerCmdHttpPutBuf>(m_curlInfo);
+        else
+            command = std::make_unique<ftpWorkerCmdPutBuf>(m_curlInfo);
+        break;
+    case TaskPost:
+        command = std::make_unique<ftpWorkerCmdPost>(m_curlInfo);
+        break;
+    case TaskResetConnection:
+        m_curlInfo->CleanUp();
+        return;
+    default:
+        break;
+    }
+    if (!command) {
+        failUnknownTask(job);
+        return;
+    }
+    const bool done = command->AutoExec(job, &FtpWorkerThread::MustEndCallBack, this, m_userAgent);
+    command.reset();
+    if (!done && job->resultCode != CURLE_LOGIN_DENIED)
+        ConnectionErrorHandler();
+}
+
+bool FtpWorkerThread::ConnectionErrorHandler()
+{
+    ftpWorkerMsg* job = m_currentJob;
+    if (!isConnectionError(job->resultCode))
+        return true;
+    m_curlInfo->CleanUp();
+    ThreadPool* pool = m_poolMsg->GetPool();
+    const int previous = pool->SetMaxThreadNumber(job->serverId, 1, true);
+    if (previous == 1 || previous == -1) {
+        TW_TRACE(TS_WARNING, wxString::Format("Could not recover from connection error for job %zu in thread %zu.",
+                                              job->jobNumber, m_poolMsg->getId()));
+        job->setState(StateFailed);
+    } else {
+        m_poolMsg->SetServerId(-1);
+        if (pool->GetEngine()->SafeRestoreJob(job->jobNumber))
+            pool->AddJobToQueue(job, true);
+    }
+    return false;
+}

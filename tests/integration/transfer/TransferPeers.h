@@ -1,0 +1,130 @@
+#pragma once
+// Real servers for the transfer engine's integration tests, started on free
+// loopback ports with their own configuration in a temporary folder:
+// nginx (HTTP and HTTPS, PUT enabled) and the stand-in of tests/peers for
+// replies nginx cannot give. Certificates come from a test CA made with the
+// openssl command line; the CA is written to cacert.pem beside the test
+// executable, where the engine looks for it.
+//
+// A peer that is missing or does not start fails the test.
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "FtpWorkerEngine.h"
+#include "FtpWorkerMessages.h"
+#include "TestSupport.h"
+
+namespace peers {
+
+// The test PKI, shared by the test processes of one build (made once under a
+// file lock, made again when incomplete or about to expire).
+struct TestPki {
+    std::string caCert;         // also copied to cacert.pem beside the executable
+    std::string serverCert;     // signed by the CA, for 127.0.0.1 and localhost
+    std::string serverKey;
+    std::string untrustedCert;  // self-signed, for 127.0.0.1 and localhost
+    std::string untrustedKey;
+};
+// Empty paths (and a test failure recorded) when it cannot be made.
+const TestPki& testPki();
+// The folder of the running executable.
+std::string executableFolder();
+
+// A child process stopped (SIGTERM, then SIGKILL) when the object goes.
+class PeerProcess {
+public:
+    PeerProcess() = default;
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // Starts the program; with firstLine the first line of its standard
+    // output is read into it (empty when the program ended first).
+    bool start(const std::vector<std::string>& argv, std::string* firstLine);
+    bool running();
+    void stop();
+
+private:
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+};
+
+// A free TCP port on 127.0.0.1 (free when asked).
+int freePort();
+// Whether something accepts connections on 127.0.0.1:port.
+bool accepts(int port);
+
+class Nginx {
+public:
+    // Starts nginx; false (with the reason in error()) when it does not run.
+    bool start();
+    int httpPort() const { return m_httpPort; }
+    int httpsPort() const { return m_httpsPort; }
+    // The folder nginx serves and stores PUT uploads in.
+    std::string root() const { return m_dir.path() + "/www"; }
+    std::string log() const;
+    const std::string& error() const { return m_error; }
+
+private:
+    qvtest::TempDir m_dir;
+    PeerProcess m_process;
+    int m_httpPort = 0;
+    int m_httpsPort = 0;
+    std::string m_error;
+};
+
+class StandIn {
+public:
+    enum class Tls { None, Trusted, Untrusted };
+    bool start(Tls tls);
+    int port() const { return m_port; }
+    // "METHOD PATH" lines of the requests received so far.
+    std::vector<std::string> requests() const;
+
+private:
+    qvtest::TempDir m_dir;
+    PeerProcess m_process;
+    int m_port = 0;
+};
+
+// Completion callbacks of jobs, kept per job once the job reaches a final
+// state, with what the job held at that moment.
+class JobWatch {
+public:
+    struct Outcome {
+        StateType state = StateQueued;
+        int resultCode = 0;
+        wxString text;
+        FtpOptionFlags options = 0;
+        wxString remoteName;
+        std::string memory;  // bytes left in the job's buffer
+        double sizeTransferred = 0;
+        std::vector<StateType> seen;  // every state announced
+    };
+
+    explicit JobWatch(FtpWorkerEngine& engine) : m_engine(engine) {}
+    // Fills the job's callback fields.
+    void watch(ftpWorkerMsg* job);
+    // Waits (a generous bound) until the job reached a final state.
+    bool waitFinal(size_t jobNumber, Outcome* outcome);
+    // Waits until the job was announced in this state.
+    bool waitState(size_t jobNumber, StateType state);
+
+private:
+    static void callback(size_t jobNumber, void* data);
+
+    FtpWorkerEngine& m_engine;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::map<size_t, Outcome> m_outcomes;
+    std::map<size_t, bool> m_final;
+};
+
+} // namespace peers
