@@ -7,6 +7,10 @@
 // as JSON string literals and calls wait for the editor page's own load. The
 // page's calls into the application reach the delegate's handler.
 //
+// The view never leaves the editor page: every navigation the view did not
+// start itself is refused (a file dropped on the view, a link). A dropped
+// project file (".qv", compared exactly) goes to the controller instead.
+//
 // Main thread only. Never call the page from paint, idle or update-UI
 // handlers: every page call runs a nested event loop.
 
@@ -19,10 +23,14 @@
 #include <functional>
 #include <memory>
 
+class ProjectManager;
 class wxWebView;
 class wxWebViewEvent;
 
 namespace qvdesktop {
+
+class IEditorController;
+class ScriptBridge;
 
 class MyWebView : public wxPanel {
 public:
@@ -32,6 +40,15 @@ public:
     wxWebView* webView() const { return m_webView; }
     PageCaller& page() { return *m_page; }
     MyWebViewDelegate& delegate() { return m_delegate; }
+
+    // Binds the view to the project core and the controller, once, before
+    // the first project is created: the page's "nativeApp" calls are answered
+    // by a ScriptBridge over both, undo and redo use the core's stacks, a
+    // file the desktop handed over before the page was ready is opened after
+    // each load of the page, and dropped project files go to the controller.
+    // Neither is owned.
+    void setManager(ProjectManager* manager, IEditorController* controller);
+    ProjectManager* manager() const { return m_manager; }
 
     // Gives the page's calls their handler (the project core and the
     // controller behind it).
@@ -72,6 +89,29 @@ public:
     wxString getValidationForServer();
     wxString getValidationForClient();
 
+    // Undo and redo through the project core: the editor state the core
+    // gives back goes to the page ("js_undo_change", "js_redo_change"). An
+    // empty state sends nothing (the core re-applied a theme itself, or asked
+    // about undoing past the last save).
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+
+    // What the menus show, read from the page when a menu opens and kept:
+    // menu validation (update-UI handlers) must never call the page.
+    struct MenuState {
+        bool formEmpty = true;
+        bool canCopyCutDelete = false;
+        bool canPaste = false;
+    };
+    // Asks the page now (it runs the page's event loop): call it when a menu
+    // opens, never from an update-UI, paint or idle handler.
+    void readMenuState();
+    const MenuState& menuState() const { return m_menuState; }
+    // Asks the page now whether the form holds no element.
+    bool formIsEmpty();
+
     // The Edit menu through the page. The answers are compared exactly:
     // "YES" and "NO" are the only answers tested for.
     bool canCopyCutDelete();
@@ -81,15 +121,28 @@ public:
     void paste();
     void deleteSelection();
 
+    // A file dropped on the view, as a file address: a project file (exact
+    // extension "qv") goes to the controller's openDocFromDrag (deferred, the
+    // drop is still being handled); anything else is refused silently. True
+    // when the file was taken.
+    bool takeDroppedFile(const wxString& url);
+
 private:
     bool pageSays(const wxString& expression, const char* expected);
     void onLoaded(wxWebViewEvent& event);
+    void onNavigating(wxWebViewEvent& event);
 
     wxWebView* m_webView = nullptr;
     std::unique_ptr<PageCaller> m_page;
     MyWebViewDelegate m_delegate;
     std::unique_ptr<NativeChannel> m_channel;
     std::function<void()> m_onPageLoaded;
+    ProjectManager* m_manager = nullptr;
+    IEditorController* m_controller = nullptr;
+    std::unique_ptr<ScriptBridge> m_bridge;
+    MenuState m_menuState;
+    // A load this view started and whose navigation is still to come.
+    bool m_loadExpected = false;
 };
 
 } // namespace qvdesktop

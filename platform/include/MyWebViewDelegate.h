@@ -59,7 +59,8 @@ public:
 
     // The global name of the object in the page.
     static const char* const kObjectName;
-    // The answer of `platform`.
+    // The answer of `platform`: "linux". The page shows its keyboard hints
+    // with Ctrl for any answer other than "mac".
     static const char* const kPlatform;
     // The page-visible methods, each a selector with its colons written as
     // "_", with the number of texts it takes.

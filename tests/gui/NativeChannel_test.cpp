@@ -50,7 +50,7 @@ TEST_F(NativeAppTest, EachMethodAnswersWithItsType)
         const char* handlerCall;
     };
     const std::vector<Case> cases = {
-        {"platform", nullptr, described("string", "\"mac\""), nullptr},
+        {"platform", nullptr, described("string", "\"linux\""), nullptr},
         {"projectName", nullptr, described("string", "\"My%20Form\""), "projectName()"},
         {"canStoreInDataBase", nullptr, described("boolean", "true"), "canStoreInDataBase()"},
         {"canEnablePayments", nullptr, described("boolean", "true"), "canEnablePayments()"},
@@ -191,7 +191,7 @@ TEST_F(NativeAppTest, UnknownMethodNamesAreRefused)
 TEST_F(NativeAppTest, WithoutAHandlerEveryCallButPlatformIsRefused)
 {
     view->setHandler(nullptr);
-    EXPECT_EQ(described("string", "\"mac\""), call("call_native", {"platform"}).utf8_string());
+    EXPECT_EQ(described("string", "\"linux\""), call("call_native", {"platform"}).utf8_string());
     const std::string reply = call("call_native", {"projectName"}).utf8_string();
     EXPECT_NE(std::string::npos, reply.find("\"error\"")) << reply;
     EXPECT_NE(std::string::npos, reply.find("nothing answers")) << reply;

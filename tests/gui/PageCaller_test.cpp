@@ -210,7 +210,7 @@ TEST_F(PageLoadTest, EveryLoadGetsNativeAppAgainAndCallsWaitForIt)
     // Answered by the new page: nothing recorded there yet.
     EXPECT_EQ("0", view->page().call("rec_count", {"js_put_html"}));
     EXPECT_EQ("object", view->page().run("nativeAtStart"));
-    EXPECT_EQ("{\"type\":\"string\",\"value\":\"mac\"}", view->page().call("call_native", {"platform"}));
+    EXPECT_EQ("{\"type\":\"string\",\"value\":\"linux\"}", view->page().call("call_native", {"platform"}));
     ASSERT_TRUE(runUntil([&] { return loadedHandlerRuns == 2; }));
 }
 

@@ -136,7 +136,7 @@ TEST(ScriptBridge, PlatformIsAnsweredWithoutAHandler)
     MyWebViewDelegate delegate;
     NativeValue answer;
     ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod("platform", {}, answer));
-    EXPECT_EQ("text:mac", describe(answer));
+    EXPECT_EQ("text:linux", describe(answer));
 
     // Everything else needs the handler; other names stay unknown.
     EXPECT_EQ(NativeCall::Unavailable, delegate.callNativeMethod("projectName", {}, answer));

@@ -1,7 +1,10 @@
 #include "MyWebView.h"
 
+#include "AppShell.h"
 #include "Desktop.h"
 #include "PageScript.h"
+#include "ProjectManager.h"
+#include "ScriptBridge.h"
 
 #include <wx/clipbrd.h>
 #include <wx/filename.h>
@@ -10,6 +13,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -28,6 +32,36 @@ bool clipboardText(wxString& text)
         return false;
     text = data.GetText();
     return true;
+}
+
+// The path of a "file:" address, its percent escapes decoded as the file
+// system's bytes; false for any other address or a path that is no text.
+bool pathOfFileUrl(const wxString& url, wxString& path)
+{
+    const std::string bytes = toNative(url);
+    std::string rest;
+    if (bytes.rfind("file:///", 0) == 0)
+        rest = bytes.substr(7);
+    else if (bytes.rfind("file://localhost/", 0) == 0)
+        rest = bytes.substr(16);
+    else
+        return false;
+    // No query or fragment belongs to a dropped file's address.
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string decoded;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            decoded += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += rest[i];
+        }
+    }
+    if (decoded.find('\0') != std::string::npos)
+        return false;
+    path = fromNative(decoded);
+    return !path.empty();
 }
 
 void putClipboardText(const wxString& text)
@@ -64,24 +98,76 @@ MyWebView::MyWebView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
     m_channel = std::make_unique<NativeChannel>(m_webView, *m_page, MyWebViewDelegate::kObjectName,
                                                 MyWebViewDelegate::scriptMethods(), &m_delegate);
     m_webView->Bind(wxEVT_WEBVIEW_LOADED, &MyWebView::onLoaded, this);
+    m_webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &MyWebView::onNavigating, this);
 }
 
 MyWebView::~MyWebView()
 {
     m_webView->Unbind(wxEVT_WEBVIEW_LOADED, &MyWebView::onLoaded, this);
+    m_webView->Unbind(wxEVT_WEBVIEW_NAVIGATING, &MyWebView::onNavigating, this);
+    m_delegate.setHandler(nullptr);
     m_channel.reset();
     m_page.reset();
+}
+
+void MyWebView::setManager(ProjectManager* manager, IEditorController* controller)
+{
+    m_manager = manager;
+    m_controller = controller;
+    if (manager && controller) {
+        m_bridge = std::make_unique<ScriptBridge>(*manager, *controller);
+        m_delegate.setHandler(m_bridge.get());
+    } else {
+        m_delegate.setHandler(nullptr);
+        m_bridge.reset();
+    }
 }
 
 void MyWebView::onLoaded(wxWebViewEvent& event)
 {
     event.Skip();
-    if (event.GetURL() == "about:blank" || !m_onPageLoaded)
+    if (event.GetURL() == "about:blank")
         return;
+    m_loadExpected = false;
+    // Deferred: opening a waiting file and the handler call the page.
     CallAfter([this]() {
+        // A project file the desktop handed over before the page was ready.
+        if (m_manager)
+            m_manager->processFileFromFileManager();
         if (m_onPageLoaded)
             m_onPageLoaded();
     });
+}
+
+void MyWebView::onNavigating(wxWebViewEvent& event)
+{
+    const wxString url = event.GetURL();
+    // The view's own loads: the empty page it starts with and the editor
+    // page it was asked to load.
+    if (url == "about:blank")
+        return;
+    if (m_loadExpected) {
+        m_loadExpected = false;
+        return;
+    }
+    // Anything else would replace the editor page and lose the form.
+    event.Veto();
+    takeDroppedFile(url);
+}
+
+bool MyWebView::takeDroppedFile(const wxString& url)
+{
+    wxString path;
+    if (!pathOfFileUrl(url, path))
+        return false;
+    wxString name = path.AfterLast('/');
+    const int dot = name.Find('.', true);
+    if (dot == wxNOT_FOUND || name.Mid(static_cast<size_t>(dot) + 1) != "qv" || !m_controller)
+        return false;
+    IEditorController* controller = m_controller;
+    CallAfter([controller, path]() { controller->openDocFromDrag(path); });
+    Refresh();
+    return true;
 }
 
 void MyWebView::loadPageFile(const wxString& path)
@@ -93,6 +179,7 @@ void MyWebView::loadPageFile(const wxString& path)
     if (in)
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const wxString base = fromNative(fileUrlForFolder(toNative(file.GetPath())));
+    m_loadExpected = true;
     m_page->loadHtml(fromNative(bytes), base);
 }
 
@@ -181,6 +268,54 @@ wxString MyWebView::getValidationForServer()
 wxString MyWebView::getValidationForClient()
 {
     return m_page->run("js_get_validation_for_client()");
+}
+
+void MyWebView::undo()
+{
+    if (!m_manager)
+        return;
+    const wxString state = m_manager->undo();
+    if (state.empty())
+        return;
+    systemLog("undo: " + state);
+    doUndo(state);
+}
+
+void MyWebView::redo()
+{
+    if (!m_manager)
+        return;
+    const wxString state = m_manager->redo();
+    if (state.empty())
+        return;
+    systemLog("redo: " + state);
+    doRedo(state);
+}
+
+bool MyWebView::canUndo() const
+{
+    return m_manager && m_manager->isThereUndo();
+}
+
+bool MyWebView::canRedo() const
+{
+    return m_manager && m_manager->isThereRedo();
+}
+
+bool MyWebView::formIsEmpty()
+{
+    // Anything but "false" counts as empty: a page that cannot answer offers
+    // nothing to export.
+    return m_page->run("js_form_is_empty()") != "false";
+}
+
+void MyWebView::readMenuState()
+{
+    MenuState state;
+    state.formEmpty = formIsEmpty();
+    state.canCopyCutDelete = canCopyCutDelete();
+    state.canPaste = canPaste();
+    m_menuState = state;
 }
 
 bool MyWebView::pageSays(const wxString& expression, const char* expected)

@@ -8,7 +8,7 @@
 namespace qvdesktop {
 
 const char* const MyWebViewDelegate::kObjectName = "nativeApp";
-const char* const MyWebViewDelegate::kPlatform = "mac";
+const char* const MyWebViewDelegate::kPlatform = "linux";
 
 const std::vector<NativeMethod>& MyWebViewDelegate::scriptMethods()
 {

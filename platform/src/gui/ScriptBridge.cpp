@@ -1,0 +1,128 @@
+#include "ScriptBridge.h"
+
+#include "Desktop.h"
+#include "MyWebView.h"
+#include "ProjectManager.h"
+
+#include <wx/toplevel.h>
+#include <wx/webview.h>
+
+namespace qvdesktop {
+
+namespace {
+
+// A text on its way to the page: through its UTF-8 form, so that a text
+// UTF-8 cannot carry is answered empty (and logged).
+wxString ns(const wxString& text)
+{
+    return fromNative(toNative(text));
+}
+
+} // namespace
+
+ScriptBridge::ScriptBridge(ProjectManager& manager, IEditorController& controller)
+    : m_manager(manager), m_controller(controller)
+{
+}
+
+void ScriptBridge::pushUndo(const wxString& state)
+{
+    m_manager.pushUndo(state);
+}
+
+wxString ScriptBridge::projectName()
+{
+    return ns(m_manager.projectName(true));
+}
+
+void ScriptBridge::bringToFront()
+{
+    if (wxWindow* window = m_controller.getMainWindow()) {
+        if (auto* frame = dynamic_cast<wxTopLevelWindow*>(window)) {
+            if (frame->IsIconized())
+                frame->Iconize(false);
+        }
+        window->Show();
+        window->Raise();
+    }
+    // Keyboard focus only: nothing here may call the page, which waits.
+    if (MyWebView* view = m_controller.getWebView())
+        view->webView()->SetFocus();
+}
+
+void ScriptBridge::displayAlert(const wxString& message)
+{
+    m_controller.displayAlert(message);
+}
+
+bool ScriptBridge::canStoreInDataBase()
+{
+    return m_manager.formSettingsAdapter()->canStoreInDataBase();
+}
+
+bool ScriptBridge::canEnablePayments()
+{
+    return m_manager.formSettingsAdapter()->canEnablePayments();
+}
+
+bool ScriptBridge::canAttachToMail()
+{
+    return m_manager.formSettingsAdapter()->canAttachToMail();
+}
+
+void ScriptBridge::getPredefinedList(const wxString& elementId)
+{
+    m_controller.getPredefinedList(elementId);
+}
+
+void ScriptBridge::updateNameInSettings(const wxString& oldName, const wxString& newName)
+{
+    m_manager.formSettingsAdapter()->updateNameInSettings(oldName, newName);
+}
+
+void ScriptBridge::updateNameInNewsTmp(const wxString& oldName, const wxString& newName)
+{
+    m_controller.updateNameInNewsTmp(oldName, newName);
+}
+
+void ScriptBridge::getBackGroundImage(const wxString& elementId)
+{
+    m_controller.getBackGroundImage(elementId);
+}
+
+void ScriptBridge::displayAlertEnablePayments()
+{
+    m_controller.showPaymentsAlert();
+}
+
+int32_t ScriptBridge::getColorboxAutoTime()
+{
+    return m_manager.getColorboxAutotime();
+}
+
+wxString ScriptBridge::getApplicationLanguage()
+{
+    return ns(m_manager.getApplicationLanguage());
+}
+
+wxString ScriptBridge::validateConditionalRule(const wxString& rule)
+{
+    return ns(m_manager.validateConditionalRule(rule));
+}
+
+wxString ScriptBridge::getThemeType()
+{
+    return ns(m_manager.getThemeType(m_manager.GetThemeName()));
+}
+
+bool ScriptBridge::useColorbox()
+{
+    return m_manager.useColorbox();
+}
+
+wxString ScriptBridge::obfuscate(const wxString& text)
+{
+    return ns(m_manager.obfuscateString(text));
+}
+
+} // namespace qvdesktop

@@ -1,0 +1,201 @@
+// The page's eighteen "nativeApp" methods, through the delegate and the
+// script bridge, against a real project manager over the real FileSystem,
+// with a recording controller for the sheets the page asks for.
+
+#include "MyWebViewDelegate.h"
+#include "ProjectManagerFixture.h"
+#include "RecordingAppController.h"
+#include "ScriptBridge.h"
+
+#include <string>
+#include <vector>
+
+using namespace pmplatform;
+using namespace qvdesktop;
+
+namespace {
+
+using Args = std::vector<wxString>;
+
+std::string describe(const NativeValue& value)
+{
+    if (std::holds_alternative<wxString>(value))
+        return "text:" + std::get<wxString>(value).utf8_string();
+    if (std::holds_alternative<bool>(value))
+        return std::get<bool>(value) ? "bool:true" : "bool:false";
+    if (std::holds_alternative<int32_t>(value))
+        return "int:" + std::to_string(std::get<int32_t>(value));
+    return "none";
+}
+
+class ScriptBridgeTest : public RealProjectTest {
+protected:
+    void SetUp() override
+    {
+        RealProjectTest::SetUp();
+        controller.clear();
+    }
+
+    // Calls a page method the way the page does; it must be answered.
+    std::string page(const char* method, const Args& args = {})
+    {
+        NativeValue answer;
+        EXPECT_EQ(NativeCall::Answered, delegate.callNativeMethod(method, args, answer)) << method;
+        return describe(answer);
+    }
+
+    void setNotificationSubject(const wxString& subject)
+    {
+        EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
+        email.notification_message.custom.subject = subject;
+        pm->formSettingsAdapter()->setEmailSettings(&email);
+    }
+    wxString notificationSubject() const
+    {
+        return pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.subject;
+    }
+
+    RecordingAppController controller;
+    std::unique_ptr<ScriptBridge> bridge = nullptr;
+    MyWebViewDelegate delegate;
+
+    void bind()
+    {
+        bridge = std::make_unique<ScriptBridge>(*pm, controller);
+        delegate.setHandler(bridge.get());
+    }
+};
+
+TEST_F(ScriptBridgeTest, QuestionsAreAnsweredByTheProjectCore)
+{
+    bind();
+    pm->initThemes();
+
+    EXPECT_EQ("text:linux", page("platform"));
+    EXPECT_EQ("text:en", page("getApplicationLanguage"));
+    EXPECT_EQ("text:responsive", page("getThemeType"));
+    EXPECT_EQ("bool:false", page("canStoreInDataBase"));
+    EXPECT_EQ("bool:false", page("canEnablePayments"));
+    EXPECT_EQ("bool:false", page("canAttachToMail"));
+    EXPECT_EQ("bool:false", page("useColorbox"));
+    EXPECT_EQ("int:-1", page("getColorboxAutoTime"));
+
+    // The same questions after the form settings changed.
+    DataSettings data = *pm->formSettingsAdapter()->getDataSettings();
+    data.save_database.is_present = true;
+    pm->formSettingsAdapter()->setDataSettings(&data);
+    PaymentSettings payment = *pm->formSettingsAdapter()->getPaymentSettings();
+    payment.is_present = true;
+    pm->formSettingsAdapter()->setPaymentSettings(&payment);
+    EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
+    email.notification_message.is_present = true;
+    pm->formSettingsAdapter()->setEmailSettings(&email);
+    GeneralSettings general = *pm->formSettingsAdapter()->getGeneralSettings();
+    general.colorboxenabled = true;
+    general.colorboxautoenabled = true;
+    general.colorboxautotime = 8;
+    pm->formSettingsAdapter()->setGeneralSettings(&general);
+
+    EXPECT_EQ("bool:true", page("canStoreInDataBase"));
+    EXPECT_EQ("bool:true", page("canEnablePayments"));
+    EXPECT_EQ("bool:true", page("canAttachToMail"));
+    EXPECT_EQ("bool:true", page("useColorbox"));
+    EXPECT_EQ("int:8", page("getColorboxAutoTime"));
+
+    // Rules and scrambled texts are the core's own.
+    const wxString rule = "show if [email] is \"a\"";
+    EXPECT_EQ("text:" + pm->validateConditionalRule(rule).utf8_string(), page("validateConditionalRule_", {rule}));
+    EXPECT_NE("text:", page("validateConditionalRule_", {rule}));
+    EXPECT_EQ("text:" + pm->obfuscateString("s3cret").utf8_string(), page("obfuscate_", {"s3cret"}));
+    EXPECT_NE("text:s3cret", page("obfuscate_", {"s3cret"}));
+
+    // None of this asked the controller for anything.
+    EXPECT_TRUE(controller.calls().empty());
+}
+
+TEST_F(ScriptBridgeTest, ProjectNameIsEmptyUntilSavedThenPercentEncoded)
+{
+    bind();
+    EXPECT_EQ("text:", page("projectName"));
+    saved("My Caf\xC3\xA9 form.qv");
+    EXPECT_EQ("text:My%20Caf%C3%A9%20form", page("projectName"));
+}
+
+TEST_F(ScriptBridgeTest, UndoStatesGoToTheCoresStack)
+{
+    bind();
+    EXPECT_FALSE(pm->isThereUndo());
+    page("pushUndo_", {"<state one>"});
+    page("pushUndo_", {"<state two>"});
+    EXPECT_TRUE(recorders.logged("pushUndo: <state one>"));
+    EXPECT_TRUE(pm->isThereUndo());
+    EXPECT_EQ("<state two>", pm->undo());
+    EXPECT_EQ("<state one>", pm->undo());
+    EXPECT_TRUE(pm->isThereRedo());
+    // A new state empties the redo stack.
+    page("pushUndo_", {"<state three>"});
+    EXPECT_FALSE(pm->isThereRedo());
+}
+
+TEST_F(ScriptBridgeTest, SheetRequestsGoToTheController)
+{
+    bind();
+    EXPECT_EQ("none", page("displayAlert_", {"Need a name.|#|https://help.example/names"}));
+    EXPECT_EQ("none", page("getPredefinedList_", {"select-3"}));
+    EXPECT_EQ("none", page("getBackGroundImage_", {"box-1"}));
+    EXPECT_EQ("none", page("displayAlertEnablePayments"));
+    // No window is bound here: bringing it forward asks and does nothing else.
+    EXPECT_EQ("none", page("bringToFront"));
+
+    const std::vector<ControllerCall> calls = controller.calls();
+    std::vector<std::string> seen;
+    for (const ControllerCall& c : calls) {
+        std::string line = c.name;
+        for (const wxString& a : c.args)
+            line += " " + a.utf8_string();
+        seen.push_back(line);
+    }
+    EXPECT_EQ((std::vector<std::string>{"displayAlert Need a name.|#|https://help.example/names",
+                                        "getPredefinedList select-3", "getBackGroundImage box-1",
+                                        "showPaymentsAlert", "getMainWindow", "getWebView"}),
+              seen);
+}
+
+TEST_F(ScriptBridgeTest, RenamesFollowTheRenameRules)
+{
+    bind();
+    struct Case {
+        const char* text;
+        const char* subjectAfter;
+        Args newsTmp;
+    };
+    const std::vector<Case> cases = {
+        // Two names: a rename, in the settings with brackets, in the pending
+        // field matches without.
+        {"[email],[mail]", "To [mail] and [name]", {"email", "mail"}},
+        // One name: the element was removed.
+        {"[email]", "To  and [name]", {"email", "-"}},
+        // Two commas: the removal of the first.
+        {"[email],[mail],[other]", "To  and [name]", {"email", "-"}},
+    };
+    for (const Case& c : cases) {
+        setNotificationSubject("To [email] and [name]");
+        controller.clear();
+        EXPECT_EQ("none", page("updateNameInSettings_", {c.text})) << c.text;
+        EXPECT_EQ(c.subjectAfter, notificationSubject()) << c.text;
+        EXPECT_EQ(1u, controller.count("updateNameInNewsTmp")) << c.text;
+        EXPECT_EQ(c.newsTmp, controller.lastCall("updateNameInNewsTmp").args) << c.text;
+    }
+}
+
+TEST_F(ScriptBridgeTest, OnlyTheEighteenMethodsAreCallable)
+{
+    bind();
+    NativeValue answer;
+    for (const char* name : {"eval", "setManager", "pushUndo", "obfuscateString", "formSettingsAdapter", ""})
+        EXPECT_EQ(NativeCall::UnknownMethod, delegate.callNativeMethod(name, {}, answer)) << name;
+    EXPECT_EQ(18u, MyWebViewDelegate::scriptMethods().size());
+    EXPECT_TRUE(controller.calls().empty());
+}
+
+} // namespace
