@@ -117,6 +117,39 @@ test('renames and removals reach the form settings as bracketed names', () => {
   assert.deepEqual(summary(page), ['email:email1:Email']);
 });
 
+test('undo and redo tell the form settings of the names they change', () => {
+  const native = fakeNative();
+  const { editor, page } = makeEditor({ native });
+  const a = editor.addElement('text');
+  const b = editor.addElement('email');
+  editor.renameElement(b.id, 'contact');
+  editor.renameElement(a.id, 'TEXT1');
+  const undo = () => page.js_undo_change(native.history.undo());
+  const redo = () => page.js_redo_change(native.history.redo());
+  const heard = () => native.called('updateNameInSettings_').slice(2).map((args) => args[0]);
+
+  undo(); // the change of case
+  undo(); // the rename
+  assert.deepEqual(heard(), ['[TEXT1],[text1]', '[contact],[email1]']);
+  undo(); // the addition of the email field: its name leaves the form
+  assert.deepEqual(heard().slice(2), ['[email1]']);
+  redo(); // it comes back: nothing to follow
+  redo();
+  assert.deepEqual(heard().slice(3), ['[email1],[contact]']);
+
+  // Names that still, or already, belong to an element are left alone: the
+  // settings mean that element.
+  const c = editor.addElement('text');
+  editor.removeElement(a.id);
+  editor.renameElement(c.id, 'text1');
+  const before = heard().length;
+  undo(); // the rename: the new element is text2 again
+  assert.deepEqual(heard().slice(before), ['[text1],[text2]']);
+  undo(); // the removal: the first element comes back, nothing is renamed
+  assert.deepEqual(heard().slice(before), ['[text1],[text2]']);
+  assert.deepEqual(native.called('pushUndo_').length, 7, 'applying states records nothing');
+});
+
 test('conditional rules go through the application parser', () => {
   const native = fakeNative({
     validateConditionalRule_: (rule) => rule.includes('oops')

@@ -29,4 +29,9 @@ bool writeFile(const std::string& path, const std::string& bytes);
 int runProgram(const std::string& program, const std::initializer_list<std::string>& args,
                const std::string& input, std::string& output);
 
+// A loopback TCP port nobody listens on now. A server binds it a moment
+// later; a clash with another program shows as the server's early exit.
+// 0 when none could be found.
+int freeLoopbackPort();
+
 } // namespace qvtest

@@ -212,7 +212,39 @@
   Editor.prototype.applyUndoState = function (text, side) {
     var state = serialize.parseUndoState(text);
     if (!state) { return; }
+    var previous = this.namesById();
     this.loadState(state[side], 'change');
+    this.announceNameChanges(previous);
+  };
+
+  // id -> name of every data element.
+  Editor.prototype.namesById = function () {
+    var out = {};
+    this.model.dataElements().forEach(function (el) { out[el.id] = el.name; });
+    return out;
+  };
+
+  // The settings (email texts, price tokens, mailing-list matches) are not
+  // part of an undo state: when undo or redo gives an element another name,
+  // or takes it out of the form, they hear of it as they did of the rename
+  // or removal itself. A name that some element still has, or that another
+  // element had before, is left alone: the settings mean that element.
+  Editor.prototype.announceNameChanges = function (previous) {
+    var self = this;
+    var before = {};
+    Object.keys(previous).forEach(function (id) { before[util.nameKey(previous[id])] = true; });
+    Object.keys(previous).forEach(function (id) {
+      var old = previous[id];
+      var holder = self.model.findByName(old);
+      if (holder && holder.id !== id) { return; }
+      var el = self.model.find(id);
+      if (!el || !elements.isDataType(el.type)) {
+        self.bridge.updateNameInSettings(old, '');
+      } else if (el.name !== old) {
+        var key = util.nameKey(el.name);
+        if (!before[key] || key === util.nameKey(old)) { self.bridge.updateNameInSettings(old, el.name); }
+      }
+    });
   };
 
   // ------------------------------------------------- application calls

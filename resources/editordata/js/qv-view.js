@@ -73,6 +73,7 @@
     this.commitTimer = 0;
     this.messages = {};
     this.builder = null;
+    this.propsFor = '';
     this.build();
     var self = this;
     editor.on(function (kind) { self.onEditor(kind); });
@@ -370,6 +371,13 @@
     while (p.firstChild) { p.removeChild(p.firstChild); }
     var sel = this.editor.selected();
     if (sel) { this.elementProps(sel); } else { this.formProps(); }
+    // Another element's properties start at the top; the same element's
+    // stay where the user scrolled to while editing them.
+    var shownFor = sel ? sel.id : '';
+    if (shownFor !== this.propsFor) {
+      p.scrollTop = 0;
+      this.propsFor = shownFor;
+    }
     if (key) {
       var again = p.querySelector('[data-key="' + key + '"]');
       if (again) {

@@ -1,0 +1,255 @@
+#pragma once
+// The application controller: it builds the project core and its platform
+// objects, wires the main window, answers the document commands and the
+// requests of the platform bridge and the editor page, protects quitting and
+// closing against unsaved changes, and cleans up at termination.
+//
+// The logic is free of the GUI library: windows, sheets, panels and menus are
+// reached through IAppView, the platform objects are built by IAppServices.
+// Everything runs on the main thread. Sheets and panels never wait for the
+// user: their answers arrive later through end handlers.
+//
+// Sources: AppController.cpp (lifecycle, launch files, quit and close),
+// AppControllerDocuments.cpp (document commands, panels, menus, title),
+// AppControllerRequests.cpp (alerts, notices and the requests of the bridge;
+// stand-ins for the windows later work builds).
+
+#include "AppShell.h"
+#include "AppView.h"
+#include "ProjectTypes.h"
+
+#include <wx/string.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class IFileSystem;
+class IGui;
+class ISettingsUI;
+class ProjectManager;
+
+namespace qvapp {
+
+// The commands of the menus, as menu validation tells them apart.
+enum class AppCommand {
+    NewDoc,
+    OpenDoc,
+    OpenRecent,
+    RecentMenu,
+    OpenTemplate,
+    TemplatesMenu,
+    SaveDoc,
+    SaveAs,
+    RevertToSave,
+    Publish,
+    ManualIFrameExport,
+    AutomatedExport,
+    ZentraPublish,
+    OpenTheme,
+    ImportTheme,
+    ShowSettings,
+    CloseWindow,
+};
+
+class AppController : public qvdesktop::IAppController, public qvdesktop::IEditorController {
+public:
+    // Neither is owned. The view may go first: detachView().
+    AppController(IAppServices& services, IAppView& view);
+    ~AppController() override;
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // --- lifecycle -----------------------------------------------------------
+
+    // Creates FileSystem ("en"), GUI over this controller and ProjectManager,
+    // in this order.
+    void init();
+    // Wires the interface and starts the first project: the web view and
+    // GUI bound, the settings interface handed to the core, the recent
+    // menu, option lists, time zones, lightbox themes, templates, then
+    // ProjectManager::newProject.
+    void awakeFromNib();
+    // Shows the main window, reads the installed themes; launched from then on.
+    void applicationDidFinishLaunching();
+    bool isLoaded() const { return m_isLoaded; }
+
+    // Files handed over (the command line). Only the first path counts: a
+    // ".qvt" (exactly) is imported as a theme, anything else is opened as a
+    // project: at once after launch (asking about unsaved changes), else
+    // once the editor page has loaded.
+    void openFiles(const std::vector<wxString>& paths);
+
+    // The application is asked to show itself again: the main window comes
+    // back, with the project it had.
+    void reopen();
+
+    // Quit. Without unsaved changes the application terminates at once;
+    // otherwise the save-changes sheet decides and termination is pending
+    // until exactly one reply. A quit asked for while one is pending is
+    // ignored.
+    void requestQuit();
+    bool isTerminationPending() const { return m_terminationPending; }
+    // Replies to a pending termination: true terminates, false cancels.
+    void replyToTermination(bool terminate);
+
+    // The main window is asked to close. True: it may be hidden now (a fresh
+    // project was started); false: it stays (the save-changes sheet asks).
+    bool windowShouldClose();
+    // The main window became the key window.
+    void windowDidBecomeKey();
+    void setFocusFromSettings(bool focus) { m_focusFromSettings = focus; }
+
+    // Clean-up once the main loop has ended: removes the per-process folder
+    // (only when it is the folder named after the process id inside the
+    // application's cache folder), releases the threads waiting for the
+    // main thread, then deletes ProjectManager, GUI and FileSystem. Runs once.
+    void applicationWillTerminate();
+
+    // The view is going away: from now on nothing is shown.
+    void detachView();
+
+    ProjectManager* manager() const { return m_manager.get(); }
+    IGui* gui() const { return m_gui.get(); }
+    IFileSystem* fileSystem() const { return m_fileSystem.get(); }
+
+    // --- document commands (menu actions) ---------------------------------
+
+    void alertNewDoc();
+    void alertOpenDoc();
+    void alertOpenRecent(int id);
+    void recentMenu();
+    void alertOpenTemplate(int tag);
+    void alertSaveDoc();
+    void alertSaveAs();
+    void revertToSave();
+    void publish();
+    void manualIFrameExport();
+    void automatedExport();
+    void zentrapublish();
+    void alertOpenTheme();
+    void importTheme();
+    void showSettingsPanel();
+    // Whether a menu command is enabled now. Asks the page nothing and moves
+    // no focus.
+    bool validateMenuItem(AppCommand command);
+
+    // The save panel's check of a chosen file name. Empty when the name is
+    // accepted, else the text that tells why not.
+    wxString checkFileName(const wxString& name);
+    // The number of UTF-16 units of a text.
+    static size_t utf16Length(const wxString& text);
+    // The longest project file name the save panel accepts.
+    static constexpr size_t kMaxFileNameLength = 250;
+
+    // Where the template of a menu tag lives; empty for an unknown tag.
+    wxString templatePath(int tag) const;
+
+    // --- IAppController --------------------------------------------------------
+
+    void openDoc() override;
+    void saveDoc(int afterSave, const wxString& proposedName) override;
+    void openTheme() override;
+    void openThemeNotFound(const wxString& themeName) override;
+    void showDirExport(int afterSave) override;
+    void setExporType(int exportType) override { m_exportType = exportType; }
+    wxString getFolderNameExported() override;
+    void showColorboxExportWin(const wxString& headCode, const wxString& bodyCode,
+                               const wxString& folder) override;
+    void showAutomatedExportSuccessWin(const wxString& headCode, const wxString& bodyCode,
+                                       const wxString& folder) override;
+    void showZentraPublishWin(const wxString& embedCode, const wxString& address) override;
+    void showManualIFrameExportWin(const wxString& code, const wxString& folder) override;
+    void showSaveBeforeManualExport(bool saved) override;
+    void showSaveBeforeManualIFrameExport(bool saved) override;
+    void showSaveBeforeAutomatedExport(bool saved) override;
+    void showSaveBeforeZentraPublish(bool saved) override;
+    void displayAlert(const wxString& text) override;
+    void displaysNotExistsProject() override;
+    void showNewsLetterLogginAlert(const wxString& title, const wxString& message,
+                                   bool onFields) override;
+    void displayResponsiveAlert() override;
+    qvdesktop::IPreferencesControl* preferencesControl() override;
+    void exit() override;
+    void sendToDock() override;
+    void projectToRecentsMenu(const wxString& path, int id) override;
+    void cleanRecentsMenu() override;
+    void setWinTitle(const wxString& title, const wxString& filePath) override;
+    void showRevertUndoBeforeSave() override;
+    void thereisChanges(bool changed) override;
+    wxString pathFromDrag() override { return m_pathFromDrag; }
+    int getIdProject() override { return m_idProject; }
+    void templateToTemplatesMenu(const wxString& path, const wxString& toolTip,
+                                 bool isPaymentTemplate) override;
+    void openLastTemplate() override;
+    void updateThemeBrowserSelectedTheme() override;
+    void clearTLVTemplates(bool isNotification) override;
+    void tlvTemplateToSettings(const wxString& path, const wxString& key, const wxString& name,
+                               bool isNotification) override;
+    void setEmailTemplate(const wxString& key, const wxString& html, bool isFromTLV,
+                          bool isNotification) override;
+    void openImportFromTLV(bool isNotification) override;
+    void applyAccountResult(int code, const wxString& sitesList) override;
+    void startTransfer() override;
+    void setMessageProgress(const wxString& text) override;
+    void setNotification(const wxString& text) override;
+    void finishedProgress(bool success) override;
+    void confirmReplaceForm() override;
+    void showMaximunFormsForSlugReached() override;
+
+    // --- IEditorController -------------------------------------------------------
+
+    wxWindow* getMainWindow() override;
+    qvdesktop::MyWebView* getWebView() override;
+    void getPredefinedList(const wxString& elementId) override;
+    void getBackGroundImage(const wxString& elementId) override;
+    void showPaymentsAlert() override;
+    void updateNameInNewsTmp(const wxString& oldName, const wxString& newName) override;
+    void openDocFromDrag(const wxString& path) override;
+
+    // The list chosen in the option-list sheet goes to the page.
+    void applyList(const wxString& list, const wxString& itemId);
+
+private:
+    class Preferences;
+    class Settings;
+
+    IAppView& view();
+    wxString text(int code);
+    // New, open, recent, template and dropped files: at once without
+    // unsaved changes, else after the save-changes sheet ("Save..." saves
+    // with `afterSave`, after which the core carries the command out).
+    void openingCommand(AfterSave afterSave, std::function<void()> command);
+    void showSaveChangesSheet(IAppView::EndHandler onEnd);
+    // The theme import shared by launch files and the Import Theme command.
+    void importThemeFile(const wxString& path, bool fromFileManager);
+    void onSavePanel(int afterSave, bool ok, const wxString& path);
+    void saveBeforeNotice(bool saved, AfterSave afterSave, int informative);
+    void forgetProgress();
+
+    IAppServices& m_services;
+    IAppView* m_view;
+    std::unique_ptr<IFileSystem> m_fileSystem;
+    std::unique_ptr<IGui> m_gui;
+    std::unique_ptr<ProjectManager> m_manager;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ISettingsUI> m_settingsUI;
+    std::unique_ptr<Preferences> m_preferences;
+
+    bool m_isLoaded = false;
+    bool m_terminationPending = false;
+    bool m_terminated = false;
+    bool m_focusFromSettings = false;
+    // A save panel is up; a pending quit waits for it.
+    bool m_savePanelUp = false;
+
+    wxString m_pathFromDrag;
+    int m_idProject = 0;
+    int m_lastTemplateIndex = -1;
+    std::vector<wxString> m_templatesPaths;
+    std::atomic<int> m_exportType{0};
+    wxString m_progressText;
+    wxString m_progressMessage;
+};
+
+} // namespace qvapp

@@ -1,0 +1,134 @@
+#pragma once
+// The two small interfaces the application controller works through, so that
+// its logic runs without a display: the view (the main window with its
+// menus, sheets and panels) and the services that build the platform objects.
+//
+// wx base types only. The desktop implementations are MainFrame and
+// DesktopServices; the controller's tests use recording doubles.
+
+#include <wx/string.h>
+
+#include <functional>
+#include <string>
+
+class IFileSystem;
+class IGui;
+class ProjectManager;
+class wxWindow;
+
+namespace qvdesktop {
+class IAppController;
+class IEditorController;
+class MyWebView;
+} // namespace qvdesktop
+
+namespace qvapp {
+
+// The answers of an alert sheet.
+enum AlertAnswer {
+    AlertDefault = 1,
+    AlertAlternate = 0,
+    AlertOther = -1,
+};
+
+// The texts of an alert sheet; an empty button text leaves the button out.
+struct AlertRequest {
+    wxString message;
+    wxString informative;
+    wxString defaultButton;
+    wxString alternateButton;
+    wxString otherButton;
+};
+
+// What an open panel offers.
+enum class OpenPanelKind {
+    Project, // ".qv"
+    Theme,   // ".qvt"
+    Image,   // ".png", ".jpg", ".jpeg", ".gif"
+};
+
+class IAppView {
+public:
+    virtual ~IAppView() = default;
+
+    using EndHandler = std::function<void(int returnCode)>;
+    // A panel's answer: true and the chosen path, or false when cancelled.
+    using PanelHandler = std::function<void(bool ok, const wxString& path)>;
+
+    virtual wxWindow* mainWindow() = 0;
+    virtual qvdesktop::MyWebView* webView() = 0;
+    // Gives the editor web view the project core and the controller (which
+    // installs the page's "nativeApp" object) and the GUI its windows.
+    virtual void bindInterface(IGui* gui, ProjectManager* manager,
+                               qvdesktop::IEditorController* controller) = 0;
+
+    // --- the main window ---------------------------------------------------
+    virtual bool isMainWindowVisible() = 0;
+    virtual bool isMainWindowKey() = 0;
+    // Shows the main window, in front, as the key window.
+    virtual void showMainWindow() = 0;
+    // Orders the main window out; the application keeps running.
+    virtual void hideMainWindow() = 0;
+    virtual void setTitle(const wxString& title) = 0;
+    virtual void setRepresentedFile(const wxString& path) = 0;
+    virtual void setDocumentEdited(bool edited) = 0;
+
+    // --- the editor page, through the web view ------------------------------
+    // Whether the form is empty, as read from the page when a menu last
+    // opened: never asks the page.
+    virtual bool formIsEmpty() = 0;
+    // Page calls, deferred: they never run inside the caller.
+    virtual void refreshEditor() = 0;
+    virtual void applyOptionsList(const wxString& list, const wxString& itemId) = 0;
+    virtual void applyBackGroundImage(const wxString& imagePath, const wxString& itemId) = 0;
+
+    // --- sheets and panels: none of them waits for the user ----------------
+    // An alert sheet on the main window.
+    virtual void showAlert(const AlertRequest& alert, EndHandler onEnd) = 0;
+    // A read-only text, with its title, in a sheet on the main window.
+    virtual void showTextSheet(const wxString& title, const wxString& text) = 0;
+    // The publish progress: shows (or updates) a sheet with the text.
+    virtual void showProgress(const wxString& text) = 0;
+    virtual void closeProgress() = 0;
+    // The save panel for a project file, the name field filled; `message`
+    // tells why a name was refused (empty the first time).
+    virtual void showSavePanel(const wxString& proposedName, const wxString& message,
+                               PanelHandler onEnd) = 0;
+    virtual void showOpenPanel(OpenPanelKind kind, const wxString& startFolder,
+                               PanelHandler onEnd) = 0;
+    // A folder chooser that may create folders.
+    virtual void showFolderPanel(const wxString& proposedName, PanelHandler onEnd) = 0;
+
+    // --- menus ---------------------------------------------------------------
+    virtual void clearRecentMenu() = 0;
+    virtual void addRecentItem(const wxString& title, int id) = 0;
+    // Into the payment-templates or the form-templates menu.
+    virtual void addTemplateItem(bool paymentTemplate, const wxString& title,
+                                 const wxString& toolTip, int tag) = 0;
+
+    // --- the application ------------------------------------------------------
+    // Ends the application (after the current event): the windows go, the
+    // main loop ends, and the controller's termination clean-up follows.
+    virtual void terminate() = 0;
+};
+
+// Builds the platform objects the controller owns, and the process-wide
+// services of its termination.
+class IAppServices {
+public:
+    virtual ~IAppServices() = default;
+
+    virtual IFileSystem* createFileSystem(const wxString& language) = 0;
+    virtual IGui* createGui(qvdesktop::IAppController& controller) = 0;
+    virtual ProjectManager* createManager(IFileSystem* fileSystem, IGui* gui,
+                                          const wxString& language) = 0;
+    // The application's folder in the user's cache folder: the only place a
+    // per-process folder is removed from.
+    virtual std::string applicationCacheFolder() = 0;
+    // Releases every thread waiting for the main thread.
+    virtual void shutdownHandOver() = 0;
+    // The process id the per-process folder is named after.
+    virtual long processId() = 0;
+};
+
+} // namespace qvapp

@@ -1,0 +1,152 @@
+#pragma once
+// The main window: the editor web view, the menus and the sheets and panels
+// of the application controller. A thin view: every decision is the
+// controller's (AppController); this class turns menu commands into
+// controller calls and the controller's requests into windows.
+//
+// Menu validation asks the controller, which never calls the page: what
+// needs the page (is the form empty, can the selection be copied) is read
+// when a menu opens, after each load of the page and when the window becomes
+// active, and kept.
+//
+// Closing the window hides it when the controller agrees; the application
+// keeps running with a fresh project until it quits (terminate()).
+
+#include "AppView.h"
+#include "TextSheet.h"
+
+#include <wx/frame.h>
+#include <wx/weakref.h>
+
+#include <functional>
+#include <map>
+
+class wxMenu;
+
+namespace qvdesktop {
+class AlertSheet;
+class MyWebView;
+} // namespace qvdesktop
+
+namespace qvapp {
+
+class AppController;
+
+class MainFrame : public wxFrame, public IAppView {
+public:
+    // The menu commands without a stock identifier.
+    enum CommandId {
+        ID_Publish = wxID_HIGHEST + 1,
+        ID_ManualIFrameExport,
+        ID_AutomatedExport,
+        ID_ZentraPublish,
+        ID_OpenTheme,
+        ID_ImportTheme,
+        ID_Settings,
+        // Recent projects and templates take ranges of identifiers.
+        ID_RecentFirst = wxID_HIGHEST + 100,
+        ID_RecentLast = ID_RecentFirst + 999,
+        ID_TemplateFirst,
+        ID_TemplateLast = ID_TemplateFirst + 999,
+    };
+
+    MainFrame();
+    ~MainFrame() override;
+
+    // The controller the menus and the window's events go to; not owned.
+    void setController(AppController* controller) { m_controller = controller; }
+
+    // --- test hooks ------------------------------------------------------------
+
+    // What a panel asks for, for a responder that answers in the user's place.
+    struct PanelRequest {
+        enum Kind { Save, Open, Folder } kind = Save;
+        OpenPanelKind openKind = OpenPanelKind::Project;
+        wxString proposedName;
+        wxString message;
+        wxString startFolder;
+    };
+    // Answers a panel instead of showing it: true with the chosen path, or
+    // false for Cancel.
+    using PanelResponder = std::function<bool(const PanelRequest& request, wxString& path)>;
+    void setPanelResponder(PanelResponder responder) { m_panelResponder = std::move(responder); }
+    // Replaces what terminate() does (the default ends the main loop).
+    void setTerminateHandler(std::function<void()> handler) { m_terminate = std::move(handler); }
+    // The alert shown last, while it is up; null otherwise.
+    qvdesktop::AlertSheet* currentAlert() const { return m_alert.get(); }
+    // The text sheet shown last, while it is up; its text.
+    wxString currentTextSheet() const;
+    bool isDocumentEdited() const { return m_edited; }
+    wxString representedFile() const { return m_representedFile; }
+    wxMenu* recentMenu() const { return m_recentMenu; }
+    wxMenu* templatesMenu() const { return m_templatesMenu; }
+    wxMenu* paymentTemplatesMenu() const { return m_paymentTemplatesMenu; }
+    // The recent project id of a recent menu item; -1 for another item.
+    int recentIdOf(int itemId) const;
+
+    // --- IAppView ------------------------------------------------------------------
+
+    wxWindow* mainWindow() override { return this; }
+    qvdesktop::MyWebView* webView() override { return m_webView; }
+    void bindInterface(IGui* gui, ProjectManager* manager,
+                       qvdesktop::IEditorController* controller) override;
+    bool isMainWindowVisible() override;
+    bool isMainWindowKey() override;
+    void showMainWindow() override;
+    void hideMainWindow() override;
+    void setTitle(const wxString& title) override;
+    void setRepresentedFile(const wxString& path) override { m_representedFile = path; }
+    void setDocumentEdited(bool edited) override;
+    bool formIsEmpty() override;
+    void refreshEditor() override;
+    void applyOptionsList(const wxString& list, const wxString& itemId) override;
+    void applyBackGroundImage(const wxString& imagePath, const wxString& itemId) override;
+    void showAlert(const AlertRequest& alert, EndHandler onEnd) override;
+    void showTextSheet(const wxString& title, const wxString& text) override;
+    void showProgress(const wxString& text) override;
+    void closeProgress() override;
+    void showSavePanel(const wxString& proposedName, const wxString& message,
+                       PanelHandler onEnd) override;
+    void showOpenPanel(OpenPanelKind kind, const wxString& startFolder, PanelHandler onEnd) override;
+    void showFolderPanel(const wxString& proposedName, PanelHandler onEnd) override;
+    void clearRecentMenu() override;
+    void addRecentItem(const wxString& title, int id) override;
+    void addTemplateItem(bool paymentTemplate, const wxString& title, const wxString& toolTip,
+                         int tag) override;
+    void terminate() override;
+
+private:
+    void buildMenus();
+    void updateTitle();
+    // Reads what the menus need from the page, when it can be asked now.
+    void readMenuState();
+    // Shows a panel later (never inside the caller): the responder's answer,
+    // or the toolkit's dialog.
+    void runPanel(const PanelRequest& request, PanelHandler onEnd);
+
+    void onCommand(wxCommandEvent& event);
+    void onUpdateUI(wxUpdateUIEvent& event);
+    void onEdit(wxCommandEvent& event);
+    void onUpdateEdit(wxUpdateUIEvent& event);
+    void onMenuOpen(wxMenuEvent& event);
+    void onClose(wxCloseEvent& event);
+    void onActivate(wxActivateEvent& event);
+
+    AppController* m_controller = nullptr;
+    qvdesktop::MyWebView* m_webView = nullptr;
+    wxMenu* m_recentMenu = nullptr;
+    wxMenu* m_templatesMenu = nullptr;
+    wxMenu* m_paymentTemplatesMenu = nullptr;
+    std::map<int, int> m_recentIds; // menu item id -> recent project id
+    int m_nextRecentId = ID_RecentFirst;
+    wxString m_title;
+    wxString m_representedFile;
+    bool m_edited = false;
+    wxWeakRef<qvdesktop::AlertSheet> m_alert;
+    wxWeakRef<TextSheet> m_textSheet;
+    wxWeakRef<TextSheet> m_progress;
+    PanelResponder m_panelResponder;
+    std::function<void()> m_terminate;
+};
+
+} // namespace qvapp

@@ -1,0 +1,294 @@
+// The controller's lifecycle: start-up, files handed over, quit, close and
+// termination.
+
+#include "AppController.h"
+#include "AppControllerParts.h"
+
+#include "Desktop.h"
+#include "IFileSystem.h"
+#include "IGui.h"
+#include "ProjectManager.h"
+#include "SettingsUI.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qvapp {
+
+namespace {
+
+// Stands in for the view once it has gone (the windows are destroyed before
+// the termination clean-up): nothing is shown any more.
+class NullView : public IAppView {
+public:
+    wxWindow* mainWindow() override { return nullptr; }
+    qvdesktop::MyWebView* webView() override { return nullptr; }
+    void bindInterface(IGui*, ProjectManager*, qvdesktop::IEditorController*) override {}
+    bool isMainWindowVisible() override { return false; }
+    bool isMainWindowKey() override { return false; }
+    void showMainWindow() override {}
+    void hideMainWindow() override {}
+    void setTitle(const wxString&) override {}
+    void setRepresentedFile(const wxString&) override {}
+    void setDocumentEdited(bool) override {}
+    bool formIsEmpty() override { return true; }
+    void refreshEditor() override {}
+    void applyOptionsList(const wxString&, const wxString&) override {}
+    void applyBackGroundImage(const wxString&, const wxString&) override {}
+    void showAlert(const AlertRequest&, EndHandler) override {}
+    void showTextSheet(const wxString&, const wxString&) override {}
+    void showProgress(const wxString&) override {}
+    void closeProgress() override {}
+    void showSavePanel(const wxString&, const wxString&, PanelHandler) override {}
+    void showOpenPanel(OpenPanelKind, const wxString&, PanelHandler) override {}
+    void showFolderPanel(const wxString&, PanelHandler) override {}
+    void clearRecentMenu() override {}
+    void addRecentItem(const wxString&, int) override {}
+    void addTemplateItem(bool, const wxString&, const wxString&, int) override {}
+    void terminate() override {}
+};
+
+NullView& nullView()
+{
+    static NullView view;
+    return view;
+}
+
+const char* const kLanguage = "en";
+
+} // namespace
+
+AppController::AppController(IAppServices& services, IAppView& view)
+    : m_services(services), m_view(&view)
+{
+}
+
+AppController::~AppController()
+{
+    applicationWillTerminate();
+}
+
+IAppView& AppController::view()
+{
+    return m_view ? *m_view : nullView();
+}
+
+void AppController::detachView()
+{
+    m_view = nullptr;
+}
+
+wxString AppController::text(int code)
+{
+    if (!m_manager)
+        return wxString();
+    return m_manager->getLocalizedString(static_cast<LocalizationStringsCodes>(code));
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void AppController::init()
+{
+    if (m_manager)
+        return;
+    // Creating the file system seeds the user data folders; the core needs
+    // both interfaces from its first step on.
+    m_fileSystem.reset(m_services.createFileSystem(kLanguage));
+    m_gui.reset(m_services.createGui(*this));
+    m_manager.reset(m_services.createManager(m_fileSystem.get(), m_gui.get(), kLanguage));
+    m_pathFromDrag.clear();
+    m_focusFromSettings = false;
+}
+
+void AppController::awakeFromNib()
+{
+    if (!m_manager)
+        return;
+    m_isLoaded = false;
+    // Binding the web view installs the page's "nativeApp" object.
+    view().bindInterface(m_gui.get(), m_manager.get(), this);
+    m_settings = std::make_unique<Settings>();
+    m_settingsUI = std::make_unique<qvdesktop::SettingsUI>(*m_settings);
+    m_manager->setSettingsUI(m_settingsUI.get());
+    m_preferences = std::make_unique<Preferences>(*this);
+    recentMenu();
+    m_manager->initOptionsListMap();
+    m_manager->initTimeZonesMap();
+    m_manager->initColoboxThemes();
+    m_manager->loadTemplates();
+    // Recreates the working folder and starts loading the editor page.
+    m_manager->newProject();
+}
+
+void AppController::applicationDidFinishLaunching()
+{
+    if (!m_manager)
+        return;
+    view().showMainWindow();
+    m_manager->initThemes();
+    m_isLoaded = true;
+}
+
+void AppController::openFiles(const std::vector<wxString>& paths)
+{
+    if (paths.empty() || !m_manager)
+        return;
+    const wxString& path = paths.front();
+    const wxString name = lastPathComponent(path);
+    const int dot = name.Find('.', true);
+    if (dot != wxNOT_FOUND && name.Mid(static_cast<size_t>(dot) + 1) == "qvt") {
+        importThemeFile(path, true);
+        return;
+    }
+    view().showMainWindow();
+    if (m_isLoaded)
+        openDocFromDrag(path);
+    else
+        // Opened by the core once the editor page has loaded.
+        m_manager->fileFromFileManager(path, name);
+}
+
+void AppController::reopen()
+{
+    view().showMainWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Quit
+
+void AppController::requestQuit()
+{
+    if (m_terminationPending || m_terminated || !m_manager)
+        return;
+    if (!m_manager->isThereChanges()) {
+        view().terminate();
+        return;
+    }
+    m_terminationPending = true;
+    showSaveChangesSheet([this](int code) {
+        if (code == AlertDefault) {
+            m_manager->saveProject(AfterSaveExit);
+            // A save that did not end in exit() and left no panel open
+            // failed: the application keeps running.
+            if (m_terminationPending && !m_savePanelUp)
+                replyToTermination(false);
+        } else if (code == AlertAlternate) {
+            replyToTermination(true);
+        } else {
+            replyToTermination(false);
+        }
+    });
+}
+
+void AppController::replyToTermination(bool terminate)
+{
+    if (!m_terminationPending)
+        return;
+    m_terminationPending = false;
+    if (terminate)
+        view().terminate();
+}
+
+void AppController::exit()
+{
+    replyToTermination(true);
+}
+
+// ---------------------------------------------------------------------------
+// Closing the main window
+
+bool AppController::windowShouldClose()
+{
+    if (!m_manager)
+        return true;
+    if (!m_manager->isThereChanges()) {
+        m_manager->newProject();
+        return true;
+    }
+    showSaveChangesSheet([this](int code) {
+        if (code == AlertDefault) {
+            // The core starts a new project and sends the window away.
+            m_manager->saveProject(AfterSaveCloseWindow);
+        } else if (code == AlertAlternate) {
+            m_manager->newProject();
+            view().hideMainWindow();
+        }
+    });
+    return false;
+}
+
+void AppController::sendToDock()
+{
+    view().hideMainWindow();
+}
+
+void AppController::windowDidBecomeKey()
+{
+    if (!m_focusFromSettings)
+        return;
+    m_focusFromSettings = false;
+    view().refreshEditor();
+}
+
+// ---------------------------------------------------------------------------
+// Termination
+
+void AppController::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    m_terminationPending = false;
+    if (m_fileSystem) {
+        namespace fs = std::filesystem;
+        const fs::path working(qvdesktop::toNative(m_fileSystem->pathTo(PathTempDir, false)));
+        const fs::path folder = working.parent_path();
+        const std::string cache = m_services.applicationCacheFolder();
+        std::error_code error;
+        if (!working.empty() && !cache.empty() &&
+            folder.filename() == std::to_string(m_services.processId()) &&
+            fs::equivalent(folder.parent_path(), fs::path(cache), error))
+            fs::remove_all(folder, error);
+    }
+    // No worker may go on waiting for the main thread once the core stops
+    // its transfer threads.
+    m_services.shutdownHandOver();
+    if (m_manager)
+        m_manager->setSettingsUI(nullptr);
+    m_manager.reset();
+    m_gui.reset();
+    m_fileSystem.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The save-changes sheet
+
+void AppController::showSaveChangesSheet(IAppView::EndHandler onEnd)
+{
+    AlertRequest alert;
+    alert.message = text(LS_SAVE_PROJECT_QUESTION);
+    alert.defaultButton = text(LS_SAVE_ELLIPSIS);
+    alert.alternateButton = text(LS_DONT_SAVE);
+    alert.otherButton = text(LS_CANCEL);
+    alert.informative = text(LS_CHANGES_MAY_BE_LOST);
+    view().showAlert(alert, std::move(onEnd));
+}
+
+void AppController::openingCommand(AfterSave afterSave, std::function<void()> command)
+{
+    if (!m_manager)
+        return;
+    if (!m_manager->isThereChanges()) {
+        command();
+        return;
+    }
+    showSaveChangesSheet([this, afterSave, command](int code) {
+        if (code == AlertDefault)
+            m_manager->saveProject(afterSave);
+        else if (code == AlertAlternate)
+            command();
+    });
+}
+
+} // namespace qvapp

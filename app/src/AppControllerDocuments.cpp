@@ -1,0 +1,323 @@
+// Document commands: new, open, recent, templates, save, save as, revert, the
+// export and publish commands, the theme commands, dropped files; the save
+// and open panels, the recent and template menus, menu validation, the
+// window title and the edited mark.
+
+#include "AppController.h"
+#include "AppControllerParts.h"
+
+#include "ProjectManager.h"
+
+#include <wx/intl.h>
+
+namespace qvapp {
+
+wxString lastPathComponent(const wxString& path)
+{
+    const int slash = path.Find('/', true);
+    return slash == wxNOT_FOUND ? path : path.Mid(static_cast<size_t>(slash) + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Opening commands
+
+void AppController::alertNewDoc()
+{
+    if (!view().isMainWindowVisible())
+        view().showMainWindow();
+    openingCommand(AfterSaveNewProject, [this]() { m_manager->newProject(); });
+}
+
+void AppController::alertOpenDoc()
+{
+    if (!view().isMainWindowVisible())
+        view().showMainWindow();
+    openingCommand(AfterSaveOpenProject, [this]() { m_manager->openProject(); });
+}
+
+void AppController::alertOpenRecent(int id)
+{
+    if (!view().isMainWindowVisible())
+        view().showMainWindow();
+    m_idProject = id;
+    openingCommand(AfterSaveOpenRecent, [this, id]() { m_manager->openProject(id); });
+}
+
+void AppController::alertOpenTemplate(int tag)
+{
+    if (templatePath(tag).empty())
+        return;
+    if (!view().isMainWindowVisible())
+        view().showMainWindow();
+    m_lastTemplateIndex = tag;
+    // After "Don't Save" the sheet's own tag counts; after a save the
+    // remembered index (openLastTemplate).
+    openingCommand(AfterSaveOpenTemplate, [this, tag]() {
+        const wxString path = templatePath(tag);
+        m_manager->openProjectOK(path, lastPathComponent(path), true);
+    });
+}
+
+void AppController::openLastTemplate()
+{
+    const wxString path = templatePath(m_lastTemplateIndex);
+    if (path.empty() || !m_manager)
+        return;
+    m_manager->openProjectOK(path, lastPathComponent(path), true);
+}
+
+wxString AppController::templatePath(int tag) const
+{
+    if (tag < 0 || static_cast<size_t>(tag) >= m_templatesPaths.size())
+        return wxString();
+    return m_templatesPaths[static_cast<size_t>(tag)];
+}
+
+void AppController::openDocFromDrag(const wxString& path)
+{
+    if (!m_manager)
+        return;
+    m_pathFromDrag = path;
+    openingCommand(AfterSaveOpenDragged, [this, path]() {
+        m_manager->openProjectOK(path, lastPathComponent(path), false);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Panels
+
+void AppController::openDoc()
+{
+    view().showOpenPanel(OpenPanelKind::Project, wxString(), [this](bool ok, const wxString& path) {
+        if (ok && m_manager)
+            m_manager->openProjectOK(path, lastPathComponent(path), false);
+    });
+}
+
+void AppController::saveDoc(int afterSave, const wxString& proposedName)
+{
+    m_savePanelUp = true;
+    view().showSavePanel(proposedName, wxString(), [this, afterSave](bool ok, const wxString& path) {
+        onSavePanel(afterSave, ok, path);
+    });
+}
+
+void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
+{
+    if (!ok || !m_manager) {
+        m_savePanelUp = false;
+        // Cancelling the panel cancels a pending quit.
+        replyToTermination(false);
+        return;
+    }
+    wxString path = chosen;
+    const bool appended = !lastPathComponent(path).EndsWith(".qv");
+    if (appended)
+        path += ".qv";
+    const wxString name = lastPathComponent(path);
+    wxString refusal = checkFileName(name);
+    // The panel asked about replacing the name without ".qv" only: a file
+    // under the full name is replaced only once the user chose that name.
+    if (refusal.empty() && appended && m_fileSystem && m_fileSystem->existsFile(path))
+        refusal = wxString::Format(wxString::FromUTF8("\u201C%s\u201D already exists. Choose it again to replace it."), name);
+    if (!refusal.empty()) {
+        // The panel comes back for a correction, with the reason.
+        view().showSavePanel(name, refusal, [this, afterSave](bool again, const wxString& next) {
+            onSavePanel(afterSave, again, next);
+        });
+        return;
+    }
+    m_savePanelUp = false;
+    m_manager->saveProjectOK(path, name, static_cast<AfterSave>(afterSave));
+    // A save that did not end in exit() failed: a quit waiting for it is
+    // cancelled.
+    replyToTermination(false);
+}
+
+size_t AppController::utf16Length(const wxString& text)
+{
+    size_t units = 0;
+    for (wxUniChar c : text)
+        units += c.GetValue() > 0xFFFF ? 2 : 1;
+    return units;
+}
+
+wxString AppController::checkFileName(const wxString& name)
+{
+    if (ProjectManager::hasNoValidChars(name))
+        return text(LS_INVALID_NAME_CHARS);
+    if (utf16Length(name) <= kMaxFileNameLength)
+        return wxString();
+    wxString message = text(LS_NAME_TOO_LONG_PRINTF);
+    message.Replace("%i", wxString::Format("%d", static_cast<int>(kMaxFileNameLength)));
+    return message;
+}
+
+// ---------------------------------------------------------------------------
+// Save, revert, exports
+
+void AppController::alertSaveDoc()
+{
+    if (m_manager)
+        m_manager->saveProject(AfterSaveNothing);
+}
+
+void AppController::alertSaveAs()
+{
+    if (m_manager)
+        m_manager->saveProjectAs();
+}
+
+void AppController::revertToSave()
+{
+    if (!m_manager || !m_manager->isThereChanges())
+        return;
+    AlertRequest alert;
+    alert.message = text(LS_REVERT_TITLE);
+    alert.defaultButton = text(LS_REVERT);
+    alert.alternateButton = text(LS_CANCEL);
+    alert.informative = text(LS_REVERT_QUESTION);
+    view().showAlert(alert, [this](int code) {
+        if (code == AlertDefault)
+            m_manager->revertToSave();
+    });
+}
+
+void AppController::showRevertUndoBeforeSave()
+{
+    if (!view().isMainWindowVisible())
+        view().showMainWindow();
+    AlertRequest alert;
+    alert.message = text(LS_UNDO_PAST_SAVE);
+    alert.defaultButton = text(LS_UNDO);
+    alert.alternateButton = text(LS_DONT_UNDO);
+    alert.informative = text(LS_CONFIRM_DO_THIS);
+    view().showAlert(alert, [this](int code) {
+        if (code == AlertDefault && m_manager)
+            m_manager->revertBeforeSave();
+    });
+}
+
+void AppController::publish()
+{
+    if (m_manager)
+        m_manager->manualExport();
+}
+
+void AppController::manualIFrameExport()
+{
+    if (m_manager)
+        m_manager->manualIFrameExport();
+}
+
+void AppController::automatedExport()
+{
+    if (m_manager)
+        m_manager->automatedExport();
+}
+
+void AppController::zentrapublish()
+{
+    if (m_manager)
+        m_manager->zentrapublish();
+}
+
+// ---------------------------------------------------------------------------
+// Themes
+
+void AppController::alertOpenTheme()
+{
+    if (m_manager)
+        m_manager->openTheme();
+}
+
+void AppController::importTheme()
+{
+    view().showOpenPanel(OpenPanelKind::Theme, wxString(), [this](bool ok, const wxString& path) {
+        if (ok)
+            importThemeFile(path, false);
+    });
+}
+
+void AppController::importThemeFile(const wxString& path, bool fromFileManager)
+{
+    if (!m_manager)
+        return;
+    // The themes browser registers imported themes once it exists; until
+    // then the import alone counts.
+    if (!m_manager->importTheme(path)) {
+        displayAlert(text(LS_THEME_CORRUPTED));
+        return;
+    }
+    if (fromFileManager)
+        displayAlert(_("The theme has been successfully imported."));
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+void AppController::recentMenu()
+{
+    if (m_manager)
+        m_manager->loadRecentProjects();
+}
+
+void AppController::cleanRecentsMenu()
+{
+    view().clearRecentMenu();
+}
+
+void AppController::projectToRecentsMenu(const wxString& path, int id)
+{
+    view().addRecentItem(path, id);
+}
+
+void AppController::templateToTemplatesMenu(const wxString& path, const wxString& toolTip,
+                                            bool isPaymentTemplate)
+{
+    wxString title = lastPathComponent(path);
+    const int dot = title.Find('.', true);
+    if (dot != wxNOT_FOUND && dot > 0)
+        title.Truncate(static_cast<size_t>(dot));
+    m_templatesPaths.push_back(path);
+    view().addTemplateItem(isPaymentTemplate, title, toolTip,
+                           static_cast<int>(m_templatesPaths.size() - 1));
+}
+
+bool AppController::validateMenuItem(AppCommand command)
+{
+    if (!m_manager)
+        return false;
+    switch (command) {
+    case AppCommand::NewDoc:
+    case AppCommand::OpenDoc:
+    case AppCommand::RecentMenu:
+    case AppCommand::TemplatesMenu:
+        return view().isMainWindowKey() || !view().isMainWindowVisible();
+    case AppCommand::SaveDoc:
+        return m_manager->isThereChanges();
+    case AppCommand::SaveAs:
+        return !view().formIsEmpty();
+    case AppCommand::RevertToSave:
+        return m_manager->isSaved() && m_manager->isThereChanges();
+    default:
+        return view().isMainWindowKey();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The window title and the edited mark
+
+void AppController::setWinTitle(const wxString& title, const wxString& filePath)
+{
+    view().setTitle(title + " - " + (m_manager ? m_manager->applicationName() : wxString()));
+    if (!filePath.empty())
+        view().setRepresentedFile(filePath);
+}
+
+void AppController::thereisChanges(bool changed)
+{
+    view().setDocumentEdited(changed);
+}
+
+} // namespace qvapp

@@ -1,0 +1,35 @@
+#pragma once
+// The controller's private helpers: the stand-ins for the settings window and
+// the preferences notices until those windows exist, and small text helpers.
+
+#include "AppController.h"
+
+#include <wx/string.h>
+
+namespace qvapp {
+
+// The part of a path after its last "/".
+wxString lastPathComponent(const wxString& path);
+
+// The settings window as the core and the bridge see it. Its panels come
+// later; refreshing has nothing to reload yet.
+class AppController::Settings : public qvdesktop::ISettingsController {
+public:
+    void refresh() override { ++refreshes; }
+
+    int refreshes = 0;
+};
+
+// The preferences' notices: the preview hint and the errors-and-warnings
+// notice, as plain alerts whose Continue goes on as the notices do.
+class AppController::Preferences : public qvdesktop::IPreferencesControl {
+public:
+    explicit Preferences(AppController& controller) : m_controller(controller) {}
+    void showAlertPreview(wxWindow* window, const wxString& browserPath) override;
+    void showAlerErrorsAndWarnings(wxWindow* window, int flags, int afterSave) override;
+
+private:
+    AppController& m_controller;
+};
+
+} // namespace qvapp

@@ -1,0 +1,78 @@
+#include "ApplicationShell.h"
+
+#include "Desktop.h"
+#include "MyWebView.h"
+#include "TraceSystem.h"
+#include "TraceSystemLogTarget.h"
+
+#include <wx/thread.h>
+
+namespace qvapp {
+
+ApplicationShell::ApplicationShell(IAppServices& services) : m_services(services)
+{
+}
+
+ApplicationShell::~ApplicationShell()
+{
+    finish();
+}
+
+void ApplicationShell::start(const std::vector<wxString>& files)
+{
+    if (m_controller)
+        return;
+    auto* frame = new MainFrame;
+    m_frame = frame;
+    m_controller = std::make_unique<AppController>(m_services, *frame);
+    frame->setController(m_controller.get());
+    m_controller->init();
+
+    // When the trace log made a target of its own, its text goes to the log
+    // window.
+    if (CTraceSystemLogTarget* target = TraceSystem::GetInstance()->GetLogTarget()) {
+        m_logWindow = std::make_unique<qvdesktop::LogWindow>();
+        target->SetLogWindow(m_logWindow.get());
+        m_logWindowAttached = true;
+    }
+
+    // A failure the platform layer must show (a file that could not be
+    // written) becomes the general alert.
+    m_previousPresenter = qvdesktop::setErrorPresenter([this](const wxString& description) {
+        if (m_controller && wxThread::IsMain())
+            m_controller->displayAlert(description);
+        else
+            qvdesktop::systemLog("Error: " + description);
+    });
+    m_presenterInstalled = true;
+
+    m_controller->awakeFromNib();
+    m_controller->openFiles(files);
+    m_controller->applicationDidFinishLaunching();
+}
+
+void ApplicationShell::finish()
+{
+    if (!m_controller)
+        return;
+    if (m_presenterInstalled) {
+        qvdesktop::setErrorPresenter(m_previousPresenter);
+        m_presenterInstalled = false;
+    }
+    m_controller->detachView();
+    if (m_frame) {
+        m_frame->setController(nullptr);
+        // The page's calls must not reach the project core once it is gone.
+        m_frame->webView()->setManager(nullptr, nullptr);
+    }
+    if (m_logWindowAttached) {
+        if (CTraceSystemLogTarget* target = TraceSystem::GetInstance()->GetLogTarget())
+            target->SetLogWindow(nullptr);
+        m_logWindowAttached = false;
+    }
+    m_controller->applicationWillTerminate();
+    m_controller.reset();
+    m_logWindow.reset();
+}
+
+} // namespace qvapp

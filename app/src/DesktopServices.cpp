@@ -1,0 +1,54 @@
+#include "DesktopServices.h"
+
+#include "Desktop.h"
+#include "FileSystem.h"
+#include "GUI.h"
+#include "MainThread.h"
+#include "ProjectManager.h"
+
+#include <unistd.h>
+
+namespace qvapp {
+
+IFileSystem* DesktopServices::createFileSystem(const wxString& language)
+{
+    m_fileSystem = new FileSystem(language);
+    return m_fileSystem;
+}
+
+IGui* DesktopServices::createGui(qvdesktop::IAppController& controller)
+{
+    return new qvdesktop::GUI(controller);
+}
+
+ProjectManager* DesktopServices::createManager(IFileSystem* fileSystem, IGui* gui,
+                                               const wxString& language)
+{
+    return new ProjectManager(fileSystem, gui, language);
+}
+
+std::string DesktopServices::applicationCacheFolder()
+{
+    if (!m_fileSystem)
+        return std::string();
+    const std::string cache = qvdesktop::cacheHome();
+    if (cache.empty())
+        return std::string();
+    for (const std::string& folder : m_fileSystem->ownFolders()) {
+        if (folder.rfind(cache + "/", 0) == 0)
+            return folder;
+    }
+    return std::string();
+}
+
+void DesktopServices::shutdownHandOver()
+{
+    qvdesktop::MainThread::instance().shutdown();
+}
+
+long DesktopServices::processId()
+{
+    return static_cast<long>(::getpid());
+}
+
+} // namespace qvapp

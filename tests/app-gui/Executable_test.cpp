@@ -1,0 +1,175 @@
+// The quorvel executable as a person starts it: on this display, with fresh
+// user folders. It relaunches itself once to settle the interface language,
+// shows its window with the editor page, quits on request (its start-up
+// check, or SIGTERM as the Quit command) and leaves no per-process folder.
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One run of a program with its own user folders; standard error goes to a
+// file.
+class ProgramRun {
+public:
+    ProgramRun(const std::vector<std::string>& argv, const qvtest::TempDir& home) : m_errors(home.file("stderr.txt"))
+    {
+        for (const char* name : {"cache", "data", "config"})
+            fs::create_directories(home.file(name));
+        // Everything the child needs is made here: between fork and exec a
+        // threaded process may only make plain system calls.
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
+                entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("QUORVEL_RESOURCES=", 0) != 0)
+                environment.push_back(entry);
+        }
+        environment.push_back("XDG_CACHE_HOME=" + home.file("cache"));
+        environment.push_back("XDG_DATA_HOME=" + home.file("data"));
+        environment.push_back("XDG_CONFIG_HOME=" + home.file("config"));
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> arguments = argv;
+        std::vector<char*> args;
+        for (std::string& a : arguments)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        const int fd = ::open(m_errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(null, 0);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(fd);
+        ::close(null);
+    }
+    ~ProgramRun()
+    {
+        if (m_pid > 0 && !m_done) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return m_pid; }
+
+    // Waits for the end (a hang guard, not a speed check); the exit status,
+    // or -1 when it did not end by itself in time or ended by a signal.
+    int wait()
+    {
+        for (int i = 0; i < 1200; ++i) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_done = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return -1;
+    }
+
+    std::string errors() const { return qvtest::readFile(m_errors); }
+
+private:
+    std::string m_errors;
+    pid_t m_pid = -1;
+    bool m_done = false;
+};
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The per-process folders left in the application's cache folder.
+std::vector<std::string> processFolders(const qvtest::TempDir& home)
+{
+    std::vector<std::string> left;
+    const fs::path folder = fs::path(home.file("cache")) / "Tarnwick Software" / "Quorvel Skiv";
+    if (fs::exists(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+    }
+    return left;
+}
+
+TEST(Executable, StartsShowsTheEditorPageAndQuits)
+{
+    qvtest::TempDir home;
+    ProgramRun run({QUORVEL_EXECUTABLE, "--quit-after-load"}, home);
+    ASSERT_EQ(0, run.wait()) << run.errors();
+    const std::string errors = run.errors();
+    EXPECT_EQ(1u, occurrences(errors, "The editor page has loaded.")) << errors;
+    // A fresh configuration: the language is settled with one relaunch.
+    EXPECT_EQ(1u, occurrences(errors, "The interface language is now English: starting again")) << errors;
+    EXPECT_EQ("en\n", qvtest::readFile(home.file("config/Quorvel/languages")));
+    EXPECT_TRUE(processFolders(home).empty());
+    // The user data folder was prepared from the resources.
+    EXPECT_TRUE(fs::exists(home.file("data/Tarnwick Software/Quorvel Skiv/themes")));
+
+    // The next start runs at once.
+    ProgramRun again({QUORVEL_EXECUTABLE, "--quit-after-load"}, home);
+    ASSERT_EQ(0, again.wait()) << again.errors();
+    EXPECT_EQ(0u, occurrences(again.errors(), "starting again"));
+}
+
+TEST(Executable, SigtermQuitsAsTheQuitCommandDoes)
+{
+    qvtest::TempDir home;
+    ASSERT_TRUE(fs::create_directories(home.file("config/Quorvel")));
+    ASSERT_TRUE(qvtest::writeFile(home.file("config/Quorvel/languages"), "en\n"));
+    ProgramRun run({QUORVEL_EXECUTABLE}, home);
+    // Up once its editor page is in the working folder.
+    const fs::path page = fs::path(home.file("cache")) / "Tarnwick Software" / "Quorvel Skiv" /
+                          std::to_string(run.pid()) / "quorvel" / "Quorvel.html";
+    bool up = false;
+    for (int i = 0; i < 1200 && !up; ++i) {
+        up = fs::exists(page);
+        if (!up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(up) << run.errors();
+    ::kill(run.pid(), SIGTERM);
+    ASSERT_EQ(0, run.wait()) << run.errors();
+    EXPECT_TRUE(processFolders(home).empty());
+}
+
+TEST(Executable, TheRunScriptBuildsAndStartsIt)
+{
+    qvtest::TempDir home;
+    ProgramRun run({"/usr/bin/env", "QUORVEL_BUILD_DIR=" QUORVEL_BUILD_DIR, QUORVEL_SOURCE_DIR "/scripts/run",
+             "--quit-after-load"},
+            home);
+    ASSERT_EQ(0, run.wait()) << run.errors();
+    EXPECT_EQ(1u, occurrences(run.errors(), "The editor page has loaded.")) << run.errors();
+    EXPECT_TRUE(processFolders(home).empty());
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// The general alert, the save-before notices, the missing theme and project,
+// the hosting results, and the page's requests, through the controller.
+
+#include "AppTestSupport.h"
+
+#include "Desktop.h"
+
+#include <algorithm>
+
+using namespace apptest;
+using qvapp::AlertAlternate;
+using qvapp::AlertDefault;
+using qvapp::AlertOther;
+
+namespace {
+
+class RequestsTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        launch();
+        m_previousOpener = qvdesktop::setOpener([this](const std::string& target, const std::string&) {
+            opened.push_back(target);
+            return true;
+        });
+        m_previousLog = qvdesktop::setSystemLogSink([this](const wxString& line) { logged.push_back(utf8(line)); });
+    }
+    void TearDown() override
+    {
+        qvdesktop::setOpener(m_previousOpener);
+        qvdesktop::setSystemLogSink(m_previousLog);
+        ControllerTest::TearDown();
+    }
+
+    std::vector<std::string> opened;
+    std::vector<std::string> logged;
+
+private:
+    qvdesktop::Opener m_previousOpener;
+    qvdesktop::LogSink m_previousLog;
+};
+
+TEST_F(RequestsTest, TheGeneralAlertOffersHelpForOneAddress)
+{
+    struct Case {
+        wxString text;
+        wxString message;
+        bool help;
+    };
+    const Case cases[] = {
+        {"Plain text", "Plain text", false},
+        {"Message|#|https://help.example/page", "Message", true},
+        {"Two|#|https://a.example/|#|https://b.example/", "Two|#|https://a.example/|#|https://b.example/", false},
+        {"No address|#|", "No address|#|", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.text));
+        controller->displayAlert(c.text);
+        ASSERT_EQ(1u, view.alerts.size());
+        EXPECT_EQ(c.message, view.lastAlert().message);
+        EXPECT_EQ(wxString("OK"), view.lastAlert().defaultButton);
+        EXPECT_EQ(c.help ? wxString("Help") : wxString(), view.lastAlert().otherButton);
+        EXPECT_EQ(wxString(), view.lastAlert().alternateButton);
+        view.answerAlert(AlertDefault);
+    }
+    EXPECT_TRUE(opened.empty());
+
+    controller->displayAlert("Message|#|https://help.example/page");
+    view.answerAlert(AlertOther);
+    EXPECT_EQ((std::vector<std::string>{"https://help.example/page"}), opened);
+
+    // Only web addresses are opened.
+    controller->displayAlert("Message|#|file:///etc/passwd");
+    view.answerAlert(AlertOther);
+    EXPECT_EQ(1u, opened.size());
+}
+
+TEST_F(RequestsTest, SaveBeforeNoticesSaveWithTheirActionThenGoOn)
+{
+    struct Case {
+        const char* name;
+        void (qvapp::AppController::*notice)(bool);
+        const char* informative;
+    };
+    const Case cases[] = {
+        {"manual export", &qvapp::AppController::showSaveBeforeManualExport, "Please save your form before exporting."},
+        {"iFrame export", &qvapp::AppController::showSaveBeforeManualIFrameExport, "Please save your form before exporting."},
+        {"automated export", &qvapp::AppController::showSaveBeforeAutomatedExport, "Please save your form before exporting."},
+        {"publish", &qvapp::AppController::showSaveBeforeZentraPublish, "Please save your form before publishing."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pm().newProject();
+        (controller.get()->*c.notice)(false);
+        ASSERT_EQ(1u, view.alerts.size());
+        EXPECT_EQ(wxString("Your form needs to be saved!"), view.lastAlert().message);
+        EXPECT_EQ(wxString(c.informative), view.lastAlert().informative);
+        EXPECT_EQ(wxString("Save..."), view.lastAlert().defaultButton);
+        EXPECT_EQ(wxString("Cancel"), view.lastAlert().alternateButton);
+
+        view.answerAlert(AlertAlternate);
+        EXPECT_TRUE(view.panels.empty());
+
+        (controller.get()->*c.notice)(false);
+        view.answerAlert(AlertDefault);
+        // The save panel, and after the save the request goes on.
+        ASSERT_EQ(1u, view.panels.size());
+        fs().clearCalls();
+        view.answerPanel(true, "/home/u/Form.qv");
+        EXPECT_EQ(1u, fs().count("compresSaveData"));
+        view.alerts.clear();
+        view.panels.clear();
+        view.textSheets.clear();
+    }
+}
+
+TEST_F(RequestsTest, ExportFolderGoesToTheExportOfItsKind)
+{
+    saveAs("/home/u/Orders.qv");
+    for (int action : {AfterSaveManualExport, AfterSaveAutomatedExport, AfterSaveManualIFrameExport}) {
+        SCOPED_TRACE(action);
+        fs().clearCalls();
+        controller->showDirExport(action);
+        ASSERT_EQ(1u, view.panels.size());
+        EXPECT_EQ("folder", view.panels.back().kind);
+        EXPECT_EQ(wxString("Orders_exported"), view.panels.back().proposedName);
+        view.answerPanel(false);
+        EXPECT_EQ(0u, fs().count("doPublish"));
+        controller->showDirExport(action);
+        view.answerPanel(true, "/home/u/out");
+        EXPECT_EQ(1u, fs().count("doPublish"));
+        EXPECT_EQ(wxString("/home/u/out"), fs().lastCall("doPublish").args.at(0));
+        view.alerts.clear();
+        view.textSheets.clear();
+        view.panels.clear();
+    }
+}
+
+TEST_F(RequestsTest, AMissingThemeEitherStartsOverOrTakesTheDefault)
+{
+    controller->openThemeNotFound("/u/themes/Gone.qvt");
+    ASSERT_EQ(1u, view.alerts.size());
+    EXPECT_EQ(wxString("The following theme is missing:\n\n/u/themes/Gone.qvt"), view.lastAlert().message);
+    EXPECT_EQ(wxString("Cancel"), view.lastAlert().defaultButton);
+    EXPECT_EQ(wxString("Choose"), view.lastAlert().alternateButton);
+    fs().clearCalls();
+    view.answerAlert(AlertDefault);
+    EXPECT_EQ(1u, fs().count("newTempDir"));
+
+    pm().openThemeOK("/u/themes/Other.qvt", false);
+    controller->openThemeNotFound("/u/themes/Gone.qvt");
+    fs().clearCalls();
+    view.answerAlert(AlertAlternate);
+    EXPECT_EQ(0u, fs().count("newTempDir"));
+    // The default responsive theme is applied and the browser shown.
+    EXPECT_EQ(1u, fs().count("decompresTheme"));
+    EXPECT_TRUE(fs().lastCall("decompresTheme").args.at(0).EndsWith("/Quorvel_Default_Responsive.qvt"));
+    EXPECT_FALSE(view.textSheets.empty());
+}
+
+TEST_F(RequestsTest, HostingAccountResults)
+{
+    for (int code : {0, -1, -2, -3}) {
+        controller->applyAccountResult(code, "site\t12\n");
+        EXPECT_EQ(1u, view.alerts.size()) << code;
+        view.alerts.clear();
+    }
+    for (int code : {1, -4}) {
+        controller->applyAccountResult(code, "x");
+        EXPECT_TRUE(view.alerts.empty()) << code;
+    }
+    EXPECT_EQ(2, std::count(logged.begin(), logged.end(), "Result code unknown"));
+}
+
+TEST_F(RequestsTest, MaximumFormsButtonsCloseTheProgressAndOpenTheDashboard)
+{
+    controller->startTransfer();
+    EXPECT_FALSE(view.progress.empty());
+    controller->setNotification("Uploading form.html");
+    EXPECT_TRUE(view.progress.Contains("Uploading form.html"));
+    struct Case {
+        int answer;
+        const char* opens;
+    };
+    for (const Case& c : {Case{AlertDefault, ""}, Case{AlertAlternate, "https://www.quorvel.com/zentra/dashboard/forms/?upgrade"},
+                          Case{AlertOther, "https://www.quorvel.com/zentra/dashboard/forms/?remove"}}) {
+        opened.clear();
+        controller->startTransfer();
+        controller->showMaximunFormsForSlugReached();
+        view.answerAlert(c.answer);
+        EXPECT_TRUE(view.progress.empty());
+        EXPECT_EQ(std::string(c.opens).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opens}, opened);
+    }
+}
+
+TEST_F(RequestsTest, ABackgroundImageIsCopiedAndHandedToThePage)
+{
+    fs().setAnswer("copyFileToImagesInTempDir", "common/images/sky.png");
+    controller->getBackGroundImage("el7");
+    ASSERT_EQ(1u, view.panels.size());
+    EXPECT_EQ(qvapp::OpenPanelKind::Image, view.panels.back().openKind);
+    journal.clear();
+    view.answerPanel(false);
+    EXPECT_TRUE(journal.empty());
+
+    controller->getBackGroundImage("el7");
+    view.answerPanel(true, "/home/u/Pictures/sky.png");
+    EXPECT_EQ(wxString("/home/u/Pictures/sky.png"), fs().lastCall("copyFileToImagesInTempDir").args.at(0));
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ("applyBackGroundImage(common/images/sky.png,el7)", journal.back());
+}
+
+} // namespace

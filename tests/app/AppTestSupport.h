@@ -1,0 +1,303 @@
+#pragma once
+// The application controller without a display: a recording view that keeps
+// the sheets and panels it was asked for until the test answers them, and
+// services that build the real GUI and ProjectManager over the recording
+// file system, all writing one journal so that the order of start-up steps
+// can be read back.
+
+#include "AppController.h"
+#include "AppView.h"
+#include "FakeFileSystem.h"
+#include "GUI.h"
+#include "ProjectManager.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/log.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+inline void PrintTo(const wxString& text, std::ostream* out)
+{
+    *out << '"' << text.utf8_string() << '"';
+}
+
+namespace apptest {
+
+using Journal = std::vector<std::string>;
+
+inline std::string utf8(const wxString& text)
+{
+    return text.utf8_string();
+}
+
+class RecordingView : public qvapp::IAppView {
+public:
+    struct Alert {
+        qvapp::AlertRequest texts;
+        EndHandler onEnd;
+    };
+    struct Panel {
+        std::string kind; // "save", "open", "folder"
+        qvapp::OpenPanelKind openKind = qvapp::OpenPanelKind::Project;
+        wxString proposedName;
+        wxString message;
+        wxString startFolder;
+        PanelHandler onEnd;
+    };
+    struct MenuItem {
+        wxString title;
+        wxString toolTip;
+        int tag = 0;
+    };
+
+    explicit RecordingView(Journal& journal) : m_journal(journal) {}
+
+    // The state the controller reads.
+    bool visible = false;
+    bool key = false;
+    bool formEmpty = true;
+
+    // What it was asked to show.
+    wxString title;
+    wxString representedFile;
+    bool edited = false;
+    std::vector<Alert> alerts;  // still up
+    std::vector<Panel> panels;  // still up
+    std::vector<std::pair<wxString, wxString>> textSheets;
+    wxString progress;
+    std::vector<MenuItem> recentItems;
+    std::vector<MenuItem> templateItems;
+    std::vector<MenuItem> paymentTemplateItems;
+    int terminations = 0;
+    int refreshes = 0;
+
+    // Answers the alert shown last.
+    void answerAlert(int code)
+    {
+        ASSERT_FALSE(alerts.empty());
+        Alert alert = alerts.back();
+        alerts.pop_back();
+        if (alert.onEnd)
+            alert.onEnd(code);
+    }
+    // Answers the panel shown last.
+    void answerPanel(bool ok, const wxString& path = wxString())
+    {
+        ASSERT_FALSE(panels.empty());
+        Panel panel = panels.back();
+        panels.pop_back();
+        if (panel.onEnd)
+            panel.onEnd(ok, path);
+    }
+    const qvapp::AlertRequest& lastAlert() const { return alerts.back().texts; }
+
+    wxWindow* mainWindow() override { return nullptr; }
+    qvdesktop::MyWebView* webView() override { return nullptr; }
+    void bindInterface(IGui*, ProjectManager*, qvdesktop::IEditorController*) override { note("bindInterface"); }
+    bool isMainWindowVisible() override { return visible; }
+    bool isMainWindowKey() override { return key && visible; }
+    void showMainWindow() override
+    {
+        note("showMainWindow");
+        visible = true;
+        key = true;
+    }
+    void hideMainWindow() override
+    {
+        note("hideMainWindow");
+        visible = false;
+        key = false;
+    }
+    void setTitle(const wxString& t) override { title = t; }
+    void setRepresentedFile(const wxString& path) override { representedFile = path; }
+    void setDocumentEdited(bool e) override { edited = e; }
+    bool formIsEmpty() override { return formEmpty; }
+    void refreshEditor() override { ++refreshes; }
+    void applyOptionsList(const wxString& list, const wxString& id) override
+    {
+        note("applyOptionsList(" + utf8(list) + "," + utf8(id) + ")");
+    }
+    void applyBackGroundImage(const wxString& path, const wxString& id) override
+    {
+        note("applyBackGroundImage(" + utf8(path) + "," + utf8(id) + ")");
+    }
+    void showAlert(const qvapp::AlertRequest& texts, EndHandler onEnd) override
+    {
+        note("alert(" + utf8(texts.message) + ")");
+        alerts.push_back({texts, std::move(onEnd)});
+    }
+    void showTextSheet(const wxString& t, const wxString& text) override
+    {
+        note("textSheet(" + utf8(t) + ")");
+        textSheets.emplace_back(t, text);
+    }
+    void showProgress(const wxString& text) override { progress = text; }
+    void closeProgress() override
+    {
+        note("closeProgress");
+        progress.clear();
+    }
+    void showSavePanel(const wxString& name, const wxString& message, PanelHandler onEnd) override
+    {
+        note("savePanel(" + utf8(name) + ")");
+        panels.push_back({"save", qvapp::OpenPanelKind::Project, name, message, wxString(), std::move(onEnd)});
+    }
+    void showOpenPanel(qvapp::OpenPanelKind kind, const wxString& start, PanelHandler onEnd) override
+    {
+        note("openPanel");
+        panels.push_back({"open", kind, wxString(), wxString(), start, std::move(onEnd)});
+    }
+    void showFolderPanel(const wxString& name, PanelHandler onEnd) override
+    {
+        note("folderPanel(" + utf8(name) + ")");
+        panels.push_back({"folder", qvapp::OpenPanelKind::Project, name, wxString(), wxString(), std::move(onEnd)});
+    }
+    void clearRecentMenu() override
+    {
+        note("clearRecentMenu");
+        recentItems.clear();
+    }
+    void addRecentItem(const wxString& t, int id) override { recentItems.push_back({t, wxString(), id}); }
+    void addTemplateItem(bool payment, const wxString& t, const wxString& tip, int tag) override
+    {
+        (payment ? paymentTemplateItems : templateItems).push_back({t, tip, tag});
+    }
+    void terminate() override
+    {
+        note("terminate");
+        ++terminations;
+    }
+
+private:
+    void note(const std::string& entry) { m_journal.push_back(entry); }
+    Journal& m_journal;
+};
+
+// The desktop GUI over the controller, with the editor page's answers given
+// by the test (there is no web view).
+class PageGui : public qvdesktop::GUI {
+public:
+    using GUI::GUI;
+    wxString html = "<form>page</form>";
+    wxString getHtml() override { return html; }
+};
+
+// FakeFileSystem, the desktop GUI over the controller and the real
+// ProjectManager; the settings store cannot be opened, which these tests do
+// not need.
+class TestServices : public qvapp::IAppServices {
+public:
+    TestServices(Journal& journal, const qvtest::TempDir& tmp) : m_journal(journal), m_tmp(tmp) {}
+
+    FakeFileSystem* fs = nullptr;
+    PageGui* gui = nullptr;
+    long pid = 4242;
+    int shutdowns = 0;
+
+    IFileSystem* createFileSystem(const wxString& language) override
+    {
+        m_journal.push_back("createFileSystem(" + utf8(language) + ")");
+        fs = new FakeFileSystem(wxString::FromUTF8(m_tmp.path()));
+        qvtest::writeFile(m_tmp.file("blocker"), "x");
+        fs->setPath(PathSharedSettings, wxString::FromUTF8(m_tmp.file("blocker/store.tws")));
+        fs->setPath(PathResSharedSettings, wxString::FromUTF8(m_tmp.file("blocker/seed.tws")));
+        fs->setPath(PathTempDir, wxString::FromUTF8(cacheFolder() + "/" + std::to_string(pid) + "/quorvel"));
+        for (const char* operation : {"newTempDir", "getOptionsListValues", "getTimeZonesValues",
+                                      "getColorBoxThemes", "getTemplatesInfo", "populateThemeDescriptors"}) {
+            fs->setHook(operation, [this](const FakeFileSystem::Call& call) { m_journal.push_back(call.name); });
+        }
+        return fs;
+    }
+    IGui* createGui(qvdesktop::IAppController& controller) override
+    {
+        m_journal.push_back("createGui");
+        gui = new PageGui(controller);
+        return gui;
+    }
+    ProjectManager* createManager(IFileSystem* fileSystem, IGui* gui, const wxString& language) override
+    {
+        m_journal.push_back("createManager(" + utf8(language) + ")");
+        return new ProjectManager(fileSystem, gui, language);
+    }
+    std::string applicationCacheFolder() override { return cacheFolder(); }
+    void shutdownHandOver() override
+    {
+        m_journal.push_back("shutdownHandOver");
+        ++shutdowns;
+    }
+    long processId() override { return pid; }
+
+    std::string cacheFolder() const { return m_tmp.file("cache/Tarnwick Software/Quorvel Skiv"); }
+
+private:
+    Journal& m_journal;
+    const qvtest::TempDir& m_tmp;
+};
+
+// A controller over the recording view, launched as the application is.
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousLog = wxLog::SetActiveTarget(new wxLogStderr);
+        controller = std::make_unique<qvapp::AppController>(services, view);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        delete wxLog::SetActiveTarget(m_previousLog);
+    }
+
+    // init, interface wiring, launch finished.
+    void launch(const std::vector<wxString>& files = {})
+    {
+        controller->init();
+        controller->awakeFromNib();
+        controller->openFiles(files);
+        controller->applicationDidFinishLaunching();
+        journal.clear();
+    }
+    ProjectManager& pm() { return *controller->manager(); }
+    FakeFileSystem& fs() { return *services.fs; }
+    // Unsaved changes: one editing step.
+    void edit() { pm().pushUndo("<form>edited</form>"); }
+    // A project with a file: saved through the panel.
+    void saveAs(const wxString& path)
+    {
+        pm().saveProjectOK(path, path.AfterLast('/'), AfterSaveNothing);
+        view.alerts.clear(); // the page's empty-editor notice: no page here
+    }
+    // A project on disk that opens: its page and settings, its theme.
+    void projectOnDisk()
+    {
+        FakeFileSystem::ProjectData data;
+        data.container = "<form>saved</form>";
+        data.settings = "{}";
+        data.themePath = "/u/themes/Theme.qvt";
+        fs().setProjectData(data);
+        fs().setExists(data.themePath);
+        fs().setExists(fs().pathTo(PathCompresContainer, false));
+    }
+    size_t count(const std::string& entry) const
+    {
+        size_t n = 0;
+        for (const std::string& e : journal)
+            n += e == entry;
+        return n;
+    }
+
+    qvtest::TempDir tmp;
+    Journal journal;
+    RecordingView view{journal};
+    TestServices services{journal, tmp};
+    std::unique_ptr<qvapp::AppController> controller;
+
+private:
+    wxLog* m_previousLog = nullptr;
+};
+
+} // namespace apptest
