@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,10 +112,14 @@ LanguageCheck::Outcome LanguageCheck::check(const std::string& file)
 void LanguageCheck::restartOurselves(char** argv)
 {
     qvdesktop::systemLog("The interface language is now English: starting again");
-    ::execv("/proc/self/exe", argv);
-    const char* self = argv && argv[0] ? argv[0] : "quorvel";
+    // The resolved path, not the link itself: the process is named after
+    // the file it runs, and "exe" is no name to find it by.
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    ::execv(error ? "/proc/self/exe" : self.c_str(), argv);
+    const char* name = argv && argv[0] ? argv[0] : "quorvel";
     qvdesktop::systemLog(wxString::Format("*** ERROR: %s should have been terminated, but we are still running (%s)",
-                                          wxString::FromUTF8(self), wxString::FromUTF8(std::strerror(errno))));
+                                          wxString::FromUTF8(name), wxString::FromUTF8(std::strerror(errno))));
 }
 
 } // namespace qvapp

@@ -142,9 +142,8 @@ TEST(Executable, StartsShowsTheEditorPageAndQuits)
 
 TEST(Executable, SigtermQuitsAsTheQuitCommandDoes)
 {
+    // A fresh configuration: it runs after its relaunch.
     qvtest::TempDir home;
-    ASSERT_TRUE(fs::create_directories(home.file("config/Quorvel")));
-    ASSERT_TRUE(qvtest::writeFile(home.file("config/Quorvel/languages"), "en\n"));
     ProgramRun run({QUORVEL_EXECUTABLE}, home);
     // Up once its editor page is in the working folder.
     const fs::path page = fs::path(home.file("cache")) / "Tarnwick Software" / "Quorvel Skiv" /
@@ -156,6 +155,8 @@ TEST(Executable, SigtermQuitsAsTheQuitCommandDoes)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(up) << run.errors();
+    // The relaunched process still goes by its own name.
+    EXPECT_EQ("quorvel\n", qvtest::readFile("/proc/" + std::to_string(run.pid()) + "/comm"));
     ::kill(run.pid(), SIGTERM);
     ASSERT_EQ(0, run.wait()) << run.errors();
     EXPECT_TRUE(processFolders(home).empty());
