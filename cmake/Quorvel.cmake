@@ -19,8 +19,10 @@ endfunction()
 # A GoogleTest executable; without SOURCES it takes every *_test.cpp of the
 # current folder. Each test case becomes a CTest test with the label. TSAN
 # marks executables whose tests also run in the ThreadSanitizer build, which
-# builds only the target tsan_tests.
+# builds only the target tsan_tests. Executables labelled unit are also
+# gathered in unit_tests, which the AddressSanitizer build builds alone.
 add_custom_target(tsan_tests)
+add_custom_target(unit_tests)
 function(quorvel_gtest name)
   cmake_parse_arguments(ARG "TSAN" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -39,6 +41,9 @@ function(quorvel_gtest name)
   add_dependencies(${name} seed_database stage_resources)
   if(ARG_TSAN)
     add_dependencies(tsan_tests ${name})
+  endif()
+  if(ARG_LABEL STREQUAL "unit")
+    add_dependencies(unit_tests ${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
