@@ -291,6 +291,28 @@ TEST_F(EditorDesignTest, AnotherElementsPropertiesStartAtTheTop)
     EXPECT_EQ("Text", ask("qvt_property", {"label"}));
 }
 
+TEST_F(EditorDesignTest, ArrowsAndForwardDeleteDoNothingOutsideATextEntry)
+{
+    add("text");
+    add("email");
+    // Whether the page let the key have its usual effect.
+    const auto keyPrevented = [&](const char* key, const char* target) {
+        return evaluate(wxString::Format(
+            "(function () { var t = %s; if (document.activeElement) { document.activeElement.blur(); }"
+            " if (t.focus) { t.focus(); }"
+            " var e = new KeyboardEvent('keydown', {key: '%s', bubbles: true, cancelable: true});"
+            " t.dispatchEvent(e); return String(e.defaultPrevented); })()",
+            target, key));
+    };
+    for (const char* key : {"ArrowUp", "ArrowDown", "Delete"}) {
+        EXPECT_EQ("true", keyPrevented(key, "document.body")) << key;
+        EXPECT_EQ("false", keyPrevented(key, "document.querySelector('.qe-props input[type=text]')")) << key;
+    }
+    // Nothing was removed or moved.
+    EXPECT_EQ((std::vector<std::string>{"text1", "email1"}), namesOf(canvas()));
+    EXPECT_EQ("false", keyPrevented("ArrowLeft", "document.body"));
+}
+
 TEST_F(EditorDesignTest, AnotherThemeRestylesTheFormAndUndoBringsTheFirstBack)
 {
     add("text");

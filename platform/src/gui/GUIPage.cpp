@@ -87,7 +87,8 @@ void GUI::refreshEditor()
 
 void GUI::applyTheme(const wxString& css, const wxString& pluginScripts, const wxString& pluginStyles)
 {
-    if (!onMainThread("applyTheme"))
+    // Without a page nothing is applied, so nothing is logged either.
+    if (!page("applyTheme"))
         return;
     call("applyTheme", "js_apply_theme", {css, pluginScripts, pluginStyles});
     systemLog("Parameters:" + css + ":" + pluginScripts + ":" + pluginStyles);

@@ -275,7 +275,13 @@
     }
     // With the application, its Edit menu runs these through the page
     // functions; in a plain browser the page does it itself.
-    if (this.bridge.isNative()) { return; }
+    if (this.bridge.isNative()) {
+      // Outside a text entry these keys do nothing in the application: the
+      // arrows would scroll the canvas away from the selection and forward
+      // delete belongs to the Edit menu.
+      if (!editing && (ev.key === 'ArrowUp' || ev.key === 'ArrowDown' || ev.key === 'Delete')) { ev.preventDefault(); }
+      return;
+    }
     var k = ev.key.toLowerCase();
     if (mod && k === 'z' && !ev.shiftKey) { ev.preventDefault(); this.runAction('undo'); return; }
     if (mod && (k === 'y' || (k === 'z' && ev.shiftKey))) { ev.preventDefault(); this.runAction('redo'); return; }
