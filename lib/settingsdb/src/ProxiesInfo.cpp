@@ -1,9 +1,8 @@
 #include "ProxiesInfo.h"
 
 #include "CppSQLite3.h"
+#include "SharedListWrite.h"
 #include "SharedSettsDB.h"
-
-#include <climits>
 
 namespace {
 
@@ -11,11 +10,6 @@ const char* const kTable = "TProxies";
 const char* const kApplications = "TApplications";
 const char* const kShares = "UsesCommonProxies";
 
-// A row of another application is seen (and managed by the write-back) when
-// its owner's value has one of these bits; 0x66, which lets others rewrite
-// the rows, covers every such value.
-constexpr int kSharedMask = 0x44;
-constexpr int kWritableMask = 0x66;
 
 const std::vector<std::string>& columns()
 {
@@ -167,78 +161,11 @@ bool ProxiesInfo::WriteToDB()
 {
     if (!m_pDB)
         return false;
-    if (!m_pDB->BeginImmediateTransaction())
-        return false;
-
-    std::vector<size_t> numbered;  // entries that got an id in this call
-    const auto fail = [this, &numbered]() {
-        m_pDB->FinalizeQuery();
-        m_pDB->RollbackTransaction();
-        for (size_t i : numbered)
-            m_proxies[i].IDProxy = -1;
-        return false;
-    };
-
-    struct Stored {
-        int id;
-        int app;
-        int shares;
-    };
-    std::vector<Stored> stored;
-    CppSQLite3Buffer sql;
-    sql.format("SELECT %s, %s, %s FROM %s JOIN %s USING( %s )", "IDProxy", "IDApp", kShares, kTable, kApplications,
-               "IDApp");
-    if (!m_pDB->ExecQuery(kTable, sql.text()))
-        return fail();
-    while (!m_pDB->EndOfQuery()) {
-        stored.push_back({m_pDB->GetIntFieldQuery("IDProxy", 0), m_pDB->GetIntFieldQuery("IDApp", 0),
-                          m_pDB->GetIntFieldQuery(kShares, 0)});
-        m_pDB->NextRowQuery();
-    }
-    m_pDB->FinalizeQuery();
-
-    for (const Stored& row : stored) {
-        const bool visible = row.app == m_appId || (row.shares & kSharedMask) != 0;
-        const bool writable = row.app == m_appId || (row.shares & kWritableMask) != 0;
-        if (!visible || !writable)
-            continue;
-        const ProxyInfo* entry = nullptr;
-        for (const ProxyInfo& p : m_proxies) {
-            if (p.IDProxy == row.id) {
-                entry = &p;
-                break;
-            }
-        }
-        bool ok;
-        if (entry) {
-            ok = m_pDB->UpdateTable(kTable, columns(), valuesOf(m_appId, row.id, *entry), condition(row.id));
-        } else {
-            CppSQLite3Buffer del;
-            del.format("DELETE FROM %s WHERE %s", kTable, condition(row.id).c_str());
-            ok = m_pDB->ExecDML(del.text());
-        }
-        if (!ok)
-            return fail();
-    }
-
-    for (size_t i = 0; i < m_proxies.size(); ++i) {
-        if (m_proxies[i].IDProxy >= 0)
-            continue;
-        // MAX gives a row even for an empty table, so the sentinel can only
-        // mean that the query failed.
-        CppSQLite3Buffer top;
-        top.format("SELECT IFNULL(MAX(%s), 0) FROM %s", "IDProxy", kTable);
-        const int largest = m_pDB->ExecScalar(top.text(), INT_MIN);
-        if (largest == INT_MIN || largest == INT_MAX)
-            return fail();
-        const int id = largest + 1;
-        if (!m_pDB->InsertIntoTable(kTable, columns(), valuesOf(m_appId, id, m_proxies[i])))
-            return fail();
-        m_proxies[i].IDProxy = id;
-        numbered.push_back(i);
-    }
-
-    if (!m_pDB->CommitTransaction())
-        return fail();
-    return true;
+    return WriteSharedList(
+        *m_pDB, m_appId, {kTable, "IDProxy", kShares}, m_proxies, &ProxyInfo::IDProxy,
+        [](const ProxyInfo& p) { return p.IDProxy < 0; },
+        [this](const ProxyInfo& p, int id, bool insert) {
+            return insert ? m_pDB->InsertIntoTable(kTable, columns(), valuesOf(m_appId, id, p))
+                          : m_pDB->UpdateTable(kTable, columns(), valuesOf(m_appId, id, p), condition(id));
+        });
 }

@@ -1,9 +1,8 @@
 #include "ServersInfo.h"
 
 #include "CppSQLite3.h"
+#include "SharedListWrite.h"
 #include "SharedSettsDB.h"
-
-#include <climits>
 
 namespace {
 
@@ -11,10 +10,6 @@ const char* const kTable = "TServers";
 const char* const kApplications = "TApplications";
 const char* const kShares = "UsesCommonServers";
 
-// A row of another application is listed when its owner's value has one of
-// these bits; every listed row may also be rewritten (0x66 covers 0x44).
-constexpr int kSharedMask = 0x44;
-constexpr int kWritableMask = 0x66;
 // Listed rows without any of these bits belong to an application that lets
 // nobody else change them: they carry the foreign marker.
 constexpr int kOpenMask = 0x33;
@@ -139,85 +134,22 @@ bool ServersInfo::WriteToDB()
 {
     if (!m_pDB)
         return false;
-    if (!m_pDB->BeginImmediateTransaction())
-        return false;
-
-    std::vector<size_t> numbered;  // records that got an id in this call
-    const auto fail = [this, &numbered]() {
-        m_pDB->FinalizeQuery();
-        m_pDB->RollbackTransaction();
-        for (size_t i : numbered)
-            m_servers[i].IDServer = -1;
-        return false;
-    };
-
-    struct Stored {
-        int id;
-        int app;
-        int shares;
-    };
-    std::vector<Stored> stored;
-    CppSQLite3Buffer sql;
-    sql.format("SELECT %s, %s, %s FROM %s JOIN %s USING( %s )", "IDServer", "IDApp", kShares, kTable,
-               kApplications, "IDApp");
-    if (!m_pDB->ExecQuery(sql.text()))
-        return fail();
-    while (!m_pDB->EndOfQuery()) {
-        stored.push_back({m_pDB->GetIntFieldQuery("IDServer", 0), m_pDB->GetIntFieldQuery("IDApp", 0),
-                          m_pDB->GetIntFieldQuery(kShares, 0)});
-        m_pDB->NextRowQuery();
-    }
-    m_pDB->FinalizeQuery();
-
     std::vector<std::string> values;
-    for (const Stored& row : stored) {
-        const bool writable = row.app == m_appId || (row.shares & kWritableMask) != 0;
-        const bool listed = row.app == m_appId || (row.shares & kSharedMask) != 0;
-        if (!writable || !listed)
-            continue;
-        const ServerInfo* record = nullptr;
-        for (const ServerInfo& s : m_servers) {
-            if (s.IDServer == row.id) {
-                record = &s;
-                break;
+    return WriteSharedList(
+        *m_pDB, m_appId, {kTable, "IDServer", kShares}, m_servers, &ServerInfo::IDServer,
+        [](const ServerInfo& s) { return s.IDServer == -1; },
+        [this, &values](const ServerInfo& s, int id, bool insert) {
+            if (!insert) {
+                UpdateValuesList(values, s);
+                return m_pDB->UpdateTable(kTable, columns(), values, condition(id));
             }
-        }
-        bool ok;
-        if (record) {
-            UpdateValuesList(values, *record);
-            ok = m_pDB->UpdateTable(kTable, columns(), values, condition(row.id));
-        } else {
-            CppSQLite3Buffer del;
-            del.format("DELETE FROM %s WHERE %s", kTable, condition(row.id).c_str());
-            ok = m_pDB->ExecDML(del.text());
-        }
-        if (!ok)
-            return fail();
-    }
-
-    for (size_t i = 0; i < m_servers.size(); ++i) {
-        if (m_servers[i].IDServer != -1)
-            continue;
-        // MAX gives a row even for an empty table, so the sentinel can only
-        // mean that the query failed.
-        CppSQLite3Buffer top;
-        top.format("SELECT IFNULL(MAX(%s), 0) FROM %s", "IDServer", kTable);
-        const int largest = m_pDB->ExecScalar(top.text(), INT_MIN);
-        if (largest == INT_MIN || largest == INT_MAX)
-            return fail();
-        ServerInfo record = m_servers[i];
-        record.AlternatePass = m_servers[i].AlternatePass;
-        record.IDServer = largest + 1;
-        UpdateValuesList(values, record);
-        if (!m_pDB->InsertIntoTable(kTable, columns(), values))
-            return fail();
-        m_servers[i].IDServer = record.IDServer;
-        numbered.push_back(i);
-    }
-
-    if (!m_pDB->CommitTransaction())
-        return fail();
-    return true;
+            // A copy leaves the alternate password behind; a new row keeps it.
+            ServerInfo record = s;
+            record.AlternatePass = s.AlternatePass;
+            record.IDServer = id;
+            UpdateValuesList(values, record);
+            return m_pDB->InsertIntoTable(kTable, columns(), values);
+        });
 }
 
 bool ServersInfo::ServerExists(const std::string& name)
