@@ -197,6 +197,13 @@ public:
     static int mStrnstr(const char* needle, const char* haystack, int n);
 
 protected:
+    // Sends the job's text from `buffer`, with the callbacks that read it,
+    // seek in it and rewind it for a retry. False, result -1, when the text
+    // cannot be taken.
+    bool UploadFromBuffer(UploadBuffer& buffer);
+    // The upload's speed and size so far, into the job.
+    void ReadUploadFeedback();
+
     curl_slist* m_quoteList = nullptr;
     FtpCurlInfo* m_curlInfo;
     ftpWorkerMsg* m_job = nullptr;

@@ -42,6 +42,8 @@ protected:
     bool CheckHttpStatus();
     // The authentication kind the command was given, after the base Exec.
     void ApplyAuthType();
+    // The response body goes into a fresh memory of the job.
+    void CollectResponseBody();
 
     long m_httpStatus = 0;
 };

@@ -1,16 +1,12 @@
 #include "AutoTransferModeManager.h"
 
-#include "TraceSystem.h"
+#include "TransferTrace.h"
 
 #include <cctype>
 #include <cstdio>
 
 #include <wx/filename.h>
 #include <wx/thread.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
 
 CAutoTransferModeManager* CAutoTransferModeManager::m_pThis = nullptr;
 std::mutex CAutoTransferModeManager::s_instanceLock;

@@ -1,16 +1,13 @@
 #include "FtpWorkerEngine.h"
 
+#include "TransferTrace.h"
+
 #include "AutoTransferModeManager.h"
-#include "TraceSystem.h"
 #include "ftpWorkerThread.h"
 #include "ftpWorkerThreadPool.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "FtpWorkerMessages.h"
 
+#include "TransferTrace.h"
+
 #include "PostParameters.h"
-#include "TraceSystem.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,10 +19,6 @@ wxDEFINE_EVENT(twEVT_WORKER_PROGRESS, wxThreadEvent);
 wxDEFINE_EVENT(twEVT_WORKER_ASKCONFIRM, wxThreadEvent);
 wxDEFINE_EVENT(twEVT_REFRESH, wxThreadEvent);
 wxDEFINE_EVENT(twEVT_UPDATE_SERVER, wxThreadEvent);
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "ftpWorkerCmdBase.h"
 
+#include "TransferTrace.h"
+
 #include "AutoTransferModeManager.h"
-#include "TraceSystem.h"
 #include "ftpWorkerThreadPool.h"
 
 #include <algorithm>
@@ -14,10 +15,6 @@
 #include <wx/log.h>
 #include <wx/strconv.h>
 #include <wx/thread.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
 
 namespace {
 
@@ -830,6 +827,43 @@ int ftpWorkerCmdBase::mStrnstr(const char* needle, const char* haystack, int n)
 
 // ---------------------------------------------------------------------------
 // Feedback
+
+namespace {
+
+bool rewindBuffer(void* buffer)
+{
+    static_cast<UploadBuffer*>(buffer)->Rewind();
+    return true;
+}
+
+} // namespace
+
+bool ftpWorkerCmdBase::UploadFromBuffer(UploadBuffer& buffer)
+{
+    if (!buffer.setBuffer(m_job->text, m_job)) {
+        m_result = -1;
+        return false;
+    }
+    CURL* h = m_curlInfo->Handle();
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadMemoryCallback);
+    curl_easy_setopt(h, CURLOPT_READDATA, &buffer);
+    // An authentication round or a redirect sends the body again.
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &ftpWorkerCmdBase::SeekMemoryCallback);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, &buffer);
+    m_curlInfo->SetRewind(&rewindBuffer, &buffer);
+    return true;
+}
+
+void ftpWorkerCmdBase::ReadUploadFeedback()
+{
+    if (!m_job || !m_curlInfo->HasHandle())
+        return;
+    curl_off_t speed = 0, size = 0;
+    curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SPEED_UPLOAD_T, &speed);
+    curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SIZE_UPLOAD_T, &size);
+    m_job->speed = static_cast<double>(speed);
+    m_job->sizeTransferred = static_cast<double>(size);
+}
 
 bool ftpWorkerCmdBase::GetFeedback()
 {

@@ -1,6 +1,6 @@
 #include "ftpWorkerCmdBaseHttp.h"
 
-#include "TraceSystem.h"
+#include "TransferTrace.h"
 
 #include <cstring>
 #include <strings.h>
@@ -8,10 +8,6 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/thread.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
 
 namespace {
 
@@ -113,6 +109,16 @@ bool ftpWorkerCmdBaseHttp::CheckHttpStatus()
     m_result = CURLE_HTTP_RETURNED_ERROR;
     snprintf(m_errorBuffer, sizeof m_errorBuffer, "HTTP status %ld", m_httpStatus);
     return false;
+}
+
+void ftpWorkerCmdBaseHttp::CollectResponseBody()
+{
+    delete m_job->memory;
+    m_job->memory = new MemoryClass;
+    m_job->memory->job = m_job;
+    CURL* h = m_curlInfo->Handle();
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(m_job->memory));
 }
 
 void ftpWorkerCmdBaseHttp::ApplyAuthType()

@@ -1,6 +1,6 @@
 #include "ftpWorkerCmd_HTTPPUT.h"
 
-#include "TraceSystem.h"
+#include "TransferTrace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,10 +8,6 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/thread.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
 
 namespace {
 
@@ -40,11 +36,7 @@ bool ftpWorkerCmdHttpPut::Exec()
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::min(kStallSeconds, m_curlInfo->m_limits.lowSpeedTimeSec));
-    delete m_job->memory;
-    m_job->memory = new MemoryClass;
-    m_job->memory->job = m_job;
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(m_job->memory));
+    CollectResponseBody();
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr));
     curl_easy_setopt(h, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
     ApplyAuthType();
@@ -83,12 +75,6 @@ bool ftpWorkerCmdHttpPut::Exec()
 
 bool ftpWorkerCmdHttpPut::GetFeedback()
 {
-    if (m_job && m_curlInfo->HasHandle()) {
-        curl_off_t speed = 0, size = 0;
-        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SPEED_UPLOAD_T, &speed);
-        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SIZE_UPLOAD_T, &size);
-        m_job->speed = static_cast<double>(speed);
-        m_job->sizeTransferred = static_cast<double>(size);
-    }
+    ReadUploadFeedback();
     return ftpWorkerCmdBaseHttp::GetFeedback();
 }

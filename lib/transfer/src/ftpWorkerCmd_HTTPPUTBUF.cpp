@@ -1,22 +1,8 @@
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
 
-#include "TraceSystem.h"
+#include "TransferTrace.h"
 
 #include <wx/thread.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
-
-namespace {
-
-bool rewindBuffer(void* buffer)
-{
-    static_cast<UploadBuffer*>(buffer)->Rewind();
-    return true;
-}
-
-} // namespace
 
 ftpWorkerCmdHttpPutBuf::ftpWorkerCmdHttpPutBuf(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo)
 {
@@ -34,24 +20,12 @@ bool ftpWorkerCmdHttpPutBuf::Exec()
     // Text mode would turn line feeds into CR LF behind the chunk sizes: the
     // body would be corrupt and the text not arrive as it was.
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
-    delete m_job->memory;
-    m_job->memory = new MemoryClass;
-    m_job->memory->job = m_job;
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(m_job->memory));
+    CollectResponseBody();
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &m_headers);
     ApplyAuthType();
-    if (!m_buffer.setBuffer(m_job->text, m_job)) {
-        m_result = -1;
+    if (!UploadFromBuffer(m_buffer))
         return false;
-    }
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadMemoryCallback);
-    curl_easy_setopt(h, CURLOPT_READDATA, &m_buffer);
-    // An authentication round or a redirect sends the body again.
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &ftpWorkerCmdBase::SeekMemoryCallback);
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, &m_buffer);
-    m_curlInfo->SetRewind(&rewindBuffer, &m_buffer);
 
     m_job->startTime = wxDateTime::UNow();
     m_result = m_curlInfo->Perform();
@@ -72,12 +46,6 @@ bool ftpWorkerCmdHttpPutBuf::Exec()
 
 bool ftpWorkerCmdHttpPutBuf::GetFeedback()
 {
-    if (m_job && m_curlInfo->HasHandle()) {
-        curl_off_t speed = 0, size = 0;
-        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SPEED_UPLOAD_T, &speed);
-        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SIZE_UPLOAD_T, &size);
-        m_job->speed = static_cast<double>(speed);
-        m_job->sizeTransferred = static_cast<double>(size);
-    }
+    ReadUploadFeedback();
     return ftpWorkerCmdBaseHttp::GetFeedback();
 }

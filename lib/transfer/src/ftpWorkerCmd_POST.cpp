@@ -1,13 +1,10 @@
 #include "ftpWorkerCmd_POST.h"
 
+#include "TransferTrace.h"
+
 #include "PostParameters.h"
-#include "TraceSystem.h"
 
 #include <wx/thread.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
 
 ftpWorkerCmdPost::ftpWorkerCmdPost(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo)
 {
@@ -76,17 +73,13 @@ bool ftpWorkerCmdPost::Exec()
     ApplyAuthType();
 
     m_job->text.clear();
-    delete m_job->memory;
-    m_job->memory = new MemoryClass;
-    m_job->memory->job = m_job;
+    CollectResponseBody();
     m_job->startTime = wxDateTime::UNow();
     if (!m_job->localPath.empty()) {
+        // An attachment goes to its file; any other reply to the memory.
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBaseHttp::AttachmentWrite);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(this));
         m_job->options |= FtpOptAttachmentToFile;
-    } else {
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(m_job->memory));
     }
 
     m_result = m_curlInfo->Perform();

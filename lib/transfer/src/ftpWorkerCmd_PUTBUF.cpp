@@ -1,22 +1,8 @@
 #include "ftpWorkerCmd_PUTBUF.h"
 
-#include "TraceSystem.h"
+#include "TransferTrace.h"
 
 #include <wx/thread.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
-
-namespace {
-
-bool rewindBuffer(void* buffer)
-{
-    static_cast<UploadBuffer*>(buffer)->Rewind();
-    return true;
-}
-
-} // namespace
 
 ftpWorkerCmdPutBuf::ftpWorkerCmdPutBuf(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo)
 {
@@ -32,15 +18,8 @@ bool ftpWorkerCmdPutBuf::Exec()
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     SetCurlUrl(m_job->remoteUrl, m_job->remoteName);
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 1L);
-    if (!m_buffer.setBuffer(m_job->text, m_job)) {
-        m_result = -1;
+    if (!UploadFromBuffer(m_buffer))
         return false;
-    }
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadMemoryCallback);
-    curl_easy_setopt(h, CURLOPT_READDATA, &m_buffer);
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &ftpWorkerCmdBase::SeekMemoryCallback);
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, &m_buffer);
-    m_curlInfo->SetRewind(&rewindBuffer, &m_buffer);
     m_job->startTime = wxDateTime::UNow();
     m_result = m_curlInfo->Perform();
     if (m_result != CURLE_OK) {
@@ -52,12 +31,6 @@ bool ftpWorkerCmdPutBuf::Exec()
 
 bool ftpWorkerCmdPutBuf::GetFeedback()
 {
-    if (m_job && m_curlInfo->HasHandle()) {
-        curl_off_t speed = 0, size = 0;
-        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SPEED_UPLOAD_T, &speed);
-        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SIZE_UPLOAD_T, &size);
-        m_job->speed = static_cast<double>(speed);
-        m_job->sizeTransferred = static_cast<double>(size);
-    }
+    ReadUploadFeedback();
     return ftpWorkerCmdBase::GetFeedback();
 }

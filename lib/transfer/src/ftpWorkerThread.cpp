@@ -1,7 +1,8 @@
 #include "ftpWorkerThread.h"
 
+#include "TransferTrace.h"
+
 #include "FtpWorkerEngine.h"
-#include "TraceSystem.h"
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmd_HTTPPUT.h"
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
@@ -13,10 +14,6 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
 
 namespace {
 

@@ -1,17 +1,14 @@
 #include "ftpWorkerThreadPool.h"
 
+#include "TransferTrace.h"
+
 #include "DirectAccBase.h"
 #include "FtpWorkerEngine.h"
-#include "TraceSystem.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include <wx/log.h>
-
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
 
 namespace {
 
