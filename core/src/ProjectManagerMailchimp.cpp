@@ -9,6 +9,7 @@
 #include <json/json.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/tokenzr.h>
 
 #include <algorithm>
 #include <map>
@@ -23,20 +24,8 @@ const int kMaxCheckLines = 10;
 
 std::vector<wxString> splitNames(const wxString& text)
 {
-    std::vector<wxString> names;
-    wxString piece;
-    for (const wxUniChar c : text) {
-        if (c == '|') {
-            if (!piece.empty())
-                names.push_back(piece);
-            piece.clear();
-        } else {
-            piece += c;
-        }
-    }
-    if (!piece.empty())
-        names.push_back(piece);
-    return names;
+    const wxArrayString names = wxStringTokenize(text, "|", wxTOKEN_STRTOK);
+    return std::vector<wxString>(names.begin(), names.end());
 }
 
 // Parses a text of the editor page; comments are allowed.

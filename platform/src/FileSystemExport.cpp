@@ -9,6 +9,7 @@
 #include "QVUtils.h"
 
 #include <wx/intl.h>
+#include <wx/tokenzr.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,20 +34,8 @@ bool isPlainName(const std::string& name)
 // The "|"-separated names, empty pieces left out.
 std::vector<wxString> splitImageNames(const wxString& list)
 {
-    std::vector<wxString> names;
-    wxString piece;
-    for (const wxUniChar c : list) {
-        if (c == '|') {
-            if (!piece.empty())
-                names.push_back(piece);
-            piece.clear();
-        } else {
-            piece += c;
-        }
-    }
-    if (!piece.empty())
-        names.push_back(piece);
-    return names;
+    const wxArrayString names = wxStringTokenize(list, "|", wxTOKEN_STRTOK);
+    return std::vector<wxString>(names.begin(), names.end());
 }
 
 } // namespace

@@ -24,30 +24,7 @@ inline void PrintTo(const wxString& text, std::ostream* out)
 
 namespace pmtest {
 
-// Collects what is logged through the base library while it lives.
-class LogCapture : public wxLog {
-public:
-    LogCapture() { m_previous = wxLog::SetActiveTarget(this); }
-    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool contains(const wxString& part) const
-    {
-        for (const wxString& line : m_lines)
-            if (line.Contains(part))
-                return true;
-        return false;
-    }
-    void clear() { m_lines.clear(); }
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { m_lines.push_back(text); }
-
-private:
-    wxLog* m_previous = nullptr;
-    std::vector<wxString> m_lines;
-};
+using qvtest::LogCapture;
 
 class CountingSettingsUI : public ISettingsUI {
 public:

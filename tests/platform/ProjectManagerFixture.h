@@ -30,29 +30,7 @@ using qvplatformtest::readFile;
 using qvplatformtest::ScopedEnv;
 using qvplatformtest::writeFile;
 
-// Collects what is logged through the base library while it lives.
-class LogCapture : public wxLog {
-public:
-    LogCapture() { m_previous = wxLog::SetActiveTarget(this); }
-    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool contains(const wxString& part) const
-    {
-        for (const wxString& line : m_lines)
-            if (line.Contains(part))
-                return true;
-        return false;
-    }
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { m_lines.push_back(text); }
-
-private:
-    wxLog* m_previous = nullptr;
-    std::vector<wxString> m_lines;
-};
+using qvtest::LogCapture;
 
 class CountingSettingsUI : public ISettingsUI {
 public:

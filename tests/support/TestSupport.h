@@ -1,6 +1,10 @@
 #pragma once
 // Small helpers shared by the test executables.
+#include <wx/log.h>
+#include <wx/string.h>
+
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -33,5 +37,31 @@ int runProgram(const std::string& program, const std::initializer_list<std::stri
 // later; a clash with another program shows as the server's early exit.
 // 0 when none could be found.
 int freeLoopbackPort();
+
+// Collects what is logged through the base library (the formatted lines)
+// while it lives, in front of the target that was active.
+class LogCapture : public wxLog {
+public:
+    LogCapture() { m_previous = wxLog::SetActiveTarget(this); }
+    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    bool contains(const wxString& part) const
+    {
+        for (const wxString& line : m_lines)
+            if (line.Contains(part))
+                return true;
+        return false;
+    }
+    void clear() { m_lines.clear(); }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { m_lines.push_back(text); }
+
+private:
+    wxLog* m_previous = nullptr;
+    std::vector<wxString> m_lines;
+};
 
 } // namespace qvtest
