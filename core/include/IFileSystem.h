@@ -86,6 +86,14 @@ enum TypePath {
     PathTempAutoResponseName = 65,     // W/autoresponse/name.txt
 };
 
+// How unpacking a project file ended. Damaged: the file is no project
+// archive the application will unpack (unreadable, not a zip archive, or an
+// entry that would not become a plain file or folder inside the project
+// folder); nothing was written. NotWritten: the archive is sound but this
+// computer could not store its content (a full disk, a removed cache
+// folder); the user has been told why.
+enum class UnpackResult { Unpacked, Damaged, NotWritten };
+
 class IFileSystem {
 public:
     // Empties the per-process working folder and fills it afresh from the
@@ -181,10 +189,7 @@ public:
     // is left as it was, the failure is shown to the user and false returned.
     virtual bool compresSaveData(const wxString& destination) = 0;
     // Unpacks a project file into the (emptied) unpacked project folder.
-    // False when the file is no readable zip archive, when one of its entries
-    // would land outside the folder or is a symbolic link (then nothing is
-    // written), or when unzip fails: the project is damaged.
-    virtual bool decompresDataFile(const wxString& projectFile) = 0;
+    virtual UnpackResult decompresDataFile(const wxString& projectFile) = 0;
     // Deletes the unpacked project folder and creates it empty.
     virtual void createCompresDir() = 0;
     virtual void decompresTheme(const wxString& themeFile) = 0;

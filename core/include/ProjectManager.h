@@ -256,9 +256,10 @@ public:
     wxString getImagesResourceFolder();
 
 private:
-    // One attempt at opening; false, with the alert left to the caller, when
-    // the file is no project.
-    bool loadProject(const wxString& path, const wxString& fileName, bool isTemplate);
+    // One attempt at opening. Damaged leaves the alert to the caller;
+    // NotWritten means the user has been told why and the open project, its
+    // page, working folder and undo, is as it was.
+    UnpackResult loadProject(const wxString& path, const wxString& fileName, bool isTemplate);
     // Writes the archive; false when the save did not happen.
     bool writeProject(const wxString& path, const wxString& fileName);
     void runAfterSave(AfterSave afterSave);

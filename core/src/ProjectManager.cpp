@@ -175,26 +175,31 @@ void ProjectManager::openProjectOK(const wxString& path, const wxString& fileNam
     const wxString previousPath = m_projectPath;
     const wxString previousFileName = m_projectFileName;
 
-    if (loadProject(path, fileName, isTemplate))
+    const UnpackResult result = loadProject(path, fileName, isTemplate);
+    // A file this computer could not unpack is no damaged project: the user
+    // was told why, and the form on screen stays.
+    if (result != UnpackResult::Damaged)
         return;
 
     m_gui->displayAlert(wxString::Format(_("This file is not a %s project"), applicationName()));
     // One try with the project that was open; if that file is no project
     // either (it may have changed on disk), a new project starts.
-    if (!previousPath.empty() && loadProject(previousPath, previousFileName, false))
+    if (!previousPath.empty() &&
+        loadProject(previousPath, previousFileName, false) != UnpackResult::Damaged)
         return;
     newProject();
 }
 
-bool ProjectManager::loadProject(const wxString& path, const wxString& fileName, bool isTemplate)
+UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& fileName,
+                                         bool isTemplate)
 {
-    m_undo.cleanUndo(true);
-
     m_fileSystem->createCompresDir();
-    if (!m_fileSystem->decompresDataFile(path)) {
-        wxLogWarning("Not a project archive: %s", path);
-        return false;
+    const UnpackResult unpacked = m_fileSystem->decompresDataFile(path);
+    if (unpacked != UnpackResult::Unpacked) {
+        wxLogWarning("The project archive was not unpacked: %s", path);
+        return unpacked;
     }
+    m_undo.cleanUndo(true);
 
     // Everything is read and checked before the working folder, the page or
     // the settings change, so a damaged file leaves the open form alone.
@@ -204,7 +209,7 @@ bool ProjectManager::loadProject(const wxString& path, const wxString& fileName,
         m_fileSystem->loadData(PathCompresDir, html, counters, settings, validation, payments);
     if (!m_fileSystem->existsFile(m_fileSystem->pathTo(PathCompresContainer, false))) {
         wxLogWarning("The archive holds no form: %s", path);
-        return false;
+        return UnpackResult::Damaged;
     }
     if (isTemplate) {
         // A template starts from default settings; its own are not read.
@@ -215,7 +220,7 @@ bool ProjectManager::loadProject(const wxString& path, const wxString& fileName,
         }
     } else if (!setSettings(settings)) {
         wxLogWarning("The settings of the project cannot be read: %s", path);
-        return false;
+        return UnpackResult::Damaged;
     }
 
     m_fileSystem->copyResources(PathCompresCommon, PathTempCommon);
@@ -261,7 +266,7 @@ bool ProjectManager::loadProject(const wxString& path, const wxString& fileName,
     if (namesAnImage(imagesApplied))
         m_fileSystem->cleanUnusedImages(m_fileSystem->pathTo(PathTempCommon, false) + "/images",
                                         imagesApplied);
-    return true;
+    return UnpackResult::Unpacked;
 }
 
 void ProjectManager::openTemplateProject()

@@ -61,7 +61,7 @@ public:
     wxString pathTo(TypePath location, bool trailingSlash) override;
     bool GetFileContents(const wxString& path, wxString& text, bool unused) override;
     bool compresSaveData(const wxString& destination) override;
-    bool decompresDataFile(const wxString& projectFile) override;
+    UnpackResult decompresDataFile(const wxString& projectFile) override;
     void createCompresDir() override;
     void decompresTheme(const wxString& themeFile) override;
     void copyFolderNewItems(const wxString& destination, const wxString& source) override;

@@ -100,12 +100,12 @@ bool FileSystem::compresSaveData(const wxString& destination)
     return ok;
 }
 
-bool FileSystem::decompresDataFile(const wxString& projectFile)
+UnpackResult FileSystem::decompresDataFile(const wxString& projectFile)
 {
     const std::string archive = toNative(projectFile);
     const std::string folder = nativePath(PathCompresDir);
     if (archive.empty() || folder.empty())
-        return false;
+        return UnpackResult::Damaged;
     std::string reason;
     // A project file is never empty: one without entries would open as an
     // empty form over the user's work.
@@ -113,9 +113,9 @@ bool FileSystem::decompresDataFile(const wxString& projectFile)
         !qvzip::unzipInto(archive, folder, {}, reason)) {
         systemLog(wxString::Format("The project file %s is damaged: %s", fromNative(archive),
                                    wxString::FromUTF8(reason)));
-        return false;
+        return UnpackResult::Damaged;
     }
-    return true;
+    return UnpackResult::Unpacked;
 }
 
 wxString FileSystem::loadData(TypePath folder, wxString& container, wxString& counters,

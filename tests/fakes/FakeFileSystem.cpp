@@ -208,6 +208,12 @@ void FakeFileSystem::setResult(const std::string& operation, bool result)
     m_results[operation] = result;
 }
 
+void FakeFileSystem::setUnpackResult(UnpackResult result)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unpackResult = result;
+}
+
 void FakeFileSystem::setProjectData(const ProjectData& data)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -480,10 +486,15 @@ bool FakeFileSystem::compresSaveData(const wxString& destination)
     return boolResult("compresSaveData");
 }
 
-bool FakeFileSystem::decompresDataFile(const wxString& projectFile)
+UnpackResult FakeFileSystem::decompresDataFile(const wxString& projectFile)
 {
     record("decompresDataFile", {projectFile});
-    return boolResult("decompresDataFile");
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_unpackResult)
+            return *m_unpackResult;
+    }
+    return boolResult("decompresDataFile") ? UnpackResult::Unpacked : UnpackResult::Damaged;
 }
 
 void FakeFileSystem::createCompresDir()

@@ -77,8 +77,11 @@ public:
     // Results used one per call, before the setAnswer value.
     void queueAnswers(const std::string& operation, const std::vector<wxString>& answers);
     // The result of saveFile, compresSaveData, decompresDataFile, doPublish
-    // or one of the copy steps of an export (true until set).
+    // or one of the copy steps of an export (true until set). For
+    // decompresDataFile false is UnpackResult::Damaged; setUnpackResult
+    // gives the other failure.
     void setResult(const std::string& operation, bool result);
+    void setUnpackResult(UnpackResult result);
     void setProjectData(const ProjectData& data);
     void setTLVTemplates(bool isNotification, const std::map<wxString, TLVTemplate>& templates);
     void setThemeDescriptors(const std::vector<std::pair<wxString, wxString>>& descriptors);
@@ -126,7 +129,7 @@ public:
     wxString pathTo(TypePath location, bool trailingSlash) override;
     bool GetFileContents(const wxString& path, wxString& text, bool unused) override;
     bool compresSaveData(const wxString& destination) override;
-    bool decompresDataFile(const wxString& projectFile) override;
+    UnpackResult decompresDataFile(const wxString& projectFile) override;
     void createCompresDir() override;
     void decompresTheme(const wxString& themeFile) override;
     void copyFolderNewItems(const wxString& destination, const wxString& source) override;
@@ -171,6 +174,7 @@ private:
     std::map<std::string, wxString> m_answers;
     std::map<std::string, std::deque<wxString>> m_queued;
     std::map<std::string, bool> m_results;
+    std::optional<UnpackResult> m_unpackResult;
     std::map<std::string, Hook> m_hooks;
     ProjectData m_projectData;
     std::map<wxString, TLVTemplate> m_notifTemplates;

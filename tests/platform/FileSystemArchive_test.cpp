@@ -64,7 +64,7 @@ TEST_F(ProjectArchiveTest, SaveAndOpenRoundTrip)
 
     files.createCompresDir();
     EXPECT_TRUE(treeOf(compresDir()).empty());
-    ASSERT_TRUE(files.decompresDataFile(wxString::FromUTF8(project)));
+    ASSERT_EQ(UnpackResult::Unpacked, files.decompresDataFile(wxString::FromUTF8(project)));
     EXPECT_EQ(savedTree, treeOf(compresDir()));
     EXPECT_EQ(std::string("\x89PNG\0data", 9), readFile(compresDir() + "/common/images/photo.png"));
 
@@ -175,7 +175,7 @@ TEST_F(ProjectArchiveTest, DangerousOrDamagedArchivesAreRefusedAndWriteNothing)
         const std::string archive = tmp.file("bad.qv");
         writeFile(archive, c.bytes);
         files.createCompresDir();
-        EXPECT_FALSE(files.decompresDataFile(wxString::FromUTF8(archive)));
+        EXPECT_EQ(UnpackResult::Damaged, files.decompresDataFile(wxString::FromUTF8(archive)));
         if (std::string(c.label) != "damaged data") {
             EXPECT_TRUE(treeOf(compresDir()).empty());
         }
@@ -183,7 +183,7 @@ TEST_F(ProjectArchiveTest, DangerousOrDamagedArchivesAreRefusedAndWriteNothing)
         EXPECT_FALSE(fs::exists(tmp.file("evil.txt")));
         EXPECT_FALSE(fs::exists(workDir() + "/evil.txt"));
     }
-    EXPECT_FALSE(files.decompresDataFile(wxString::FromUTF8(tmp.file("missing.qv"))));
+    EXPECT_EQ(UnpackResult::Damaged, files.decompresDataFile(wxString::FromUTF8(tmp.file("missing.qv"))));
 }
 
 TEST_F(ProjectArchiveTest, LoadDataKeepsDefaultsAndReadsLatin1)
