@@ -15,7 +15,8 @@ function(quorvel_library name)
   add_dependencies(${name} check_no_wx_gui)
 endfunction()
 
-# quorvel_gtest(<name> LABEL <label> LIBS <targets>... [SOURCES <files>...] [TSAN])
+# quorvel_gtest(<name> LABEL <label> LIBS <targets>... [SOURCES <files>...] [TSAN]
+#               [ENVIRONMENT <VAR=value>...])
 # A GoogleTest executable; without SOURCES it takes every *_test.cpp of the
 # current folder. Each test case becomes a CTest test with the label. TSAN
 # marks executables whose tests also run in the ThreadSanitizer build, which
@@ -24,7 +25,7 @@ endfunction()
 add_custom_target(tsan_tests)
 add_custom_target(unit_tests)
 function(quorvel_gtest name)
-  cmake_parse_arguments(ARG "TSAN" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN" "LABEL;TIMEOUT" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
@@ -48,5 +49,5 @@ function(quorvel_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
