@@ -100,10 +100,19 @@ public:
     // resources (editor page, default settings, editor data, common files,
     // theme); makes sure the thumbnails folder exists.
     virtual void newTempDir() = 0;
-    // Replaces `destination` by a copy of the location's file or folder.
-    virtual void copyResources(TypePath from, const wxString& destination) = 0;
-    // The same between two locations.
-    virtual void copyResources(TypePath from, TypePath to) = 0;
+    // Replaces `destination` by a copy of the location's file or folder; a
+    // location that holds nothing leaves no destination. The copy is made
+    // complete beside the destination before it takes its place, so on any
+    // failure the destination is as it was: the cause is shown to the user
+    // and false returned. True: the destination is a complete copy.
+    virtual bool copyResources(TypePath from, const wxString& destination) = 0;
+    // The same between two locations; the destination must lie in the
+    // application's own folders.
+    virtual bool copyResources(TypePath from, TypePath to) = 0;
+    // The same for several pairs (from, to), all or none: every copy is
+    // complete before the first destination is replaced, and on a failure
+    // none is.
+    virtual bool copyResources(const std::vector<std::pair<TypePath, TypePath>>& parts) = 0;
     // Copies every top-level item of `source` into `destination`, replacing
     // items of the same name and keeping the others.
     virtual void copyDirResources(const wxString& source, const wxString& destination) = 0;
@@ -113,9 +122,10 @@ public:
     virtual wxString loadData(TypePath folder, wxString& container, wxString& counters,
                               wxString& settings, wxString& validation, wxString& payments) = 0;
     virtual wxString loadThemeDescriptor(const wxString& path) = 0;
-    // Writes the text as UTF-8 (no byte-order mark) over the location's file,
-    // through a temporary file. A failure is shown to the user and returned
-    // as false, so that a save does not go on with a missing data file.
+    // Writes the whole text as UTF-8 (no byte-order mark; a U+0000 is a 0
+    // byte) over the location's file, through a temporary file. A failure is
+    // shown to the user and returned as false, so that a save does not go on
+    // with a missing data file.
     virtual bool saveFile(const wxString& text, TypePath location) = 0;
     // Writes the preview page and its validation script into the working
     // folder, refreshes the form runtime there and opens the page with
@@ -185,14 +195,21 @@ public:
     // text untouched, when the file cannot be read. `unused` plays no part.
     virtual bool GetFileContents(const wxString& path, wxString& text, bool unused) = 0;
     // Zips the unpacked project folder into the project file `destination`.
-    // The old file is replaced only by a complete archive: on any failure it
-    // is left as it was, the failure is shown to the user and false returned.
+    // The old file is replaced only by a complete archive, which keeps its
+    // mode: on any failure it is left as it was, the failure is shown to the
+    // user and false returned. A `destination` that is a symbolic link saves
+    // to the file the link names, and the link stays. A file without write
+    // permission for its owner, or one the user cannot write (or in a folder
+    // the user cannot write), is not replaced.
     virtual bool compresSaveData(const wxString& destination) = 0;
     // Unpacks a project file into the (emptied) unpacked project folder.
     virtual UnpackResult decompresDataFile(const wxString& projectFile) = 0;
     // Deletes the unpacked project folder and creates it empty.
     virtual void createCompresDir() = 0;
-    virtual void decompresTheme(const wxString& themeFile) = 0;
+    // Unpacks a theme file into the (emptied) unpacked project folder. False
+    // when the file is missing or no sound theme archive, or holds no style
+    // folder: the caller must then leave the form's theme as it is.
+    virtual bool decompresTheme(const wxString& themeFile) = 0;
     // Brings `destination` up to date with `source`: missing items are
     // copied, items whose source is newer are replaced, nothing is deleted.
     virtual void copyFolderNewItems(const wxString& destination, const wxString& source) = 0;
@@ -202,6 +219,13 @@ public:
                                       const wxString& previewImage) = 0;
     virtual void populateThemeResources(const wxString& themeName,
                                         const wxString& displayName) = 0;
+    // Installs the theme file in the user themes folder once it passed every
+    // check (a sound archive with a style folder and the descriptor of a
+    // usable theme) and returns the installed path; empty, with nothing
+    // installed or changed, when it did not. An installed file of that name
+    // with the same bytes is kept; one that differs is replaced whole.
+    // Earlier extractions of the name's stem are dropped, so the descriptor
+    // read next is the installed file's.
     virtual wxString importTheme(const wxString& themeFile) = 0;
     // The last path component; a trailing "/" is ignored.
     virtual wxString lastComponentOfPath(const wxString& path) = 0;

@@ -74,7 +74,10 @@ public:
     void openProject(int id);
     // Opens a project file, or a template (a new, never-saved project made
     // from it). A file that is not a project is reported; the project that
-    // was open before is then opened again, or a new one started.
+    // was open before is then opened again, or a new one started. A project
+    // this computer could not unpack or copy into the working folder leaves
+    // the open one, page, settings and undo history, as it was; the user is
+    // told why.
     void openProjectOK(const wxString& path, const wxString& fileName, bool isTemplate);
     void openTemplateProject();
     // A file handed over by the desktop before the editor page was ready.
@@ -89,7 +92,9 @@ public:
     void saveProjectAs();
     // Writes the project to `path`. A failed save leaves the file, the
     // edited mark and the recent projects as they were, and `afterSave` does
-    // not run.
+    // not run. A file (or folder) the user cannot write is not replaced: the
+    // user is told it is read-only and gets the save panel, `afterSave` with
+    // it. A path that is a symbolic link saves to the file it names.
     void saveProjectOK(const wxString& path, const wxString& fileName, AfterSave afterSave);
     void loadRecentProjects();
     // Loads a settings document into the form settings. False, with the
@@ -258,9 +263,15 @@ public:
 private:
     // One attempt at opening. Damaged leaves the alert to the caller;
     // NotWritten means the user has been told why and the open project, its
-    // page, working folder and undo, is as it was.
+    // page, working folder, settings and undo, is as it was. The project's
+    // parts reach the working folder all at once, before anything else
+    // changes.
     UnpackResult loadProject(const wxString& path, const wxString& fileName, bool isTemplate);
-    // Writes the archive; false when the save did not happen.
+    // Whether a settings document would load, without loading it.
+    bool settingsReadable(const wxString& json);
+    // Writes the archive; false when the save did not happen, with the user
+    // told once and the file, the edited mark, the recent projects, the undo
+    // save point and the settings baseline as they were.
     bool writeProject(const wxString& path, const wxString& fileName);
     void runAfterSave(AfterSave afterSave);
     void applyUndoEntry(const TUndo& entry, bool forward);

@@ -16,7 +16,9 @@
 // ---------------------------------------------------------------------------
 // Text conversions
 
-// UTF-8 bytes of a text, cut at the first U+0000. Empty when the text holds a
+// UTF-8 bytes of the whole text; a U+0000 becomes a 0 byte, so the result
+// may hold NUL bytes and must not be handed on as a C string (a path or a
+// name with one is refused where it is used). Empty when the text holds a
 // value UTF-8 cannot carry (a surrogate or anything above U+10FFFF).
 std::string WxStrToStr(const wxString& str);
 

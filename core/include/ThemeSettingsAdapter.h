@@ -65,6 +65,12 @@ public:
     // appended to, so pass a new record.
     bool initThemeSettingsStructure(const wxString& descriptor, ThemeSettings* settings) const;
 
+    // Whether the descriptor makes a theme that can be applied: accepted by
+    // initThemeSettingsStructure and naming a style sheet. Installing a
+    // theme file and registering it both ask this, so a file is never kept
+    // that would not be registered.
+    bool describesUsableTheme(const wxString& descriptor) const;
+
     std::map<wxString, ThemeSettings> getThemeSettings() const;
     // The record of the name; a name without one gets an empty record,
     // which is kept and returned.

@@ -8,8 +8,12 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,14 +38,63 @@ wxString backupPathFor(const wxString& path)
 // as it may be the last good state of the form.
 void keepBackup(const wxString& path, const wxString& backupPath)
 {
-    const std::filesystem::path from(WxStrToStr(path));
-    const std::filesystem::path to(WxStrToStr(backupPath));
-    if (from.empty() || to.empty())
+    const std::string fromBytes = WxStrToStr(path);
+    const std::string toBytes = WxStrToStr(backupPath);
+    // A NUL would end the path early for the system: another file than named.
+    if (fromBytes.empty() || toBytes.empty() || fromBytes.find('\0') != std::string::npos ||
+        toBytes.find('\0') != std::string::npos)
         return;
+    const std::filesystem::path from(fromBytes);
+    const std::filesystem::path to(toBytes);
     std::error_code error;
     if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error) && error)
         wxLogWarning("No backup copy of the project was made: %s",
                      wxString::FromUTF8(error.message()));
+}
+
+// What keeps a save from replacing the file at `path`: the file itself or
+// its folder. The rule is the file system's (FileOps.h, writeBlock): no
+// write permission for the owner counts for everyone, the superuser
+// included, so a file the user marked read-only is never replaced. A
+// symbolic link counts by the file it names.
+struct ReadOnlyPlace {
+    bool blocked = false;
+    bool folder = false;
+    wxString folderPath;
+};
+
+ReadOnlyPlace readOnlyPlace(const wxString& path)
+{
+    ReadOnlyPlace place;
+    const std::string native = WxStrToStr(path);
+    if (native.empty() || native.find('\0') != std::string::npos)
+        return place;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(native, error);
+    if (error)
+        return place;
+    auto refused = [](const std::filesystem::path& item, int mode) {
+        struct stat st;
+        if (::stat(item.c_str(), &st) != 0)
+            return false;
+        if ((st.st_mode & S_IWUSR) == 0)
+            return true;
+        return ::access(item.c_str(), mode) != 0 &&
+               (errno == EACCES || errno == EPERM || errno == EROFS);
+    };
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && refused(target, W_OK)) {
+        place.blocked = true;
+        return place;
+    }
+    const std::filesystem::path folder = target.parent_path();
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        refused(folder, W_OK | X_OK)) {
+        place.blocked = true;
+        place.folder = true;
+        place.folderPath = wxString::FromUTF8(folder.string());
+    }
+    return place;
 }
 
 // Whether the page named any image in use: an empty answer may just mean
@@ -199,18 +252,46 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
         wxLogWarning("The project archive was not unpacked: %s", path);
         return unpacked;
     }
-    m_undo.cleanUndo(true);
 
-    // Everything is read and checked before the working folder, the page or
-    // the settings change, so a damaged file leaves the open form alone.
-    wxString html, counters, settings, validation;
+    // Everything is read and checked, and the project's parts are in the
+    // working folder, before the page, the settings or the undo history
+    // change: a damaged file, or one this computer could not copy, leaves
+    // the open form alone.
+    wxString counters, settings, validation, unused;
     wxString payments = "{}";
     const wxString themePath =
-        m_fileSystem->loadData(PathCompresDir, html, counters, settings, validation, payments);
-    if (!m_fileSystem->existsFile(m_fileSystem->pathTo(PathCompresContainer, false))) {
+        m_fileSystem->loadData(PathCompresDir, unused, counters, settings, validation, payments);
+    // Read on its own: only a file that reads is a form. loadData cannot
+    // tell a folder or a pipe named like the form from an empty form.
+    wxString html;
+    if (!m_fileSystem->GetFileContents(m_fileSystem->pathTo(PathCompresContainer, false), html,
+                                       false)) {
         wxLogWarning("The archive holds no form: %s", path);
         return UnpackResult::Damaged;
     }
+    if (!isTemplate && !settingsReadable(settings)) {
+        wxLogWarning("The settings of the project cannot be read: %s", path);
+        return UnpackResult::Damaged;
+    }
+
+    const std::vector<std::pair<TypePath, TypePath>> parts = {
+        {PathCompresCommon, PathTempCommon},
+        {PathCompresAutoResponse, PathTempAutoResponse},
+        {PathCompresNotification, PathTempNotification},
+        {PathCompresSettings, PathTempSettings},
+    };
+    if (!m_fileSystem->copyResources(parts)) {
+        // The file system showed the cause; the user also learns that the
+        // open as a whole did not happen.
+        wxLogWarning("The project's files were not copied to the working folder: %s", path);
+        m_gui->displayAlert(wxString::Format(
+            _("The form \"%s\" could not be opened: its files could not be copied into the "
+              "application's working folder. The form you had open has not been changed."),
+            fileName));
+        return UnpackResult::NotWritten;
+    }
+
+    m_undo.cleanUndo(true);
     if (isTemplate) {
         // A template starts from default settings; its own are not read.
         try {
@@ -219,14 +300,11 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
             wxLogError("Default form settings: %s", error.what());
         }
     } else if (!setSettings(settings)) {
+        // Read once already: only a settings store that changed in between
+        // gets here.
         wxLogWarning("The settings of the project cannot be read: %s", path);
         return UnpackResult::Damaged;
     }
-
-    m_fileSystem->copyResources(PathCompresCommon, PathTempCommon);
-    m_fileSystem->copyResources(PathCompresAutoResponse, PathTempAutoResponse);
-    m_fileSystem->copyResources(PathCompresNotification, PathTempNotification);
-    m_fileSystem->copyResources(PathCompresSettings, PathTempSettings);
 
     m_gui->setValidation(validation);
     m_gui->setPaymentsRules(payments);
@@ -298,6 +376,20 @@ void ProjectManager::revertToSave()
         openProjectOK(m_projectPath, m_projectFileName, false);
 }
 
+bool ProjectManager::settingsReadable(const wxString& json)
+{
+    // A scratch model: the form's own keeps what it holds until the open
+    // goes through.
+    FormSettingsAdapter probe;
+    try {
+        probe.initSettings(json, m_settings.getEncryptKey(), m_gui->getBuildVersion());
+    } catch (const DamagedSettingsError& error) {
+        wxLogWarning("Form settings not loaded: %s", error.what());
+        return false;
+    }
+    return true;
+}
+
 bool ProjectManager::setSettings(const wxString& json)
 {
     try {
@@ -354,6 +446,23 @@ void ProjectManager::saveProjectAs()
 void ProjectManager::saveProjectOK(const wxString& path, const wxString& fileName,
                                    AfterSave afterSave)
 {
+    const ReadOnlyPlace readOnly = readOnlyPlace(path);
+    if (readOnly.blocked) {
+        wxLogWarning("Not saved over a read-only file or folder: %s", path);
+        m_gui->displayAlert(
+            readOnly.folder
+                ? wxString::Format(_("The folder \"%s\" is read-only, so your form cannot be "
+                                     "saved in it. Please choose another folder."),
+                                   readOnly.folderPath)
+                : wxString::Format(_("\"%s\" is read-only, so your changes cannot be saved to "
+                                     "it. Please save your form under another name or in "
+                                     "another folder."),
+                                   fileName));
+        // The save panel, so that the save and what was to follow it can
+        // still happen.
+        m_gui->displaySaveProject(fileName, afterSave);
+        return;
+    }
     if (writeProject(path, fileName))
         runAfterSave(afterSave);
 }
@@ -392,17 +501,33 @@ bool ProjectManager::writeProject(const wxString& path, const wxString& fileName
     }
 
     m_fileSystem->createCompresDir();
-    m_fileSystem->copyResources(PathTempCommon, PathCompresCommon);
-    m_fileSystem->copyResources(PathTempAutoResponse, PathCompresAutoResponse);
-    m_fileSystem->copyResources(PathTempNotification, PathCompresNotification);
+    // The pictures and the form's runtime are only in the working folder:
+    // without it (a cleaning tool emptied the cache folder, say) the save
+    // would replace the project with one that lost them.
+    if (!m_fileSystem->existsFile(m_fileSystem->pathTo(PathTempCommon, false))) {
+        wxLogWarning("The working folder lost the form's files: %s",
+                     m_fileSystem->pathTo(PathTempCommon, false));
+        m_gui->displayAlert(
+            _("Your form could not be saved: its pictures and form files are no longer in the "
+              "application's working folder (a cleaning tool may have removed it). The project "
+              "file has not been changed."));
+        return fail();
+    }
 
-    // saveFile and compresSaveData show the cause of a failure themselves;
-    // the user still learns here that the save as a whole did not happen.
+    // copyResources, saveFile and compresSaveData show the cause of a
+    // failure themselves; the user still learns here that the save as a
+    // whole did not happen.
     auto writeFailed = [&]() {
         m_gui->displayAlert(
             _("Your form could not be saved. The project file has not been changed."));
         return fail();
     };
+    // The email designs exist only once the user made one; a part that is
+    // missing is simply not in the archive.
+    if (!m_fileSystem->copyResources(PathTempCommon, PathCompresCommon) ||
+        !m_fileSystem->copyResources(PathTempAutoResponse, PathCompresAutoResponse) ||
+        !m_fileSystem->copyResources(PathTempNotification, PathCompresNotification))
+        return writeFailed();
     if (!m_fileSystem->saveFile(html, PathCompresContainer))
         return writeFailed();
     if (!m_fileSystem->saveFile(m_gui->getCounters(), PathCompresCounters))

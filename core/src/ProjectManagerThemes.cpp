@@ -3,6 +3,7 @@
 
 #include "ProjectManager.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
 
 namespace {
@@ -50,18 +51,25 @@ void ProjectManager::populateThumbsThemesImages()
 
 bool ProjectManager::importTheme(const wxString& file)
 {
+    // The file system installs a file only once it has passed every check,
+    // its descriptor's included, and answers empty otherwise. The checks
+    // here keep a theme that is not in the themes folder, or whose
+    // descriptor is not the one of a usable theme, from being registered:
+    // applying it would unpack nothing over the form's theme.
     const wxString installed = m_fileSystem->importTheme(file);
-    if (installed.empty()) {
+    if (installed.empty() || !m_fileSystem->existsFile(installed)) {
         wxLogWarning("The theme %s was not installed", file);
         return false;
     }
     const auto [descriptorPath, themeName] = m_fileSystem->populateThemeDescriptor(installed);
-    const ThemeSettings settings = m_themeSettings.addThemeSettings(
-        m_fileSystem->loadThemeDescriptor(descriptorPath), themeName);
-    // A descriptor without a style sheet (or one that was refused) is no
-    // usable theme.
-    if (settings.description.themeCss.empty())
+    const wxString descriptor = m_fileSystem->loadThemeDescriptor(descriptorPath);
+    // Checked before registering: a record once kept would be offered by
+    // the themes browser although the import failed.
+    if (!m_themeSettings.describesUsableTheme(descriptor)) {
+        wxLogWarning("The theme %s has no usable descriptor", file);
         return false;
+    }
+    const ThemeSettings settings = m_themeSettings.addThemeSettings(descriptor, themeName);
 
     const wxString fileName = m_fileSystem->lastComponentOfPath(installed);
     m_fileSystem->populateThumbsImages(fileName, settings.mainPreview);
@@ -90,11 +98,20 @@ void ProjectManager::openThemeOK(const wxString& themePath, bool recordUndo)
     if (path.empty() || path == m_themePath)
         return;
 
+    // The form's style folder is replaced only from a theme that unpacked
+    // with one: a missing or damaged file leaves the form as it is, and
+    // nothing to undo.
+    if (!m_fileSystem->decompresTheme(path)) {
+        wxLogWarning("The theme %s was not unpacked", path);
+        m_gui->displayAlert(wxString::Format(
+            _("The theme %s is missing or damaged and could not be applied."), fileName));
+        return;
+    }
+    // A copy that fails has told the user why and left the old folder.
+    if (!m_fileSystem->copyResources(PathCompresTheme, PathTempTheme))
+        return;
     if (recordUndo)
         m_undo.pushUndo(TUndo(UndoTheme, m_themePath, path));
-
-    m_fileSystem->decompresTheme(path);
-    m_fileSystem->copyResources(PathCompresTheme, PathTempTheme);
 
     // A registered theme is applied as registered; another one as its own
     // descriptor says, without registering it.

@@ -77,8 +77,9 @@ std::string WxStrToStr(const wxString& str)
     const wxScopedCharBuffer buf = str.utf8_str();
     if (!buf.data())
         return std::string();
-    // Cut at the first NUL: an embedded U+0000 ends the text.
-    return std::string(buf.data(), strnlen(buf.data(), buf.length()));
+    // By its length: an embedded U+0000 is one 0 byte of the text, not its
+    // end, so nothing after it is lost.
+    return std::string(buf.data(), buf.length());
 }
 
 wxString StrToWxStr(const std::string& str)

@@ -180,6 +180,13 @@ bool ThemeSettingsAdapter::initThemeSettingsStructure(const wxString& descriptor
     return true;
 }
 
+bool ThemeSettingsAdapter::describesUsableTheme(const wxString& descriptor) const
+{
+    ThemeSettings settings;
+    return initThemeSettingsStructure(descriptor, &settings) &&
+           !settings.description.themeCss.empty();
+}
+
 std::map<wxString, ThemeSettings> ThemeSettingsAdapter::getThemeSettings() const
 {
     return m_themes;

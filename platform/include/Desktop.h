@@ -110,6 +110,9 @@ bool startDetached(const std::vector<std::string>& argv);
 
 // Opens `target` with `application` (a program name or path), or with
 // xdg-open when `application` is empty. True when the program was started.
+// A path or address holding a control character (U+0000 to U+001F, U+007F)
+// is refused (false) before any opener sees it, and logged with the
+// credentials of an address masked.
 using Opener = std::function<bool(const std::string& target, const std::string& application)>;
 Opener setOpener(Opener opener);
 bool openFile(const std::string& path, const std::string& application = std::string());

@@ -43,7 +43,9 @@ std::vector<std::string> listNames(const std::string& folder);
 
 // Copies a file, a symbolic link or a whole folder to `destination`, keeping
 // permissions and modification times. Fails, changing nothing, when
-// anything is at `destination` or its parent folder is missing.
+// anything is at `destination` or its parent folder is missing. An item that
+// cannot be copied (a device, a pipe, an unreadable file) makes it false
+// after the others were copied.
 bool copyItem(const std::string& source, const std::string& destination);
 
 // A path that a recursive delete may take: absolute, not "/", and with no
@@ -53,18 +55,60 @@ bool isDeletablePath(const std::string& path);
 // components).
 bool isStrictlyInside(const std::string& path, const std::string& root);
 
-// Deletes a file, a symbolic link (not its target) or a whole folder.
-// Refuses (false, nothing deleted, a system-log line) a path that
-// isDeletablePath rejects, and, when `allowedRoots` is not empty, a path that
-// is not strictly inside one of them. True when nothing is at the path
-// afterwards.
+// Whether removeTree may delete what is at `path`, and if so `real`: the
+// real path of its parent folder joined with its last component (the item
+// itself is not followed, so a link there is a link to remove). With
+// `allowedRoots`, `real` must lie strictly inside the real path of one of
+// them. A path whose parent folder does not exist (nothing can be there) is
+// judged by its text.
+bool mayRemove(const std::string& path, const std::vector<std::string>& allowedRoots,
+               std::string& real);
+// Deletes a file, a symbolic link (not its target) or a whole folder, never
+// following a link inside it. Refuses (false, nothing deleted, a system-log
+// line) what mayRemove refuses. True when nothing is at the path afterwards.
 bool removeTree(const std::string& path, const std::vector<std::string>& allowedRoots);
+
+// One replacement of replaceByCopies: `destination` becomes a copy of
+// `source`; an empty or missing `source` leaves no destination.
+struct CopyPair {
+    std::string source;
+    std::string destination;
+};
+// What stopped replaceByCopies: the item that failed (a file deep inside a
+// copied folder, say), the destination it was for, and the errno value.
+struct CopyFailure {
+    std::string item;
+    std::string destination;
+    int error = 0;
+};
+// Replaces every destination by a copy of its source, all or none. Each
+// copy is made complete in a private folder beside its destination (so
+// that the renames stay on one file system) before any destination
+// changes; then the destinations are swapped in by renames, the old items
+// put aside and deleted last. On any failure every destination is as it
+// was, no folder of the copies is left, and `failure` says why. Each
+// destination must pass mayRemove with `allowedRoots`.
+bool replaceByCopies(const std::vector<CopyPair>& pairs,
+                     const std::vector<std::string>& allowedRoots, CopyFailure& failure);
+
+// The file a save to `path` replaces: a symbolic link, also one whose target
+// does not exist yet, is followed to the path it names, and that path's
+// folder is taken by its real path. False with the errno value (ELOOP for
+// a circle of links, EISDIR for a path naming no file).
+bool resolveSaveTarget(const std::string& path, std::string& target, int& error);
+// What keeps a save from replacing the file at `path`: the file, when it
+// exists and its owner has no write permission or the user cannot write
+// it; else its folder, when that has no write permission for its owner or
+// the user cannot write in it.
+enum class WriteBlock { None, File, Folder };
+WriteBlock writeBlock(const std::string& path);
 
 // Whole content of a file; false with errno-style `error` when it cannot be
 // read.
 bool readBytes(const std::string& path, std::string& bytes, int& error);
-// Writes the bytes to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`; an existing file's permissions are kept. On
+// Writes the bytes to a temporary file beside `path` (a short hidden name, so
+// any valid file name works), flushes it to disk and renames it over `path`;
+// an existing file's permissions are kept. On
 // failure the old file is untouched and `error` holds the errno value.
 bool writeAtomically(const std::string& path, const std::string& bytes, int& error);
 

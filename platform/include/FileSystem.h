@@ -27,8 +27,9 @@ public:
     FileSystem& operator=(const FileSystem&) = delete;
 
     void newTempDir() override;
-    void copyResources(TypePath from, const wxString& destination) override;
-    void copyResources(TypePath from, TypePath to) override;
+    bool copyResources(TypePath from, const wxString& destination) override;
+    bool copyResources(TypePath from, TypePath to) override;
+    bool copyResources(const std::vector<std::pair<TypePath, TypePath>>& parts) override;
     void copyDirResources(const wxString& source, const wxString& destination) override;
     wxString loadData(TypePath folder, wxString& container, wxString& counters,
                       wxString& settings, wxString& validation, wxString& payments) override;
@@ -63,7 +64,7 @@ public:
     bool compresSaveData(const wxString& destination) override;
     UnpackResult decompresDataFile(const wxString& projectFile) override;
     void createCompresDir() override;
-    void decompresTheme(const wxString& themeFile) override;
+    bool decompresTheme(const wxString& themeFile) override;
     void copyFolderNewItems(const wxString& destination, const wxString& source) override;
     std::vector<std::pair<wxString, wxString>> populateThemeDescriptors() override;
     std::pair<wxString, wxString> populateThemeDescriptor(const wxString& themeFile) override;
@@ -91,6 +92,22 @@ public:
     void compressToEmailTemplate(TypePath folder, const wxString& archivePath) override;
 
     const wxString& language() const { return m_language; }
+
+    // Removes from a pictures folder every entry that is not a picture the
+    // form can use (ImageFiles.h: dot-files, links, folders, scripts, SVG,
+    // content that is no picture of the named kind) and returns the names
+    // removed, in byte order. Meant for the project's pictures right after
+    // an unpack. The folder is reached as the application's own (see
+    // FileSystemImages.cpp): a link standing in for the folder is removed as
+    // a link and its name returned; a folder whose parent cannot be reached
+    // so is left untouched and its name returned, since no export takes
+    // pictures from it either. A missing folder gives no names.
+    std::vector<std::string> dropUnacceptedImages(const std::string& imagesFolder);
+    // The note telling the user which files of the project were left out
+    // (for qvdesktop::presentError); empty for no names.
+    static wxString droppedImagesNote(const std::vector<std::string>& names);
+    // The same for files the page names that an export left out.
+    static wxString leftOutImagesNote(const std::vector<std::string>& names);
 
     // The location as a native path (UTF-8 bytes, no trailing slash); empty
     // where pathTo gives the empty text.
@@ -128,6 +145,24 @@ private:
                              const wxString& paymentsRulesForServer,
                              const wxString& conditionalRulesForServer, bool forHosting,
                              std::string& configuration);
+
+    // The folder a pictures folder must really lie in: the working folder
+    // or another folder of the application's own that holds it by its
+    // path, else the folder's parent.
+    std::string imagesAnchor(const std::string& folder);
+    // copyPublishCommonFiles, collecting the names of files the page names
+    // that were left out instead of telling the user.
+    bool copyCommonFiles(const wxString& folder, const wxString& html,
+                         const wxString& projectFileName, const wxString& validationForClient,
+                         const wxString& imagesApplied, const wxString& confirmHtml,
+                         std::vector<std::string>& leftOut);
+    // Fills `target`/common/images with the accepted pictures of the working
+    // folder that the "|"-separated list names (every accepted one when it
+    // names none), the runtime's default picture standing in for a missing
+    // or refused one of its name. Names of files that exist but were
+    // refused are added to `leftOut`.
+    bool copyExportImages(const std::string& target, const wxString& imagesApplied,
+                          std::vector<std::string>& leftOut);
 
     // Helpers of the export operations, on native paths.
     //

@@ -8,8 +8,10 @@
 // page's calls into the application reach the delegate's handler.
 //
 // The view never leaves the editor page: every navigation the view did not
-// start itself is refused (a file dropped on the view, a link). A dropped
-// project file (".qv", compared exactly) goes to the controller instead.
+// start itself is refused (a file dropped on the view, a link, a script of
+// the page or of a frame going to "about:blank"); only the empty page the
+// view is created with comes before it. A dropped project file (".qv",
+// compared exactly) goes to the controller instead.
 //
 // Main thread only. Never call the page from paint, idle or update-UI
 // handlers: every page call runs a nested event loop.
@@ -143,6 +145,9 @@ private:
     MenuState m_menuState;
     // A load this view started and whose navigation is still to come.
     bool m_loadExpected = false;
+    // Some navigation has been seen: the empty page the view is created
+    // with is behind it.
+    bool m_navigated = false;
 };
 
 } // namespace qvdesktop

@@ -145,6 +145,57 @@ void drain(int outFd, int errFd, std::string& output, std::string& errors)
     }
 }
 
+// A C0 control character or DEL. In UTF-8 these bytes stand only for
+// themselves: no byte of a longer sequence is below 0x80.
+bool hasControlCharacter(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// A refused target as a log line may show it: the credentials of an
+// address as "***:***", and control characters escaped so the line stays
+// one line that nobody can forge the next of.
+std::string forLog(const std::string& target)
+{
+    std::string shown = target;
+    const size_t scheme = shown.find("://");
+    if (scheme != std::string::npos) {
+        const size_t hostStart = scheme + 3;
+        const size_t authorityEnd = std::min(shown.find_first_of("/?#", hostStart), shown.size());
+        const size_t at = shown.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+        if (at != std::string::npos && at >= hostStart && at < authorityEnd)
+            shown.replace(hostStart, at - hostStart, "***:***");
+    }
+    std::string escaped;
+    static const char hex[] = "0123456789ABCDEF";
+    for (char c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            escaped += '%';
+            escaped += hex[byte >> 4];
+            escaped += hex[byte & 0x0F];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A control character has no business in a file name or an address handed
+// to another program: a newline in an address can start a second line of
+// whatever the opener or the browser makes of it.
+bool refuseControlCharacters(const std::string& target, const char* what)
+{
+    if (!hasControlCharacter(target))
+        return false;
+    systemLog(wxString::Format("Refused to open %s with a control character: %s", what,
+                               fromNative(forLog(target))));
+    return true;
+}
+
 } // namespace
 
 std::string ProcessResult::describe() const
@@ -270,7 +321,7 @@ Opener setOpener(Opener opener)
 
 bool openFile(const std::string& path, const std::string& application)
 {
-    if (path.empty())
+    if (path.empty() || refuseControlCharacters(path, "a file"))
         return false;
     Opener opener;
     {
@@ -288,6 +339,8 @@ bool openFile(const std::string& path, const std::string& application)
 
 bool openAddress(const wxString& address, const wxString& application)
 {
+    if (refuseControlCharacters(toNative(address), "an address"))
+        return false;
     const wxString lower = address.Lower();
     if (!lower.StartsWith("http://") && !lower.StartsWith("https://")) {
         systemLog("Refused to open an address that is not http or https");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -47,18 +48,33 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-bool copyFileContent(const std::string& source, const std::string& destination,
-                     const struct stat& st)
+// Where a copy failed: the item and the errno value.
+struct CopyError {
+    std::string path;
+    int error = 0;
+};
+
+bool fail(CopyError& out, const std::string& path, int error)
 {
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    out.path = path;
+    out.error = error != 0 ? error : EIO;
+    return false;
+}
+
+bool copyFileContent(const std::string& source, const std::string& destination,
+                     const struct stat& st, CopyError& failure)
+{
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
-        return false;
+        return fail(failure, source, errno);
     int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
+        const int error = errno;
         ::close(in);
-        return false;
+        return fail(failure, source, error);
     }
     bool ok = true;
+    int error = 0;
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(in, buf, sizeof buf);
@@ -66,12 +82,14 @@ bool copyFileContent(const std::string& source, const std::string& destination,
             continue;
         if (n < 0) {
             ok = false;
+            error = errno;
             break;
         }
         if (n == 0)
             break;
         if (!writeAll(out, buf, static_cast<size_t>(n))) {
             ok = false;
+            error = errno;
             break;
         }
     }
@@ -80,51 +98,134 @@ bool copyFileContent(const std::string& source, const std::string& destination,
         const timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
     }
-    if (::close(out) != 0)
+    // Some file systems report a full disk only when the file is closed.
+    if (::close(out) != 0 && ok) {
         ok = false;
+        error = errno;
+    }
     ::close(in);
-    if (!ok)
+    if (!ok) {
         ::unlink(destination.c_str());
-    return ok;
+        return fail(failure, source, error);
+    }
+    return true;
 }
 
-bool copyRecursive(const std::string& source, const std::string& destination)
+// Every name of the folder, or false: a folder that cannot be read in full
+// must not pass for an empty one.
+bool readNames(const std::string& folder, std::vector<std::string>& names, int& error)
+{
+    names.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        error = errno;
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    error = errno;
+    ::closedir(dir);
+    if (error != 0)
+        return false;
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// With `keepGoing` the items that can be copied are, and the first failure is
+// reported at the end; without, the copy stops at the first failure, for
+// callers that throw a partial copy away.
+bool copyRecursive(const std::string& source, const std::string& destination, bool keepGoing,
+                   CopyError& failure)
 {
     struct stat st;
     if (::lstat(source.c_str(), &st) != 0)
-        return false;
+        return fail(failure, source, errno);
 
     if (S_ISLNK(st.st_mode)) {
         std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         ssize_t n = ::readlink(source.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<size_t>(n) >= target.size())
-            return false;
+        if (n < 0)
+            return fail(failure, source, errno);
+        if (static_cast<size_t>(n) >= target.size())
+            return fail(failure, source, ENAMETOOLONG);
         target.resize(static_cast<size_t>(n));
         if (::symlink(target.c_str(), destination.c_str()) != 0)
-            return false;
+            return fail(failure, source, errno);
         const timespec times[2] = {st.st_atim, st.st_mtim};
         ::utimensat(AT_FDCWD, destination.c_str(), times, AT_SYMLINK_NOFOLLOW);
         return true;
     }
 
     if (S_ISREG(st.st_mode))
-        return copyFileContent(source, destination, st);
+        return copyFileContent(source, destination, st, failure);
 
     if (!S_ISDIR(st.st_mode))
-        return false; // devices, sockets and pipes are not copied
+        return fail(failure, source, ENOTSUP); // devices, sockets and pipes are not copied
 
+    std::vector<std::string> names;
+    int error = 0;
+    if (!readNames(source, names, error))
+        return fail(failure, source, error);
     if (::mkdir(destination.c_str(), 0700) != 0)
-        return false;
+        return fail(failure, source, errno);
     bool ok = true;
-    for (const std::string& name : listNames(source)) {
-        if (!copyRecursive(source + "/" + name, destination + "/" + name))
-            ok = false;
+    for (const std::string& name : names) {
+        CopyError itemFailure;
+        if (copyRecursive(source + "/" + name, destination + "/" + name, keepGoing, itemFailure))
+            continue;
+        if (ok)
+            failure = itemFailure;
+        ok = false;
+        if (!keepGoing)
+            return false;
     }
     ::chmod(destination.c_str(), st.st_mode & 07777);
     // Last, since adding the entries changed the folder's time.
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, destination.c_str(), times, 0);
     return ok;
+}
+
+// The canonical path of an existing folder; false with errno otherwise.
+bool realFolder(const std::string& folder, std::string& real, int& error)
+{
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved) {
+        error = errno;
+        return false;
+    }
+    real = resolved;
+    std::free(resolved);
+    return true;
+}
+
+// A private folder beside `path` (same parent, so a rename between the two
+// stays on one file system), with a short name whatever the length of the
+// path's own name.
+bool makeSiblingFolder(const std::string& path, const char* prefix, std::string& folder,
+                       int& error)
+{
+    const std::string parent = parentPath(path);
+    if (parent.empty()) {
+        error = EINVAL;
+        return false;
+    }
+    std::string tmpl = joinPath(parent, std::string(prefix) + "XXXXXX");
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+        error = errno;
+        return false;
+    }
+    folder = buf.data();
+    return true;
 }
 
 } // namespace
@@ -269,7 +370,8 @@ bool copyItem(const std::string& source, const std::string& destination)
     if (source.empty() || destination.empty() || existsNoFollow(destination) ||
         !existsNoFollow(source))
         return false;
-    return copyRecursive(source, destination);
+    CopyError failure;
+    return copyRecursive(source, destination, true, failure);
 }
 
 bool isDeletablePath(const std::string& path)
@@ -296,22 +398,183 @@ bool isStrictlyInside(const std::string& path, const std::string& root)
     return std::equal(r.begin(), r.end(), p.begin());
 }
 
+bool mayRemove(const std::string& path, const std::vector<std::string>& allowedRoots,
+               std::string& real)
+{
+    real.clear();
+    if (!isDeletablePath(path))
+        return false;
+    std::string parent;
+    int error = 0;
+    if (!realFolder(parentPath(path), parent, error)) {
+        // A folder that cannot be looked into may hide anything.
+        if (error != ENOENT && error != ENOTDIR)
+            return false;
+        // No parent folder: nothing is at the path, whatever its text says.
+        bool inside = allowedRoots.empty();
+        for (const std::string& root : allowedRoots)
+            inside = inside || isStrictlyInside(path, root);
+        if (inside)
+            real = path;
+        return inside;
+    }
+    // The parent by its real path, the item itself not followed: a link
+    // anywhere above the item is judged by where it leads, a link that is
+    // the item is removed as a link.
+    const std::string candidate = joinPath(parent, lastComponent(path));
+    bool inside = allowedRoots.empty();
+    for (const std::string& root : allowedRoots) {
+        std::string realRoot;
+        if (realFolder(root, realRoot, error) && isStrictlyInside(candidate, realRoot))
+            inside = true;
+    }
+    if (inside)
+        real = candidate;
+    return inside;
+}
+
 bool removeTree(const std::string& path, const std::vector<std::string>& allowedRoots)
 {
-    bool allowed = isDeletablePath(path);
-    if (allowed && !allowedRoots.empty()) {
-        allowed = false;
-        for (const std::string& root : allowedRoots)
-            if (isStrictlyInside(path, root))
-                allowed = true;
-    }
-    if (!allowed) {
+    std::string real;
+    if (!mayRemove(path, allowedRoots, real)) {
         qvdesktop::systemLog("Refused to delete " + qvdesktop::fromNative(path));
         return false;
     }
     std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-    return !existsNoFollow(path);
+    std::filesystem::remove_all(real, ec);
+    return !existsNoFollow(real);
+}
+
+bool replaceByCopies(const std::vector<CopyPair>& pairs,
+                     const std::vector<std::string>& allowedRoots, CopyFailure& failure)
+{
+    struct Step {
+        std::string destination; // by its real folder
+        std::string stage;       // beside it: "new" is the copy, "old" the item put aside
+        bool fresh = false;      // there is a copy to put in place
+        bool hadOld = false;
+    };
+    std::vector<Step> steps;
+    auto discardStages = [&steps]() {
+        for (const Step& step : steps) {
+            std::error_code ec;
+            std::filesystem::remove_all(step.stage, ec);
+        }
+    };
+    auto failWith = [&](const std::string& item, const std::string& destination, int error) {
+        failure.item = item;
+        failure.destination = destination;
+        failure.error = error != 0 ? error : EIO;
+        discardStages();
+        return false;
+    };
+
+    // Every copy is made complete before any destination changes.
+    for (const CopyPair& pair : pairs) {
+        Step step;
+        if (!mayRemove(pair.destination, allowedRoots, step.destination)) {
+            qvdesktop::systemLog("Refused to replace " + qvdesktop::fromNative(pair.destination));
+            return failWith(pair.source, pair.destination, EPERM);
+        }
+        const bool fromSomething = !pair.source.empty() && existsNoFollow(pair.source);
+        if (!fromSomething && !existsNoFollow(step.destination))
+            continue; // nothing for nothing
+        int error = 0;
+        if (!makeSiblingFolder(step.destination, ".qvcopy-", step.stage, error))
+            return failWith(pair.source, pair.destination, error);
+        steps.push_back(step);
+        if (fromSomething) {
+            CopyError copyError;
+            if (!copyRecursive(pair.source, joinPath(step.stage, "new"), false, copyError))
+                return failWith(copyError.path, pair.destination, copyError.error);
+            steps.back().fresh = true;
+        }
+    }
+
+    // Renames in one folder: all go through, or the ones done are undone.
+    auto undo = [&steps](size_t count) {
+        for (size_t i = count; i-- > 0;) {
+            const Step& step = steps[i];
+            if (step.fresh)
+                ::rename(step.destination.c_str(), joinPath(step.stage, "new").c_str());
+            if (step.hadOld)
+                ::rename(joinPath(step.stage, "old").c_str(), step.destination.c_str());
+        }
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
+        if (existsNoFollow(step.destination)) {
+            if (::rename(step.destination.c_str(), joinPath(step.stage, "old").c_str()) != 0) {
+                const int error = errno;
+                undo(i);
+                return failWith(step.destination, step.destination, error);
+            }
+            step.hadOld = true;
+        }
+        if (step.fresh &&
+            ::rename(joinPath(step.stage, "new").c_str(), step.destination.c_str()) != 0) {
+            const int error = errno;
+            step.fresh = false;
+            undo(i + 1);
+            return failWith(step.destination, step.destination, error);
+        }
+    }
+    discardStages();
+    return true;
+}
+
+bool resolveSaveTarget(const std::string& path, std::string& target, int& error)
+{
+    std::string current = path;
+    // As many hops as the kernel follows before it gives up with ELOOP.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+            const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+            if (n <= 0 || static_cast<size_t>(n) >= link.size()) {
+                error = n < 0 ? errno : ENAMETOOLONG;
+                return false;
+            }
+            link.resize(static_cast<size_t>(n));
+            current = link[0] == '/' ? link : joinPath(parentPath(current), link);
+            continue;
+        }
+        const std::string name = lastComponent(current);
+        if (name.empty() || name == "/" || name == "." || name == "..") {
+            error = EISDIR;
+            return false;
+        }
+        std::string folder;
+        if (!realFolder(parentPath(current), folder, error))
+            return false;
+        target = joinPath(folder, name);
+        return true;
+    }
+    error = ELOOP;
+    return false;
+}
+
+WriteBlock writeBlock(const std::string& path)
+{
+    auto refused = [](const std::string& item, int mode) {
+        struct stat st;
+        if (::stat(item.c_str(), &st) != 0)
+            return false;
+        // The owner's write bit counts for everyone, the superuser included,
+        // who the permission check would let through.
+        if ((st.st_mode & S_IWUSR) == 0)
+            return true;
+        return ::access(item.c_str(), mode) != 0 &&
+               (errno == EACCES || errno == EPERM || errno == EROFS);
+    };
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && refused(path, W_OK))
+        return WriteBlock::File;
+    const std::string folder = parentPath(path);
+    if (isDirectory(folder) && refused(folder, W_OK | X_OK))
+        return WriteBlock::Folder;
+    return WriteBlock::None;
 }
 
 bool readBytes(const std::string& path, std::string& bytes, int& error)
@@ -360,7 +623,9 @@ bool writeAtomically(const std::string& path, const std::string& bytes, int& err
         error = EINVAL;
         return false;
     }
-    std::string tmpl = joinPath(folder, "." + name + ".XXXXXX");
+    // A short name, so that a file whose own name has the longest length a
+    // name may have can still be replaced.
+    std::string tmpl = joinPath(folder, ".qvtmp-XXXXXX");
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     int fd = ::mkostemp(buf.data(), O_CLOEXEC);

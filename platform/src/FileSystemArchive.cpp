@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using qvdesktop::fromNative;
@@ -30,11 +31,11 @@ bool syncPath(const std::string& path, int flags)
 }
 
 // A folder beside `destination` for building its replacement, so that the
-// final rename stays on one file system.
+// final rename stays on one file system. Its name is short: the project's
+// own name may already be as long as a name can be.
 std::string makeScratchFolder(const std::string& destination)
 {
-    std::string tmpl = joinPath(qvfiles::parentPath(destination),
-                                "." + qvfiles::lastComponent(destination) + ".save-XXXXXX");
+    std::string tmpl = joinPath(qvfiles::parentPath(destination), ".qvsave-XXXXXX");
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data()))
@@ -56,21 +57,46 @@ void FileSystem::createCompresDir()
 
 bool FileSystem::compresSaveData(const wxString& destination)
 {
-    const std::string target = toNative(destination);
+    const std::string given = toNative(destination);
     const std::string source = nativePath(PathCompresDir);
-    const wxString shownName = fromNative(qvfiles::lastComponent(target));
-    if (target.empty() || source.empty() || target.back() == '/') {
+    const wxString shownName = fromNative(qvfiles::lastComponent(given));
+    // A NUL would end the path early for the system: another file than named.
+    if (given.empty() || source.empty() || given.back() == '/' ||
+        given.find('\0') != std::string::npos) {
         qvdesktop::presentError("The form could not be saved: no valid file name.");
         return false;
     }
+    auto refuse = [&](const wxString& reason) {
+        systemLog(wxString::Format("Saving %s failed: %s", fromNative(given), reason));
+        qvdesktop::presentError(
+            wxString::Format("The form \"%s\" could not be saved: %s", shownName, reason));
+        return false;
+    };
+
+    // A project reached through a symbolic link (kept in a synced folder,
+    // say) is replaced where it really is; the link stays a link.
+    std::string target;
+    int error = 0;
+    if (!qvfiles::resolveSaveTarget(given, target, error))
+        return refuse(wxString::FromUTF8(std::strerror(error)));
+    switch (qvfiles::writeBlock(target)) {
+    case qvfiles::WriteBlock::File:
+        return refuse(wxString::Format("\"%s\" is read-only.",
+                                       fromNative(qvfiles::lastComponent(target))));
+    case qvfiles::WriteBlock::Folder:
+        return refuse(wxString::Format("the folder \"%s\" is read-only.",
+                                       fromNative(qvfiles::parentPath(target))));
+    case qvfiles::WriteBlock::None:
+        break;
+    }
+    // The replacement gets the mode of the file it replaces: a project the
+    // user keeps private stays private.
+    struct stat old;
+    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
     const std::string scratch = makeScratchFolder(target);
-    if (scratch.empty()) {
-        qvdesktop::presentError(wxString::Format("The form \"%s\" could not be saved: %s",
-                                                 shownName,
-                                                 wxString::FromUTF8(std::strerror(errno))));
-        return false;
-    }
+    if (scratch.empty())
+        return refuse(wxString::FromUTF8(std::strerror(errno)));
     const std::string archive = joinPath(scratch, "result.qv");
 
     // The old project file stays untouched until a complete archive replaces
@@ -80,6 +106,11 @@ bool FileSystem::compresSaveData(const wxString& destination)
     if (ok && !syncPath(archive, O_RDONLY)) {
         ok = false;
         reason = std::string("cannot flush the archive: ") + std::strerror(errno);
+    }
+    // After the flush, which must open the file: the mode may not allow it.
+    if (ok && replacing && ::chmod(archive.c_str(), old.st_mode & 07777) != 0) {
+        ok = false;
+        reason = std::string("cannot keep the file's permissions: ") + std::strerror(errno);
     }
     if (ok && ::rename(archive.c_str(), target.c_str()) != 0) {
         ok = false;
@@ -91,13 +122,9 @@ bool FileSystem::compresSaveData(const wxString& destination)
     ::unlink(archive.c_str());
     ::rmdir(scratch.c_str());
 
-    if (!ok) {
-        systemLog(wxString::Format("Saving %s failed: %s", fromNative(target),
-                                   wxString::FromUTF8(reason)));
-        qvdesktop::presentError(wxString::Format("The form \"%s\" could not be saved: %s",
-                                                 shownName, wxString::FromUTF8(reason)));
-    }
-    return ok;
+    if (!ok)
+        return refuse(wxString::FromUTF8(reason));
+    return true;
 }
 
 UnpackResult FileSystem::decompresDataFile(const wxString& projectFile)
@@ -106,16 +133,35 @@ UnpackResult FileSystem::decompresDataFile(const wxString& projectFile)
     const std::string folder = nativePath(PathCompresDir);
     if (archive.empty() || folder.empty())
         return UnpackResult::Damaged;
-    std::string reason;
+    // The folder is the empty one createCompresDir left: the extraction
+    // replaces it whole, or leaves it as it was.
+    const qvzip::ExtractResult result = qvzip::extractArchive(archive, folder);
+    if (result.status == qvzip::ExtractStatus::WriteFailed) {
+        systemLog(wxString::Format("The project file %s could not be unpacked: %s",
+                                   fromNative(archive), wxString::FromUTF8(result.reason)));
+        qvdesktop::presentError(wxString::Format(
+            "The form \"%s\" could not be opened: its content could not be stored on this "
+            "computer (%s).",
+            fromNative(qvfiles::lastComponent(archive)),
+            wxString::FromUTF8(std::strerror(result.error))));
+        return UnpackResult::NotWritten;
+    }
+    if (result.ok() && !qvfiles::listNames(folder).empty()) {
+        // A project names its pictures, but anything can sit in their folder
+        // (a script, a server configuration file): only real pictures go on
+        // into the working folder and from there onto a web server.
+        const std::vector<std::string> dropped =
+            dropUnacceptedImages(joinPath(joinPath(folder, "common"), "images"));
+        if (!dropped.empty())
+            qvdesktop::presentError(droppedImagesNote(dropped));
+        return UnpackResult::Unpacked;
+    }
     // A project file is never empty: one without entries would open as an
     // empty form over the user's work.
-    if (!qvzip::vetArchive(archive, true, reason) ||
-        !qvzip::unzipInto(archive, folder, {}, reason)) {
-        systemLog(wxString::Format("The project file %s is damaged: %s", fromNative(archive),
-                                   wxString::FromUTF8(reason)));
-        return UnpackResult::Damaged;
-    }
-    return UnpackResult::Unpacked;
+    const std::string reason = result.ok() ? std::string("an empty archive") : result.reason;
+    systemLog(wxString::Format("The project file %s is damaged: %s", fromNative(archive),
+                               wxString::FromUTF8(reason)));
+    return UnpackResult::Damaged;
 }
 
 wxString FileSystem::loadData(TypePath folder, wxString& container, wxString& counters,

@@ -4,8 +4,8 @@
 // A template is "<key>.html" or "<key>.qve" (an archive of a working folder)
 // with an optional name file "<key>.txt" holding its display name. Archives
 // come from other users, so an import or apply never unpacks one whose
-// entries would leave the target folder, and an import that yields no
-// "email.html" installs nothing.
+// entries would leave the target folder or become anything but files and
+// folders, and an import that yields no "email.html" installs nothing.
 
 #include "FileSystem.h"
 
@@ -149,15 +149,19 @@ wxString FileSystem::importEmail(const wxString& archivePath, bool isNotificatio
 
     ensureWorkingFolder();
     removeLocation(scratch);
-    qvfiles::createFolder(scratch);
+    qvfiles::createFolder(qvfiles::parentPath(scratch));
 
     const std::string real = resolvedPath(source);
     std::string reason;
-    if (real.empty())
+    if (real.empty()) {
         reason = "the file cannot be found";
-    else if (qvzip::unzipInto(real, scratch, {}, reason) &&
-             !qvfiles::isRegularFile(joinPath(scratch, kEmailHtml)))
-        reason = "it holds no email.html";
+    } else {
+        const qvzip::ExtractResult result = qvzip::extractArchive(real, scratch);
+        if (!result.ok())
+            reason = result.reason;
+        else if (!qvfiles::isRegularFile(joinPath(scratch, kEmailHtml)))
+            reason = "it holds no email.html";
+    }
     if (!reason.empty()) {
         systemLog(wxString::Format("The email template %s was not imported: %s",
                                    fromNative(source), wxString::FromUTF8(reason)));
@@ -196,16 +200,20 @@ void FileSystem::applyEmail(const wxString& templatePath, bool isNotification)
         return;
     ensureWorkingFolder();
     removeLocation(work);
-    qvfiles::createFolder(work);
 
     // The listing takes "QVE" for an archive too, so applying does the same.
     if (lowerExtension(qvfiles::lastComponent(source)) == "qve") {
-        std::string reason;
-        if (!qvzip::unzipInto(source, work, {}, reason))
+        const qvzip::ExtractResult result = qvzip::extractArchive(source, work);
+        if (!result.ok()) {
             systemLog(wxString::Format("The email template %s was not applied: %s",
-                                       fromNative(source), wxString::FromUTF8(reason)));
+                                       fromNative(source), wxString::FromUTF8(result.reason)));
+            // The working email is empty rather than missing, as after a
+            // template without content.
+            qvfiles::createFolder(work);
+        }
         return;
     }
+    qvfiles::createFolder(work);
     const std::string real = resolvedPath(source);
     if (real.empty() || !qvfiles::copyItem(real, joinPath(work, kEmailHtml)))
         systemLog("The email template " + fromNative(source) + " was not applied");

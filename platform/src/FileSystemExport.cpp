@@ -1,6 +1,6 @@
 // Export and publish folders: the upload set for the hosting service in the
-// working folder, the export folder in a place the user chose, and the
-// working images folder both take their pictures from.
+// working folder and the export folder in a place the user chose. Their
+// pictures are chosen in FileSystemImages.cpp.
 
 #include "FileSystem.h"
 
@@ -9,12 +9,8 @@
 #include "QVUtils.h"
 
 #include <wx/intl.h>
-#include <wx/tokenzr.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 using qvdesktop::fromNative;
 using qvdesktop::systemLog;
@@ -23,19 +19,10 @@ using qvfiles::joinPath;
 
 namespace {
 
-const char* const kDefaultImage = "image_default.png";
-
 bool isPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." &&
            name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
-}
-
-// The "|"-separated names, empty pieces left out.
-std::vector<wxString> splitImageNames(const wxString& list)
-{
-    const wxArrayString names = wxStringTokenize(list, "|", wxTOKEN_STRTOK);
-    return std::vector<wxString>(names.begin(), names.end());
 }
 
 } // namespace
@@ -141,6 +128,14 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
     }
 
     bool ok = true;
+    // The upload set and the export folder leave out the same files: the
+    // user hears of them once.
+    std::vector<std::string> leftOut;
+    const auto noted = [&leftOut](bool result) {
+        if (!leftOut.empty())
+            qvdesktop::presentError(leftOutImagesNote(leftOut));
+        return result;
+    };
     if (forHosting) {
         const std::string staging = nativePath(PathTempUpload);
         if (staging.empty() || !removeLocation(staging) || !qvfiles::createFolder(staging)) {
@@ -148,8 +143,8 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
             return false;
         }
         const wxString stagingText = fromNative(staging);
-        ok = copyPublishCommonFiles(stagingText, example, projectFileName, validationForClient,
-                                    imagesApplied, confirmHtml) && ok;
+        ok = copyCommonFiles(stagingText, example, projectFileName, validationForClient,
+                             imagesApplied, confirmHtml, leftOut) && ok;
         ok = copyPublishServerFiles(stagingText, projectFileName, validationForServer,
                                     paymentsRulesForServer, conditionalRulesForServer,
                                     canEnablePayments, true) && ok;
@@ -157,7 +152,7 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
             if (!lightboxThemeName.empty())
                 ok = copyColorBoxFiles(stagingText, projectFileName, lightboxThemeName) && ok;
             ok = copyEditorLocalizationFiles(stagingText) && ok;
-            return ok;
+            return noted(ok);
         }
     }
 
@@ -166,11 +161,11 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
     if (!qvfiles::removeTree(exportFolder, {destination}) ||
         !qvfiles::createFolder(exportFolder) || !qvfiles::createFolder(formFolder)) {
         systemLog("Could not make the export folder \"" + fromNative(exportFolder) + "\"");
-        return false;
+        return noted(false);
     }
     const wxString formText = fromNative(formFolder);
-    ok = copyPublishCommonFiles(formText, example, projectFileName, validationForClient,
-                                imagesApplied, confirmHtml) && ok;
+    ok = copyCommonFiles(formText, example, projectFileName, validationForClient, imagesApplied,
+                         confirmHtml, leftOut) && ok;
     if (!forHosting)
         ok = copyPublishServerFiles(formText, projectFileName, validationForServer,
                                     paymentsRulesForServer, conditionalRulesForServer,
@@ -178,7 +173,7 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
     if (!lightboxThemeName.empty())
         ok = copyColorBoxFiles(formText, projectFileName, lightboxThemeName) && ok;
     ok = copyEditorLocalizationFiles(formText) && ok;
-    return ok;
+    return noted(ok);
 }
 
 bool FileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& html,
@@ -186,6 +181,20 @@ bool FileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& 
                                         const wxString& validationForClient,
                                         const wxString& imagesApplied,
                                         const wxString& confirmHtml)
+{
+    std::vector<std::string> leftOut;
+    const bool ok = copyCommonFiles(folder, html, projectFileName, validationForClient,
+                                    imagesApplied, confirmHtml, leftOut);
+    if (!leftOut.empty())
+        qvdesktop::presentError(leftOutImagesNote(leftOut));
+    return ok;
+}
+
+bool FileSystem::copyCommonFiles(const wxString& folder, const wxString& html,
+                                 const wxString& projectFileName,
+                                 const wxString& validationForClient,
+                                 const wxString& imagesApplied, const wxString& confirmHtml,
+                                 std::vector<std::string>& leftOut)
 {
     const std::string target = toNative(folder);
     std::string stem;
@@ -203,18 +212,12 @@ bool FileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& 
     const std::string common = joinPath(target, "common");
     ok = replaceByCopy(nativePath(PathResCommon), common) && ok;
     systemLog(fromNative(common));
-    // The runtime's own pictures give way to the project's.
-    const std::string images = joinPath(common, "images");
-    ok = replaceByCopy(joinPath(nativePath(PathTempCommon), "images"), images) && ok;
+    // Only real pictures the page names reach the web server: a project may
+    // hold anything under the name of a picture.
+    ok = copyExportImages(target, imagesApplied, leftOut) && ok;
 
     ok = writeExportText(joinPath(target, "validation_data.js"), validationForClient) && ok;
     ok = replaceByCopy(nativePath(PathTempTheme), joinPath(target, "theme")) && ok;
-
-    try {
-        cleanUnusedImages(fromNative(images), imagesApplied);
-    } catch (const std::logic_error&) {
-        systemLog("Cleaning of unused images failed.");
-    }
     return ok;
 }
 
@@ -251,81 +254,4 @@ bool FileSystem::copyEditorLocalizationFiles(const wxString& folder)
     const std::string source =
         joinPath(joinPath(nativePath(PathResEditorData), "localization"), language);
     return mergeInto(source, joinPath(target, "common/js/lang"));
-}
-
-// ---- the working images folder -------------------------------------------------
-
-void FileSystem::cleanUnusedImages(const wxString& imagesFolder, const wxString& imagesApplied)
-{
-    const std::vector<wxString> names = splitImageNames(imagesApplied);
-    std::vector<std::string> inUse;
-    for (const wxString& name : names) {
-        imagesInUse.push_back(name);
-        inUse.push_back(toNative(name));
-    }
-
-    const std::string folder = toNative(imagesFolder);
-    if (inUse.empty()) {
-        // No answer from the page cannot be told from a form without
-        // pictures; deleting on it could empty the project's pictures.
-        systemLog("No images in use were named: nothing is deleted from \"" + imagesFolder +
-                  "\"");
-    } else {
-        std::vector<std::string> unused;
-        for (const std::string& name : qvfiles::listNames(folder)) {
-            if (name.empty() || std::find(inUse.begin(), inUse.end(), name) != inUse.end())
-                continue;
-            const std::string path = joinPath(folder, name);
-            systemLog("image no longer in use: " + fromNative(path));
-            unused.push_back(path);
-        }
-        for (const std::string& path : unused)
-            qvfiles::removeTree(path, {});
-    }
-
-    // The page shows the default picture for an image element without one:
-    // the working folder always keeps it.
-    qvfiles::copyItem(joinPath(joinPath(nativePath(PathResCommon), "images"), kDefaultImage),
-                      joinPath(joinPath(nativePath(PathTempCommon), "images"), kDefaultImage));
-}
-
-wxString FileSystem::copyFileToImagesInTempDir(const wxString& imagePath)
-{
-    const std::string source = toNative(imagePath);
-    const std::string images = joinPath(nativePath(PathTempCommon), "images");
-    systemLog("COPY IMAGES FROM: " + imagePath);
-    systemLog("COPY IMAGES TO: " + fromNative(images));
-    if (images.empty() || !qvfiles::isRegularFile(source)) {
-        systemLog("The picture \"" + imagePath + "\" is not a file that can be copied");
-        return wxString();
-    }
-
-    const std::string fileName = qvfiles::lastComponent(source);
-    std::string base = qvfiles::stemOf(fileName);
-    base.erase(std::remove_if(base.begin(), base.end(), [](char c) { return c == '(' || c == ')'; }),
-               base.end());
-    const std::string extension = qvfiles::extensionOf(fileName);
-    qvfiles::createFolder(images);
-
-    // Never a name a file already has: the page would show that file, not
-    // the picture just taken in.
-    std::string candidate = base + "." + extension;
-    for (int n = 1; !isPlainName(candidate) || qvfiles::existsNoFollow(joinPath(images, candidate));
-         ++n)
-        candidate = base + "_" + std::to_string(n) + "." + extension;
-
-    // A link is taken in as the picture it points to: the exports copy the
-    // images folder as it is, and a link would point out of it.
-    std::string content = source;
-    if (char* real = ::realpath(source.c_str(), nullptr)) {
-        content = real;
-        std::free(real);
-    }
-    if (!qvfiles::copyItem(content, joinPath(images, candidate))) {
-        systemLog("Could not copy the picture \"" + imagePath + "\"");
-        return wxString();
-    }
-    const wxString name = fromNative(candidate);
-    imagesInUse.push_back(name);
-    return name;
 }

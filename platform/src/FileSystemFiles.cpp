@@ -146,8 +146,10 @@ bool FileSystem::saveFile(const wxString& text, TypePath location)
         qvdesktop::presentError("The file could not be saved: it has no location.");
         return false;
     }
+    // Every character, U+0000 included (UTF-8 gives it one 0 byte): the
+    // page's text is written whole or not at all.
     const std::string bytes = WxStrToStr(text);
-    if (bytes.empty() && !text.empty() && text[0] != wxUniChar(0)) {
+    if (bytes.empty() && !text.empty()) {
         systemLog("Failed WxToNs conversion");
         qvdesktop::presentError(wxString::Format(
             "The file \"%s\" could not be saved: its text cannot be written as UTF-8.",
@@ -165,22 +167,44 @@ bool FileSystem::saveFile(const wxString& text, TypePath location)
     return true;
 }
 
-void FileSystem::copyResources(TypePath from, const wxString& destination)
+namespace {
+
+// Runs the replacements and tells the user what stopped them.
+bool replaceAndReport(const std::vector<qvfiles::CopyPair>& pairs,
+                      const std::vector<std::string>& allowedRoots)
 {
-    const std::string target = toNative(destination);
-    // The destination comes from the caller (an export folder, say): only
-    // paths a delete can make sense of are replaced.
-    if (!qvfiles::removeTree(target, {}))
-        return;
-    qvfiles::copyItem(nativePath(from), target);
+    qvfiles::CopyFailure failure;
+    if (qvfiles::replaceByCopies(pairs, allowedRoots, failure))
+        return true;
+    systemLog(wxString::Format("Copying %s to %s failed: %s", fromNative(failure.item),
+                               fromNative(failure.destination), errnoText(failure.error)));
+    qvdesktop::presentError(wxString::Format(
+        "\"%s\" could not be copied into the folder \"%s\": %s",
+        fromNative(qvfiles::lastComponent(failure.item)),
+        fromNative(qvfiles::parentPath(failure.destination)), errnoText(failure.error)));
+    return false;
 }
 
-void FileSystem::copyResources(TypePath from, TypePath to)
+} // namespace
+
+bool FileSystem::copyResources(TypePath from, const wxString& destination)
 {
-    const std::string target = nativePath(to);
-    if (!removeLocation(target))
-        return;
-    qvfiles::copyItem(nativePath(from), target);
+    // The destination comes from the caller (an export folder, say): only
+    // paths a delete can make sense of are replaced.
+    return replaceAndReport({{nativePath(from), toNative(destination)}}, {});
+}
+
+bool FileSystem::copyResources(TypePath from, TypePath to)
+{
+    return replaceAndReport({{nativePath(from), nativePath(to)}}, ownFolders());
+}
+
+bool FileSystem::copyResources(const std::vector<std::pair<TypePath, TypePath>>& parts)
+{
+    std::vector<qvfiles::CopyPair> pairs;
+    for (const auto& [from, to] : parts)
+        pairs.push_back({nativePath(from), nativePath(to)});
+    return replaceAndReport(pairs, ownFolders());
 }
 
 void FileSystem::copyDirResources(const wxString& source, const wxString& destination)
@@ -262,6 +286,10 @@ void FileSystem::newTempDir()
     copyResources(PathResEditorPage, PathTempEditorPage);
     copyResources(PathResSettings, PathTempSettings);
     copyResources(PathResEditorData, PathTempEditorData);
+    // The editor page styles its canvas with this copy of the form runtime:
+    // W/common is replaced by every project opened, with files made by
+    // anyone, and nothing a project holds is ever copied into editordata.
+    copyResources(PathResCommon, fromNative(joinPath(nativePath(PathTempEditorData), "runtime")));
     copyResources(PathResCommon, PathTempCommon);
     copyResources(PathResTheme, PathTempTheme);
 

@@ -2,24 +2,31 @@
 // settings need, unpacking one for the form, and the lightbox themes.
 //
 // Theme files are shared between users, so everything taken from them is
-// vetted: an archive with entries outside its folder or with symbolic links
-// is never unpacked, and the preview member and the display name, which the
-// descriptor names and which become an unzip argument and a folder name,
-// must be plain names. Members are extracted into a fresh scratch folder and
-// moved into place from there, so nothing already in the thumbnails or
-// images folders can be overwritten or mistaken for an extracted file.
+// vetted: an archive with entries outside its folder, or with anything but
+// files and folders, is never unpacked, and the preview member and the
+// display name, which the descriptor names and which become a member name
+// and a folder name, must be plain names. Members are extracted into a
+// fresh scratch folder and moved into place from there, so nothing already
+// in the thumbnails or images folders can be overwritten or mistaken for an
+// extracted file.
 
 #include "FileSystem.h"
 
 #include "Desktop.h"
 #include "FileOps.h"
+#include "ThemeSettingsAdapter.h"
 #include "ZipArchive.h"
 
 #include <wx/intl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using qvdesktop::fromNative;
 using qvdesktop::systemLog;
@@ -31,7 +38,8 @@ namespace {
 const char* const kDescriptorMember = "descriptor.json";
 const char* const kPreviewFile = "main.png";
 const char* const kResourcesFolder = "Resources";
-const char* const kResourcesPattern = "Resources/*.*";
+// Where extractArchive puts the members inside a scratch folder.
+const char* const kExtracted = "content";
 
 // A file name of the themes folder: one component.
 bool isPlainName(const std::string& name)
@@ -41,28 +49,11 @@ bool isPlainName(const std::string& name)
 }
 
 // What a descriptor names: the display name becomes a folder below the
-// user's images, the preview member an unzip argument. Either is one plain
-// component that cannot read as an option.
+// user's images, the preview member the one member extracted. Either is one
+// plain component that cannot read as an option.
 bool isPlainDescriptorName(const std::string& name)
 {
     return isPlainName(name) && name[0] != '-';
-}
-
-// unzip reads member arguments as wildcard patterns; a bracket expression
-// makes each wildcard character stand for itself.
-std::string literalPattern(const std::string& member)
-{
-    std::string pattern;
-    for (char c : member) {
-        if (c == '*' || c == '?' || c == '[') {
-            pattern += '[';
-            pattern += c;
-            pattern += ']';
-        } else {
-            pattern += c;
-        }
-    }
-    return pattern;
 }
 
 // A new, empty folder inside `parent` for one extraction.
@@ -102,17 +93,21 @@ void logRefusal(const std::string& what, const std::string& reason)
 
 } // namespace
 
-void FileSystem::decompresTheme(const wxString& themeFile)
+bool FileSystem::decompresTheme(const wxString& themeFile)
 {
     const std::string folder = nativePath(PathCompresDir);
     const std::string archive = toNative(themeFile);
     if (folder.empty())
-        return;
+        return false;
     ensureWorkingFolder();
     removeLocation(folder);
-    std::string reason;
-    if (!qvzip::unzipInto(archive, folder, {}, reason))
-        logRefusal("The theme " + archive + " was not unpacked", reason);
+    const qvzip::ExtractResult result = qvzip::extractArchive(archive, folder);
+    if (!result.ok()) {
+        logRefusal("The theme " + archive + " was not unpacked", result.reason);
+        return false;
+    }
+    // The caller replaces the form's style folder with this one.
+    return qvfiles::isDirectory(nativePath(PathCompresTheme));
 }
 
 wxString FileSystem::loadThemeDescriptor(const wxString& path)
@@ -137,16 +132,18 @@ void FileSystem::extractThemeDescriptor(const std::string& themeFile, const std:
     const std::string scratch = makeScratchFolder(thumbs);
     if (scratch.empty())
         return;
-    std::string reason;
-    if (qvzip::unzipInto(themeFile, scratch, {kDescriptorMember}, reason)) {
-        const std::string extracted = joinPath(scratch, kDescriptorMember);
+    const std::string content = joinPath(scratch, kExtracted);
+    const qvzip::ExtractResult result = qvzip::extractArchive(
+        themeFile, content, [](const std::string& member) { return member == kDescriptorMember; });
+    if (result.ok()) {
+        const std::string extracted = joinPath(content, kDescriptorMember);
         if (qvfiles::isRegularFile(extracted)) {
             const std::string folder = joinPath(thumbs, qvfiles::stemOf(fileName));
             qvfiles::createFolder(folder);
             moveIfAbsent(extracted, joinPath(folder, kDescriptorMember));
         }
     } else {
-        logRefusal("No descriptor from the theme " + themeFile, reason);
+        logRefusal("No descriptor from the theme " + themeFile, result.reason);
     }
     removeLocation(scratch);
 }
@@ -198,22 +195,23 @@ void FileSystem::populateThumbsImages(const wxString& themeName, const wxString&
         ensureWorkingFolder();
         const std::string thumbs = nativePath(PathThumbsDir);
         const std::string scratch = makeScratchFolder(thumbs);
-        std::string reason;
         if (scratch.empty()) {
             logRefusal("No preview for the theme " + name, "no scratch folder");
-        } else if (qvzip::unzipInto(joinPath(nativePath(PathUserThemes), name), scratch,
-                                    {literalPattern(member)}, reason)) {
-            const std::string extracted = joinPath(scratch, member);
-            if (qvfiles::isRegularFile(extracted)) {
+        } else {
+            const std::string content = joinPath(scratch, kExtracted);
+            const qvzip::ExtractResult result = qvzip::extractArchive(
+                joinPath(nativePath(PathUserThemes), name), content,
+                [&member](const std::string& stored) { return stored == member; });
+            const std::string extracted = joinPath(content, member);
+            if (!result.ok()) {
+                logRefusal("No preview for the theme " + name, result.reason);
+            } else if (qvfiles::isRegularFile(extracted)) {
                 const std::string folder = joinPath(thumbs, qvfiles::stemOf(name));
                 qvfiles::createFolder(folder);
                 moveIfAbsent(extracted, joinPath(folder, kPreviewFile));
             }
-        } else {
-            logRefusal("No preview for the theme " + name, reason);
-        }
-        if (!scratch.empty())
             removeLocation(scratch);
+        }
     }
     systemLog("FileSystem-populateThumbsImages.End");
 }
@@ -233,52 +231,137 @@ void FileSystem::populateThemeResources(const wxString& themeName, const wxStrin
         return;
 
     const std::string archive = joinPath(nativePath(PathUserThemes), name);
-    std::string reason;
-    if (!qvzip::vetArchive(archive, false, reason)) {
-        logRefusal("No pictures for the theme " + name, reason);
-        return;
-    }
     const std::string scratch = makeScratchFolder(pictures);
     if (scratch.empty())
         return;
-    // -n: a member stored twice never overwrites, so unzip never asks.
-    qvdesktop::ProcessResult result = qvdesktop::runProcess(
-        {"/usr/bin/unzip", "-nq", archive, kResourcesPattern, "-d", scratch});
-    // Status 11: the theme has no pictures.
-    if (!result.started || result.termSignal != 0 ||
-        (result.exitStatus != 0 && result.exitStatus != 1 && result.exitStatus != 11))
-        logRefusal("No pictures for the theme " + name, "unzip failed (" + result.describe() + ")");
-    const std::string extracted = joinPath(scratch, kResourcesFolder);
-    if (qvfiles::isDirectory(extracted))
+    const std::string content = joinPath(scratch, kExtracted);
+    const std::string prefix = std::string(kResourcesFolder) + "/";
+    const qvzip::ExtractResult result =
+        qvzip::extractArchive(archive, content, [&prefix](const std::string& member) {
+            return member.compare(0, prefix.size(), prefix) == 0;
+        });
+    // A theme without pictures extracts nothing, and that is fine.
+    const std::string extracted = joinPath(content, kResourcesFolder);
+    if (!result.ok())
+        logRefusal("No pictures for the theme " + name, result.reason);
+    else if (qvfiles::isDirectory(extracted))
         moveIfAbsent(extracted, target);
     removeLocation(scratch);
 }
+
+// ---------------------------------------------------------------------------
+// Importing
+
+namespace {
+
+const char* const kStyleFolder = "theme/";
+
+// The file's bytes are on the disk, so a rename over an installed theme
+// never leaves an empty file after a crash.
+bool flushedToDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    const int error = errno; // for the refusal's text
+    ::close(fd);
+    errno = error;
+    return flushed;
+}
+
+bool sameContent(const std::string& a, const std::string& b)
+{
+    std::string left;
+    std::string right;
+    int error = 0;
+    return qvfiles::readBytes(a, left, error) && qvfiles::readBytes(b, right, error) &&
+           left == right;
+}
+
+// Why a theme file must not be installed; empty when it has what the
+// project core needs to register the theme and, later, to apply it: an
+// archive whose every entry unpacks to its checksum, a style folder and
+// the descriptor of a usable theme. The file's own descriptor is read in a
+// fresh scratch folder, so no extraction of another file can stand in
+// for it.
+std::string themeFileRefusal(FileSystem& files, const std::string& archive)
+{
+    std::string reason;
+    if (!qvzip::vetArchive(archive, true, reason))
+        return reason;
+    const std::string scratch = makeScratchFolder(files.nativePath(PathThumbsDir));
+    if (scratch.empty())
+        return "no scratch folder";
+    const std::string content = joinPath(scratch, "theme-file");
+    const qvzip::ExtractResult result =
+        qvzip::extractArchive(archive, content, [](const std::string& member) {
+            return member == kDescriptorMember || member.rfind(kStyleFolder, 0) == 0;
+        });
+    std::string descriptor;
+    int error = 0;
+    if (!result.ok()) {
+        reason = result.reason;
+    } else if (!qvfiles::isDirectory(joinPath(content, kStyleFolder))) {
+        reason = "no style folder";
+    } else if (!qvfiles::readBytes(joinPath(content, kDescriptorMember), descriptor, error)) {
+        reason = "no descriptor";
+    } else {
+        // The same judgement, in the same language, as the core's when it
+        // registers the theme: a file kept here is never one it refuses.
+        ThemeSettingsAdapter adapter;
+        adapter.setLanguage(files.language());
+        if (!adapter.describesUsableTheme(wxString::FromUTF8(descriptor.data(), descriptor.size())))
+            reason = "the descriptor names no usable theme";
+    }
+    qvfiles::removeTree(scratch, files.ownFolders());
+    return reason;
+}
+
+} // namespace
 
 wxString FileSystem::importTheme(const wxString& themeFile)
 {
     const std::string source = toNative(themeFile);
     const std::string name = qvfiles::lastComponent(source);
     const std::string themes = nativePath(PathUserThemes);
-    if (!isPlainName(name) || themes.empty())
+    // The core knows the theme by its name as text.
+    if (!isPlainName(name) || fromNative(name).empty() || themes.empty())
         return wxString();
     const std::string installed = joinPath(themes, name);
-    // An installed theme of that name is kept and used.
-    if (qvfiles::existsNoFollow(installed))
-        return fromNative(installed);
-
     const std::string real = resolvedPath(source);
-    std::string reason;
-    if (real.empty()) {
+    if (!qvfiles::isRegularFile(real)) {
         logRefusal("The theme " + source + " was not installed", "the file cannot be found");
-    } else if (!qvzip::vetArchive(real, true, reason)) {
-        // Not installed: a refused archive would only sit in the folder,
-        // unlisted, at every start.
-        logRefusal("The theme " + source + " was not installed", reason);
-    } else {
-        qvfiles::createFolder(themes);
-        if (!qvfiles::copyItem(real, installed))
-            logRefusal("The theme " + source + " was not installed", "the copy failed");
+        return wxString();
     }
+    ensureWorkingFolder();
+
+    // Checked as copied into a hidden folder of the themes folder, which the
+    // launch scan passes over, then renamed to its place: what was checked
+    // is what gets installed, and a theme already installed under the name
+    // is replaced whole or not at all. A refused file leaves nothing behind,
+    // so it can never stand in the way of a sound file of the same name.
+    const std::string stage = makeScratchFolder(themes);
+    const std::string staged = joinPath(stage, name);
+    std::string reason;
+    if (stage.empty() || !qvfiles::copyItem(real, staged))
+        reason = "the copy failed";
+    else
+        reason = themeFileRefusal(*this, staged);
+    // The same bytes are kept as they are installed (times included).
+    if (reason.empty() && !(qvfiles::isRegularFile(installed) && sameContent(staged, installed)) &&
+        (!flushedToDisk(staged) || std::rename(staged.c_str(), installed.c_str()) != 0))
+        reason = std::string("it could not be put in place: ") + std::strerror(errno);
+    if (!stage.empty())
+        removeLocation(stage);
+    if (!reason.empty()) {
+        logRefusal("The theme " + source + " was not installed", reason);
+        return wxString();
+    }
+    // The core reads the descriptor and the preview from the thumbnails
+    // folder, where extractions are kept: those of an earlier file of the
+    // same stem must not be taken for this file's.
+    removeLocation(joinPath(nativePath(PathThumbsDir), qvfiles::stemOf(name)));
     return fromNative(installed);
 }
 

@@ -68,6 +68,37 @@ TEST_F(ThemesTest, ApplyingTheThemeInUseDoesNothing)
     EXPECT_TRUE(effects(*fs).empty());
 }
 
+TEST_F(ThemesTest, AThemeThatDoesNotUnpackLeavesTheFormsThemeAsItIs)
+{
+    registered("Sea.qvt", descriptor("Sea", "sea.css", "responsive", "sea.png"));
+    fs->setResult("decompresTheme", false);
+
+    pm->openThemeOK(at("U/themes/Sea.qvt"), true);
+
+    // The working style folder is not replaced from what did not unpack.
+    EXPECT_EQ(namesOf(effects(*fs)), Names{"decompresTheme"});
+    EXPECT_EQ(gui.count("applyTheme"), 0u);
+    EXPECT_EQ(gui.count("updateThemeBrowserSelectedTheme"), 0u);
+    EXPECT_TRUE(gui.lastCall("displayAlert").args.at(0).Contains("Sea.qvt"));
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Default_Responsive.qvt");
+    EXPECT_FALSE(pm->isThereUndo());
+
+    // Unpacked, but its style folder could not be copied over the form's
+    // (the copy has told the user why): nothing changes either.
+    fs->setResult("decompresTheme", true);
+    fs->setResult("copyResources", false);
+    pm->openThemeOK(at("U/themes/Sea.qvt"), true);
+    EXPECT_EQ(gui.count("applyTheme"), 0u);
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Default_Responsive.qvt");
+    EXPECT_FALSE(pm->isThereUndo());
+
+    // Once it unpacks and copies, it applies.
+    fs->setResult("copyResources", true);
+    pm->openThemeOK(at("U/themes/Sea.qvt"), true);
+    EXPECT_EQ(gui.count("applyTheme"), 1u);
+    EXPECT_EQ(pm->GetThemeName(), "Sea.qvt");
+}
+
 TEST_F(ThemesTest, WithoutRecordingNoUndoEntryIsMade)
 {
     registered("Sea.qvt", descriptor("Sea", "sea.css", "standard", "sea.png"));
@@ -153,7 +184,9 @@ TEST_F(ThemesTest, InitThemesRegistersEveryReadableDescriptorAndPreparesItsPictu
 
 struct ImportCase {
     const char* name;
-    const char* descriptorText; // nullptr: the file system refused the file
+    const char* descriptorText; // what the thumbnails folder holds for the stem
+    bool answered;              // the file system answered with the installed path
+    bool installed;             // and the file is there
     bool imported;
 };
 
@@ -164,15 +197,15 @@ std::ostream& operator<<(std::ostream& out, const ImportCase& c)
 
 class ImportThemeTest : public ThemesTest, public ::testing::WithParamInterface<ImportCase> {};
 
-TEST_P(ImportThemeTest, RegistersOnlyUsableThemes)
+TEST_P(ImportThemeTest, RegistersOnlyUsableThemesThatAreInstalled)
 {
     const wxString installed = at("U/themes/Mine.qvt");
     const wxString extracted = at("thumbs/Mine/descriptor.json");
-    if (GetParam().descriptorText != nullptr) {
+    fs->setThemeDescriptor(installed, {extracted, "Mine.qvt"});
+    fs->setFile(extracted, wxString::FromUTF8(GetParam().descriptorText));
+    if (GetParam().answered)
         fs->setAnswer("importTheme", installed);
-        fs->setThemeDescriptor(installed, {extracted, "Mine.qvt"});
-        fs->setFile(extracted, wxString::FromUTF8(GetParam().descriptorText));
-    }
+    fs->setExists(installed, GetParam().installed);
 
     EXPECT_EQ(pm->importTheme("/home/me/Mine.qvt"), GetParam().imported);
 
@@ -180,34 +213,46 @@ TEST_P(ImportThemeTest, RegistersOnlyUsableThemes)
     if (GetParam().imported) {
         EXPECT_EQ(fs->lastCall("populateThumbsImages").args, (Args{"Mine.qvt", "mine.png"}));
         EXPECT_EQ(fs->lastCall("populateThemeResources").args, (Args{"Mine.qvt", "Mine"}));
+        EXPECT_EQ(pm->getThemeDisplayName("Mine.qvt"), "Mine");
         EXPECT_TRUE(pm->themesFoundForType("responsive"));
     } else {
+        // Nothing registered, so the themes browser offers nothing to apply.
+        EXPECT_EQ(pm->getThemeDisplayName("Mine.qvt"), "");
+        EXPECT_FALSE(pm->themesFoundForType("responsive"));
         EXPECT_EQ(fs->count("populateThumbsImages"), 0u);
         EXPECT_EQ(fs->count("populateThemeResources"), 0u);
     }
 }
 
+const char* const kUsable =
+    R"({"tarnwick_theme_manifest":{"description":{"display_name":"Mine",
+       "theme_css":"mine.css","type":"responsive"},"preview":{"main":"mine.png"}}})";
+
 INSTANTIATE_TEST_SUITE_P(
     Imports, ImportThemeTest,
     ::testing::Values(
-        ImportCase{"usable",
-                   R"({"tarnwick_theme_manifest":{"description":{"display_name":"Mine",
-                      "theme_css":"mine.css","type":"responsive"},"preview":{"main":"mine.png"}}})",
-                   true},
+        ImportCase{"usable", kUsable, true, true, true},
         ImportCase{"no style sheet",
                    R"({"tarnwick_theme_manifest":{"description":{"display_name":"Mine",
                       "type":"responsive"},"preview":{"main":"mine.png"}}})",
-                   false},
+                   true, true, false},
         ImportCase{"display name leaving its folder",
                    R"({"tarnwick_theme_manifest":{"description":{"display_name":"../../x",
-                      "theme_css":"mine.css"},"preview":{"main":"mine.png"}}})",
-                   false},
+                      "theme_css":"mine.css","type":"responsive"},"preview":{"main":"mine.png"}}})",
+                   true, true, false},
         ImportCase{"preview that reads as an option",
                    R"({"tarnwick_theme_manifest":{"description":{"display_name":"Mine",
-                      "theme_css":"mine.css"},"preview":{"main":"-x.png"}}})",
-                   false},
-        ImportCase{"not JSON", "{ nope", false},
-        ImportCase{"refused by the file system", nullptr, false}));
+                      "theme_css":"mine.css","type":"responsive"},"preview":{"main":"-x.png"}}})",
+                   true, true, false},
+        ImportCase{"not JSON", "{ nope", true, true, false},
+        ImportCase{"without the root key",
+                   R"({"theme_manifest":{"description":{"display_name":"Mine",
+                      "theme_css":"mine.css","type":"responsive"},"preview":{"main":"mine.png"}}})",
+                   true, true, false},
+        // A usable descriptor of that stem from an earlier file stands in
+        // the thumbnails folder in the two cases below.
+        ImportCase{"refused by the file system", kUsable, false, false, false},
+        ImportCase{"answered but not installed", kUsable, true, false, false}));
 
 TEST_F(ThemesTest, ThemeFoldersAndPaths)
 {

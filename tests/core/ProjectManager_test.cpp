@@ -344,12 +344,18 @@ TEST_F(ProjectManagerTest, OpenHandsEveryPartToThePageInOrder)
     EXPECT_EQ(page[3].name, "setCounters");
     EXPECT_EQ(page[3].args[0], counters);
 
-    Names copies;
-    for (const auto& call : fs->calls())
-        if (call.name == "copyResources")
-            copies.push_back(std::string(call.args[0].utf8_str()) + ">" +
-                             std::string(call.args[1].utf8_str()));
-    EXPECT_EQ(copies, (Names{"11>7", "48>46", "49>47", "17>16", "12>8"}));
+    // The project's parts in one all-or-nothing copy, then the theme.
+    std::vector<Names> copies;
+    for (const auto& call : fs->calls()) {
+        if (call.name != "copyResources")
+            continue;
+        Names pairs;
+        for (size_t i = 0; i + 1 < call.args.size(); i += 2)
+            pairs.push_back(std::string(call.args[i].utf8_str()) + ">" +
+                            std::string(call.args[i + 1].utf8_str()));
+        copies.push_back(pairs);
+    }
+    EXPECT_EQ(copies, (std::vector<Names>{{"11>7", "48>46", "49>47", "17>16"}, {"12>8"}}));
 
     EXPECT_EQ(gui.lastCall("setWinTitle").args, (Args{"Shop.qv", path}));
     EXPECT_EQ(pm->projectName(false), "Shop");

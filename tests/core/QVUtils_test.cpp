@@ -75,8 +75,12 @@ TEST(QVUtilsConversion, EncodesToUtf8)
         {"three-byte", fromCodePoints({0x20AC}), "\xE2\x82\xAC"},
         {"four-byte", fromCodePoints({0x1F600}), "\xF0\x9F\x98\x80"},
         {"highest scalar", fromCodePoints({0x10FFFF}), "\xF4\x8F\xBF\xBF"},
-        {"embedded NUL cuts", fromCodePoints({'a', 'b', 0, 'c', 'd'}), "ab"},
-        {"leading NUL", fromCodePoints({0, 'x'}), ""},
+        // U+0000 is a character like any other: one 0 byte, the text goes on.
+        {"embedded NUL", fromCodePoints({'a', 'b', 0, 'c', 'd'}), std::string("ab\0cd", 5)},
+        {"leading NUL", fromCodePoints({0, 'x'}), std::string("\0x", 2)},
+        {"NUL only", fromCodePoints({0}), std::string(1, '\0')},
+        {"NUL before a four-byte character", fromCodePoints({0, 0x1F600}),
+         std::string("\0\xF0\x9F\x98\x80", 5)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WxStrToStr(c.text), c.bytes) << c.label;
@@ -219,6 +223,8 @@ TEST(QVUtilsUrl, EncodesForUrls)
         {fromCodePoints({'\t', '\n', 0x7F}), "%09%0A%7F"},
         {fromCodePoints({0x1F600}), "%F0%9F%98%80"},
         {fromCodePoints({0xFF}), "%C3%BF"},
+        // Not the end of the name: what follows is encoded too.
+        {fromCodePoints({'a', 0, 'b'}), "a%00b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(encodeUrlChars(c.text), c.expected) << c.expected;

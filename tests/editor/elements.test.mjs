@@ -60,7 +60,9 @@ test('outside element data is cleaned into the shape of its type', () => {
   assert.deepEqual(el.options.map((o) => o.selected), [true, false, false, false], 'a single choice keeps one default');
   assert.deepEqual(el.options.map((o) => o.price), ['12.50', '', '', '']);
   assert.equal(el.onclick, undefined);
-  assert.deepEqual(el.style, { width: 'half', background: 'passwd' });
+  assert.deepEqual(el.style, { width: 'half', background: '' }, 'a file that is no picture is no background');
+  const pictured = elements.normalizeElement({ type: 'text', style: { background: '../../etc/sky.png' } });
+  assert.equal(pictured.style.background, 'sky.png', 'a picture keeps only its own name');
   assert.equal(el.rule, null, 'a rule without a valid tree is dropped');
 
   assert.equal(elements.normalizeElement({ type: 'text', id: 'x<1' }).id, '');

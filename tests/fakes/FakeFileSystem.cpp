@@ -216,8 +216,11 @@ void FakeFileSystem::setUnpackResult(UnpackResult result)
 
 void FakeFileSystem::setProjectData(const ProjectData& data)
 {
+    const wxString form = locationPath(PathCompresContainer);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_projectData = data;
+    if (data.container)
+        m_files[form] = *data.container;
 }
 
 void FakeFileSystem::setTLVTemplates(bool isNotification,
@@ -327,16 +330,33 @@ wxString FakeFileSystem::locationPath(TypePath location) const
 void FakeFileSystem::newTempDir()
 {
     record("newTempDir");
+    // The parts a fresh working folder always has.
+    for (TypePath part : {PathTempEditorPage, PathTempSettings, PathTempEditorData,
+                          PathTempCommon, PathTempTheme})
+        setExists(locationPath(part));
 }
 
-void FakeFileSystem::copyResources(TypePath from, const wxString& destination)
+bool FakeFileSystem::copyResources(TypePath from, const wxString& destination)
 {
     record("copyResources", {number(from), destination});
+    return boolResult("copyResources");
 }
 
-void FakeFileSystem::copyResources(TypePath from, TypePath to)
+bool FakeFileSystem::copyResources(TypePath from, TypePath to)
 {
     record("copyResources", {number(from), number(to)});
+    return boolResult("copyResources");
+}
+
+bool FakeFileSystem::copyResources(const std::vector<std::pair<TypePath, TypePath>>& parts)
+{
+    std::vector<wxString> args;
+    for (const auto& [from, to] : parts) {
+        args.push_back(number(from));
+        args.push_back(number(to));
+    }
+    record("copyResources", std::move(args));
+    return boolResult("copyResources");
 }
 
 void FakeFileSystem::copyDirResources(const wxString& source, const wxString& destination)
@@ -502,9 +522,10 @@ void FakeFileSystem::createCompresDir()
     record("createCompresDir");
 }
 
-void FakeFileSystem::decompresTheme(const wxString& themeFile)
+bool FakeFileSystem::decompresTheme(const wxString& themeFile)
 {
     record("decompresTheme", {themeFile});
+    return boolResult("decompresTheme");
 }
 
 void FakeFileSystem::copyFolderNewItems(const wxString& destination, const wxString& source)

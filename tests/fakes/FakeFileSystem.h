@@ -9,7 +9,8 @@
 //                   (R = root/R, W = root/W, P = root/W/compres, U = root/U),
 //                   following the comments of TypePath; setPath overrides.
 //   existsFile      true for a stored file, or a folder holding one, or a
-//                   path made to exist with setExists.
+//                   path made to exist with setExists; newTempDir makes the
+//                   parts of a fresh working folder exist.
 //   GetFileContents the stored file's text; false when none is stored.
 //   saveFile        stores the text at pathTo(location); answers true.
 //   loadThemeDescriptor  the stored file's text, or "".
@@ -76,12 +77,14 @@ public:
     void setAnswer(const std::string& operation, const wxString& answer);
     // Results used one per call, before the setAnswer value.
     void queueAnswers(const std::string& operation, const std::vector<wxString>& answers);
-    // The result of saveFile, compresSaveData, decompresDataFile, doPublish
-    // or one of the copy steps of an export (true until set). For
-    // decompresDataFile false is UnpackResult::Damaged; setUnpackResult
-    // gives the other failure.
+    // The result of saveFile, compresSaveData, copyResources (every overload),
+    // decompresDataFile, decompresTheme, doPublish or one of the copy steps
+    // of an export (true until set). For decompresDataFile false is
+    // UnpackResult::Damaged; setUnpackResult gives the other failure.
     void setResult(const std::string& operation, bool result);
     void setUnpackResult(UnpackResult result);
+    // A set container is also stored as the text of the unpacked form file
+    // (P/container.data), which opening reads on its own.
     void setProjectData(const ProjectData& data);
     void setTLVTemplates(bool isNotification, const std::map<wxString, TLVTemplate>& templates);
     void setThemeDescriptors(const std::vector<std::pair<wxString, wxString>>& descriptors);
@@ -95,8 +98,10 @@ public:
 
     // ---- IFileSystem
     void newTempDir() override;
-    void copyResources(TypePath from, const wxString& destination) override;
-    void copyResources(TypePath from, TypePath to) override;
+    bool copyResources(TypePath from, const wxString& destination) override;
+    bool copyResources(TypePath from, TypePath to) override;
+    // Recorded as one call whose arguments are the pairs in order.
+    bool copyResources(const std::vector<std::pair<TypePath, TypePath>>& parts) override;
     void copyDirResources(const wxString& source, const wxString& destination) override;
     wxString loadData(TypePath folder, wxString& container, wxString& counters, wxString& settings,
                       wxString& validation, wxString& payments) override;
@@ -131,7 +136,7 @@ public:
     bool compresSaveData(const wxString& destination) override;
     UnpackResult decompresDataFile(const wxString& projectFile) override;
     void createCompresDir() override;
-    void decompresTheme(const wxString& themeFile) override;
+    bool decompresTheme(const wxString& themeFile) override;
     void copyFolderNewItems(const wxString& destination, const wxString& source) override;
     std::vector<std::pair<wxString, wxString>> populateThemeDescriptors() override;
     std::pair<wxString, wxString> populateThemeDescriptor(const wxString& themeFile) override;

@@ -90,6 +90,56 @@ TEST(Opening, AddressesMustBeHttpOrHttps)
     EXPECT_TRUE(recorders.logged("Refused to open"));
 }
 
+// A control character never reaches the opener, nor xdg-open or a browser
+// behind it: a newline would give whatever reads the address a second line.
+// The refusal is logged on one line, without the address' credentials.
+TEST(Opening, ControlCharactersAreRefusedBeforeTheOpener)
+{
+    Recorders recorders;
+    std::vector<std::string> opened;
+    auto previous = qvdesktop::setOpener([&](const std::string& target, const std::string&) {
+        opened.push_back(target);
+        return true;
+    });
+    const wxString nul(1, static_cast<wxChar>(0));
+    const std::vector<std::pair<wxString, std::string>> addresses = {
+        {"https://example.com/a\nb", "https://example.com/a%0Ab"},
+        {"https://example.com/\r\nSet-Cookie: x=1", "https://example.com/%0D%0ASet-Cookie: x=1"},
+        {"http://example.com/\tx", "http://example.com/%09x"},
+        {"https://example.com/" + nul + "x", "https://example.com/%00x"},
+        {"https://example.com/\x1B[2J", "https://example.com/%1B[2J"},
+        {"https://example.com/\x7F", "https://example.com/%7F"},
+        {"https://ann:s3cret@example.com/\n", "https://***:***@example.com/%0A"},
+        {"https://ann:p@ss@example.com/x?a=@b\n", "https://***:***@example.com/x?a=@b%0A"},
+        {"\nhttps://example.com/", "%0Ahttps://example.com/"},
+    };
+    for (const auto& [address, shown] : addresses) {
+        EXPECT_FALSE(qvdesktop::openAddress(address)) << shown;
+        EXPECT_TRUE(recorders.logged(wxString::FromUTF8("with a control character: " + shown))) << shown;
+    }
+    const std::vector<std::pair<std::string, std::string>> paths = {
+        {"/tmp/preview\n.html", "/tmp/preview%0A.html"},
+        {std::string("/tmp/a\0b.html", 13), "/tmp/a%00b.html"},
+        {"/tmp/\x7F.tlv", "/tmp/%7F.tlv"},
+    };
+    for (const auto& [path, shown] : paths) {
+        EXPECT_FALSE(qvdesktop::openFile(path, "firefox")) << shown;
+        EXPECT_TRUE(recorders.logged(wxString::FromUTF8("with a control character: " + shown))) << shown;
+    }
+    // Text beyond ASCII, spaces and escapes are no control characters.
+    EXPECT_TRUE(qvdesktop::openAddress(wxString::FromUTF8("https://example.com/caf\xC3\xA9 %0A?q=\xE2\x80\xA8")));
+    EXPECT_TRUE(qvdesktop::openFile("/tmp/Caf\xC3\xA9 form.html"));
+    qvdesktop::setOpener(previous);
+
+    EXPECT_EQ((std::vector<std::string>{"https://example.com/caf\xC3\xA9 %0A?q=\xE2\x80\xA8",
+                                        "/tmp/Caf\xC3\xA9 form.html"}),
+              opened);
+    for (const wxString& line : recorders.log()) {
+        EXPECT_FALSE(line.Contains("s3cret") || line.Contains("p@ss")) << line;
+        EXPECT_FALSE(line.Contains("\n")) << line;
+    }
+}
+
 TEST(Opening, AMissingProgramIsReportedAsNotStarted)
 {
     Recorders recorders;

@@ -198,6 +198,85 @@ TEST_F(EmailTest, ApplyNeverUnpacksAHostileArchive)
     }
 }
 
+TEST_F(EmailTest, LinkedTemplatesNeverReadOrTouchTheUsersFiles)
+{
+    // A file of the user's beside the working folder, which a template's
+    // "email.html" once linked to and the notification body then showed.
+    const std::string secret = perProcessDir() + "/secret.txt";
+    writeFile(secret, "the user's secret");
+
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (unsigned host : {2u, 3u, 5u, 16u, 19u, 30u}) {
+        cases.push_back({"email.html link made by host " + std::to_string(host),
+                         makeZip({{.name = "email.html", .data = secret, .mode = 0120777,
+                                   .host = host},
+                                  {"name.txt", "Linked"}})});
+    }
+    {
+        ZipBuilder b;
+        b.add({"name.txt", "Hidden"});
+        b.add({.name = "email.html", .data = secret, .mode = 0120777, .host = 16});
+        const std::string dir1 = b.centralDirectory({0});
+        const std::string dir2 = b.centralDirectory({0, 1});
+        const std::size_t dir1Offset = b.bytes().size();
+        const std::string hidden =
+            dir2 + ZipBuilder::endRecord(2, dir2.size(), dir1Offset + dir1.size() + 22, 7);
+        cases.push_back({"hidden second directory",
+                         b.bytes() + dir1 +
+                             ZipBuilder::endRecord(1, dir1.size(), dir1Offset, hidden.size()) + hidden});
+    }
+    cases.push_back({"FIFO email.html",
+                     makeZip({{.name = "email.html", .data = "", .mode = 0010644, .host = 0}})});
+
+    FileSystem files("en");
+    files.newTempDir();
+    const std::vector<std::string> before = treeOf(notifications());
+    for (const auto& [label, bytes] : cases) {
+        SCOPED_TRACE(label);
+        const std::string download = tmp.file("downloads/Linked.qve");
+        writeFile(download, bytes);
+        EXPECT_EQ("", files.importEmail(w(download), true));
+        EXPECT_EQ(before, treeOf(notifications()));
+
+        // Placed in the folder by other means, it is never applied.
+        writeFile(notifications() + "/Placed.qve", bytes);
+        writeFile(workNotification() + "/email.html", "in use");
+        files.applyEmail(w(notifications() + "/Placed.qve"), true);
+        EXPECT_TRUE(treeOf(workNotification()).empty());
+        fs::remove(notifications() + "/Placed.qve");
+
+        EXPECT_EQ("the user's secret", readFile(secret));
+        for (const auto& entry : fs::recursive_directory_iterator(tmp.path())) {
+            EXPECT_FALSE(entry.is_symlink()) << entry.path();
+            if (entry.is_regular_file() && entry.path() != secret) {
+                EXPECT_EQ(std::string::npos, readFile(entry.path()).find("the user's secret"))
+                    << entry.path();
+            }
+        }
+    }
+    // A sound template still imports.
+    writeFile(tmp.file("downloads/Welcome.qve"), makeZip(kWelcomeArchive));
+    EXPECT_EQ("Welcome", files.importEmail(w(tmp.file("downloads/Welcome.qve")), true));
+}
+
+TEST_F(EmailTest, AFifoNamedLikeATemplateIsRefusedAtOnce)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    const std::string fifo = tmp.file("downloads/Stuck.qve");
+    fs::create_directories(tmp.file("downloads"));
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    fs::create_directories(notifications());
+    ASSERT_EQ(0, ::mkfifo((notifications() + "/Stuck.qve").c_str(), 0600));
+    // Opening a FIFO for reading waits for a writer: a regression ends with
+    // the alarm instead of hanging the tests.
+    EXPECT_EQ(0, inChildWithDeadline([&] {
+                  const wxString key = files.importEmail(w(fifo), true);
+                  files.applyEmail(w(notifications() + "/Stuck.qve"), true);
+                  return key.empty() && treeOf(workNotification()).empty() ? 0 : 1;
+              }));
+}
+
 TEST_F(EmailTest, NewTemplatesTakeTheFirstFreeName)
 {
     FileSystem files("en");

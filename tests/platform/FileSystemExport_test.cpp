@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "PictureFixtures.h"
 #include "PlatformTestSupport.h"
 
 #include <initializer_list>
@@ -79,8 +80,8 @@ protected:
         auto files = std::make_unique<FileSystem>(language);
         files->newTempDir();
         writeFile(workDir() + "/settings.json", configData("settings.json"));
-        writeFile(workDir() + "/common/images/photo.png", "photo");
-        writeFile(workDir() + "/common/images/unused.png", "unused");
+        writeFile(workDir() + "/common/images/photo.png", pictures::png("photo"));
+        writeFile(workDir() + "/common/images/unused.png", pictures::png("unused"));
         return files;
     }
 
@@ -125,7 +126,7 @@ TEST_F(ExportTest, ManualExportWritesTheFormFolderAndTheServerSideBesideIt)
     const std::string form = exported + "/Contact";
     EXPECT_EQ("<html>page</html>", readFile(form + "/Contact.html"));
     EXPECT_EQ("var rules = 1;", readFile(form + "/validation_data.js"));
-    EXPECT_EQ("photo", readFile(form + "/common/images/photo.png"));
+    EXPECT_EQ(pictures::png("photo"), readFile(form + "/common/images/photo.png"));
     EXPECT_EQ(readFile(res + "/common/js/form.js"), readFile(form + "/common/js/form.js"));
     EXPECT_EQ(readFile(res + "/server-scripts/myform.php"), readFile(exported + "/Contact.php"));
     EXPECT_EQ(readFile(res + "/server-scripts/cartapp/inc/cart.php"),
@@ -427,113 +428,101 @@ TEST_F(ExportTest, TheLightboxThemeIsChosenByItsName)
     }
 }
 
-TEST_F(ExportTest, CleanUnusedImagesKeepsOnlyTheNamedEntries)
+// ---- a project that passes other files off as pictures ----------------------------
+
+class HostileExportTest : public ExportTest {
+protected:
+    pictures::Decoy decoy{tmp.file("Documents")};
+};
+
+TEST_F(HostileExportTest, AnExportCarriesOnlyRealPicturesThePageNames)
 {
     struct Case {
-        const char* list;
-        std::vector<std::string> kept;
+        const char* label;
+        bool toFolder;
+        bool forHosting;
     };
     const std::vector<Case> cases = {
-        {"a.png|", {"a.png"}},
-        {"a.png|sub|missing.png", {"a.png", "sub/", "sub/c.png"}},
-        {"A.png", {}},
-        // No name at all: the page gave no answer, nothing is deleted.
-        {"", {".DS_Store", "a.png", "b.png", "sub/", "sub/c.png"}},
-        {"|", {".DS_Store", "a.png", "b.png", "sub/", "sub/c.png"}},
+        {"manual", true, false},
+        {"automated", true, true},
+        {"publish", false, true},
     };
-    FileSystem files("en");
+    const std::string hostileList =
+        "photo.png|shell.php|logo.svg|.htaccess|disguised.png|image_default.png|"
+        "linked.png|pictures|../settings.json|pictures/inner.png";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.list);
-        const std::string images = tmp.file(std::string("images ") + c.list);
-        for (const char* name : {"a.png", "b.png", ".DS_Store", "sub/c.png"})
-            writeFile(images + "/" + name, name);
+        SCOPED_TRACE(c.label);
+        auto files = prepared();
+        const std::string working = workDir() + "/common/images";
+        pictures::hostileFiles(working);
+        fs::create_symlink(decoy.root + "/images/keep.png", working + "/linked.png");
+        writeFile(working + "/pictures/inner.png", pictures::png("inner"));
+        const std::string chosen = tmp.file(std::string("chosen ") + c.label);
+        fs::create_directories(chosen);
+        const size_t notes = recorders.errors().size();
 
-        files.cleanUnusedImages(wx(images), c.list);
+        EXPECT_TRUE(publish(*files, {.folder = c.toFolder ? chosen : std::string(),
+                                     .forHosting = c.forHosting,
+                                     .images = hostileList}));
 
-        EXPECT_EQ(c.kept, treeOf(images));
+        const std::vector<std::string> exported = {"image_default.png", "photo.png"};
+        std::vector<std::string> folders;
+        if (c.forHosting)
+            folders.push_back(staging() + "/common/images");
+        if (c.toFolder)
+            folders.push_back(chosen + "/Contact_exported/Contact/common/images");
+        for (const std::string& images : folders) {
+            SCOPED_TRACE(images);
+            EXPECT_EQ(exported, treeOf(images));
+            EXPECT_EQ(pictures::png("photo"), readFile(images + "/photo.png"));
+            // The working copy of the default picture is no picture in this
+            // fixture: the runtime's own stands in for it.
+            EXPECT_EQ(readFile(res + "/common/images/image_default.png"),
+                      readFile(images + "/image_default.png"));
+        }
+        // The user hears once of the files the page names that were left out.
+        ASSERT_EQ(notes + 1, recorders.errors().size());
+        const wxString note = recorders.errors().back();
+        for (const char* name : {"shell.php", "logo.svg", ".htaccess", "disguised.png",
+                                 "linked.png", "pictures"})
+            EXPECT_TRUE(note.Contains(name)) << name << ": " << note;
+        EXPECT_FALSE(note.Contains("settings.json")) << note;
+        EXPECT_TRUE(recorders.logged("Left out of the export: \"shell.php\""));
+        // The working folder keeps what it had: only the export was chosen from.
+        EXPECT_TRUE(fs::exists(working + "/shell.php"));
+        EXPECT_TRUE(fs::exists(working + "/unused.png"));
+        EXPECT_EQ(decoy.before, pictures::snapshot(decoy.root));
     }
-    EXPECT_TRUE(recorders.logged("image no longer in use: " + tmp.file("images a.png|/b.png")));
 }
 
-TEST_F(ExportTest, CleaningRestoresTheDefaultPictureOfTheWorkingFolderOnly)
+TEST_F(HostileExportTest, WithoutNamesFromThePageAnExportCarriesEveryRealPictureAndNothingElse)
 {
-    FileSystem files("en");
-    files.newTempDir();
+    auto files = prepared();
+    pictures::hostileFiles(workDir() + "/common/images");
+
+    EXPECT_TRUE(publish(*files, {.folder = sites, .images = ""}));
+
+    EXPECT_EQ((std::vector<std::string>{"image_default.png", "photo.png", "unused.png"}),
+              treeOf(sites + "/Contact_exported/Contact/common/images"));
+    EXPECT_EQ(readFile(res + "/common/images/image_default.png"),
+              readFile(sites + "/Contact_exported/Contact/common/images/image_default.png"));
+    EXPECT_TRUE(recorders.logged("Left out of the export: \"shell.php\""));
+    // Nothing was named, so nothing named was left out.
+    EXPECT_TRUE(recorders.errors().empty());
+}
+
+TEST_F(HostileExportTest, AnExportTakesNoPicturesThroughALinkedWorkingFolder)
+{
+    auto files = prepared();
     const std::string working = workDir() + "/common/images";
-    fs::remove(working + "/image_default.png");
-    const std::string other = tmp.file("other images");
-    writeFile(other + "/a.png", "a");
+    fs::remove_all(working);
+    fs::create_symlink(decoy.root + "/images", working);
 
-    files.cleanUnusedImages(wx(other), "none.png");
+    EXPECT_TRUE(publish(*files, {.folder = sites, .images = "keep.png|sub"}));
 
-    EXPECT_TRUE(treeOf(other).empty());
-    EXPECT_EQ(readFile(res + "/common/images/image_default.png"),
-              readFile(working + "/image_default.png"));
-
-    // An existing default picture is never replaced.
-    writeFile(working + "/image_default.png", "changed");
-    files.cleanUnusedImages(wx(working), "image_default.png");
-    EXPECT_EQ("changed", readFile(working + "/image_default.png"));
-}
-
-TEST_F(ExportTest, PicturesTakenInGetNamesNoFileHas)
-{
-    FileSystem files("en");
-    files.newTempDir();
-    const std::string images = workDir() + "/common/images";
-    writeFile(tmp.file("x/My (new) logo.png"), "logo");
-    writeFile(tmp.file("x/image_default.png"), "mine");
-    writeFile(tmp.file("x/plain"), "plain");
-    // A leftover file no picture was handed out for keeps its content.
-    writeFile(images + "/leftover.jpg", "old");
-    writeFile(tmp.file("x/leftover.jpg"), "new");
-
-    EXPECT_EQ("My new logo.png", files.copyFileToImagesInTempDir(wx(tmp.file("x/My (new) logo.png"))));
-    EXPECT_EQ("My new logo_1.png",
-              files.copyFileToImagesInTempDir(wx(tmp.file("x/My (new) logo.png"))));
-    EXPECT_EQ("image_default_1.png",
-              files.copyFileToImagesInTempDir(wx(tmp.file("x/image_default.png"))));
-    EXPECT_EQ("leftover_1.jpg", files.copyFileToImagesInTempDir(wx(tmp.file("x/leftover.jpg"))));
-    EXPECT_EQ("plain.", files.copyFileToImagesInTempDir(wx(tmp.file("x/plain"))));
-
-    EXPECT_EQ("logo", readFile(images + "/My new logo.png"));
-    EXPECT_EQ("logo", readFile(images + "/My new logo_1.png"));
-    EXPECT_EQ("mine", readFile(images + "/image_default_1.png"));
-    EXPECT_EQ(readFile(res + "/common/images/image_default.png"),
-              readFile(images + "/image_default.png"));
-    EXPECT_EQ("old", readFile(images + "/leftover.jpg"));
-    EXPECT_EQ("new", readFile(images + "/leftover_1.jpg"));
-    EXPECT_TRUE(recorders.logged("COPY IMAGES FROM: " + tmp.file("x/plain")));
-    EXPECT_TRUE(recorders.logged("COPY IMAGES TO: " + images));
-}
-
-TEST_F(ExportTest, APictureThatIsNoFileGivesNoName)
-{
-    FileSystem files("en");
-    files.newTempDir();
-    const std::string images = workDir() + "/common/images";
-    const std::vector<std::string> before = treeOf(images);
-    fs::create_directories(tmp.file("folder.png"));
-
-    for (const std::string& source : {tmp.file("missing.png"), tmp.file("folder.png"), std::string()}) {
-        SCOPED_TRACE(source);
-        EXPECT_EQ(wxString(), files.copyFileToImagesInTempDir(wx(source)));
-    }
-    EXPECT_EQ(before, treeOf(images));
-}
-
-TEST_F(ExportTest, ALinkedPictureIsCopiedAsThePicture)
-{
-    FileSystem files("en");
-    files.newTempDir();
-    writeFile(tmp.file("pictures/real.png"), "real");
-    fs::create_symlink(tmp.file("pictures/real.png"), tmp.file("pictures/link.png"));
-
-    EXPECT_EQ("link.png", files.copyFileToImagesInTempDir(wx(tmp.file("pictures/link.png"))));
-
-    const std::string copy = workDir() + "/common/images/link.png";
-    EXPECT_FALSE(fs::is_symlink(copy));
-    EXPECT_EQ("real", readFile(copy));
+    EXPECT_TRUE(treeOf(sites + "/Contact_exported/Contact/common/images").empty());
+    EXPECT_EQ(decoy.before, pictures::snapshot(decoy.root));
+    EXPECT_TRUE(recorders.logged("are not exported"));
 }
 
 } // namespace

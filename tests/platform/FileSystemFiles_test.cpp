@@ -1,6 +1,8 @@
 #include "FileSystem.h"
 #include "PlatformTestSupport.h"
 
+#include <cstring>
+
 using namespace qvplatformtest;
 
 namespace {
@@ -120,7 +122,14 @@ TEST_F(FileSystemFilesTest, NewTempDirRefillsAPrivateWorkingFolder)
                   return top;
               }());
     EXPECT_EQ(treeOf(res + "/common"), treeOf(workDir() + "/common"));
-    EXPECT_EQ(treeOf(res + "/editordata"), treeOf(workDir() + "/editordata"));
+    // The editor's own copy of the form runtime sits beside the page's files.
+    std::vector<std::string> editorData = treeOf(res + "/editordata");
+    editorData.push_back("runtime/");
+    for (const std::string& item : treeOf(res + "/common"))
+        editorData.push_back("runtime/" + item);
+    std::sort(editorData.begin(), editorData.end());
+    EXPECT_EQ(editorData, treeOf(workDir() + "/editordata"));
+    EXPECT_EQ(readFile(res + "/common/js/form.js"), readFile(workDir() + "/editordata/runtime/js/form.js"));
     EXPECT_EQ(readFile(res + "/common/js/form.js"), readFile(workDir() + "/common/js/form.js"));
     EXPECT_EQ(readFile(res + "/Quorvel.html"), readFile(workDir() + "/Quorvel.html"));
     EXPECT_TRUE(fs::is_directory(perProcessDir() + "/thumbs"));
@@ -208,6 +217,207 @@ TEST(RemoveTree, RefusesPathsOutsideItsRoots)
     EXPECT_FALSE(fs::exists(root + "/inner"));
     EXPECT_TRUE(fs::exists(root));
     EXPECT_TRUE(fs::exists(tmp.file("outside/file.txt")));
+}
+
+TEST_F(FileSystemFilesTest, SaveFileWritesATextWithU0000Whole)
+{
+    FileSystem files("en");
+    files.createCompresDir();
+    wxString text = "<p>before";
+    text += wxUniChar(0);
+    text += wxString::FromUTF8("after caf\xC3\xA9</p>");
+    ASSERT_TRUE(files.saveFile(text, PathCompresContainer));
+    const char expected[] = "<p>before\0after caf\xC3\xA9</p>";
+    EXPECT_EQ(std::string(expected, sizeof expected - 1),
+              readFile(compresDir() + "/container.data"));
+
+    // A text UTF-8 cannot carry is refused whole, the old file kept.
+    wxString broken = "x";
+    broken += wxUniChar(0xD800);
+    EXPECT_FALSE(files.saveFile(broken, PathCompresContainer));
+    EXPECT_EQ(sizeof expected - 1, readFile(compresDir() + "/container.data").size());
+    EXPECT_EQ(1u, recorders.errors().size());
+}
+
+// The project's parts as an open leaves them in the working folder, and the
+// next project's parts in the unpacked project folder.
+class ProjectPartsTest : public FileSystemFilesTest {
+protected:
+    const std::vector<std::pair<TypePath, TypePath>> parts = {
+        {PathCompresCommon, PathTempCommon},
+        {PathCompresAutoResponse, PathTempAutoResponse},
+        {PathCompresNotification, PathTempNotification},
+        {PathCompresSettings, PathTempSettings},
+    };
+
+    void arrange(FileSystem& files)
+    {
+        files.newTempDir();
+        writeFile(workDir() + "/common/images/old.png", "old picture");
+        writeFile(workDir() + "/autoresponse/email.html", "<p>old thanks</p>");
+        writeFile(workDir() + "/settings.json", "{\"old\":1}");
+        files.createCompresDir();
+        writeFile(compresDir() + "/common/images/new.png", std::string(100000, 'p'));
+        writeFile(compresDir() + "/common/js/form.js", "new runtime");
+        writeFile(compresDir() + "/notification/email.html", "<p>new notice</p>");
+        writeFile(compresDir() + "/settings.json", "{\"new\":1}");
+    }
+
+    // What is in the working folder, apart from the parts that no copy
+    // touches.
+    std::vector<std::string> workingParts()
+    {
+        std::vector<std::string> items;
+        for (const std::string& item : treeOf(workDir()))
+            if (item.rfind("compres", 0) != 0 && item.rfind("editordata", 0) != 0 &&
+                item.rfind("theme", 0) != 0)
+                items.push_back(item + (fs::is_regular_file(workDir() + "/" + item)
+                                            ? "=" + readFile(workDir() + "/" + item)
+                                            : std::string()));
+        return items;
+    }
+};
+
+TEST_F(ProjectPartsTest, ReplaceTheWorkingPartsAllAtOnce)
+{
+    FileSystem files("en");
+    arrange(files);
+
+    ASSERT_TRUE(files.copyResources(parts));
+
+    EXPECT_EQ(treeOf(compresDir() + "/common"), treeOf(workDir() + "/common"));
+    EXPECT_EQ(std::string(100000, 'p'), readFile(workDir() + "/common/images/new.png"));
+    EXPECT_EQ("<p>new notice</p>", readFile(workDir() + "/notification/email.html"));
+    EXPECT_EQ("{\"new\":1}", readFile(workDir() + "/settings.json"));
+    // The project has no confirmation design: the old one goes.
+    EXPECT_FALSE(fs::exists(workDir() + "/autoresponse"));
+    // No copy is left beside them.
+    for (const auto& entry : fs::directory_iterator(workDir()))
+        EXPECT_NE(0u, entry.path().filename().string().rfind(".qvcopy-", 0)) << entry.path();
+    EXPECT_TRUE(recorders.errors().empty());
+}
+
+TEST_F(ProjectPartsTest, APartThatCannotBeCopiedLeavesEveryPartAsItWas)
+{
+    FileSystem files("en");
+    struct Case {
+        const char* label;
+        std::string blocker; // made in the unpacked project folder
+    };
+    // The first part fails, or the last after the others were copied whole.
+    for (const Case& c : {Case{"a pipe among the email files", "notification/pipe"},
+                          Case{"a pipe among the pictures", "common/images/pipe"}}) {
+        SCOPED_TRACE(c.label);
+        arrange(files);
+        const std::vector<std::string> before = workingParts();
+        ASSERT_EQ(0, ::mkfifo((compresDir() + "/" + c.blocker).c_str(), 0600));
+        const size_t errors = recorders.errors().size();
+
+        EXPECT_FALSE(files.copyResources(parts));
+
+        EXPECT_EQ(before, workingParts());
+        ASSERT_EQ(errors + 1, recorders.errors().size());
+        EXPECT_TRUE(recorders.errors().back().Contains("\"pipe\"")) << recorders.errors().back();
+    }
+}
+
+TEST_F(ProjectPartsTest, ACopyThatFailsLeavesItsDestinationAndSaysWhy)
+{
+    FileSystem files("en");
+    arrange(files);
+    const std::string fifo = workDir() + "/common/images/pipe";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::vector<std::string> before = treeOf(compresDir());
+
+    EXPECT_FALSE(files.copyResources(PathTempCommon, PathCompresCommon));
+
+    EXPECT_EQ(before, treeOf(compresDir()));
+    EXPECT_EQ(std::string(100000, 'p'), readFile(compresDir() + "/common/images/new.png"));
+    ASSERT_EQ(1u, recorders.errors().size());
+    EXPECT_TRUE(recorders.errors()[0].Contains("\"pipe\"")) << recorders.errors()[0];
+
+    // Nothing to copy: the destination goes, which is a complete copy of
+    // nothing.
+    fs::remove(fifo);
+    fs::remove_all(workDir() + "/notification");
+    EXPECT_TRUE(files.copyResources(PathTempNotification, PathCompresNotification));
+    EXPECT_FALSE(fs::exists(compresDir() + "/notification"));
+    EXPECT_TRUE(files.copyResources(PathTempNotification, PathCompresNotification));
+}
+
+TEST_F(ProjectPartsTest, AWorkingFolderRemovedWhileRunningIsMadeAgain)
+{
+    FileSystem files("en");
+    arrange(files);
+    fs::remove_all(cacheHome);
+
+    files.createCompresDir();
+    writeFile(compresDir() + "/common/images/new.png", "picture");
+    ASSERT_TRUE(files.copyResources(parts));
+    EXPECT_EQ("picture", readFile(workDir() + "/common/images/new.png"));
+    EXPECT_EQ(fs::perms::owner_all, fs::status(workDir()).permissions());
+}
+
+TEST(RemoveTree, ComparesRealPathsAndNeverFollowsTheItem)
+{
+    qvtest::TempDir tmp;
+    Recorders recorders;
+    const std::string root = tmp.file("root");
+    const std::string outside = tmp.file("outside");
+    writeFile(root + "/inner/file.txt", "x");
+    writeFile(outside + "/keep.txt", "keep");
+    writeFile(outside + "/sub/keep.txt", "keep");
+    fs::create_symlink(outside, root + "/link-out");    // a link as the item
+    fs::create_symlink(outside, root + "/through");     // a link above the item
+    fs::create_symlink(root, tmp.file("root-link"));    // the root by another name
+    fs::create_symlink(outside + "/sub", root + "/inner/sub-link");
+    struct Case {
+        std::string path;
+        std::vector<std::string> roots;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        // Its parent resolves outside the root.
+        {root + "/through/keep.txt", {root}, false},
+        {root + "/through/sub", {root}, false},
+        {root + "/inner/sub-link/keep.txt", {root}, false},
+        // The root itself, by its other name.
+        {tmp.file("root-link"), {root}, false},
+        {root + "/inner/../../outside/keep.txt", {}, false},
+        // Removed as links; what they lead to stays.
+        {root + "/link-out", {root}, true},
+        {root + "/inner/sub-link", {root}, true},
+        // The same folders by another name.
+        {tmp.file("root-link") + "/inner/file.txt", {root}, true},
+        {root + "/inner", {tmp.file("root-link")}, true},
+        // Nothing can be under a parent that does not exist.
+        {root + "/gone/deeper", {root}, true},
+        {outside + "/gone/deeper", {root}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.removed, qvfiles::removeTree(c.path, c.roots));
+    }
+    EXPECT_EQ("keep", readFile(outside + "/keep.txt"));
+    EXPECT_EQ("keep", readFile(outside + "/sub/keep.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/link-out")));
+    EXPECT_FALSE(fs::exists(root + "/inner"));
+    EXPECT_TRUE(fs::is_symlink(tmp.file("root-link")));
+}
+
+TEST(WriteAtomically, ReplacesAFileWithTheLongestNameAllowed)
+{
+    qvtest::TempDir tmp;
+    const std::string name(255, 'n');
+    const std::string path = tmp.file(name);
+    int error = 0;
+    ASSERT_TRUE(qvfiles::writeAtomically(path, "first", error)) << std::strerror(error);
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0600));
+    ASSERT_TRUE(qvfiles::writeAtomically(path, std::string("sec\0ond", 7), error))
+        << std::strerror(error);
+    EXPECT_EQ(std::string("sec\0ond", 7), readFile(path));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(path).permissions());
+    EXPECT_EQ(std::vector<std::string>{name}, treeOf(tmp.path()));
 }
 
 TEST(CopyItem, KeepsTimesAndLinksAndNeverOverwrites)

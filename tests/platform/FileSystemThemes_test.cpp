@@ -3,6 +3,7 @@
 #include "ZipArchive.h"
 
 #include <json/json.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <regex>
@@ -167,7 +168,7 @@ TEST_F(ThemesTest, PreviewMembersAreTakenLiterally)
     EXPECT_EQ(std::vector<std::string>({"Odd"}), strayItems(thumbsDir(), {}));
 }
 
-TEST_F(ThemesTest, ImportInstallsACopyOnceAndKeepsTheInstalledTheme)
+TEST_F(ThemesTest, ImportInstallsACopyAndARefusedFileKeepsTheInstalledTheme)
 {
     FileSystem files("en");
     files.newTempDir();
@@ -183,15 +184,20 @@ TEST_F(ThemesTest, ImportInstallsACopyOnceAndKeepsTheInstalledTheme)
     EXPECT_EQ("Quorvel_Sky.qvt", pair.second);
     EXPECT_EQ(descriptorText("Sky", "sky.png"), readFile(thumbsDir() + "/Quorvel_Sky/descriptor.json"));
 
-    // The same name again: the installed theme stays as it is.
+    // The same name again with a file that has no style folder: refused,
+    // and the installed theme stays as it is.
     writeFile(outside, makeZip({{"descriptor.json", descriptorText("Other", "p.png")}}));
-    EXPECT_EQ(installed, files.importTheme(wxString::FromUTF8(outside)));
+    EXPECT_EQ("", files.importTheme(wxString::FromUTF8(outside)));
     EXPECT_EQ(makeZip(skyTheme()), readFile(themesDir() + "/Quorvel_Sky.qvt"));
 
-    // A theme without descriptor: the pair names where it would be.
+    // A theme without descriptor is not installed; the pair names where its
+    // descriptor would be.
     const std::string bare = tmp.file("downloads/Bare.qvt");
     writeFile(bare, makeZip({{"theme/theme.css", "x"}}));
-    const auto barePair = files.populateThemeDescriptor(files.importTheme(wxString::FromUTF8(bare)));
+    EXPECT_EQ("", files.importTheme(wxString::FromUTF8(bare)));
+    EXPECT_FALSE(fs::exists(themesDir() + "/Bare.qvt"));
+    const auto barePair =
+        files.populateThemeDescriptor(wxString::FromUTF8(themesDir() + "/Bare.qvt"));
     EXPECT_EQ(wxString::FromUTF8(thumbsDir() + "/Bare/descriptor.json"), barePair.first);
     EXPECT_EQ("Bare.qvt", barePair.second);
     EXPECT_FALSE(fs::exists(thumbsDir() + "/Bare/descriptor.json"));
@@ -257,11 +263,11 @@ TEST_F(ThemesTest, HostileThemeArchivesAreRefusedAndWriteNothing)
         const std::string download = tmp.file("downloads/Evil.qvt");
         writeFile(download, makeZip(entries));
 
-        // An import installs nothing, and the core finds no descriptor.
-        const wxString installed = files.importTheme(wxString::FromUTF8(download));
-        EXPECT_EQ(wxString::FromUTF8(themesDir() + "/Evil.qvt"), installed);
+        // An import installs nothing, says so, and no descriptor is there.
+        EXPECT_EQ("", files.importTheme(wxString::FromUTF8(download)));
         EXPECT_FALSE(fs::exists(themesDir() + "/Evil.qvt"));
-        EXPECT_FALSE(fs::exists(files.populateThemeDescriptor(installed).first.utf8_string()));
+        const wxString wouldBe = wxString::FromUTF8(themesDir() + "/Evil.qvt");
+        EXPECT_FALSE(fs::exists(files.populateThemeDescriptor(wouldBe).first.utf8_string()));
 
         // Installed by other means, it is left out everywhere.
         fs::copy_file(download, themesDir() + "/Evil.qvt");
@@ -278,6 +284,130 @@ TEST_F(ThemesTest, HostileThemeArchivesAreRefusedAndWriteNothing)
         EXPECT_FALSE(fs::exists(picturesDir() + "/Evil"));
         EXPECT_TRUE(treeOf(compresDir()).empty());
     }
+}
+
+// No symbolic link anywhere below `root`: an extraction never makes one.
+std::vector<std::string> linksBelow(const std::string& root)
+{
+    std::vector<std::string> links;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_symlink())
+            links.push_back(entry.path().string());
+    return links;
+}
+
+TEST_F(ThemesTest, LinksOfAnyHostAndHiddenDirectoriesLeaveTheUsersFilesAlone)
+{
+    // The user's documents beside the working folder, where links in a
+    // theme once led.
+    const std::string decoy = perProcessDir() + "/Documents";
+    writeFile(decoy + "/letter.txt", "Dear Sir");
+    const auto decoyBefore = snapshotOf(decoy);
+    const std::string descriptor = descriptorText("Evil", "main.png");
+    const RawEntry css{"theme/theme.css", "x"};
+
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (unsigned host : {2u, 3u, 5u, 16u, 19u, 30u}) {
+        const std::string by = " made by host " + std::to_string(host);
+        cases.push_back({"pictures folder link" + by,
+                         makeZip({{"descriptor.json", descriptor}, css,
+                                  {.name = "Resources", .data = decoy, .mode = 0120777, .host = host},
+                                  {"Resources/letter.txt", "overwritten"}})});
+        cases.push_back({"preview link" + by,
+                         makeZip({{"descriptor.json", descriptor}, css,
+                                  {.name = "main.png", .data = decoy + "/letter.txt",
+                                   .mode = 0120777, .host = host}})});
+        cases.push_back({"descriptor link" + by,
+                         makeZip({{.name = "descriptor.json", .data = decoy + "/letter.txt",
+                                   .mode = 0120777, .host = host},
+                                  css})});
+    }
+    {
+        ZipBuilder b;
+        b.add({"descriptor.json", descriptor});
+        b.add({.name = "Resources", .data = decoy, .mode = 0120777, .host = 5});
+        const std::string dir1 = b.centralDirectory({0});
+        const std::string dir2 = b.centralDirectory({0, 1});
+        const std::size_t dir1Offset = b.bytes().size();
+        const std::string hidden =
+            dir2 + ZipBuilder::endRecord(2, dir2.size(), dir1Offset + dir1.size() + 22, 7);
+        cases.push_back({"hidden second directory",
+                         b.bytes() + dir1 +
+                             ZipBuilder::endRecord(1, dir1.size(), dir1Offset, hidden.size()) + hidden});
+    }
+    cases.push_back({"FIFO in place of the preview",
+                     makeZip({{"descriptor.json", descriptor}, css,
+                              {.name = "main.png", .data = "", .mode = 0010644, .host = 0}})});
+
+    for (const auto& [label, bytes] : cases) {
+        SCOPED_TRACE(label);
+        fs::remove_all(userDir());
+        fs::remove_all(thumbsDir());
+        FileSystem files("en");
+        files.newTempDir();
+        writeFile(tmp.file("downloads/Evil.qvt"), bytes);
+        files.importTheme(wxString::FromUTF8(tmp.file("downloads/Evil.qvt")));
+        EXPECT_FALSE(fs::exists(themesDir() + "/Evil.qvt"));
+
+        // Installed by other means, every use of it is refused.
+        writeFile(themesDir() + "/Evil.qvt", bytes);
+        EXPECT_TRUE(files.populateThemeDescriptors().empty());
+        files.populateThumbsImages("Evil.qvt", "main.png");
+        files.populateThemeResources("Evil.qvt", "Evil");
+        files.createCompresDir();
+        EXPECT_FALSE(files.decompresTheme(wxString::FromUTF8(themesDir() + "/Evil.qvt")));
+
+        EXPECT_EQ(decoyBefore, snapshotOf(decoy));
+        EXPECT_TRUE(treeOf(thumbsDir()).empty()) << ::testing::PrintToString(treeOf(thumbsDir()));
+        EXPECT_FALSE(fs::exists(picturesDir() + "/Evil"));
+        EXPECT_TRUE(treeOf(compresDir()).empty());
+        EXPECT_TRUE(linksBelow(tmp.path()).empty()) << ::testing::PrintToString(linksBelow(tmp.path()));
+
+        // A sound theme still goes all the way.
+        install("Quorvel_Sky.qvt", skyTheme());
+        files.populateThumbsImages("Quorvel_Sky.qvt", "sky.png");
+        files.populateThemeResources("Quorvel_Sky.qvt", "Sky");
+        EXPECT_EQ(kPng, readFile(thumbsDir() + "/Quorvel_Sky/main.png"));
+        EXPECT_EQ(kPng + "clouds", readFile(picturesDir() + "/Sky/Clouds.png"));
+        EXPECT_TRUE(files.decompresTheme(wxString::FromUTF8(themesDir() + "/Quorvel_Sky.qvt")));
+    }
+}
+
+TEST_F(ThemesTest, AFifoNamedLikeAThemeIsRefusedAtOnce)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    fs::create_directories(themesDir());
+    const std::string fifo = themesDir() + "/Stuck.qvt";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    // Opening a FIFO for reading waits for a writer: a regression ends with
+    // the alarm instead of hanging the tests.
+    EXPECT_EQ(0, inChildWithDeadline([&] {
+                  files.populateThemeDescriptor(wxString::FromUTF8(fifo));
+                  files.populateThumbsImages("Stuck.qvt", "main.png");
+                  files.populateThemeResources("Stuck.qvt", "Stuck");
+                  files.populateThemeDescriptors();
+                  return files.decompresTheme(wxString::FromUTF8(fifo)) ? 1 : 0;
+              }));
+    EXPECT_TRUE(treeOf(thumbsDir()).empty());
+}
+
+TEST_F(ThemesTest, ThemeFileNamesAreNoPatterns)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    std::vector<RawEntry> other = skyTheme();
+    other[0].data = descriptorText("Other", "sky.png");
+    other[1].data = kPng + "other";
+    install("Sky 2.qvt", other);
+    install("Sky [2].qvt", skyTheme());
+
+    const auto pair = files.populateThemeDescriptor(wxString::FromUTF8(themesDir() + "/Sky [2].qvt"));
+    EXPECT_EQ(descriptorText("Sky", "sky.png"), readFile(pair.first.utf8_string()));
+    files.populateThumbsImages("Sky [2].qvt", "sky.png");
+    EXPECT_EQ(kPng, readFile(thumbsDir() + "/Sky [2]/main.png"));
+    EXPECT_TRUE(files.decompresTheme(wxString::FromUTF8(themesDir() + "/Sky [2].qvt")));
+    EXPECT_EQ(descriptorText("Sky", "sky.png"), readFile(compresDir() + "/descriptor.json"));
 }
 
 TEST_F(ThemesTest, UnsafePreviewMembersAndDisplayNamesAreRefused)
@@ -333,6 +463,179 @@ TEST_F(ThemesTest, LightboxThemesAreTheEntriesOfTheUsersFolder)
 
     fs::remove_all(colorbox);
     EXPECT_TRUE(files.getColorBoxThemes().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Importing: a file is installed only once it passed every check, and an
+// installed theme is replaced only by such a file
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+std::string zipOf(const Members& members)
+{
+    std::vector<RawEntry> entries;
+    for (const auto& [name, data] : members) {
+        RawEntry entry;
+        entry.name = name;
+        entry.data = data;
+        entries.push_back(entry);
+    }
+    return makeZip(entries);
+}
+
+Members skyMembers(const std::string& descriptor = descriptorText("Sky", "sky.png"))
+{
+    return {{"descriptor.json", descriptor},
+            {"sky.png", kPng},
+            {"theme/theme.css", ".qv-form-container { color: blue; }"}};
+}
+
+struct DamagedTheme {
+    const char* label;
+    std::string bytes;
+};
+
+std::vector<DamagedTheme> damagedThemes()
+{
+    const std::string good = zipOf(skyMembers());
+    std::string badChecksum = good;
+    const std::string::size_type css = badChecksum.find("color: blue");
+    badChecksum[css + 7] = 'g'; // stored, so the checksum no longer holds
+    return {
+        {"no descriptor", zipOf({{"sky.png", kPng}, {"theme/theme.css", "x"}})},
+        {"descriptor that is no JSON", zipOf(skyMembers("{ \"tarnwick_theme_manifest\": "))},
+        {"descriptor without the root key",
+         zipOf(skyMembers(R"({"theme_manifest": {"description": {"display_name": "Sky",)"
+                          R"( "theme_css": "theme.css"}}})"))},
+        {"descriptor naming no style sheet",
+         zipOf(skyMembers(R"({"tarnwick_theme_manifest": {"description":)"
+                          R"( {"display_name": "Sky"}}})"))},
+        {"display name leaving its folder", zipOf(skyMembers(descriptorText("../Sky", "sky.png")))},
+        {"descriptor that is no UTF-8", zipOf(skyMembers(descriptorText("Caf\xE9", "sky.png")))},
+        {"no style folder", zipOf({{"descriptor.json", descriptorText("Sky", "sky.png")},
+                                   {"sky.png", kPng}})},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"truncated directory", good.substr(0, good.size() - 10)},
+        {"member that fails its checksum", badChecksum},
+        {"empty archive", zipOf({})},
+        {"no zip archive", "Sky, but as text"},
+    };
+}
+
+TEST_F(ThemesTest, DamagedThemeFilesAreRefusedLeaveNothingAndBlockNothing)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    const std::string download = tmp.file("downloads/Sky.qvt");
+    const std::vector<std::string> themesBefore = treeOf(themesDir());
+    for (const DamagedTheme& c : damagedThemes()) {
+        SCOPED_TRACE(c.label);
+        writeFile(download, c.bytes);
+        const std::vector<std::string> thumbsBefore = treeOf(thumbsDir());
+
+        EXPECT_EQ("", files.importTheme(wxString::FromUTF8(download)));
+
+        // Nothing installed, no staging or extraction left anywhere.
+        EXPECT_EQ(themesBefore, treeOf(themesDir()));
+        EXPECT_EQ(thumbsBefore, treeOf(thumbsDir()));
+        EXPECT_TRUE(recorders.logged("was not installed"));
+    }
+
+    // The fixed file of the same name installs.
+    writeFile(download, zipOf(skyMembers()));
+    EXPECT_EQ(wxString::FromUTF8(themesDir() + "/Sky.qvt"),
+              files.importTheme(wxString::FromUTF8(download)));
+    EXPECT_EQ(readFile(download), readFile(themesDir() + "/Sky.qvt"));
+}
+
+TEST_F(ThemesTest, AnInstalledThemeIsReplacedOnlyByAFileThatPassedEveryCheck)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    const std::string download = tmp.file("downloads/Sky.qvt");
+    const std::string installedFile = themesDir() + "/Sky.qvt";
+    const wxString installed = wxString::FromUTF8(installedFile);
+    writeFile(download, zipOf(skyMembers()));
+    ASSERT_EQ(installed, files.importTheme(wxString::FromUTF8(download)));
+    files.populateThemeDescriptor(installed);
+    files.populateThumbsImages("Sky.qvt", "sky.png");
+    const std::string sound = readFile(installedFile);
+    const std::vector<std::string> themesBefore = treeOf(themesDir());
+
+    for (const DamagedTheme& c : damagedThemes()) {
+        SCOPED_TRACE(c.label);
+        writeFile(download, c.bytes);
+        EXPECT_EQ("", files.importTheme(wxString::FromUTF8(download)));
+        EXPECT_EQ(sound, readFile(installedFile));
+        EXPECT_EQ(themesBefore, treeOf(themesDir()));
+        // The installed theme's extractions stay for the themes browser.
+        EXPECT_EQ(descriptorText("Sky", "sky.png"), readFile(thumbsDir() + "/Sky/descriptor.json"));
+        EXPECT_EQ(kPng, readFile(thumbsDir() + "/Sky/main.png"));
+    }
+
+    // The same bytes again: the installed file is kept, not rewritten.
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(installedFile.c_str(), &before));
+    writeFile(download, sound);
+    EXPECT_EQ(installed, files.importTheme(wxString::FromUTF8(download)));
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(installedFile.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    // A sound file that differs replaces it, and what the core reads next is
+    // the new file's descriptor and preview, not the earlier extractions.
+    Members changed = skyMembers(descriptorText("Sky 2", "sky.png"));
+    changed[1].second = kPng + "new";
+    writeFile(download, zipOf(changed));
+    EXPECT_EQ(installed, files.importTheme(wxString::FromUTF8(download)));
+    EXPECT_EQ(zipOf(changed), readFile(installedFile));
+    EXPECT_EQ(themesBefore, treeOf(themesDir()));
+    const auto pair = files.populateThemeDescriptor(installed);
+    EXPECT_EQ(descriptorText("Sky 2", "sky.png"),
+              files.loadThemeDescriptor(pair.first).utf8_string());
+    files.populateThumbsImages("Sky.qvt", "sky.png");
+    EXPECT_EQ(kPng + "new", readFile(thumbsDir() + "/Sky/main.png"));
+}
+
+TEST_F(ThemesTest, AnImportNeverTakesAnEarlierExtractionOfTheSameStem)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    // What an earlier file of that stem left in the thumbnails folder, say
+    // one the user has since removed from the themes folder.
+    writeFile(thumbsDir() + "/Sky/descriptor.json", descriptorText("Stale", "stale.png"));
+    writeFile(thumbsDir() + "/Sky/main.png", "stale picture");
+    const std::string download = tmp.file("downloads/Sky.qvt");
+
+    // Refused: the stale descriptor does not make it an installed theme.
+    writeFile(download, zipOf({{"theme/theme.css", "x"}}));
+    EXPECT_EQ("", files.importTheme(wxString::FromUTF8(download)));
+    EXPECT_FALSE(fs::exists(themesDir() + "/Sky.qvt"));
+
+    writeFile(download, zipOf(skyMembers()));
+    const wxString installed = files.importTheme(wxString::FromUTF8(download));
+    ASSERT_EQ(wxString::FromUTF8(themesDir() + "/Sky.qvt"), installed);
+    const auto pair = files.populateThemeDescriptor(installed);
+    EXPECT_EQ(descriptorText("Sky", "sky.png"),
+              files.loadThemeDescriptor(pair.first).utf8_string());
+    files.populateThumbsImages("Sky.qvt", "sky.png");
+    EXPECT_EQ(kPng, readFile(thumbsDir() + "/Sky/main.png"));
+}
+
+TEST_F(ThemesTest, UnpackingForTheFormSaysWhenThereIsNoThemeToApply)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    writeFile(themesDir() + "/Sky.qvt", zipOf(skyMembers()));
+    writeFile(themesDir() + "/Plain.qvt",
+              zipOf({{"descriptor.json", descriptorText("Plain", "p.png")}}));
+    writeFile(themesDir() + "/Cut.qvt", zipOf(skyMembers()).substr(0, 100));
+
+    EXPECT_TRUE(files.decompresTheme(wxString::FromUTF8(themesDir() + "/Sky.qvt")));
+    for (const std::string name : {"Plain.qvt", "Cut.qvt", "Missing.qvt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(files.decompresTheme(wxString::FromUTF8(themesDir() + "/" + name)));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,17 +2,22 @@
 // Shared helpers of the platform tests: an environment of temporary roots
 // (resources copied from the fixture tree, XDG data and cache folders, HOME),
 // recorders for the system log and the error presenter, and a small zip
-// writer for archives the zip program will not make (".." entries, links).
+// writer for archives the zip program will not make (".." entries, links,
+// lying sizes, hidden end records).
 
 #include "Desktop.h"
 #include "FileOps.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -20,7 +25,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qvplatformtest {
@@ -172,23 +179,34 @@ inline std::vector<std::string> treeOf(const std::string& root)
 }
 
 // ---------------------------------------------------------------------------
-// A minimal zip writer: stored (uncompressed) entries with Unix attributes.
+// A zip writer for the archives the zip program will not make: ".."
+// entries, links and devices for any "made by" system, data that lies
+// about its size or CRC, local headers that disagree with the directory,
+// end records hidden in comments, ZIP64 end records.
 
 struct RawEntry {
     std::string name;
     std::string data;
     std::uint32_t mode = 0100644; // Unix mode: 0120777 makes a symbolic link
+    unsigned host = 3;            // "made by": 0 MS-DOS, 3 Unix, 5 Atari, 19 OS X, ...
+    std::uint16_t method = 0;     // 0 stores `data`, 8 deflates it
+    std::uint16_t flags = 0;
+    // What the headers declare when it is not the truth about `data`.
+    std::optional<std::uint32_t> crc = std::nullopt;
+    std::optional<std::uint32_t> size = std::nullopt;
+    std::optional<std::string> packed = std::nullopt; // the stored bytes, in place of `data` packed
+    // The local header's own story, where it differs from the directory's.
+    std::optional<std::string> localName = std::nullopt;
+    std::optional<std::uint16_t> localMethod = std::nullopt;
+    std::optional<std::uint16_t> localFlags = std::nullopt;
+    std::optional<std::uint32_t> localCrc = std::nullopt;
+    std::optional<std::uint32_t> localSize = std::nullopt;
 };
 
 inline std::uint32_t crc32Of(const std::string& data)
 {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return static_cast<std::uint32_t>(
+        ::crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 inline void put16(std::string& out, std::uint32_t v)
@@ -203,43 +221,233 @@ inline void put32(std::string& out, std::uint32_t v)
     put16(out, v >> 16);
 }
 
-inline std::string makeZip(const std::vector<RawEntry>& entries)
+inline void put64(std::string& out, std::uint64_t v)
 {
-    std::string out;
-    std::string dir;
-    for (const RawEntry& e : entries) {
-        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-        const std::uint32_t crc = crc32Of(e.data);
-        const std::uint32_t size = static_cast<std::uint32_t>(e.data.size());
-        put32(out, 0x04034b50);
-        put16(out, 10); put16(out, 0); put16(out, 0); // version, flags, stored
-        put16(out, 0); put16(out, 0x21);              // time, date (1980-01-01)
-        put32(out, crc); put32(out, size); put32(out, size);
-        put16(out, static_cast<std::uint32_t>(e.name.size())); put16(out, 0);
-        out += e.name;
-        out += e.data;
+    put32(out, static_cast<std::uint32_t>(v));
+    put32(out, static_cast<std::uint32_t>(v >> 32));
+}
 
-        put32(dir, 0x02014b50);
-        put16(dir, (3u << 8) | 30u); put16(dir, 10); // made by Unix, needed
-        put16(dir, 0); put16(dir, 0); put16(dir, 0); put16(dir, 0x21);
-        put32(dir, crc); put32(dir, size); put32(dir, size);
-        put16(dir, static_cast<std::uint32_t>(e.name.size()));
-        put16(dir, 0); put16(dir, 0); put16(dir, 0); put16(dir, 0); // extra, comment, disk, internal
-        put32(dir, e.mode << 16);
-        put32(dir, offset);
-        dir += e.name;
-    }
-    const std::uint32_t dirOffset = static_cast<std::uint32_t>(out.size());
-    out += dir;
-    put32(out, 0x06054b50);
-    put16(out, 0); put16(out, 0);
-    put16(out, static_cast<std::uint32_t>(entries.size()));
-    put16(out, static_cast<std::uint32_t>(entries.size()));
-    put32(out, static_cast<std::uint32_t>(dir.size()));
-    put32(out, dirOffset);
-    put16(out, 0);
+// Raw deflate (no zlib header), as zip stores it.
+inline std::string deflateRaw(const std::string& data)
+{
+    z_stream s{};
+    EXPECT_EQ(Z_OK, ::deflateInit2(&s, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY));
+    std::string out(::deflateBound(&s, data.size()), '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    s.avail_in = static_cast<uInt>(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(Z_STREAM_END, ::deflate(&s, Z_FINISH));
+    out.resize(s.total_out);
+    ::deflateEnd(&s);
     return out;
 }
+
+// `size` zero bytes deflated, made in pieces so that the zeros are never
+// all in memory; `crc` gets their CRC.
+inline std::string deflatedZeros(std::uint64_t size, std::uint32_t& crc)
+{
+    const std::string zeros(1 << 20, '\0');
+    z_stream s{};
+    EXPECT_EQ(Z_OK, ::deflateInit2(&s, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_RLE));
+    std::string out;
+    std::string buffer(1 << 16, '\0');
+    uLong sum = ::crc32(0L, Z_NULL, 0);
+    for (std::uint64_t left = size;;) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+        left -= piece;
+        sum = ::crc32(sum, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(piece));
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        s.avail_in = static_cast<uInt>(piece);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            s.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            s.avail_out = static_cast<uInt>(buffer.size());
+            status = ::deflate(&s, flush);
+            out.append(buffer.data(), buffer.size() - s.avail_out);
+        } while (s.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        if (left == 0)
+            break;
+    }
+    ::deflateEnd(&s);
+    crc = static_cast<std::uint32_t>(sum);
+    return out;
+}
+
+class ZipBuilder {
+public:
+    // Writes the entry's local header and data, and keeps its central record.
+    ZipBuilder& add(const RawEntry& e)
+    {
+        const std::uint32_t offset = static_cast<std::uint32_t>(m_bytes.size());
+        const std::string packed = e.packed ? *e.packed : (e.method == 8 ? deflateRaw(e.data) : e.data);
+        const std::uint32_t crc = e.crc.value_or(crc32Of(e.data));
+        const std::uint32_t size = e.size.value_or(static_cast<std::uint32_t>(e.data.size()));
+        const std::uint32_t packedSize = static_cast<std::uint32_t>(packed.size());
+        const std::string localName = e.localName.value_or(e.name);
+
+        put32(m_bytes, 0x04034b50);
+        put16(m_bytes, 20);
+        put16(m_bytes, e.localFlags.value_or(e.flags));
+        put16(m_bytes, e.localMethod.value_or(e.method));
+        put16(m_bytes, 0); put16(m_bytes, 0x21); // time, date (1980-01-01)
+        put32(m_bytes, e.localCrc.value_or(crc));
+        put32(m_bytes, packedSize);
+        put32(m_bytes, e.localSize.value_or(size));
+        put16(m_bytes, static_cast<std::uint32_t>(localName.size()));
+        put16(m_bytes, 0);
+        m_bytes += localName;
+        m_bytes += packed;
+
+        std::string record;
+        put32(record, 0x02014b50);
+        put16(record, (e.host << 8) | 30u); put16(record, 20); // made by, needed
+        put16(record, e.flags); put16(record, e.method);
+        put16(record, 0); put16(record, 0x21);
+        put32(record, crc); put32(record, packedSize); put32(record, size);
+        put16(record, static_cast<std::uint32_t>(e.name.size()));
+        put16(record, 0); put16(record, 0); put16(record, 0); put16(record, 0); // extra, comment, disk, internal
+        put32(record, e.mode << 16);
+        put32(record, offset);
+        record += e.name;
+        m_records.push_back(record);
+        return *this;
+    }
+
+    const std::string& bytes() const { return m_bytes; }
+
+    // The central records of the entries at `which` (all when empty).
+    std::string centralDirectory(const std::vector<std::size_t>& which = {}) const
+    {
+        std::string dir;
+        if (which.empty())
+            for (const std::string& record : m_records)
+                dir += record;
+        for (std::size_t i : which)
+            dir += m_records.at(i);
+        return dir;
+    }
+
+    static std::string endRecord(std::size_t count, std::size_t dirSize, std::size_t dirOffset,
+                                 std::size_t commentLength)
+    {
+        std::string end;
+        put32(end, 0x06054b50);
+        put16(end, 0); put16(end, 0);
+        put16(end, static_cast<std::uint32_t>(count));
+        put16(end, static_cast<std::uint32_t>(count));
+        put32(end, static_cast<std::uint32_t>(dirSize));
+        put32(end, static_cast<std::uint32_t>(dirOffset));
+        put16(end, static_cast<std::uint32_t>(commentLength));
+        return end;
+    }
+
+    // The archive: the entries, their directory and an end record.
+    std::string finish(const std::string& comment = "") const
+    {
+        const std::string dir = centralDirectory();
+        return m_bytes + dir + endRecord(m_records.size(), dir.size(), m_bytes.size(), comment.size()) +
+               comment;
+    }
+
+    // The same with a ZIP64 end record and locator; the end record's fields
+    // say "see ZIP64".
+    std::string finishZip64() const
+    {
+        const std::string dir = centralDirectory();
+        std::string out = m_bytes + dir;
+        const std::uint64_t recordOffset = out.size();
+        put32(out, 0x06064b50);
+        put64(out, 44);
+        put16(out, (3u << 8) | 45u); put16(out, 45);
+        put32(out, 0); put32(out, 0);
+        put64(out, m_records.size()); put64(out, m_records.size());
+        put64(out, dir.size()); put64(out, m_bytes.size());
+        put32(out, 0x07064b50);
+        put32(out, 0); put64(out, recordOffset); put32(out, 1);
+        put32(out, 0x06054b50);
+        put16(out, 0xFFFF); put16(out, 0xFFFF); put16(out, 0xFFFF); put16(out, 0xFFFF);
+        put32(out, 0xFFFFFFFFu); put32(out, 0xFFFFFFFFu);
+        put16(out, 0);
+        return out;
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<std::string> m_records;
+};
+
+inline std::string makeZip(const std::vector<RawEntry>& entries)
+{
+    ZipBuilder builder;
+    for (const RawEntry& e : entries)
+        builder.add(e);
+    return builder.finish();
+}
+
+// Runs `work` in a child process that an alarm ends after 60 seconds, so a
+// call that would block for ever fails the test instead of hanging it. The
+// child's exit status is what `work` returns; 128 + the signal when a
+// signal ended it.
+inline int inChildWithDeadline(const std::function<int()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(60);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Files larger than `bytes` cannot be written while the object lives:
+// writes past it fail with EFBIG (the signal is ignored meanwhile).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler = SIG_DFL;
+};
+
+// Every item below `root` with its content (links as "-> target",
+// folders as "/"), for checking that a folder stayed byte for byte as it
+// was.
+inline std::map<std::string, std::string> snapshotOf(const std::string& root)
+{
+    std::map<std::string, std::string> items;
+    if (!fs::exists(fs::symlink_status(root)))
+        return items;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink())
+            items[rel] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            items[rel] = "/";
+        else
+            items[rel] = readFile(entry.path().string());
+    }
+    return items;
+}
+
 
 // Lines of a program's standard output.
 inline std::vector<std::string> outputLines(const std::string& program,

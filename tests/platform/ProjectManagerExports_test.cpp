@@ -2,8 +2,10 @@
 // the build's staged resources: the exact export tree of a manual export and
 // its configuration file, the iFrame and automated variants, the hosting
 // upload set, a second export over the first, page answers the server cannot
-// read, and the save that comes first for a never-saved project.
+// read, the save that comes first for a never-saved project, and a project
+// that passes scripts off as pictures.
 
+#include "PictureFixtures.h"
 #include "ProjectManagerFixture.h"
 
 #include <algorithm>
@@ -359,6 +361,57 @@ TEST_F(RealExportTest, ANeverSavedProjectIsSavedThenCheckedThenAsksForTheFolder)
                        ["formname"]
                            .asString(),
               "Contact form");
+}
+
+// ---------------------------------------------------------------------------
+// A project that passes other files off as pictures
+
+// Every file below `root` whose bytes are one of `contents`.
+Tree filesHolding(const std::string& root, const std::vector<std::string>& contents)
+{
+    Tree found;
+    for (const std::string& item : treeOf(root)) {
+        const std::string path = root + "/" + item;
+        if (fs::is_regular_file(fs::symlink_status(path)) &&
+            std::find(contents.begin(), contents.end(), readFile(path)) != contents.end())
+            found.push_back(item);
+    }
+    return found;
+}
+
+TEST_F(RealExportTest, ScriptsCalledPicturesReachNeitherTheExportNorTheUploadSet)
+{
+    const std::string images = workDir() + "/common/images";
+    writeFile(images + "/shell.php", pictures::kPhp);
+    writeFile(images + "/logo.svg", pictures::kSvgWithScript);
+    writeFile(images + "/.htaccess", pictures::kHtaccess);
+    savedContact(true);
+    // However the page came to it, it names them.
+    gui.setAnswer("getImagesApplied", "shell.php|logo.svg|.htaccess|image_default.png");
+    const std::vector<std::string> hostile = {pictures::kPhp, pictures::kSvgWithScript,
+                                              pictures::kHtaccess};
+
+    pm->manualExportOK(wx(sites));
+
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
+    EXPECT_EQ(gui.count("displayColorboxExportWin"), 1u);
+    EXPECT_EQ(treeOf(formFolder + "/common/images"), Tree{"image_default.png"});
+    EXPECT_EQ(readFile(formFolder + "/common/images/image_default.png"),
+              readFile(resources + "/common/images/image_default.png"));
+    EXPECT_EQ(filesHolding(exported, hostile), Tree{});
+
+    pm->zentrapublish();
+
+    EXPECT_EQ(gui.count("startTransfer"), 1u);
+    EXPECT_EQ(treeOf(upload() + "/common/images"), Tree{"image_default.png"});
+    EXPECT_EQ(filesHolding(upload(), hostile), Tree{});
+
+    // Each export told the user what it left out.
+    const std::vector<wxString> notes = recorders.errors();
+    ASSERT_EQ(notes.size(), 2u);
+    for (const wxString& note : notes)
+        EXPECT_TRUE(note.EndsWith("left out of the export: shell.php, logo.svg, .htaccess"))
+            << note;
 }
 
 } // namespace

@@ -1,12 +1,19 @@
 // Projects going to disk and back through ProjectManager and the real
 // FileSystem: new, save, open, save as, revert, recent projects, the staged
-// project templates, damaged files, the refused empty save and failed saves.
+// project templates, damaged files, the refused empty save, failed saves,
+// a full disk and a removed cache folder, the file's mode, links and long
+// names.
 
 #include "ProjectManagerFixture.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <functional>
 #include <set>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace pmplatform;
 
@@ -335,6 +342,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"settings not JSON", [] { return projectZip("{\"general_settings\": {"); }},
         DamagedCase{"settings not an object", [] { return projectZip("[1, 2, 3]"); }},
         DamagedCase{"no form in it", [] { return projectZip("{}", false); }},
+        DamagedCase{"the form is a folder",
+                    [] {
+                        return qvplatformtest::makeZip({{"settings.json", "{}"},
+                                                        {"container.data/", "", 040755},
+                                                        {"container.data/form.html", "<form/>"}});
+                    }},
         DamagedCase{"entry outside its folder",
                     [] {
                         return qvplatformtest::makeZip({{"container.data", "<form/>"},
@@ -431,6 +444,234 @@ TEST_F(RealProjectTest, SaveIntoAFolderThatIsGoneKeepsTheProjectWhereItWas)
     gui.setAnswer("getHtml", "<form>again</form>");
     pm->saveProject(AfterSaveNothing);
     EXPECT_EQ(member(form("Order.qv"), "container.data"), "<form>again</form>");
+}
+
+// ---------------------------------------------------------------------------
+// Saves and opens that could not write everything, and what the user keeps
+
+// Files larger than the limit cannot be written while the object lives; the
+// write fails with EFBIG instead of the signal ending the process.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+    }
+    ~FileSizeCap()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit m_old{};
+    sighandler_t m_handler = SIG_DFL;
+};
+
+// The names in a folder, links not followed; a scratch file or folder left
+// behind would show here.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A picture of `size` bytes that does not pack into less.
+std::string pictureBytes(size_t size)
+{
+    std::string bytes = "\x89PNG\r\n\x1A\n";
+    std::uint32_t x = 2463534242u;
+    while (bytes.size() < size) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes.push_back(static_cast<char>(x & 0xFF));
+    }
+    return bytes;
+}
+
+TEST_F(RealProjectTest, APictureTheDiskCannotTakeFailsTheSaveAndKeepsTheFile)
+{
+    saved("Order.qv");
+    const std::string original = readFile(form("Order.qv"));
+    const int recents = pm->settingsAdapter()->numRecentProjects();
+    writeFile(workDir() + "/common/images/big.png", pictureBytes(3 << 20));
+    pm->pushUndo("<form>with a big picture</form>");
+    gui.clear();
+
+    {
+        FileSizeCap cap(1 << 20);
+        pm->saveProject(AfterSaveExit);
+    }
+
+    EXPECT_EQ(readFile(form("Order.qv")), original);
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_EQ(gui.lastCall("displayAlert").args[0],
+              "Your form could not be saved. The project file has not been changed.");
+    ASSERT_EQ(recorders.errors().size(), 1u);
+    EXPECT_TRUE(recorders.errors()[0].Contains("big.png")) << recorders.errors()[0];
+    EXPECT_EQ(gui.count("exit"), 0u);
+    EXPECT_EQ(gui.count("thereisChanges"), 0u);
+    EXPECT_EQ(pm->settingsAdapter()->numRecentProjects(), recents);
+    EXPECT_TRUE(pm->isThereChanges());
+
+    // Room again: the same save goes through, with the picture.
+    pm->saveProject(AfterSaveNothing);
+    EXPECT_EQ(member(form("Order.qv"), "common/images/big.png"), pictureBytes(3 << 20));
+}
+
+TEST_F(RealProjectTest, AnOpenAfterTheCacheFolderWasRemovedBringsThePicturesBack)
+{
+    writeFile(workDir() + "/common/images/photo.png", pictureBytes(5000));
+    gui.setAnswer("getImagesApplied", "photo.png|image_default.png");
+    saved("Order.qv");
+    pm->newProject();
+    // A cleaning tool empties the cache folder while the application runs.
+    fs::remove_all(tmp.file("cache"));
+    gui.clear();
+
+    pm->openProjectOK(wx(form("Order.qv")), "Order.qv", false);
+
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
+    EXPECT_TRUE(recorders.errors().empty());
+    EXPECT_EQ(gui.lastCall("setHtml").args, Args{html});
+    EXPECT_EQ(readFile(workDir() + "/common/images/photo.png"), pictureBytes(5000));
+    EXPECT_TRUE(fs::exists(workDir() + "/settings.json"));
+
+    pm->saveProject(AfterSaveNothing);
+    EXPECT_EQ(member(form("Order.qv"), "common/images/photo.png"), pictureBytes(5000));
+}
+
+TEST_F(RealProjectTest, ASaveAfterTheCacheFolderWasRemovedKeepsTheFileAndSaysWhy)
+{
+    writeFile(workDir() + "/common/images/photo.png", pictureBytes(5000));
+    saved("Order.qv");
+    const std::string original = readFile(form("Order.qv"));
+    pm->pushUndo("<form>edited</form>");
+    fs::remove_all(tmp.file("cache"));
+    gui.clear();
+
+    pm->saveProject(AfterSaveNothing);
+
+    EXPECT_EQ(readFile(form("Order.qv")), original);
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    const wxString alert = gui.lastCall("displayAlert").args[0];
+    EXPECT_TRUE(alert.Contains("no longer in the application's working folder")) << alert;
+    EXPECT_TRUE(pm->isThereChanges());
+}
+
+TEST_F(RealProjectTest, AFormWithU0000IsSavedAndOpenedByteForByte)
+{
+    wxString withNul = "<form><p>before";
+    withNul += wxUniChar(0);
+    withNul += wx("after caf\xC3\xA9</p></form>");
+    gui.setAnswer("getHtml", withNul);
+    saved("Order.qv");
+
+    const char expected[] = "<form><p>before\0after caf\xC3\xA9</p></form>";
+    EXPECT_EQ(member(form("Order.qv"), "container.data"),
+              std::string(expected, sizeof expected - 1));
+
+    pm->newProject();
+    gui.clear();
+    pm->openProjectOK(wx(form("Order.qv")), "Order.qv", false);
+    ASSERT_EQ(gui.count("setHtml"), 1u);
+    EXPECT_EQ(gui.lastCall("setHtml").args[0], withNul);
+    EXPECT_EQ(gui.lastCall("setHtml").args[0].length(), withNul.length());
+}
+
+struct FileModeCase {
+    unsigned mode;
+    bool replaced;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileModeCase& c)
+{
+    return out << std::oct << c.mode;
+}
+
+class FileModeTest : public RealProjectTest,
+                     public ::testing::WithParamInterface<FileModeCase> {};
+
+TEST_P(FileModeTest, IsKeptAndAReadOnlyFileIsNotReplaced)
+{
+    saved("Order.qv");
+    const std::string path = form("Order.qv");
+    ASSERT_EQ(0, ::chmod(path.c_str(), GetParam().mode));
+    const std::string original = readFile(path);
+    gui.setAnswer("getHtml", "<form>changed</form>");
+    gui.clear();
+
+    pm->saveProject(AfterSaveNothing);
+
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(GetParam().mode, st.st_mode & 07777);
+    if (GetParam().replaced) {
+        EXPECT_EQ(member(path, "container.data"), "<form>changed</form>");
+        EXPECT_EQ(gui.count("displayAlert"), 0u);
+        return;
+    }
+    EXPECT_EQ(readFile(path), original);
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_TRUE(gui.lastCall("displayAlert").args[0].Contains("\"Order.qv\" is read-only"))
+        << gui.lastCall("displayAlert").args[0];
+    EXPECT_EQ(gui.lastCall("displaySaveProject").args, (Args{"Order.qv", "0"}));
+    EXPECT_EQ(gui.count("thereisChanges"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FileModeTest,
+                         ::testing::Values(FileModeCase{0600, true}, FileModeCase{0640, true},
+                                           FileModeCase{0444, false},
+                                           FileModeCase{0400, false}));
+
+TEST_F(RealProjectTest, AProjectReachedThroughALinkIsSavedWhereItIs)
+{
+    // The project lives in a synced folder; the forms folder links to it.
+    const std::string synced = tmp.file("synced");
+    fs::create_directories(synced);
+    pm->saveProjectOK(wx(synced + "/Order.qv"), "Order.qv", AfterSaveNothing);
+    writeFile(synced + "/decoy.qv", "a decoy");
+    fs::create_symlink("../synced/Order.qv", form("Order.qv"));
+    pm->newProject();
+
+    pm->openProjectOK(wx(form("Order.qv")), "Order.qv", false);
+    EXPECT_EQ(gui.lastCall("setHtml").args, Args{html});
+    gui.setAnswer("getHtml", "<form>edited through the link</form>");
+    pm->saveProject(AfterSaveNothing);
+
+    ASSERT_TRUE(fs::is_symlink(form("Order.qv")));
+    EXPECT_EQ(fs::read_symlink(form("Order.qv")).string(), "../synced/Order.qv");
+    EXPECT_EQ(member(synced + "/Order.qv", "container.data"),
+              "<form>edited through the link</form>");
+    EXPECT_EQ(readFile(synced + "/decoy.qv"), "a decoy");
+    EXPECT_EQ(namesIn(synced), (std::vector<std::string>{"Order.qv", "decoy.qv"}));
+    EXPECT_EQ(namesIn(tmp.file("forms")), std::vector<std::string>{"Order.qv"});
+    EXPECT_EQ(recentMenu().front(), "Order.qv");
+}
+
+TEST_F(RealProjectTest, ANameOfTheLongestLengthSavesAndOpensAgain)
+{
+    const std::string name = std::string(252, 'n') + ".qv";
+    saved(name);
+    pm->newProject();
+    gui.clear();
+
+    pm->openProjectOK(wx(form(name)), wx(name), false);
+
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
+    EXPECT_EQ(gui.lastCall("setHtml").args, Args{html});
+    EXPECT_EQ(pm->projectName(false), wx(std::string(252, 'n')));
+    EXPECT_EQ(namesIn(tmp.file("forms")), std::vector<std::string>{name});
 }
 
 // ---------------------------------------------------------------------------

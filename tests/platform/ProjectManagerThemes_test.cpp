@@ -79,9 +79,94 @@ TEST_F(RealThemesTest, FilesThatAreNoThemeAreRefused)
     for (const auto& c : cases) {
         writeFile(form(c.name), c.bytes);
         EXPECT_FALSE(pm->importTheme(wx(form(c.name)))) << c.name;
+        EXPECT_FALSE(fs::exists(userDir() + "/themes/" + c.name)) << c.name;
+        EXPECT_EQ(pm->getThemeDisplayName(wx(c.name)), "") << c.name;
     }
     EXPECT_FALSE(fs::exists(userDir() + "/Images/Escaped"));
     EXPECT_FALSE(fs::exists(tmp.file("data/Escaped")));
+}
+
+// A theme archive from name/content pairs.
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    std::vector<qvplatformtest::RawEntry> entries;
+    for (const auto& [name, data] : members) {
+        qvplatformtest::RawEntry entry;
+        entry.name = name;
+        entry.data = data;
+        entries.push_back(entry);
+    }
+    return qvplatformtest::makeZip(entries);
+}
+
+TEST_F(RealThemesTest, DamagedImportLeavesNothingAndTheFixedFileOfTheSameNameApplies)
+{
+    pm->initThemes();
+    const std::string sound = readFile(resources + "/themes/Quorvel_Seaside.qvt");
+    const std::string css = "body { color: red; }";
+    const struct {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"no descriptor", zipOf({{"theme/theme.css", css}})},
+        {"descriptor that is no JSON",
+         zipOf({{"descriptor.json", "{ nope"}, {"theme/theme.css", css}})},
+        {"descriptor without the root key",
+         zipOf({{"descriptor.json",
+                 R"({"description":{"display_name":"Mine","theme_css":"theme.css"}})"},
+                {"theme/theme.css", css}})},
+        {"truncated", sound.substr(0, sound.size() / 2)},
+    };
+    const std::string file = form("Mine.qvt");
+    const std::vector<std::string> themesBefore = qvplatformtest::treeOf(userDir() + "/themes");
+    const std::vector<std::string> workingBefore = qvplatformtest::treeOf(workDir() + "/theme");
+    const std::string cssBefore = workingCss();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // A usable descriptor an earlier file of that stem left behind.
+        writeFile(thumbsDir() + "/Mine/descriptor.json",
+                  R"({"tarnwick_theme_manifest":{"description":{"display_name":"Stale",)"
+                  R"("theme_css":"theme.css"},"preview":{"main":"main.png"}}})");
+        writeFile(file, c.bytes);
+
+        EXPECT_FALSE(pm->importTheme(wx(file)));
+        EXPECT_EQ(themesBefore, qvplatformtest::treeOf(userDir() + "/themes"));
+        EXPECT_EQ(pm->getThemeDisplayName("Mine.qvt"), "");
+
+        // Asked to apply it anyway, the form keeps its theme.
+        pm->openThemeOK(installed("Mine.qvt"), true);
+        EXPECT_EQ(workingBefore, qvplatformtest::treeOf(workDir() + "/theme"));
+        EXPECT_EQ(cssBefore, workingCss());
+        EXPECT_EQ(pm->GetThemeName(), "Quorvel_Default_Responsive.qvt");
+        EXPECT_FALSE(pm->isThereUndo());
+        EXPECT_EQ(gui.count("applyTheme"), 0u);
+    }
+
+    writeFile(file, sound);
+    EXPECT_TRUE(pm->importTheme(wx(file)));
+    EXPECT_EQ(sound, readFile(userDir() + "/themes/Mine.qvt"));
+    EXPECT_EQ(pm->getThemeDisplayName("Mine.qvt"), "Seaside");
+    pm->openThemeOK(installed("Mine.qvt"), true);
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Seaside.qvt"));
+    EXPECT_EQ(pm->GetThemeName(), "Mine.qvt");
+    EXPECT_EQ(gui.lastCall("applyTheme").args[0], "theme.css");
+}
+
+TEST_F(RealThemesTest, ThemeFileDamagedInPlaceIsNotApplied)
+{
+    pm->initThemes();
+    const std::string sound = readFile(resources + "/themes/Quorvel_Seaside.qvt");
+    writeFile(userDir() + "/themes/Broken.qvt", sound.substr(0, sound.size() - 40));
+    const std::vector<std::string> workingBefore = qvplatformtest::treeOf(workDir() + "/theme");
+
+    pm->openThemeOK(installed("Broken.qvt"), true);
+
+    EXPECT_EQ(workingBefore, qvplatformtest::treeOf(workDir() + "/theme"));
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Default_Responsive.qvt"));
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Default_Responsive.qvt");
+    EXPECT_EQ(gui.count("applyTheme"), 0u);
+    EXPECT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_FALSE(pm->isThereUndo());
 }
 
 TEST_F(RealThemesTest, AppliedThemeIsUndoneAndRedoneInTheWorkingFolder)

@@ -142,11 +142,16 @@ void MyWebView::onLoaded(wxWebViewEvent& event)
 void MyWebView::onNavigating(wxWebViewEvent& event)
 {
     const wxString url = event.GetURL();
-    // The view's own loads: the empty page it starts with and the editor
-    // page it was asked to load.
-    if (url == "about:blank")
+    // The view's own loads: the empty page it is created with, before
+    // anything else, and the editor page it was asked to load. An empty page
+    // asked for later comes from a script of the page or one of its frames:
+    // it would wipe the editor with the form in it.
+    const bool blank = url == "about:blank";
+    const bool firstBlank = blank && !m_navigated;
+    m_navigated = true;
+    if (firstBlank)
         return;
-    if (m_loadExpected) {
+    if (m_loadExpected && !blank) {
         m_loadExpected = false;
         return;
     }

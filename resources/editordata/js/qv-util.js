@@ -123,13 +123,19 @@
 
   // The native side hands images back by file name (sometimes with a
   // folder in front). Only the last component is kept: the page refers to
-  // pictures in the form's own images folder and nowhere else.
+  // pictures in the form's own images folder and nowhere else. The exports
+  // carry only raster pictures, and a project is outside input: a hidden
+  // file (.htaccess) or a script named as a picture must never become a
+  // name the published form asks the web server for. SVG is left out too,
+  // as it can carry scripts.
+  var IMAGE_NAME_RE = /\.(png|jpe?g|gif|webp)$/i;
+
   function safeImageName(path) {
     var s = toLine(path, 500).trim();
     var slash = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
     if (slash >= 0) { s = s.slice(slash + 1); }
-    if (s === '' || s === '.' || s === '..' || s.length > 255) { return ''; }
-    return s;
+    if (s === '' || s.charAt(0) === '.' || s.length > 255) { return ''; }
+    return IMAGE_NAME_RE.test(s) ? s : '';
   }
 
   // Addresses handed in by the native side end up in src and href

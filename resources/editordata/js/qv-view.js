@@ -18,6 +18,8 @@
   var rules = QV.rules;
   var doc = win.document;
   var ICONS = 'editordata/icons/';
+  // Put there with the page by the application, from its own resources.
+  var RUNTIME_STYLE = 'editordata/runtime/css/qvform.css';
   var COMMIT_DELAY = 700;
 
   var PALETTE = [
@@ -295,7 +297,9 @@
     var box = this.styleBox;
     while (box.firstChild) { box.removeChild(box.firstChild); }
     var theme = this.editor.theme;
-    box.appendChild(make('link', { rel: 'stylesheet', href: 'common/css/qvform.css' }));
+    // Not common/css: that folder is the project's, made by anyone, and its
+    // sheet could call out.
+    box.appendChild(make('link', { rel: 'stylesheet', href: RUNTIME_STYLE }));
     var css = theme.css || codegen.DEFAULT_THEME_CSS;
     if (css.indexOf('{') >= 0) {
       box.appendChild(make('style', { text: css }));
