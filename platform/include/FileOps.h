@@ -112,4 +112,15 @@ bool readBytes(const std::string& path, std::string& bytes, int& error);
 // failure the old file is untouched and `error` holds the errno value.
 bool writeAtomically(const std::string& path, const std::string& bytes, int& error);
 
+// Folders reached through an open descriptor, so that nothing on the way
+// can be swapped for a link between a check and its use.
+//
+// Every name of the open folder ("." and ".." excluded), in byte order;
+// false when it cannot be read.
+bool listNamesAt(int folderFd, std::vector<std::string>& names);
+// Deletes the entry `name` of the open folder: a link as the link, a
+// folder with what it holds, never following a link on the way. True when
+// nothing is there afterwards.
+bool removeAt(int folderFd, const std::string& name);
+
 } // namespace qvfiles

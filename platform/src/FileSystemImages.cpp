@@ -40,7 +40,6 @@ namespace {
 const char* const kDefaultImage = "image_default.png";
 // Deeper than any folder a form has; what lies below is not deleted, so a
 // hostile nesting cannot use up the descriptors.
-const int kMaxRemoveDepth = 64;
 // Names a note to the user lists before it only counts the rest.
 const std::size_t kMaxNamesInNote = 10;
 
@@ -172,21 +171,7 @@ Fd openFolderBelow(const std::string& anchor, const std::string& folder, bool cr
 std::vector<std::string> namesAt(int folderFd)
 {
     std::vector<std::string> names;
-    const int copy = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
-        return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    qvfiles::listNamesAt(folderFd, names);
     return names;
 }
 
@@ -194,29 +179,6 @@ bool existsAt(int folderFd, const std::string& name)
 {
     struct stat st;
     return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// Deletes the entry `name` of the open folder: a link as the link, a folder
-// with what it holds, never following a link on the way.
-bool removeAt(int folderFd, const std::string& name, int depth = 0)
-{
-    struct stat st;
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT;
-    if (depth >= kMaxRemoveDepth)
-        return false;
-    {
-        Fd inner(::openat(folderFd, name.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!inner.valid())
-            return false;
-        for (const std::string& child : namesAt(inner.get()))
-            if (!removeAt(inner.get(), child, depth + 1))
-                return false;
-    }
-    return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 bool writeAll(int fd, const char* data, std::size_t size)
@@ -362,7 +324,7 @@ std::vector<std::string> FileSystem::dropUnacceptedImages(const std::string& ima
         // A link in place of the folder goes as a link: its target is
         // never touched.
         systemLog("Removed \"" + fromNative(imagesFolder) + "\": not a folder of pictures");
-        removeAt(parentFd.get(), name);
+        qvfiles::removeAt(parentFd.get(), name);
         return {name};
     }
     Fd folder(::openat(parentFd.get(), name.c_str(),
@@ -380,7 +342,7 @@ std::vector<std::string> FileSystem::dropUnacceptedImages(const std::string& ima
         systemLog("Not a picture the form can use, removed: " +
                   fromNative(joinPath(imagesFolder, entry)) + " (" + qvimages::describe(verdict) +
                   ")");
-        if (!removeAt(folder.get(), entry))
+        if (!qvfiles::removeAt(folder.get(), entry))
             systemLog("Could not remove " + fromNative(joinPath(imagesFolder, entry)));
         dropped.push_back(entry);
     }
@@ -420,7 +382,7 @@ void FileSystem::cleanUnusedImages(const wxString& imagesFolder, const wxString&
                 if (std::find(inUse.begin(), inUse.end(), name) != inUse.end())
                     continue;
                 systemLog("image no longer in use: " + fromNative(joinPath(folderPath, name)));
-                if (!removeAt(folder.get(), name))
+                if (!qvfiles::removeAt(folder.get(), name))
                     systemLog("Could not remove " + fromNative(joinPath(folderPath, name)));
             }
         }
@@ -510,7 +472,7 @@ bool FileSystem::copyExportImages(const std::string& target, const wxString& ima
     int error = 0;
     Fd exportFd;
     Fd commonFd = openFolderBelow(target, qvfiles::parentPath(images), true, error);
-    if (commonFd.valid() && removeAt(commonFd.get(), "images"))
+    if (commonFd.valid() && qvfiles::removeAt(commonFd.get(), "images"))
         exportFd = openFolderBelow(target, images, true, error);
     if (!exportFd.valid()) {
         systemLog("Could not make the pictures folder \"" + fromNative(images) + "\"");

@@ -6,6 +6,8 @@
 
 #include "ZipArchiveInternal.h"
 
+#include "FileOps.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -277,21 +279,8 @@ ExtractResult checkTree(int folder, const std::string& path, std::size_t depth)
     if (depth > 128)
         return refused("the extracted tree is nested too deeply");
     std::vector<std::string> names;
-    {
-        const int listFd = ::dup(folder);
-        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
-            return writeFailed(errno, "cannot check the extracted files");
-        }
-        while (const dirent* item = ::readdir(dir)) {
-            const std::string name = item->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
+    if (!qvfiles::listNamesAt(folder, names))
+        return writeFailed(errno, "cannot check the extracted files");
     for (const std::string& name : names) {
         struct stat st;
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -316,28 +305,9 @@ ExtractResult checkTree(int folder, const std::string& path, std::size_t depth)
 void removeContent(int folder)
 {
     std::vector<std::string> names;
-    const int listFd = ::dup(folder);
-    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return;
-    }
-    while (const dirent* item = ::readdir(dir)) {
-        const std::string name = item->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    for (const std::string& name : names) {
-        if (::unlinkat(folder, name.c_str(), 0) == 0)
-            continue;
-        Fd sub(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (sub.get() >= 0) {
-            removeContent(sub.get());
-            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-        }
-    }
+    qvfiles::listNamesAt(folder, names);
+    for (const std::string& name : names)
+        qvfiles::removeAt(folder, name);
 }
 
 void removeScratch(const std::string& scratch)
