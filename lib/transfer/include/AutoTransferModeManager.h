@@ -33,7 +33,9 @@ public:
     // No control byte in the first bytes and at most 30 % of them neither
     // printable nor white space. An empty file is text; a missing one is not.
     bool IsTextFile(const wxString& localPath);
-    // Scans up to 1,025 bytes of the file. False when it cannot be opened.
+    // Scans up to 1,025 bytes of the file, opened by the bytes of its name
+    // (ftpWorkerMsg::LocalPathToBytes). False when it cannot be opened or is
+    // no regular file.
     bool GetFileInfo(const wxString& localPath, size_t& nonPrintable, size_t& examined, bool& controlFound);
 
 private:

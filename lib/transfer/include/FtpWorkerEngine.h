@@ -11,7 +11,13 @@
 //
 // A derived client that overrides a virtual operation must call
 // ReleaseThreads(false) in its own destructor, so that no worker calls into
-// a half-destroyed object.
+// a half-destroyed object. The destructor (like ReleaseThreads) returns only
+// once every worker thread has ended completely, so the process may end
+// right after it.
+//
+// The user's pause and cancel win over the engine's own decisions: a job
+// paused or cancelled while its request fails is not tried again, a finished
+// job is not resumed.
 
 #include "FtpWorkerMessages.h"
 
@@ -77,12 +83,24 @@ private:
 };
 
 // Limits every request of the engine's workers runs under, so that a server
-// that stops answering cannot hold a worker for ever. Copied by each worker
-// when it starts.
+// that stops answering, answers at a trickle or without end cannot hold a
+// worker for ever. Copied by each worker when it starts; tests shorten them.
 struct FtpTransferLimits {
     long connectTimeoutSec = 30;  // establishing the connection
     long lowSpeedBytes = 1;       // a request moving fewer bytes per second...
     long lowSpeedTimeSec = 60;    // ...for this long ends with a time-out
+    // A request has to move minAverageBytesPerSec on average over every
+    // stretch of averageWindowSec it runs (time paused by the user left out),
+    // or it ends with a time-out: a server sending or taking a byte now and
+    // then passes the low-speed check, never this one.
+    long minAverageBytesPerSec = 1024;
+    long averageWindowSec = 60;
+    // A request without a large body of its own in either direction (a POST
+    // whose reply is kept in memory) ends with a time-out after this long.
+    long requestTimeoutSec = 300;
+    // Reply bodies kept in memory (reply texts, attachments without a local
+    // path) may not grow past this; a larger one fails the job.
+    size_t maxReplyBytes = 8 * 1024 * 1024;
 };
 
 // Statistics of the jobs map.
@@ -126,12 +144,12 @@ public:
     // workers run jobs through libcurl (FtpWorkerThread).
     virtual ThreadPoolWorker* CreateWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* exitData);
 
-    // Stops the worker threads and waits until they have ended (with recreate
-    // a fresh pool follows; queued jobs stay in the map, unqueued). Jobs held
-    // by workers are silenced and cancelled, every job is silenced when no
-    // new pool follows, and the waiter-release callback runs before the
-    // engine waits. Call it on the owner's thread, never from a worker or a
-    // callback.
+    // Stops the worker threads and waits until they have ended completely
+    // (with recreate a fresh pool follows; queued jobs stay in the map,
+    // unqueued). Jobs held by workers are silenced and cancelled, every job
+    // is silenced when no new pool follows, and the waiter-release callback
+    // runs before the engine waits. Call it on the owner's thread, never from
+    // a worker or a callback.
     void ReleaseThreads(bool recreate);
     void deleteJobMessageMap();
 
@@ -141,17 +159,23 @@ public:
     void AddJob(ftpWorkerMsg* job, bool lockEngine, bool mapOnly);
     ftpWorkerMsg* GetMsgByNumber(size_t jobNumber, bool* parked = nullptr);
     // Deletes the job, hands it back (keepRecord) or, while a worker holds
-    // it, parks it for a later call. True unless parked.
+    // it, parks it for a later call. A paused job a worker holds is
+    // cancelled first (silently), so that the worker lets go of it. True
+    // unless parked.
     bool SafeCleanUp(size_t jobNumber, bool keepRecord, bool force);
     // Erases the number from the map without deleting the record; with
     // record given, only when the number belongs to that record (a private
     // job may carry the number of a real one).
     void RemoveJobFromMap(size_t jobNumber, const ftpWorkerMsg* record = nullptr);
     bool SafeRestoreJob(size_t jobNumber);
+    // Cancels an unfinished job, also one parked while a worker holds it.
     void CancelJob(size_t jobNumber, bool cleanUp);
     void CancelAllJobs();
     void SilenceAllJobs();
     bool PauseJob(size_t jobNumber);
+    // Queues a job no worker holds again, or lets the worker holding a
+    // paused job go on with it. A finished (or parked) job stays as it is:
+    // false.
     bool ResumeJob(size_t jobNumber);
     size_t PauseAllJobs(bool pause);
     // Cleans the job up when the status event reports a final state.

@@ -162,6 +162,18 @@ public:
     wxString getTargetPath(bool unescape) const;
     // Fills targetName and targetHost for display.
     void getTargets();
+
+    // Local paths are file-system bytes, which need not be UTF-8. localPath
+    // holds them as UTF-8 text where they are UTF-8 and each other byte as
+    // the character U+100000 plus the byte (the base library's PUA mapping
+    // of invalid UTF-8), so that no byte is lost or changed on the way. The
+    // engine opens local files by these bytes only, never through the base
+    // library's file-name conversion (which reads 0xE9 as "é" and writes
+    // "é" back as two other bytes).
+    void setLocalPathBytes(const std::string& nativePath);
+    std::string getLocalPathBytes() const;
+    static wxString LocalPathFromBytes(const std::string& nativePath);
+    static std::string LocalPathToBytes(const wxString& localPath);
     // Bytes per second since startTime; 0 below 2 ms.
     double getSpeed() const;
     wxString getSpeedS() const;
@@ -240,6 +252,10 @@ struct MemoryClass {
     char* data = nullptr;
     size_t size = 0;
     ftpWorkerMsg* job = nullptr;
+    // The most bytes the data callbacks keep; a block past it is refused and
+    // overLimit set, which ends the transfer.
+    size_t limit = static_cast<size_t>(-1);
+    bool overLimit = false;
 };
 
 class twFormat {

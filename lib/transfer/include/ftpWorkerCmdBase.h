@@ -8,6 +8,12 @@
 // the libcurl result into the job's final state and user text. Commands run
 // nested helper commands on the same handle.
 //
+// Every request runs under the engine's limits (FtpTransferLimits): connect
+// time-out, libcurl's low-speed check, a minimum average pace over a window,
+// an overall length where the command sets one, and a bound on the reply
+// kept in memory. Local files are opened by their native bytes, without
+// blocking, and only when they are regular files.
+//
 // Addresses: paths are percent-encoded from their UTF-8 bytes, keeping the
 // unreserved characters of RFC 3986 and "/"; an escape that is already there
 // ("%" and two hexadecimal digits) is kept, so an address is never encoded
@@ -19,7 +25,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -61,7 +69,8 @@ public:
 
     // How the upload source of the running request starts over (for a
     // second try of the same request); cleared by Reset. Without one a
-    // request that already sent bytes is not tried again.
+    // request that reached the server (its request line or any byte of its
+    // body) is not tried again.
     void SetRewind(bool (*rewind)(void*), void* data);
 
     CURL* m_curl = nullptr;
@@ -81,7 +90,8 @@ private:
 };
 
 // The local file of a download or upload, opened by the data callbacks on
-// first use.
+// first use, by the bytes of its name (ftpWorkerMsg::LocalPathToBytes) and
+// only when it is a regular file (or, for a download, new).
 class FtpFile {
 public:
     FtpFile() = default;
@@ -139,6 +149,10 @@ public:
     // Runs the request; false only for a failure after which the worker
     // looks for a connection problem.
     virtual bool Exec();
+    // Whether a failure with this libcurl result may be tried once more on
+    // a fresh connection: not when the request itself, the local side or the
+    // server's answer is the problem, nor after the user's cancel.
+    static bool IsConnectionError(int resultCode);
     // Gives the job its final state and user text; false when the thread
     // must end (nothing changed then).
     virtual bool GetFeedback();
@@ -177,7 +191,8 @@ public:
     static wxString UrlEncodePath(const wxString& path);
     // Every byte of the UTF-8 text but the unreserved characters encoded.
     static wxString UrlEncodeText(const wxString& text);
-    // A user name or password for the user-information part of an address.
+    // A user name or password for the user-information part of an address;
+    // control characters are encoded too (libcurl refuses them raw).
     static wxString UrlEncodeCredential(const wxString& text);
     // The address with its path encoded (for http and https the query is
     // kept as it is); scheme, credentials, host and port unchanged.
@@ -203,6 +218,15 @@ protected:
     bool UploadFromBuffer(UploadBuffer& buffer);
     // The upload's speed and size so far, into the job.
     void ReadUploadFeedback();
+    // Runs the request on the session, watched for its pace (and for its
+    // length when m_overallLimitSec is set): a request stopped for either
+    // ends as a time-out with its own text, a reply too large for the job's
+    // memory as CURLE_FILESIZE_EXCEEDED; neither is tried again.
+    CURLcode PerformRequest();
+    // Fails the job without a request when its remote name has a "." or
+    // ".." segment (also percent-encoded): libcurl and servers resolve them,
+    // and the upload would land outside the folder the job names.
+    bool RefuseDotSegments();
 
     curl_slist* m_quoteList = nullptr;
     FtpCurlInfo* m_curlInfo;
@@ -220,11 +244,42 @@ protected:
     cbMustEnd m_mustEnd = nullptr;
     // A reply body the server sent with a failure; added to the user text.
     wxString m_serverReply;
+    // The command's own user text of a failure (ending in " [code]"), used
+    // instead of the table text of the result code.
+    wxString m_failureText;
+    // Added to the user text of a failure.
+    wxString m_failureNote;
+    // The failure must not be tried again on a fresh connection.
+    bool m_noRetry = false;
+    // Seconds the running request may take (time paused by the user left
+    // out); 0: no such limit.
+    long m_overallLimitSec = 0;
 
 private:
     // Pauses and resumes the transfer with the job's paused state.
     void FollowPause();
     void ApplyAllowedSchemes();
+    // Whether the request has to stop for its pace or its length, given the
+    // bytes it moved so far in both directions.
+    bool OutOfPace(curl_off_t moved);
 
     bool m_transferPaused = false;
+
+    // The watch over the running request's pace: samples of the bytes moved
+    // against the time spent unpaused.
+    struct PaceSample {
+        double active;
+        curl_off_t moved;
+    };
+    enum class PaceVerdict { Fine, TooSlow, TooLong };
+    struct PaceWatch {
+        bool running = false;
+        bool restart = true;
+        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::duration paused{};
+        std::chrono::steady_clock::time_point pausedSince;
+        std::deque<PaceSample> samples;
+        PaceVerdict verdict = PaceVerdict::Fine;
+    };
+    PaceWatch m_pace;
 };

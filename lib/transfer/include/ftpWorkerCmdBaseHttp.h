@@ -3,9 +3,16 @@
 // body written either as a downloaded attachment to the job's local file or
 // into the job's memory buffer, and the log dump of the headers.
 //
-// A response with a status of 400 or more ends the job failed with the text
-// of libcurl's code 22, followed by the server's reply body.
+// Only a final status of 2xx is a success. Any other (400 or more, a
+// redirect that was not followed, 1xx, 304) ends the job failed with result
+// 22, followed by the server's reply body; 400 or more with the table text of
+// code 22, the others with a text that names the status.
+//
+// An attachment is written to a temporary file beside the local file and
+// replaces it only once the request succeeded; the local file must be a
+// regular file or not exist yet.
 
+#include "TransferLocalFiles.h"
 #include "ftpWorkerCmdBase.h"
 
 #include <map>
@@ -18,11 +25,18 @@ public:
 
     bool GetFeedback() override;
 
-    // Header callback: stores one "Name: value" line in the header map.
+    // Header callback: stores one "Name: value" line in the header map. A
+    // status line starts a response: the headers of an interim one (100, a
+    // redirect that is followed) are forgotten.
     static size_t WriteHttpHeaderCallback(char* line, size_t size, size_t count, void* headers);
-    // Write callback: an attachment goes to the job's local path, any other
-    // body into the job's memory buffer.
+    // Write callback: an attachment goes to the job's local path (through a
+    // temporary file), any other body into the job's memory buffer.
     static size_t AttachmentWrite(char* data, size_t size, size_t count, void* command);
+    // Ends the attachment's temporary file: with keep it replaces the job's
+    // local file, otherwise it is removed. False when there was none or it
+    // could not replace the local file (which is then as it was).
+    bool FinishAttachment(bool keep);
+    bool HasAttachmentFile() const { return m_attachment.IsOpen(); }
     // Logs the collected headers; cookies and authorisation values masked.
     void HttpHeaderLogDump();
 
@@ -37,7 +51,7 @@ public:
     EHttpAuthType m_authType = HttpAuthAny;
 
 protected:
-    // After a request libcurl completed: a status of 400 or more becomes
+    // After a request libcurl completed: a status other than 2xx becomes
     // result 22. False when that happened.
     bool CheckHttpStatus();
     // The authentication kind the command was given, after the base Exec.
@@ -46,4 +60,8 @@ protected:
     void CollectResponseBody();
 
     long m_httpStatus = 0;
+    transferfiles::Replacement m_attachment;
+    // The local file the attachment was meant for is not a regular file, or
+    // no temporary file could be made beside it.
+    transferfiles::Problem m_attachmentProblem = transferfiles::Problem::None;
 };

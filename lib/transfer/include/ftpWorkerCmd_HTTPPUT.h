@@ -2,6 +2,11 @@
 // Uploads the job's local file with HTTP PUT to an HTTP or HTTPS address.
 // No existence check, no temporary name, no resume; the server's reply body
 // becomes the job's text after a successful upload.
+//
+// The file must be a regular file. The request announces the size the file
+// has when it is opened and carries exactly that many bytes; a file that
+// changed meanwhile fails the job (the server may hold a mix). A remote name
+// with a "." or ".." segment is refused without a request.
 
 #include "ftpWorkerCmdBaseHttp.h"
 

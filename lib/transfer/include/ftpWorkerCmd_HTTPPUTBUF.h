@@ -1,7 +1,8 @@
 #pragma once
 // Uploads the job's text with HTTP PUT to an HTTP or HTTPS address. The size
 // is not announced (the body goes chunked); the server's reply body replaces
-// the job's text after a successful upload.
+// the job's text after a successful upload. A remote name with a "." or ".."
+// segment is refused without a request.
 
 #include "ftpWorkerCmdBaseHttp.h"
 

@@ -3,6 +3,12 @@
 // back through the job: normally the reply body becomes the job's text; an
 // attachment goes to the job's local path (the text then describes the reply
 // headers) or, without one, stays in memory.
+//
+// A POST may change something on the server, so it is never sent twice: it
+// goes on a fresh connection (libcurl sends a request again by itself on a
+// kept one that the server closed), and once it reached the server a failure
+// is final. A reply kept in memory has the engine's overall time limit; one
+// written to the local file only the pace limit.
 
 #include "ftpWorkerCmdBaseHttp.h"
 

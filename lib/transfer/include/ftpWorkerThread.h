@@ -4,6 +4,9 @@
 // list or from the queue, runs each through the command of its task on the
 // thread's libcurl session, retries once after a connection problem with the
 // server limited to one connection, and ends after 20 idle waits of 75 ms.
+// No second try for a job the user paused or cancelled meanwhile (it stays
+// paused or cancelled) nor for one whose command says the request must not
+// go twice (a POST that reached the server, a server too slow or too large).
 //
 // A queued job without an event handler and without a completion callback
 // leaves the engine's jobs map when a worker takes it and is deleted by the

@@ -9,7 +9,11 @@
 //
 // A worker thread derives from ThreadPoolWorker. The engine creates it for a
 // new slot (FtpWorkerEngine::CreateWorkerThread); the thread then serves the
-// slot until it ends, and its OnExit tells the pool, which removes the slot.
+// slot until it ends, and its OnExit tells the pool, which sets the slot
+// aside. The threads are joinable: a slot and its thread go only once the
+// thread has been joined, which the next ending worker does for the ones
+// before it and Shutdown does for all, so that nothing of a worker still runs
+// when the pool (or the process) goes.
 // A worker takes its jobs with TakeJob (the slot's private jobs first, then
 // the queue's), marks itself busy or idle with setBuzy, waits on
 // GetSemaphore() for at most a short time between passes, and stops when its
@@ -44,8 +48,8 @@ struct SServerThreadsInfo {
     bool locked = false; // the entry may no longer be changed
 };
 
-// Base of every worker thread of the pool (detached: it deletes itself when
-// it ends).
+// Base of every worker thread of the pool (joinable: the pool joins and
+// deletes it after it ended).
 class ThreadPoolWorker : public wxThread {
 public:
     ThreadPoolWorker(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* onExitData);
@@ -113,6 +117,9 @@ public:
     // Starts the thread; false when it could not be started (the thread is
     // then gone).
     bool execute();
+    // Waits until the slot's thread has ended and deletes it. Never from the
+    // slot's own thread.
+    void JoinThread();
 
 private:
     ThreadPoolWorker* m_pThread = nullptr;
@@ -181,17 +188,20 @@ public:
     // The slot with that id, or null. Call with the engine lock held.
     ThreadPoolMsg* GetSlot(size_t slotId);
 
-    // Exit callback of every worker: removes its slot and schedules a
-    // replacement when runnable jobs wait (unless the pool is ending).
+    // Exit callback of every worker: joins the workers that ended before it,
+    // sets its own slot aside and schedules a replacement when runnable jobs
+    // wait (unless the pool is ending).
     static void OnThreadExit(size_t slotId, void* pool);
-    // Removes and deletes the slot; the engine lock is held by the caller.
+    // Takes the slot out of the pool and keeps it until its thread has been
+    // joined; the engine lock is held by the caller.
     void RemoveThread(size_t slotId);
 
     // Asks every worker to end and wakes them; no worker starts any more.
     void RequestEnd();
-    // Waits until every worker has ended. Never deletes a slot whose thread
-    // may still run: after about 5 seconds the remaining threads are asked
-    // through the thread library as well, and waiting goes on.
+    // Waits until every worker thread has ended completely (joined). Never
+    // deletes a slot whose thread may still run: after about 5 seconds the
+    // remaining threads are asked through the thread library as well, and
+    // waiting goes on.
     void Shutdown();
 
     wxSemaphore& GetSemaphore() { return m_semaphore; }
@@ -206,9 +216,14 @@ private:
     std::vector<int> QueuedServers();
     // Fails the first runnable job: no worker could be started for it.
     bool FailJobWithoutThread();
+    // Joins and deletes the slots set aside so far (while the pool ends,
+    // only when Shutdown asks). Call without the engine lock: a thread being
+    // joined may still deliver announcements, whose callbacks may take it.
+    void JoinEnded(bool shuttingDown);
 
     wxSemaphore m_semaphore;
     std::list<ThreadPoolMsg*> m_pThreads;
+    std::list<ThreadPoolMsg*> m_ended;  // slots whose thread has told the pool it ends, not joined yet
     FtpWorkerEngine* m_pEngine;
     std::map<int, SServerThreadsInfo> m_serverThreads;
     size_t m_threadCounter = 0;

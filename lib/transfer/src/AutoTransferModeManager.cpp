@@ -2,8 +2,13 @@
 
 #include "TransferTrace.h"
 
+#include "TransferLocalFiles.h"
+
 #include <cctype>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <wx/filename.h>
 #include <wx/thread.h>
@@ -96,12 +101,16 @@ bool CAutoTransferModeManager::IsTextFile(const wxString& localPath)
 bool CAutoTransferModeManager::GetFileInfo(const wxString& localPath, size_t& nonPrintable, size_t& examined,
                                            bool& controlFound)
 {
-    if (!wxFileName::FileExists(localPath))
+    // Opened by its bytes (file names on Linux are not normalised, nor need
+    // they be UTF-8), and only a regular file: a FIFO would block the reader.
+    transferfiles::Problem problem;
+    const int fd = transferfiles::OpenRegular(ftpWorkerMsg::LocalPathToBytes(localPath), O_RDONLY, &problem, nullptr);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+    if (!file) {
+        if (fd >= 0)
+            close(fd);
         return false;
-    // Opened by its bytes: file names on Linux are not normalised.
-    FILE* file = std::fopen(static_cast<const char*>(localPath.fn_str()), "rb");
-    if (!file)
-        return false;
+    }
 
     controlFound = false;
     nonPrintable = 0;

@@ -164,7 +164,15 @@ bool FtpWorkerEngine::SafeCleanUp(size_t jobNumber, bool keepRecord, bool force)
     }
     // Held by a worker, or announced right now (a callback on some thread
     // may be reading it): parked until a later clean-up.
-    if (!force && ((pool && pool->IsActiveJob(jobNumber)) || job->IsBeingAnnounced())) {
+    const bool held = pool && pool->IsActiveJob(jobNumber);
+    if (!force && (held || job->IsBeingAnnounced())) {
+        if (held && job->state.load() == StatePaused) {
+            // Nobody could resume it once parked: its worker would wait for
+            // ever. The caller has given it up, so it is cancelled.
+            TW_TRACE(TS_MESSAGE, wxString::Format("Cancel paused job %zu, which is cleaned up.", jobNumber));
+            job->Silence();
+            job->setState(StateCancelled);
+        }
         parkedJobs[jobNumber] = job;
         return false;
     }
@@ -206,7 +214,9 @@ void FtpWorkerEngine::CancelJob(size_t jobNumber, bool cleanUp)
     EngineLocker lock(engineMutex);
     bool parked = false;
     ftpWorkerMsg* job = GetMsgByNumber(jobNumber, &parked);
-    if (!job || parked) {
+    // A parked job that has not finished still has a worker on it, which
+    // only the cancellation stops; a finished one is as good as gone.
+    if (!job || (parked && job->state.load() > StateTransferring)) {
         TW_TRACE(TS_WARNING,
                  wxString::Format("Tried to cancel job %zu, but the job could not be found in the jobs_map.", jobNumber));
         return;
@@ -293,13 +303,24 @@ bool FtpWorkerEngine::ResumeJob(size_t jobNumber)
     ftpWorkerMsg* job = GetMsgByNumber(jobNumber, &parked);
     if (!job || parked)
         return false;
-    if (pool && pool->IsActiveJob(jobNumber)) {
-        job->setState(StateStarted);
-    } else {
-        job->state = StateQueued;
-        if (pool)
-            pool->AddJobToQueue(job, true);
+    const StateType state = job->state.load();
+    if (state >= StateCompleted) {
+        TW_TRACE(TS_MESSAGE, wxString::Format("Can't RESUME job %zu with state %d.", jobNumber,
+                                              static_cast<int>(state)));
+        return false;
     }
+    if (pool && pool->IsActiveJob(jobNumber)) {
+        // The worker sets the final state without the engine's lock: only a
+        // job that is still paused goes back to started, or a job finished
+        // a moment ago would look active again with nobody working on it.
+        StateType expected = StatePaused;
+        if (job->state.compare_exchange_strong(expected, StateStarted))
+            job->sendEvent();
+        return expected < StateCompleted;
+    }
+    job->state = StateQueued;
+    if (pool)
+        pool->AddJobToQueue(job, true);
     return true;
 }
 

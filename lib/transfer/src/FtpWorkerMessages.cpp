@@ -253,6 +253,42 @@ void ftpWorkerMsg::getTargets()
     }
 }
 
+namespace {
+
+// Valid UTF-8 decoded, every other byte mapped to U+100000 + byte, and back.
+const wxMBConvUTF8& localPathConversion()
+{
+    static const wxMBConvUTF8 conversion(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    return conversion;
+}
+
+} // namespace
+
+void ftpWorkerMsg::setLocalPathBytes(const std::string& nativePath)
+{
+    localPath = LocalPathFromBytes(nativePath);
+}
+
+std::string ftpWorkerMsg::getLocalPathBytes() const
+{
+    return LocalPathToBytes(localPath);
+}
+
+wxString ftpWorkerMsg::LocalPathFromBytes(const std::string& nativePath)
+{
+    if (nativePath.empty())
+        return wxString();
+    return wxString(nativePath.data(), localPathConversion(), nativePath.size());
+}
+
+std::string ftpWorkerMsg::LocalPathToBytes(const wxString& localPath)
+{
+    if (localPath.empty())
+        return std::string();
+    const wxCharBuffer bytes = localPath.mb_str(localPathConversion());
+    return std::string(bytes.data() ? bytes.data() : "", bytes.length());
+}
+
 double ftpWorkerMsg::getSpeed() const
 {
     const int64_t ms = elapsedMs.load();

@@ -1,6 +1,7 @@
 #include "ftpWorkerCmdBase.h"
 
 #include "TransferTrace.h"
+#include "ftpWorkerCmdBasePrivate.h"
 
 #include "AutoTransferModeManager.h"
 #include "ftpWorkerThreadPool.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -20,85 +20,6 @@ namespace {
 
 const char* const kDefaultUserAgent = "Tarnwick-Agent/1.0";
 const char* const kCertificateBundle = "cacert.pem";
-const char kHexDigits[] = "0123456789ABCDEF";
-
-// libcurl's global state is set up once, before the first handle.
-void curlGlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
-
-bool isUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-           || c == '_' || c == '~';
-}
-
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-void appendEscape(std::string& out, unsigned char c)
-{
-    out += '%';
-    out += kHexDigits[c >> 4];
-    out += kHexDigits[c & 0x0F];
-}
-
-std::string toUtf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
-// Bytes from libcurl (error texts, reply lines): UTF-8 when they are, else
-// one character per byte.
-wxString fromCurlText(const char* data, size_t length)
-{
-    wxString text = wxString::FromUTF8(data, length);
-    if (text.empty() && length != 0)
-        text = wxString(data, wxConvISO8859_1, length);
-    return text;
-}
-
-std::string encodePathBytes(const std::string& in)
-{
-    std::string out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(in[i]);
-        if (isUnreserved(c) || c == '/') {
-            out += static_cast<char>(c);
-        } else if (c == '%' && i + 2 < in.size() && isHexDigit(in[i + 1]) && isHexDigit(in[i + 2])) {
-            // Already an escape: encoding it again would change the address.
-            out.append(in, i, 3);
-            i += 2;
-        } else {
-            appendEscape(out, c);
-        }
-    }
-    return out;
-}
-
-// Where the authority (user information, host, port) of an address ends:
-// at the first "/", "?" or "#" after "://". npos when there is no "://".
-size_t authorityEnd(const wxString& address, size_t* schemeEnd)
-{
-    const size_t sep = address.find("://");
-    if (schemeEnd)
-        *schemeEnd = sep;
-    if (sep == wxString::npos)
-        return wxString::npos;
-    const size_t end = address.find_first_of("/?#", sep + 3);
-    return end == wxString::npos ? address.length() : end;
-}
-
-bool isHttpScheme(const wxString& address)
-{
-    return address.Left(4).Lower() == "http";
-}
 
 wxString executableFolder()
 {
@@ -130,115 +51,11 @@ void advanceState(ftpWorkerMsg* job, StateType next)
     job->sendEvent();
 }
 
-// The marker record of one home-folder lookup.
-struct PwdMarker {
-    const char* marker = "";
-    bool found = false;
-    std::string captured;
-};
-
 } // namespace
 
-// ---------------------------------------------------------------------------
-// FtpCurlInfo
-
-FtpCurlInfo::FtpCurlInfo(ThreadPoolMsg* pool) : m_pool(pool)
-{
-    curlGlobalInit();
-}
-
-FtpCurlInfo::~FtpCurlInfo()
-{
-    CleanUp();
-}
-
-void FtpCurlInfo::Init()
-{
-    if (m_curl)
-        return;
-    m_curl = curl_easy_init();
-    if (!m_curl)
-        TW_TRACE(TS_ERROR, "Failed to initialize CURL.");
-}
-
-void FtpCurlInfo::Reset()
-{
-    m_rewind = nullptr;
-    m_rewindData = nullptr;
-    if (m_clean || !m_curl)
-        return;
-    curl_easy_reset(m_curl);
-    m_clean = true;
-    m_passiveForced = false;
-    m_activeForced = false;
-}
-
-void FtpCurlInfo::CleanUp()
-{
-    if (m_curl)
-        curl_easy_cleanup(m_curl);
-    m_curl = nullptr;
-    m_clean = true;
-}
-
-CURL* FtpCurlInfo::Handle()
-{
-    if (!m_curl)
-        Init();
-    m_clean = false;
-    return m_curl;
-}
-
-void FtpCurlInfo::SetRewind(bool (*rewind)(void*), void* data)
-{
-    m_rewind = rewind;
-    m_rewindData = data;
-}
-
-bool FtpCurlInfo::CanRetry()
-{
-    if (m_rewind)
-        return m_rewind(m_rewindData);
-    curl_off_t sent = 0;
-    if (m_curl)
-        curl_easy_getinfo(m_curl, CURLINFO_SIZE_UPLOAD_T, &sent);
-    return sent == 0;
-}
-
-CURLcode FtpCurlInfo::Perform()
-{
-    if (m_pool && m_pool->mustEnd())
-        return CURLE_ABORTED_BY_CALLBACK;
-    CURL* handle = m_curl;
-    if (handle && m_passiveForced) {
-        curl_easy_setopt(handle, CURLOPT_FTPPORT, static_cast<const char*>(nullptr));
-    } else if (handle && m_activeForced) {
-        curl_easy_setopt(handle, CURLOPT_FTPPORT, "-");
-        curl_easy_setopt(handle, CURLOPT_FTP_USE_EPRT, 0L);
-    }
-    CURLcode result = curl_easy_perform(handle);
-    if ((result == CURLE_UPLOAD_FAILED || result == CURLE_RECV_ERROR) && m_modeFallback && !m_activeForced && handle) {
-        if (CanRetry()) {
-            curl_easy_setopt(handle, CURLOPT_FTPPORT, "-");
-            curl_easy_setopt(handle, CURLOPT_FTP_USE_EPRT, 0L);
-            result = curl_easy_perform(handle);
-            m_activeForced = result == CURLE_OK;
-            TW_TRACE(TS_MESSAGE, "Forcing connection to use PORT option.");
-        } else {
-            TW_TRACE(TS_MESSAGE, "No second try: the upload cannot start over.");
-        }
-    } else if (result == CURLE_FTP_PORT_FAILED && m_modeFallback && !m_passiveForced && handle) {
-        if (CanRetry()) {
-            curl_easy_setopt(handle, CURLOPT_FTPPORT, static_cast<const char*>(nullptr));
-            result = curl_easy_perform(handle);
-            m_passiveForced = result == CURLE_OK;
-            TW_TRACE(TS_MESSAGE, "Forcing connection to use PASSIVE option.");
-        } else {
-            TW_TRACE(TS_MESSAGE, "No second try: the upload cannot start over.");
-        }
-    }
-    return result;
-}
+using cmdbase::fromCurlText;
+using cmdbase::isHttpScheme;
+using cmdbase::toUtf8;
 
 // ---------------------------------------------------------------------------
 // FtpFile, UploadBuffer, FtpCurlCommands
@@ -451,12 +268,34 @@ bool ftpWorkerCmdBase::AutoExec(ftpWorkerMsg* job, cbMustEnd mustEnd, void* thre
 {
     if (!Init(job, mustEnd, threadData, userAgent))
         return false;
-    const bool result = Exec();
+    // A failure that must not be tried again reports itself as handled.
+    const bool result = Exec() || m_noRetry;
     if (m_threadData && m_mustEnd && m_mustEnd(m_threadData))
         return false;
     GetFeedback();
     CleanUp();
     return result;
+}
+
+bool ftpWorkerCmdBase::IsConnectionError(int resultCode)
+{
+    switch (resultCode) {
+    case CURLE_OK:
+    case CURLE_FAILED_INIT:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:       // the user's cancel (or the end of the thread)
+    case -1:                              // the data could not be converted
+    case CURLE_UNSUPPORTED_PROTOCOL:      // a scheme the job may not use
+    case CURLE_URL_MALFORMAT:
+    case CURLE_HTTP_RETURNED_ERROR:       // the server answered with an error status
+    case CURLE_WRITE_ERROR:               // local file
+    case CURLE_READ_ERROR:                // local file
+    case CURLE_PEER_FAILED_VERIFICATION:  // the certificate is not trusted
+    case CURLE_FILESIZE_EXCEEDED:         // the reply is too large
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool ftpWorkerCmdBase::Exec()
@@ -545,7 +384,7 @@ wxString ftpWorkerCmdBase::GetPwdTilde()
     if (m_curlInfo->IsClean())
         Init(nullptr, nullptr, nullptr, std::string());
     CURL* h = m_curlInfo->Handle();
-    PwdMarker marker;
+    cmdbase::PwdMarker marker;
     marker.marker = "PWD";
     curl_easy_setopt(h, CURLOPT_URL, toUtf8(url).c_str());
     curl_easy_setopt(h, CURLOPT_QUOTE, m_quoteList);
@@ -643,186 +482,18 @@ void ftpWorkerCmdBase::FollowPause()
         return;
     const bool paused = m_job->state.load() == StatePaused;
     if (paused && !m_transferPaused) {
-        if (curl_easy_pause(h, CURLPAUSE_ALL) == CURLE_OK)
+        if (curl_easy_pause(h, CURLPAUSE_ALL) == CURLE_OK) {
             m_transferPaused = true;
+            m_pace.pausedSince = std::chrono::steady_clock::now();
+        }
     } else if (!paused && m_transferPaused) {
         m_transferPaused = false;
+        // The user's pause counts for neither limit; the pace is measured
+        // afresh from here.
+        m_pace.paused += std::chrono::steady_clock::now() - m_pace.pausedSince;
+        m_pace.restart = true;
         curl_easy_pause(h, CURLPAUSE_CONT);
     }
-}
-
-// ---------------------------------------------------------------------------
-// libcurl callbacks
-
-int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
-                                       curl_off_t ulNow)
-{
-    auto* self = static_cast<ftpWorkerCmdBase*>(command);
-    ftpWorkerMsg* job = self->m_job;
-    if (!job)
-        return 0;
-    if (self->MustEnd() || job->state.load() == StateCancelled) {
-        TW_TRACE(TS_MESSAGE, wxString::Format("Transfer of job %zu has been KILLED", job->jobNumber));
-        return 1;
-    }
-    self->FollowPause();
-    if (!job->eventHandler.load() && !job->callback.load())
-        return 0;
-
-    switch (job->task) {
-    case TaskGetFile:
-    case TaskGetBuffer:
-    case TaskGetStream:
-    case TaskGetZipStream:
-    case TaskPost:
-        if (job->bytesTotal.load() <= 0)
-            job->bytesTotal = static_cast<double>(dlTotal);
-        if (job->sizeTransferred.load() <= 0)
-            job->sizeTransferred = static_cast<double>(dlTotal);
-        job->bytesDone = static_cast<double>(dlNow);
-        break;
-    case TaskPutFile:
-        if (job->bytesTotal.load() <= 0)
-            job->bytesTotal = static_cast<double>(ulTotal);
-        if (job->sizeTransferred.load() <= 0)
-            job->sizeTransferred = static_cast<double>(ulTotal);
-        job->bytesDone = static_cast<double>(ulNow);
-        break;
-    case TaskPutBuffer:
-    case TaskRename:
-        break;
-    case TaskGetFolder:
-    case TaskPutFolder:
-    case TaskMakeFolder:
-    case TaskDeleteFile:
-    case TaskRemoveFolder:
-    case TaskRemoveFolderContent:
-    case TaskChmod:
-    case TaskList:
-    case TaskHttpGet:
-        return 0;
-    default:
-        TW_TRACE(TS_WARNING, wxString::Format("Job:%zu has unrecognized task-type: %d", job->jobNumber,
-                                              static_cast<int>(job->task)));
-        return 0;
-    }
-    if (job->startTime.IsValid())
-        job->elapsedMs = (wxDateTime::UNow() - job->startTime).GetMilliseconds().GetValue();
-    self->ProgressUpdateNotifier();
-    return 0;
-}
-
-size_t ftpWorkerCmdBase::WriteHeaderCallback(char* data, size_t size, size_t count, void* replies)
-{
-    const size_t n = size * count;
-    if (n < 5)
-        return n;
-    int code = 0;
-    for (size_t i = 0; i < n && data[i] >= '0' && data[i] <= '9' && code < 100000; ++i)
-        code = code * 10 + (data[i] - '0');
-    const wxString text(data + 4, wxConvISO8859_1, n - 4);
-    (*static_cast<std::map<int, wxString>*>(replies))[code] += text;
-    if (twDebugLoggingOn())
-        wxLogDebug("Incoming FTP header: [%d] %s", code, text);
-    return n;
-}
-
-int ftpWorkerCmdBase::WriteVerboseCallback(CURL* /*handle*/, curl_infotype /*type*/, char* data, size_t size,
-                                           void* marker)
-{
-    auto* record = static_cast<PwdMarker*>(marker);
-    if (record->found) {
-        record->found = false;
-        record->captured.assign(data, size);
-        return 0;
-    }
-    if (mStrnstr(record->marker, data, static_cast<int>(std::min<size_t>(size, 0x7FFFFFFF))) >= 0)
-        record->found = true;
-    return 0;
-}
-
-size_t ftpWorkerCmdBase::WriteFileCallback(char* data, size_t size, size_t count, void* file)
-{
-    auto* local = static_cast<FtpFile*>(file);
-    if (!local->m_file.IsOpened() && !local->m_file.Open(local->m_fileName, "wb")) {
-        TW_TRACE(TS_ERROR, wxString::Format("Failed to open file %s for writing.", local->m_fileName));
-        return CURL_READFUNC_ABORT;
-    }
-    return local->m_file.Write(data, size * count);
-}
-
-size_t ftpWorkerCmdBase::ReadFileCallback(char* buffer, size_t size, size_t count, void* file)
-{
-    auto* local = static_cast<FtpFile*>(file);
-    if (!local->m_file.IsOpened() && !local->m_file.Open(local->m_fileName, "rb")) {
-        TW_TRACE(TS_ERROR, wxString::Format("Failed to open file %s for reading.", local->m_fileName));
-        return CURL_READFUNC_ABORT;
-    }
-    return local->m_file.Read(buffer, size * count);
-}
-
-size_t ftpWorkerCmdBase::WriteMemoryCallback(char* data, size_t size, size_t count, void* memory)
-{
-    auto* buffer = static_cast<MemoryClass*>(memory);
-    const size_t n = size * count;
-    if (!buffer->myAlloc(buffer->size + n + 1))
-        return n;
-    memcpy(buffer->data + buffer->size, data, n);
-    buffer->size += n;
-    buffer->data[buffer->size] = '\0';
-    return n;
-}
-
-size_t ftpWorkerCmdBase::ReadMemoryCallback(char* buffer, size_t size, size_t count, void* uploadBuffer)
-{
-    auto* source = static_cast<UploadBuffer*>(uploadBuffer);
-    if (ftpWorkerMsg* job = source->m_job) {
-        if (job->bytesTotal.load() <= 0)
-            job->bytesTotal = static_cast<double>(source->m_bytesLeft);
-        job->bytesDone = job->bytesTotal.load() - static_cast<double>(source->m_bytesLeft);
-        if (twDebugLoggingOn())
-            wxLogDebug("PutBuffer %f/%f", job->bytesDone.load(), job->bytesTotal.load());
-    }
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(source->m_bytesLeft, size * count));
-    if (n) {
-        memcpy(buffer, source->m_readPos, n);
-        source->m_readPos += n;
-        source->m_bytesLeft -= n;
-    }
-    return n;
-}
-
-int ftpWorkerCmdBase::SeekMemoryCallback(void* uploadBuffer, curl_off_t offset, int origin)
-{
-    auto* source = static_cast<UploadBuffer*>(uploadBuffer);
-    if (origin != SEEK_SET || offset < 0 || static_cast<uint64_t>(offset) > source->m_bytes.size())
-        return CURL_SEEKFUNC_CANTSEEK;
-    source->m_readPos = source->m_bytes.data() + offset;
-    source->m_bytesLeft = source->m_bytes.size() - static_cast<uint64_t>(offset);
-    return CURL_SEEKFUNC_OK;
-}
-
-size_t ftpWorkerCmdBase::BlackholeCallback(char* /*data*/, size_t size, size_t count, void* /*unused*/)
-{
-    return size * count;
-}
-
-int ftpWorkerCmdBase::mStrnstr(const char* needle, const char* haystack, int n)
-{
-    if (!needle || !*needle || !haystack || !*haystack)
-        return -2;
-    if (n <= 0)
-        return -3;
-    int matched = 0;
-    for (int i = 0; i < n && haystack[i]; ++i) {
-        if (haystack[i] == needle[matched]) {
-            if (!needle[++matched])
-                return i - matched + 1;
-        } else {
-            matched = 0;
-        }
-    }
-    return -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -872,6 +543,10 @@ bool ftpWorkerCmdBase::GetFeedback()
     if (!m_job)
         return true;
     ftpWorkerMsg* job = m_job;
+    // The user's cancel is what ended the job, whatever libcurl ran into
+    // first (a time-out while connecting, a read error).
+    if (m_result != CURLE_OK && job->state.load() == StateCancelled)
+        m_result = CURLE_ABORTED_BY_CALLBACK;
     job->resultCode = m_result;
     job->elapsedMs = (wxDateTime::UNow() - job->startTime).GetMilliseconds().GetValue();
 
@@ -950,7 +625,12 @@ bool ftpWorkerCmdBase::GetFeedback()
             TW_TRACE(TS_ERROR, wxString::Format("Transfer failed for job %zu on url %s with code %d - ", job->jobNumber,
                                                 GetEffectiveCurlUrl(), m_result)
                                    + "\"" + additional + "\"");
-            if (job->text.empty() || job->task == TaskPutBuffer) {
+            if (!m_failureText.empty()) {
+                job->text = m_failureText;
+                if (!m_serverReply.empty())
+                    job->text += wxString::Format(_("\n Server has replied: %s."), m_serverReply);
+                job->text += m_failureNote;
+            } else if (job->text.empty() || job->task == TaskPutBuffer) {
                 job->text = FtpWorkerEngine::ErrorMessage(m_result);
                 if (!additional.empty())
                     job->text += wxString::Format(_(" Additional information: %s."), additional);
@@ -959,117 +639,10 @@ bool ftpWorkerCmdBase::GetFeedback()
                     job->text += wxString::Format(_("\n Server has replied: %s."), reply);
                 if (!m_serverReply.empty())
                     job->text += wxString::Format(_("\n Server has replied: %s."), m_serverReply);
+                job->text += m_failureNote;
             }
             job->setState(StateFailed);
         }
     }
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// Addresses
-
-wxString ftpWorkerCmdBase::UrlEncodePath(const wxString& path)
-{
-    return wxString::FromAscii(encodePathBytes(toUtf8(path)).c_str());
-}
-
-wxString ftpWorkerCmdBase::UrlEncodeText(const wxString& text)
-{
-    std::string out;
-    for (unsigned char c : toUtf8(text)) {
-        if (isUnreserved(c))
-            out += static_cast<char>(c);
-        else
-            appendEscape(out, c);
-    }
-    return wxString::FromAscii(out.c_str());
-}
-
-wxString ftpWorkerCmdBase::UrlEncodeCredential(const wxString& text)
-{
-    wxString out;
-    out.reserve(text.length());
-    for (wxUniChar c : text) {
-        switch (c.GetValue()) {
-        case '!': out += "%21"; break;
-        case '#': out += "%23"; break;
-        case '%': out += "%25"; break;
-        case '/': out += "%2F"; break;
-        case ':': out += "%3A"; break;
-        case '?': out += "%3F"; break;
-        case '@': out += "%40"; break;
-        // libcurl refuses an address with a blank in it.
-        case ' ': out += "%20"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
-wxString ftpWorkerCmdBase::BuildUrl(const wxString& address)
-{
-    size_t schemeEnd = wxString::npos;
-    const size_t pathStart = authorityEnd(address, &schemeEnd);
-    if (pathStart == wxString::npos)
-        return UrlEncodePath(address);
-    wxString result = address.Left(pathStart);
-    const wxString rest = address.Mid(pathStart);
-    if (!isHttpScheme(address.Left(schemeEnd))) {
-        // "?" and "#" are part of the name here.
-        result += UrlEncodePath(rest);
-        return result;
-    }
-    const size_t question = rest.find('?');
-    result += UrlEncodePath(rest.Left(question));
-    if (question != wxString::npos) {
-        wxString query = rest.Mid(question + 1);
-        const size_t hash = query.find('#');
-        if (hash != wxString::npos)
-            query.Truncate(hash);
-        result += "?" + query;
-    }
-    return result;
-}
-
-std::string ftpWorkerCmdBase::MakeCurlUrl(const wxString& base, const wxString& path)
-{
-    size_t schemeEnd = wxString::npos;
-    size_t pathStart = authorityEnd(base, &schemeEnd);
-    if (pathStart == wxString::npos)
-        pathStart = 0;
-    std::string url = toUtf8(base.Left(pathStart));
-    const wxString basePath = base.Mid(pathStart);
-    const size_t question = isHttpScheme(base) ? basePath.find('?') : wxString::npos;
-    url += encodePathBytes(toUtf8(basePath.Left(question)));
-    if (question != wxString::npos)
-        url += toUtf8(basePath.Mid(question));
-    url += encodePathBytes(toUtf8(path));
-    return url;
-}
-
-void ftpWorkerCmdBase::SetCurlUrl(const wxString& base, const wxString& path)
-{
-    curl_easy_setopt(m_curlInfo->Handle(), CURLOPT_URL, MakeCurlUrl(base, path).c_str());
-}
-
-wxString ftpWorkerCmdBase::MaskCredentials(const wxString& address)
-{
-    size_t schemeEnd = wxString::npos;
-    const size_t end = authorityEnd(address, &schemeEnd);
-    if (end == wxString::npos)
-        return address;
-    const size_t at = address.rfind('@', end == 0 ? 0 : end - 1);
-    if (at == wxString::npos || at < schemeEnd + 3)
-        return address;
-    return address.Left(schemeEnd + 3) + "***:***" + address.Mid(at);
-}
-
-wxString ftpWorkerCmdBase::GetEffectiveCurlUrl()
-{
-    char* url = nullptr;
-    CURL* h = m_curlInfo->m_curl;
-    if (!h || curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
-        return wxString();
-    return MaskCredentials(wxString::FromUTF8(url));
 }

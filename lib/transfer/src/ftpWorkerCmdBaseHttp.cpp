@@ -5,7 +5,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/thread.h>
 
@@ -33,6 +32,12 @@ ftpWorkerCmdBaseHttp::~ftpWorkerCmdBaseHttp() = default;
 size_t ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback(char* line, size_t size, size_t count, void* headers)
 {
     const size_t n = size * count;
+    if (n >= 5 && memcmp(line, "HTTP/", 5) == 0) {
+        // A new response: what an interim one said (a disposition on a
+        // redirect, say) is no part of the final one.
+        static_cast<std::map<std::string, std::string>*>(headers)->clear();
+        return n;
+    }
     if (n < 3)
         return n;
     const char* colon = static_cast<const char*>(memchr(line, ':', n));
@@ -67,25 +72,49 @@ size_t ftpWorkerCmdBaseHttp::AttachmentWrite(char* data, size_t size, size_t cou
     auto* self = static_cast<ftpWorkerCmdBaseHttp*>(command);
     ftpWorkerMsg* job = self->m_job;
     const size_t n = size * count;
-    if (self->IsAttachment() && job) {
-        wxFFile& file = self->m_localFile.m_file;
-        if (!file.IsOpened()) {
-            self->m_localFile.m_fileName = job->localPath;
-            self->m_localFile.m_job = job;
-            const wxFileName target(job->localPath);
-            if (!target.GetPath().empty() && !wxFileName::DirExists(target.GetPath()))
-                wxFileName::Mkdir(target.GetPath(), 0777, wxPATH_MKDIR_FULL);
-            if (!file.Open(job->localPath, "wb")) {
+    long status = 0;
+    if (self->m_curlInfo->m_curl)
+        curl_easy_getinfo(self->m_curlInfo->m_curl, CURLINFO_RESPONSE_CODE, &status);
+    // The body of a failure is the server's explanation, kept for the job's
+    // text, never a file. (0: no request has told a status.)
+    const bool success = status == 0 || (status >= 200 && status < 300);
+    if (self->IsAttachment() && job && success) {
+        if (!self->m_attachment.IsOpen()) {
+            if (self->m_attachmentProblem != transferfiles::Problem::None)
+                return n + 1;
+            // The file the user keeps is replaced once the reply turned out
+            // a success, never written while it arrives.
+            if (!self->m_attachment.Open(job->getLocalPathBytes())) {
+                self->m_attachmentProblem = self->m_attachment.problem();
                 TW_TRACE(TS_ERROR, "Failed to open file for writing attachment.");
                 return n + 1;
             }
+            // A download to a file may be as large as it is: only its pace
+            // counts from here.
+            self->m_overallLimitSec = 0;
         }
-        return file.Write(data, n);
+        return self->m_attachment.Write(data, n) ? n : n + 1;
     }
     if (job && job->memory)
         return WriteMemoryCallback(data, size, count, job->memory);
     TW_TRACE(TS_ERROR, "Failed to get memory buffer.");
     return n + 1;
+}
+
+bool ftpWorkerCmdBaseHttp::FinishAttachment(bool keep)
+{
+    if (!m_attachment.IsOpen())
+        return false;
+    if (!keep) {
+        m_attachment.Discard();
+        return false;
+    }
+    if (m_attachment.Commit())
+        return true;
+    m_attachmentProblem = transferfiles::Problem::CannotReplace;
+    TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the attachment could not replace its local file.",
+                                        m_job ? m_job->jobNumber : 0));
+    return false;
 }
 
 void ftpWorkerCmdBaseHttp::HttpHeaderLogDump()
@@ -104,10 +133,21 @@ bool ftpWorkerCmdBaseHttp::CheckHttpStatus()
 {
     m_httpStatus = 0;
     curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_RESPONSE_CODE, &m_httpStatus);
-    if (m_httpStatus < 400)
+    if (m_httpStatus >= 200 && m_httpStatus < 300)
         return true;
     m_result = CURLE_HTTP_RETURNED_ERROR;
     snprintf(m_errorBuffer, sizeof m_errorBuffer, "HTTP status %ld", m_httpStatus);
+    // A redirect that was not followed (or led nowhere), 304, a protocol
+    // switch nobody asked for: the request was not carried out, whatever
+    // libcurl thinks of the exchange.
+    if (m_httpStatus >= 300 && m_httpStatus < 400)
+        m_failureText = wxString::Format(_("The server answered with a redirect (HTTP status %ld) that was not "
+                                           "followed, so the request was not carried out. [%d]"),
+                                         m_httpStatus, static_cast<int>(m_result));
+    else if (m_httpStatus < 300)
+        m_failureText = wxString::Format(_("The server answered with HTTP status %ld instead of a success, so the "
+                                           "request was not carried out. [%d]"),
+                                         m_httpStatus, static_cast<int>(m_result));
     return false;
 }
 
@@ -116,6 +156,7 @@ void ftpWorkerCmdBaseHttp::CollectResponseBody()
     delete m_job->memory;
     m_job->memory = new MemoryClass;
     m_job->memory->job = m_job;
+    m_job->memory->limit = m_curlInfo->m_limits.maxReplyBytes;
     CURL* h = m_curlInfo->Handle();
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(m_job->memory));
@@ -131,7 +172,7 @@ void ftpWorkerCmdBaseHttp::ApplyAuthType()
 
 bool ftpWorkerCmdBaseHttp::GetFeedback()
 {
-    if (m_result == CURLE_HTTP_RETURNED_ERROR && m_httpStatus >= 400 && m_job && !MustEnd()) {
+    if (m_result == CURLE_HTTP_RETURNED_ERROR && m_httpStatus != 0 && m_job && !MustEnd()) {
         // The failure text first, then what the server said about it.
         m_serverReply = m_job->text;
         m_job->text.clear();

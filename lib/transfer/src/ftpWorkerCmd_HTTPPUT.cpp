@@ -2,21 +2,12 @@
 
 #include "TransferTrace.h"
 
+#include "TransferLocalFiles.h"
+
 #include <algorithm>
-#include <cstdio>
 
-#include <wx/ffile.h>
-#include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/thread.h>
-
-namespace {
-
-bool rewindFile(void* file)
-{
-    return fseek(static_cast<FILE*>(file), 0, SEEK_SET) == 0;
-}
-
-} // namespace
 
 ftpWorkerCmdHttpPut::ftpWorkerCmdHttpPut(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo)
 {
@@ -27,6 +18,8 @@ ftpWorkerCmdHttpPut::~ftpWorkerCmdHttpPut() = default;
 bool ftpWorkerCmdHttpPut::Exec()
 {
     if (!ftpWorkerCmdBase::Exec())
+        return false;
+    if (RefuseDotSegments())
         return false;
     CURL* h = m_curlInfo->Handle();
     SetCurlUrl(m_job->remoteUrl, m_job->remoteName);
@@ -41,22 +34,44 @@ bool ftpWorkerCmdHttpPut::Exec()
     curl_easy_setopt(h, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
     ApplyAuthType();
 
-    wxFFile file;
-    if (!wxFileName::IsFileReadable(m_job->localPath) || !file.Open(m_job->localPath, "rb")) {
+    // By the bytes of its name, and only a regular file: a FIFO would hold
+    // the worker until somebody wrote into it.
+    transferfiles::UploadSource source;
+    if (!source.Open(m_job->getLocalPathBytes())) {
         TW_TRACE(TS_ERROR, wxString::Format("CURL upload failed: source file \"%s\" cannot be opened", m_job->localPath));
         // A file that is not there is a failed upload, never a completed one.
         m_result = CURLE_READ_ERROR;
+        if (source.problem() == transferfiles::Problem::NotRegular)
+            m_failureText = wxString::Format(_("\"%s\" is not a regular file; only regular files are uploaded. [%d]"),
+                                             m_job->localPath, static_cast<int>(m_result));
         return false;
     }
-    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(file.fp()));
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.Length()));
-    m_curlInfo->SetRewind(&rewindFile, file.fp());
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &transferfiles::UploadSource::Read);
+    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(&source));
+    // An authentication round or a redirect sends the body again.
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &transferfiles::UploadSource::Seek);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(&source));
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
+    m_curlInfo->SetRewind(&transferfiles::UploadSource::Rewind, &source);
 
     m_job->startTime = wxDateTime::UNow();
-    m_result = m_curlInfo->Perform();
+    m_result = PerformRequest();
     m_curlInfo->SetRewind(nullptr, nullptr);
     curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(nullptr));
-    file.Close();
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
+    // Sent were the bytes it had when the request announced its length; if
+    // it changed since, the server holds a mix, not the file.
+    const bool changed = (m_result == CURLE_OK || source.EndedEarly()) && source.Changed();
+    source.Close();
+    if (changed) {
+        m_result = CURLE_READ_ERROR;
+        m_failureText = wxString::Format(_("\"%s\" changed while it was being uploaded; the server may hold an "
+                                           "incomplete copy. Upload it again. [%d]"),
+                                         m_job->localPath, static_cast<int>(m_result));
+        m_job->text.clear();
+        TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the source changed during the upload.", m_job->jobNumber));
+        return false;
+    }
     if (m_result == CURLE_OK && !CheckHttpStatus()) {
         m_job->memory->GetBuffer(&m_job->text);
         TW_TRACE(TS_ERROR, wxString::Format("CURL upload final result is failed with code %d.", m_result));

@@ -14,6 +14,8 @@ bool ftpWorkerCmdHttpPutBuf::Exec()
 {
     if (!ftpWorkerCmdBase::Exec())
         return false;
+    if (RefuseDotSegments())
+        return false;
     CURL* h = m_curlInfo->Handle();
     SetCurlUrl(m_job->remoteUrl, m_job->remoteName);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
@@ -28,7 +30,7 @@ bool ftpWorkerCmdHttpPutBuf::Exec()
         return false;
 
     m_job->startTime = wxDateTime::UNow();
-    m_result = m_curlInfo->Perform();
+    m_result = PerformRequest();
     if (m_result == CURLE_OK && !CheckHttpStatus()) {
         m_job->memory->GetBuffer(&m_job->text);
         TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result, m_job->jobNumber));

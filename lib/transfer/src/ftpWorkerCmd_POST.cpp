@@ -4,6 +4,7 @@
 
 #include "PostParameters.h"
 
+#include <wx/intl.h>
 #include <wx/thread.h>
 
 ftpWorkerCmdPost::ftpWorkerCmdPost(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo)
@@ -70,7 +71,15 @@ bool ftpWorkerCmdPost::Exec()
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_body.c_str());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &m_headers);
+    // On a connection kept from an earlier request libcurl sends a request
+    // again by itself when the server closes it without a word, also a
+    // POST the server may have carried out. A fresh connection it does not
+    // try twice.
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     ApplyAuthType();
+    // The replies are small: a server that keeps one coming at any pace
+    // must still let the worker go.
+    m_overallLimitSec = m_curlInfo->m_limits.requestTimeoutSec;
 
     m_job->text.clear();
     CollectResponseBody();
@@ -82,16 +91,37 @@ bool ftpWorkerCmdPost::Exec()
         m_job->options |= FtpOptAttachmentToFile;
     }
 
-    m_result = m_curlInfo->Perform();
-    if (m_localFile.m_file.IsOpened())
-        m_localFile.m_file.Close();
-    if (m_result == CURLE_OK && !CheckHttpStatus()) {
+    m_result = PerformRequest();
+    const bool succeeded = m_result == CURLE_OK && CheckHttpStatus();
+    if (m_result == CURLE_HTTP_RETURNED_ERROR) {
         // What the server said about the failure is kept for the caller.
         m_job->memory->GetBuffer(&m_job->text);
+    }
+    if (HasAttachmentFile()) {
+        // Only a complete, successful reply replaces the local file.
+        if (!FinishAttachment(succeeded && IsAttachment()) && succeeded) {
+            m_result = CURLE_WRITE_ERROR;
+            m_failureText = wxString::Format(_("The reply could not be saved as \"%s\"; the file is as it was. [%d]"),
+                                             m_job->localPath, static_cast<int>(m_result));
+        }
+    } else if (m_result == CURLE_WRITE_ERROR && m_attachmentProblem == transferfiles::Problem::NotRegular) {
+        m_failureText = wxString::Format(_("The reply could not be saved: \"%s\" is not a regular file. [%d]"),
+                                         m_job->localPath, static_cast<int>(m_result));
     }
     if (m_result != CURLE_OK) {
         TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result, m_job->jobNumber));
         HttpHeaderLogDump();
+        long requestBytes = 0;
+        curl_off_t bodyBytes = 0;
+        curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes);
+        curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &bodyBytes);
+        if (IsConnectionError(m_result) && (requestBytes > 0 || bodyBytes > 0)) {
+            // The server may have carried the request out before the
+            // connection failed: sent again, it could be carried out twice.
+            m_noRetry = true;
+            m_failureNote = _("\n The request reached the server, which may have carried it out; it is not sent "
+                              "again.");
+        }
         return false;
     }
 

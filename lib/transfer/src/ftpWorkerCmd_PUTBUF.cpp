@@ -14,6 +14,8 @@ bool ftpWorkerCmdPutBuf::Exec()
 {
     if (!ftpWorkerCmdBase::Exec())
         return false;
+    if (RefuseDotSegments())
+        return false;
     CURL* h = m_curlInfo->Handle();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     SetCurlUrl(m_job->remoteUrl, m_job->remoteName);
@@ -21,7 +23,7 @@ bool ftpWorkerCmdPutBuf::Exec()
     if (!UploadFromBuffer(m_buffer))
         return false;
     m_job->startTime = wxDateTime::UNow();
-    m_result = m_curlInfo->Perform();
+    m_result = PerformRequest();
     if (m_result != CURLE_OK) {
         TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result, m_job->jobNumber));
         m_job->text.clear();

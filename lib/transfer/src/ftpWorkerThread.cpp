@@ -11,7 +11,8 @@
 
 #include <memory>
 
-#include <wx/filename.h>
+#include <sys/stat.h>
+
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -20,28 +21,6 @@ namespace {
 bool isHttpProtocol(EFtpWorkerProtocols protocol)
 {
     return protocol == ProtocolHttp || protocol == ProtocolHttps;
-}
-
-// Results after which trying once more on a fresh connection cannot help:
-// the request itself, the local side or the server's answer is the problem.
-bool isConnectionError(int resultCode)
-{
-    switch (resultCode) {
-    case CURLE_OK:
-    case CURLE_FAILED_INIT:
-    case CURLE_QUOTE_ERROR:
-    case CURLE_ABORTED_BY_CALLBACK:
-    case -1:                              // the data could not be converted
-    case CURLE_UNSUPPORTED_PROTOCOL:      // a scheme the job may not use
-    case CURLE_URL_MALFORMAT:
-    case CURLE_HTTP_RETURNED_ERROR:       // the server answered with an error status
-    case CURLE_WRITE_ERROR:               // local file
-    case CURLE_READ_ERROR:                // local file
-    case CURLE_PEER_FAILED_VERIFICATION:  // the certificate is not trusted
-        return false;
-    default:
-        return true;
-    }
 }
 
 void failUnknownTask(ftpWorkerMsg* job)
@@ -192,9 +171,12 @@ bool FtpWorkerThread::CheckConflict()
         if (job->localPath.empty())
             break;
         [[fallthrough]];
-    case TaskGetFile:
-        job->conflictStatus = wxFileName::FileExists(job->localPath) ? 3 : 2;
+    case TaskGetFile: {
+        // By the path's own bytes; a symbolic link counts as there.
+        struct stat info;
+        job->conflictStatus = lstat(job->getLocalPathBytes().c_str(), &info) == 0 ? 3 : 2;
         break;
+    }
     default:
         // A remote target is looked at by the information command, which
         // this engine does not have yet.
@@ -274,10 +256,21 @@ void FtpWorkerThread::RunCommand()
 bool FtpWorkerThread::ConnectionErrorHandler()
 {
     ftpWorkerMsg* job = m_currentJob;
-    if (!isConnectionError(job->resultCode))
+    if (!ftpWorkerCmdBase::IsConnectionError(job->resultCode))
         return true;
     m_curlInfo->CleanUp();
     ThreadPool* pool = m_poolMsg->GetPool();
+    // Under the lock the user's pause or cancel cannot slip in between the
+    // look at the state and the second try.
+    EngineLocker lock(pool->GetLock());
+    const StateType state = job->state.load();
+    if (state == StatePaused || state == StateCancelled) {
+        // The user's decision wins over a second try: a paused job waits to
+        // be resumed, a cancelled one is never sent.
+        TW_TRACE(TS_MESSAGE, wxString::Format("No second try for job %zu in state %d.", job->jobNumber,
+                                              static_cast<int>(state)));
+        return false;
+    }
     const int previous = pool->SetMaxThreadNumber(job->serverId, 1, true);
     if (previous == 1 || previous == -1) {
         TW_TRACE(TS_WARNING, wxString::Format("Could not recover from connection error for job %zu in thread %zu.",

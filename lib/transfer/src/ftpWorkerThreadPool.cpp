@@ -37,7 +37,7 @@ constexpr int kEndRequestPolls = 51;
 // ThreadPoolWorker
 
 ThreadPoolWorker::ThreadPoolWorker(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* onExitData)
-    : wxThread(wxTHREAD_DETACHED), m_poolMsg(slot), m_onExit(onExit), m_onExitData(onExitData)
+    : wxThread(wxTHREAD_JOINABLE), m_poolMsg(slot), m_onExit(onExit), m_onExitData(onExitData)
 {
 }
 
@@ -111,6 +111,15 @@ ThreadPoolMsg::~ThreadPoolMsg()
         delete job;
 }
 
+void ThreadPoolMsg::JoinThread()
+{
+    if (!m_pThread)
+        return;
+    m_pThread->Wait();
+    delete m_pThread;
+    m_pThread = nullptr;
+}
+
 bool ThreadPoolMsg::AddJob(ftpWorkerMsg* job, bool sameServerOnly, bool atBack)
 {
     EngineLocker lock(m_pPool->GetLock());
@@ -171,8 +180,8 @@ bool ThreadPoolMsg::execute()
     if (!m_pThread)
         return false;
     if (m_pThread->Run() != wxTHREAD_NO_ERROR) {
-        // A created but never running detached thread goes away when asked
-        // to, without calling its exit hook.
+        // A created but never running thread deletes itself when asked to
+        // go (joinable or not), without calling its exit hook.
         m_pThread->Delete();
         m_pThread = nullptr;
         return false;
@@ -630,6 +639,10 @@ void ThreadPool::OnThreadExit(size_t slotId, void* data)
     if (!pool)
         return;
     TW_TRACE(TS_MESSAGE, wxString::Format("Thread %zu has invoked the end callback.", slotId));
+    // The workers that ended before this one are past their last use of the
+    // pool: joining them here keeps ended threads from piling up while the
+    // pool lives.
+    pool->JoinEnded(false);
     EngineLocker lock(pool->GetLock());
     pool->RemoveThread(slotId);
     // Also after a worker that ran out of work: a job queued while it was
@@ -645,7 +658,9 @@ void ThreadPool::RemoveThread(size_t slotId)
     if (it == m_pThreads.end())
         return;
     TW_TRACE(TS_MESSAGE, wxString::Format("Finished thread %zu removed from pool", slotId));
-    delete *it;
+    // The thread still runs the end of its exit hook and the thread
+    // library's clean-up: slot and thread go once it has been joined.
+    m_ended.push_back(*it);
     m_pThreads.erase(it);
     {
         std::lock_guard<std::mutex> guard(m_exitLock);
@@ -669,6 +684,7 @@ void ThreadPool::Shutdown()
     // Ending workers take the lock in their exit callbacks: wait without it.
     int polls = 0;
     for (;;) {
+        std::vector<ThreadPoolWorker*> deaf;
         {
             EngineLocker lock(GetLock());
             if (m_pThreads.empty())
@@ -681,18 +697,43 @@ void ThreadPool::Shutdown()
                 for (ThreadPoolMsg* slot : m_pThreads) {
                     TW_TRACE(TS_WARNING, wxString::Format("Thread %d has not respond to end request, call delete.",
                                                           static_cast<int>(slot->getId())));
-                    // Only a request: the slot stays until its thread has
-                    // ended, because the thread still uses it.
                     if (slot->GetThread())
-                        slot->GetThread()->Delete(nullptr, wxTHREAD_WAIT_DEFAULT);
+                        deaf.push_back(slot->GetThread());
                 }
             } else if (polls > kEndRequestPolls && (polls - kEndRequestPolls) % 50 == 0) {
                 for (ThreadPoolMsg* slot : m_pThreads)
                     TW_TRACE(TS_WARNING, wxString::Format("Still waiting for thread %zu to end.", slot->getId()));
             }
         }
+        // The thread library asks a joinable thread and waits for it in one
+        // call: without the lock, which the ending thread needs. The thread
+        // objects stay, because only this function joins while the pool
+        // ends.
+        for (ThreadPoolWorker* thread : deaf)
+            thread->Delete(nullptr, wxTHREAD_WAIT_DEFAULT);
         std::unique_lock<std::mutex> wait(m_exitLock);
         m_exitSignal.wait_for(wait, std::chrono::milliseconds(100));
         ++polls;
+    }
+    // Every worker has left the pool; what remains of them in the thread
+    // library (and in the C library's per-thread clean-up) ends here, before
+    // the pool, the engine or the process can go.
+    JoinEnded(true);
+}
+
+void ThreadPool::JoinEnded(bool shuttingDown)
+{
+    std::list<ThreadPoolMsg*> ended;
+    {
+        EngineLocker lock(GetLock());
+        // While the pool ends, Shutdown alone joins: it may be waiting inside
+        // the thread library for one of these threads.
+        if (m_ending && !shuttingDown)
+            return;
+        ended.swap(m_ended);
+    }
+    for (ThreadPoolMsg* slot : ended) {
+        slot->JoinThread();
+        delete slot;
     }
 }

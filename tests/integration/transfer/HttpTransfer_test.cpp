@@ -1,7 +1,7 @@
 // The engine's HTTP jobs end to end: a real FtpWorkerEngine with its worker
 // thread and libcurl against nginx and the stand-in server on loopback.
 
-#include "TransferPeers.h"
+#include "HttpTransferFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,154 +28,7 @@ using peers::StandIn;
 
 namespace {
 
-// A wx log target keeping every line, so tests can look at what was logged.
-class CaptureLog : public wxLog {
-public:
-    std::string all()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_text;
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_text += msg.utf8_str().data();
-        m_text += "\n";
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
-
-std::string utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
-// Percent-encoding of a form value as a browser's form would send it (every
-// byte but the unreserved characters).
-std::string formEncode(const std::string& bytes)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string patternBytes(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-class HttpTransfer : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_threads = threadCount();
-        m_outer = wxLog::SetActiveTarget(&m_log);
-        TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel tests", wxString(), true, false, false, false);
-        engine = std::make_unique<FtpWorkerEngine>();
-        watch = std::make_unique<JobWatch>(*engine);
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        // A detached worker finishes inside the thread library after it told
-        // the pool it ended: let it, before the process goes on (or exits).
-        waitUntil([&] { return threadCount() <= m_threads; });
-        TraceSystem::ReleaseInstance();
-        wxLog::FlushActive();
-        wxLog::SetActiveTarget(m_outer);
-    }
-
-    ftpWorkerMsg* newJob(TaskType task, EFtpWorkerProtocols protocol, const std::string& url)
-    {
-        auto* job = new ftpWorkerMsg(engine->nextJobNumber++, nullptr, FtpOptPassive);
-        job->task = task;
-        job->protocol = protocol;
-        job->confirm = ConfirmNone;
-        // Upload addresses name a folder (the record makes them end with
-        // "/"); a POST goes to the address as it is.
-        if (task == TaskPost)
-            job->remoteUrl = wxString::FromUTF8(url);
-        else
-            job->setRemoteUrl(wxString::FromUTF8(url));
-        watch->watch(job);
-        return job;
-    }
-    // Queues the job and waits for its end.
-    JobWatch::Outcome run(ftpWorkerMsg* job)
-    {
-        engine->AddJob(job, true, false);
-        const size_t number = job->jobNumber;
-        JobWatch::Outcome outcome;
-        EXPECT_TRUE(watch->waitFinal(number, &outcome)) << "job " << number << " never ended";
-        return outcome;
-    }
-    ftpWorkerMsg* postJob(EFtpWorkerProtocols protocol, const std::string& url, const std::string& field,
-                          const std::string& value)
-    {
-        ftpWorkerMsg* job = newJob(TaskPost, protocol, url);
-        job->postParameters = new CPostParametersList;
-        job->postParameters->AddParameter(wxString::FromUTF8(field), value);
-        return job;
-    }
-    std::string logged()
-    {
-        wxLog::FlushActive();
-        return m_log.all();
-    }
-
-    std::unique_ptr<FtpWorkerEngine> engine;
-    std::unique_ptr<JobWatch> watch;
-
-private:
-    static size_t threadCount()
-    {
-        std::error_code error;
-        size_t count = 0;
-        for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
-             !error && it != std::filesystem::directory_iterator(); it.increment(error))
-            ++count;
-        return count;
-    }
-
-    CaptureLog m_log;
-    wxLog* m_outer = nullptr;
-    size_t m_threads = 0;
-};
-
-std::string local(int port, const char* scheme = "http")
-{
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
-}
+using namespace httptest;
 
 // ---------------------------------------------------------------------------
 // Uploads to nginx
@@ -465,8 +318,10 @@ TEST_F(HttpTransfer, RedirectsFollowOnlyWithTheHeadSwitchAndNeverToAnotherScheme
     const Case cases[] = {
         {"followed with --head", ProtocolHttp, local(plain.port()) + "/redirect?to=/echo", true, StateCompleted, 0,
          "message=%7B%7D"},
-        {"not followed without it", ProtocolHttp, local(plain.port()) + "/redirect?to=/echo", false, StateCompleted, 0,
-         ""},
+        // Not followed, the redirect is no success: nothing was carried out.
+        {"not followed without it", ProtocolHttp, local(plain.port()) + "/redirect?to=/echo", false, StateFailed, 22,
+         "The server answered with a redirect (HTTP status 307) that was not followed, so the request was not "
+         "carried out. [22]"},
         {"to a local file", ProtocolHttp, local(plain.port()) + "/redirect?to=file://" + fileTarget, true, StateFailed,
          1, nullptr},
         {"from https down to http", ProtocolHttps,

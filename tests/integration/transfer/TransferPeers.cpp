@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -362,6 +363,97 @@ std::vector<std::string> StandIn::requests() const
 
 // ---------------------------------------------------------------------------
 
+bool HostileServer::start()
+{
+    const std::string python = findProgram({"/usr/bin/python3"});
+    if (python.empty()) {
+        ADD_FAILURE() << "python3 is not installed";
+        return false;
+    }
+    std::string line;
+    if (!m_process.start({python, "-u", std::string(QUORVEL_SOURCE_DIR) + "/tests/peers/hostile_http.py", "--log",
+                          m_dir.path() + "/requests.log"},
+                         &line)
+        || sscanf(line.c_str(), "PORT %d STALL %d", &m_port, &m_stallPort) != 2) {
+        ADD_FAILURE() << "the hostile server did not start: " << line;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> HostileServer::lines() const
+{
+    std::vector<std::string> all;
+    std::istringstream in(qvtest::readFile(m_dir.path() + "/requests.log"));
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line);
+    return all;
+}
+
+std::vector<std::string> HostileServer::requests() const
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines())
+        if (line.rfind("! ", 0) != 0)
+            found.push_back(line);
+    return found;
+}
+
+size_t HostileServer::count(const std::string& prefix) const
+{
+    size_t n = 0;
+    for (const std::string& line : requests())
+        if (line.rfind(prefix, 0) == 0)
+            ++n;
+    return n;
+}
+
+std::vector<std::string> HostileServer::events() const
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines())
+        if (line.rfind("! ", 0) == 0)
+            found.push_back(line.substr(2));
+    return found;
+}
+
+bool HostileServer::waitEvent(const std::string& prefix, std::string* line) const
+{
+    const auto end = std::chrono::steady_clock::now() + kHangLimit;
+    while (std::chrono::steady_clock::now() < end) {
+        for (const std::string& event : events()) {
+            if (event.rfind(prefix, 0) == 0) {
+                if (line)
+                    *line = event;
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool HostileServer::get(const std::string& path) const
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(m_port));
+    bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ok = ok && send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    // HTTP/1.0: the server closes the connection after its answer.
+    char buffer[512];
+    std::string answer;
+    for (ssize_t got; ok && (got = recv(s, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<size_t>(got));
+    close(s);
+    return ok && answer.rfind("HTTP/1.", 0) == 0 && answer.compare(8, 5, " 200 ") == 0;
+}
+
+// ---------------------------------------------------------------------------
+
 void JobWatch::watch(ftpWorkerMsg* job)
 {
     job->userData = this;
@@ -399,6 +491,12 @@ bool JobWatch::waitFinal(size_t jobNumber, Outcome* outcome)
     if (done && outcome)
         *outcome = m_outcomes[jobNumber];
     return done;
+}
+
+void JobWatch::snapshot(size_t jobNumber, Outcome* outcome)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    *outcome = m_outcomes[jobNumber];
 }
 
 bool JobWatch::waitState(size_t jobNumber, StateType state)

@@ -94,6 +94,35 @@ private:
     int m_port = 0;
 };
 
+// The hostile server of tests/peers (hostile_http.py): answers badly on
+// purpose and logs what reached it.
+class HostileServer {
+public:
+    bool start();
+    int port() const { return m_port; }
+    // A port whose connections are never accepted.
+    int stallPort() const { return m_stallPort; }
+    // "METHOD PATH" lines of the requests received so far.
+    std::vector<std::string> requests() const;
+    // The requests whose "METHOD PATH" begins with prefix.
+    size_t count(const std::string& prefix) const;
+    // Event lines (without their "! ") received so far.
+    std::vector<std::string> events() const;
+    // Waits (a generous bound) for an event line beginning with prefix; the
+    // whole line goes to line.
+    bool waitEvent(const std::string& prefix, std::string* line = nullptr) const;
+    // Sends GET path to the server and waits for its answer.
+    bool get(const std::string& path) const;
+
+private:
+    std::vector<std::string> lines() const;
+
+    qvtest::TempDir m_dir;
+    PeerProcess m_process;
+    int m_port = 0;
+    int m_stallPort = 0;
+};
+
 // Completion callbacks of jobs, kept per job once the job reaches a final
 // state, with what the job held at that moment.
 class JobWatch {
@@ -116,6 +145,8 @@ public:
     bool waitFinal(size_t jobNumber, Outcome* outcome);
     // Waits until the job was announced in this state.
     bool waitState(size_t jobNumber, StateType state);
+    // What was recorded of the job so far.
+    void snapshot(size_t jobNumber, Outcome* outcome);
 
 private:
     static void callback(size_t jobNumber, void* data);

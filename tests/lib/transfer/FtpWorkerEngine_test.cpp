@@ -319,6 +319,55 @@ TEST_F(Engine, CancelRunningJobStopsItsWorker)
     EXPECT_EQ(nullptr, engine->GetMsgByNumber(number));
 }
 
+TEST_F(Engine, JobCleanedUpWhileAWorkerHoldsItCanStillBeStopped)
+{
+    start(false);
+    control.holdJobs = true;
+    log.engine = engine.get();
+
+    // Paused and then given up: nobody could resume it, so it is cancelled
+    // (silently) and its worker lets go.
+    ftpWorkerMsg* paused = add(-1, ConfirmNone, &log);
+    const size_t pausedNumber = paused->jobNumber;
+    ASSERT_TRUE(waitUntil([&] { return control.isHolding(pausedNumber); }));
+    ASSERT_TRUE(engine->PauseJob(pausedNumber));
+    log.calls.clear();
+    EXPECT_FALSE(engine->SafeCleanUp(pausedNumber, false, false)) << "parked while held";
+    EXPECT_EQ(StateCancelled, paused->state.load());
+    EXPECT_TRUE(log.snapshot().empty()) << "the cancellation is not announced";
+    ASSERT_TRUE(waitUntil([&] { return !engine->pool->IsActiveJob(pausedNumber); }));
+
+    // Running and given up: a cancel still reaches it.
+    ftpWorkerMsg* running = add(-1, ConfirmNone, &log);
+    const size_t runningNumber = running->jobNumber;
+    ASSERT_TRUE(waitUntil([&] { return control.isHolding(runningNumber); }));
+    EXPECT_FALSE(engine->SafeCleanUp(runningNumber, false, false));
+    EXPECT_EQ(StateTransferring, running->state.load()) << "a running job goes on until it is cancelled";
+    engine->CancelJob(runningNumber, false);
+    EXPECT_EQ(StateCancelled, running->state.load());
+    ASSERT_TRUE(waitUntil([&] { return !engine->pool->IsActiveJob(runningNumber); }));
+    EXPECT_TRUE(control.read([&] { return control.completed.empty(); }));
+
+    engine->SafeCleanUp(999999, false, false);
+    EXPECT_EQ(nullptr, engine->GetMsgByNumber(pausedNumber));
+    EXPECT_EQ(nullptr, engine->GetMsgByNumber(runningNumber));
+}
+
+TEST_F(Engine, ResumeOfARunningJobThatJustFinishedChangesNothing)
+{
+    start(false);
+    control.holdJobs = true;
+    ftpWorkerMsg* job = add();
+    const size_t number = job->jobNumber;
+    ASSERT_TRUE(waitUntil([&] { return control.isHolding(number); }));
+    // The worker still holds the job it has just finished.
+    job->state = StateCompleted;
+    EXPECT_FALSE(engine->ResumeJob(number));
+    EXPECT_EQ(StateCompleted, job->state.load());
+    EXPECT_EQ(0, engine->pool->GetJobQueueCount(false, -1));
+    control.release();
+}
+
 TEST_F(Engine, PauseAndResumeQueuedJobs)
 {
     start();
@@ -358,15 +407,20 @@ TEST_F(Engine, HostingServiceAndFinishedJobsCannotBePaused)
     }
 }
 
-TEST_F(Engine, ResumingAFinishedJobQueuesItAgain)
+TEST_F(Engine, ResumingAFinishedJobChangesNothing)
 {
     start();
-    ftpWorkerMsg* job = add();
-    engine->RemoveFromQ(job->jobNumber);
-    job->state = StateCompleted;
-    EXPECT_TRUE(engine->ResumeJob(job->jobNumber));
-    EXPECT_EQ(StateQueued, job->state.load());
-    EXPECT_EQ(1, engine->pool->GetJobQueueCount(false, -1));
+    log.engine = engine.get();
+    for (StateType final : {StateCompleted, StateFailed, StateCancelled, StateSkipped}) {
+        ftpWorkerMsg* job = add(-1, ConfirmNone, &log);
+        engine->RemoveFromQ(job->jobNumber);
+        job->state = final;
+        log.calls.clear();
+        EXPECT_FALSE(engine->ResumeJob(job->jobNumber)) << final;
+        EXPECT_EQ(final, job->state.load());
+        EXPECT_EQ(0, engine->pool->GetJobQueueCount(false, -1)) << final;
+        EXPECT_TRUE(log.snapshot().empty()) << final << ": nothing announced";
+    }
 }
 
 TEST_F(Engine, PauseAndResumeRunningJob)
@@ -397,13 +451,14 @@ TEST_F(Engine, PauseAllAndResumeAllCountTheirSuccesses)
     add();
     add();
     ftpWorkerMsg* done = add();
+    engine->RemoveFromQ(done->jobNumber);  // run and finished
     done->state = StateCompleted;
     ftpWorkerMsg* hosting = add();
     hosting->protocol = ProtocolZentra;
 
     EXPECT_EQ(2u, engine->PauseAllJobs(true));
-    EXPECT_EQ(4u, engine->PauseAllJobs(false)) << "resuming looks at no state";
-    EXPECT_EQ(4, engine->pool->GetJobQueueCount(false, -1));
+    EXPECT_EQ(3u, engine->PauseAllJobs(false)) << "every unfinished job, paused or not, but not the finished one";
+    EXPECT_EQ(3, engine->pool->GetJobQueueCount(false, -1));
 }
 
 TEST_F(Engine, CancelAllCancelsAndDeletesEveryJob)

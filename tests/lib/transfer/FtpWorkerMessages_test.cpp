@@ -225,6 +225,22 @@ TEST_F(JobRecord, OwnedPostFieldsAndBufferGoWithTheJobWhateverTheTask)
     delete job;
 }
 
+TEST_F(JobRecord, LocalPathKeepsEveryByteOfTheNativeName)
+{
+    // Bytes that are no UTF-8 (a Latin-1 name, a stray continuation byte)
+    // come back as they were, and apart from the UTF-8 name they resemble.
+    const std::string cases[] = {"/tmp/caf\xE9.txt", "/tmp/caf\xC3\xA9.txt", "/tmp/\x80\xFF/x", "plain", ""};
+    for (const std::string& bytes : cases) {
+        ftpWorkerMsg job(1, nullptr, 0);
+        job.setLocalPathBytes(bytes);
+        EXPECT_EQ(bytes, job.getLocalPathBytes());
+        EXPECT_EQ(bytes, ftpWorkerMsg::LocalPathToBytes(ftpWorkerMsg::LocalPathFromBytes(bytes)));
+    }
+    EXPECT_NE(ftpWorkerMsg::LocalPathFromBytes("caf\xE9"), ftpWorkerMsg::LocalPathFromBytes("caf\xC3\xA9"));
+    EXPECT_EQ(wxString::FromUTF8("café"), ftpWorkerMsg::LocalPathFromBytes("caf\xC3\xA9")) << "UTF-8 reads as text";
+    EXPECT_EQ("caf\xC3\xA9", ftpWorkerMsg::LocalPathToBytes(wxString::FromUTF8("café")));
+}
+
 TEST_F(JobRecord, RemoteUrlAlwaysEndsWithSlash)
 {
     ftpWorkerMsg job(1, nullptr, 0);

@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CredentialEncoding,
                                          Encoding{"a:b/c", "a%3Ab%2Fc"},
                                          Encoding{"#!%?", "%23%21%25%3F"},
                                          Encoding{"two words", "two%20words"},  // libcurl refuses a blank
+                                         Encoding{"tab\tline\nend\r", "tab%09line%0Aend%0D"},  // and controls
+                                         Encoding{"\x01\x1F\x7F", "%01%1F%7F"},
                                          Encoding{"Ärger-_.~&=", "Ärger-_.~&="}));
 
 class AddressRebuild : public testing::TestWithParam<Encoding> {};

@@ -117,13 +117,10 @@ protected:
     // Call with every engine of the test gone.
     void TearDown() override
     {
-        // A detached worker still finishes inside the base library after
-        // telling the pool it ended: let it, so that no test (and no process
-        // exit) overlaps the end of the previous test's threads. Not an
-        // assertion: a thread started by the runtime would never go.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (osThreadCount() > m_threads && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The engines' destructors return once their workers have ended
+        // completely: no test (and no process exit) overlaps the end of the
+        // previous test's threads.
+        EXPECT_LE(osThreadCount(), m_threads) << "a worker outlived its engine";
         TraceSystem::ReleaseInstance();
         wxLog::FlushActive();
         wxLog::SetActiveTarget(m_outer);

@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <iterator>
 
 #include <wx/intl.h>
 
@@ -143,6 +144,16 @@ TEST(HttpHeaders, StoresNameAndValueOfEachHeaderLine)
     }
 }
 
+TEST(HttpHeaders, EveryResponseStartsAfreshSoInterimHeadersDoNotCarryOver)
+{
+    std::map<std::string, std::string> headers;
+    for (const char* line : {"HTTP/1.1 302 Found\r\n", "Location: /final\r\n",
+                             "Content-Disposition: attachment; filename=\"x\"\r\n", "\r\n",
+                             "HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/2 200\r\n", "content-type: text/plain\r\n"})
+        feedHeader(&ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback, &headers, line);
+    EXPECT_EQ((std::map<std::string, std::string>{{"content-type", "text/plain"}}), headers);
+}
+
 TEST_F(CommandBase, AttachmentIsRecognisedByTheDispositionWhateverTheNamesLetterCase)
 {
     struct Case {
@@ -184,8 +195,12 @@ TEST_F(CommandBase, AttachmentGoesToTheLocalPathAndAnyOtherBodyToMemory)
     command->m_headers["Content-Disposition"] = "attachment; filename=\"reply.zip\"";
     EXPECT_EQ(4u, ftpWorkerCmdBaseHttp::AttachmentWrite(first, 2, 2, command.get()));
     EXPECT_EQ(2u, ftpWorkerCmdBaseHttp::AttachmentWrite(second, 1, 2, command.get()));
-    command->m_localFile.m_file.Close();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the local file appears only once the reply is complete";
+    EXPECT_TRUE(command->FinishAttachment(true));
     EXPECT_EQ("PK1234", qvtest::readFile(path)) << "missing folders are made, blocks appended";
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.path() + "/new/folder"),
+                               std::filesystem::directory_iterator()))
+        << "no temporary file is left beside it";
 
     // No place for the bytes: the write fails.
     command->m_headers.clear();
@@ -267,6 +282,19 @@ TEST(DataCallbacks, MemoryReceivesBlocksWithATerminatingZero)
     char none[] = "";
     EXPECT_EQ(0u, ftpWorkerCmdBase::BlackholeCallback(none, 1, 0, nullptr));
     EXPECT_EQ(6u, ftpWorkerCmdBase::BlackholeCallback(a, 2, 3, nullptr));
+}
+
+TEST(DataCallbacks, MemoryRefusesTheBlockThatWouldPassItsLimit)
+{
+    MemoryClass memory;
+    memory.limit = 5;
+    char block[] = "abc";
+    EXPECT_EQ(3u, ftpWorkerCmdBase::WriteMemoryCallback(block, 1, 3, &memory));
+    EXPECT_FALSE(memory.overLimit);
+    EXPECT_EQ(0u, ftpWorkerCmdBase::WriteMemoryCallback(block, 1, 3, &memory)) << "the write fails: the transfer ends";
+    EXPECT_TRUE(memory.overLimit);
+    EXPECT_EQ(3u, memory.size) << "what was kept stays as it was";
+    EXPECT_STREQ("abc", memory.data);
 }
 
 TEST(DataCallbacks, UploadBufferHandsOutItsBytesCountsThemAndStartsOver)

@@ -555,13 +555,3 @@ TEST_F(Pool, RecreatedPoolServesNewJobs)
     ASSERT_TRUE(waitUntil([&] { return after->state.load() == StateCompleted; }));
     EXPECT_NE(nullptr, engine->GetMsgByNumber(before->jobNumber)) << "jobs stay with the engine";
 }
-
-// The base library's detached threads take one of its internal mutexes while
-// they end; that mutex is destroyed when the process ends, and since nobody
-// joins a detached thread the thread sanitizer sees no order between the two
-// and reports every test that ran a worker. Only that kind of report (a mutex
-// destroyed while another thread was seen using it) is left out.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:pthread_mutex_destroy\n";
-}

@@ -1,0 +1,177 @@
+// Addresses of the commands: percent-encoding of paths, texts and
+// credentials, request addresses, and addresses fit for the log.
+
+#include "ftpWorkerCmdBase.h"
+
+#include "ftpWorkerCmdBasePrivate.h"
+
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+bool isUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+           || c == '_' || c == '~';
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+void appendEscape(std::string& out, unsigned char c)
+{
+    out += '%';
+    out += kHexDigits[c >> 4];
+    out += kHexDigits[c & 0x0F];
+}
+
+std::string encodePathBytes(const std::string& in)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (isUnreserved(c) || c == '/') {
+            out += static_cast<char>(c);
+        } else if (c == '%' && i + 2 < in.size() && isHexDigit(in[i + 1]) && isHexDigit(in[i + 2])) {
+            // Already an escape: encoding it again would change the address.
+            out.append(in, i, 3);
+            i += 2;
+        } else {
+            appendEscape(out, c);
+        }
+    }
+    return out;
+}
+
+// Where the authority (user information, host, port) of an address ends:
+// at the first "/", "?" or "#" after "://". npos when there is no "://".
+size_t authorityEnd(const wxString& address, size_t* schemeEnd)
+{
+    const size_t sep = address.find("://");
+    if (schemeEnd)
+        *schemeEnd = sep;
+    if (sep == wxString::npos)
+        return wxString::npos;
+    const size_t end = address.find_first_of("/?#", sep + 3);
+    return end == wxString::npos ? address.length() : end;
+}
+
+} // namespace
+
+using cmdbase::isHttpScheme;
+using cmdbase::toUtf8;
+
+wxString ftpWorkerCmdBase::UrlEncodePath(const wxString& path)
+{
+    return wxString::FromAscii(encodePathBytes(toUtf8(path)).c_str());
+}
+
+wxString ftpWorkerCmdBase::UrlEncodeText(const wxString& text)
+{
+    std::string out;
+    for (unsigned char c : toUtf8(text)) {
+        if (isUnreserved(c))
+            out += static_cast<char>(c);
+        else
+            appendEscape(out, c);
+    }
+    return wxString::FromAscii(out.c_str());
+}
+
+wxString ftpWorkerCmdBase::UrlEncodeCredential(const wxString& text)
+{
+    wxString out;
+    out.reserve(text.length());
+    for (wxUniChar c : text) {
+        switch (c.GetValue()) {
+        case '!': out += "%21"; break;
+        case '#': out += "%23"; break;
+        case '%': out += "%25"; break;
+        case '/': out += "%2F"; break;
+        case ':': out += "%3A"; break;
+        case '?': out += "%3F"; break;
+        case '@': out += "%40"; break;
+        // libcurl refuses an address with a blank in it.
+        case ' ': out += "%20"; break;
+        default:
+            // Nor does it take a control character (a tab or a line feed in
+            // a password) as it is.
+            if (c.GetValue() < 0x20 || c.GetValue() == 0x7F)
+                out += wxString::Format("%%%02X", static_cast<unsigned>(c.GetValue()));
+            else
+                out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+wxString ftpWorkerCmdBase::BuildUrl(const wxString& address)
+{
+    size_t schemeEnd = wxString::npos;
+    const size_t pathStart = authorityEnd(address, &schemeEnd);
+    if (pathStart == wxString::npos)
+        return UrlEncodePath(address);
+    wxString result = address.Left(pathStart);
+    const wxString rest = address.Mid(pathStart);
+    if (!isHttpScheme(address.Left(schemeEnd))) {
+        // "?" and "#" are part of the name here.
+        result += UrlEncodePath(rest);
+        return result;
+    }
+    const size_t question = rest.find('?');
+    result += UrlEncodePath(rest.Left(question));
+    if (question != wxString::npos) {
+        wxString query = rest.Mid(question + 1);
+        const size_t hash = query.find('#');
+        if (hash != wxString::npos)
+            query.Truncate(hash);
+        result += "?" + query;
+    }
+    return result;
+}
+
+std::string ftpWorkerCmdBase::MakeCurlUrl(const wxString& base, const wxString& path)
+{
+    size_t schemeEnd = wxString::npos;
+    size_t pathStart = authorityEnd(base, &schemeEnd);
+    if (pathStart == wxString::npos)
+        pathStart = 0;
+    std::string url = toUtf8(base.Left(pathStart));
+    const wxString basePath = base.Mid(pathStart);
+    const size_t question = isHttpScheme(base) ? basePath.find('?') : wxString::npos;
+    url += encodePathBytes(toUtf8(basePath.Left(question)));
+    if (question != wxString::npos)
+        url += toUtf8(basePath.Mid(question));
+    url += encodePathBytes(toUtf8(path));
+    return url;
+}
+
+void ftpWorkerCmdBase::SetCurlUrl(const wxString& base, const wxString& path)
+{
+    curl_easy_setopt(m_curlInfo->Handle(), CURLOPT_URL, MakeCurlUrl(base, path).c_str());
+}
+
+wxString ftpWorkerCmdBase::MaskCredentials(const wxString& address)
+{
+    size_t schemeEnd = wxString::npos;
+    const size_t end = authorityEnd(address, &schemeEnd);
+    if (end == wxString::npos)
+        return address;
+    const size_t at = address.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == wxString::npos || at < schemeEnd + 3)
+        return address;
+    return address.Left(schemeEnd + 3) + "***:***" + address.Mid(at);
+}
+
+wxString ftpWorkerCmdBase::GetEffectiveCurlUrl()
+{
+    char* url = nullptr;
+    CURL* h = m_curlInfo->m_curl;
+    if (!h || curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
+        return wxString();
+    return MaskCredentials(wxString::FromUTF8(url));
+}
