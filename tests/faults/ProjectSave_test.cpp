@@ -1,0 +1,70 @@
+// Saving a project over the file the user has, with each write-side call of
+// the save failing in turn: the file is either the new complete project or
+// the old one byte for byte, nothing is left beside it, the user hears of
+// it, and the next save works.
+
+#include "FaultInjection.h"
+#include "ProjectManagerFixture.h"
+
+#include <cerrno>
+
+using namespace pmplatform;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ProjectSaveFaultTest : public RealProjectTest {};
+
+TEST_F(ProjectSaveFaultTest, EachFailedCallLeavesTheOldProjectOrTheWholeNewOne)
+{
+    ASSERT_TRUE(qvfault::available()) << "run through CTest: the fault shim is not preloaded";
+    saved("Order.qv");
+    const std::string original = readFile(form("Order.qv"));
+    const std::string picture = member(form("Order.qv"), "common/images/image_default.png");
+    ASSERT_FALSE(picture.empty());
+    const wxString edited = wx("<form id=\"f\"><p>edited</p></form>");
+    std::string afterSave;
+
+    const long calls = qvfault::failEachCall(
+        qvfault::AllKinds, ENOSPC,
+        [&] {
+            writeFile(form("Order.qv"), original);
+            gui.setAnswer("getHtml", edited);
+            pm->pushUndo(edited);
+            gui.clear();
+        },
+        [&] { pm->saveProject(AfterSaveNothing); },
+        [&](const qvfault::Injection& injection) {
+            SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site + ")");
+            EXPECT_EQ(std::vector<std::string>({"Order.qv"}), namesIn(tmp.file("forms")));
+            const std::string now = readFile(form("Order.qv"));
+            if (now == original) {
+                EXPECT_EQ(1u, gui.count("displayAlert"));
+                EXPECT_TRUE(pm->isThereChanges());
+            } else {
+                // Past the archive's rename the save has happened: the file
+                // is the whole new project.
+                EXPECT_EQ(utf8(edited), member(form("Order.qv"), "container.data"));
+                EXPECT_EQ(picture, member(form("Order.qv"), "common/images/image_default.png"));
+            }
+        });
+    EXPECT_GT(calls, 10);
+
+    // Without a fault the same save goes through.
+    writeFile(form("Order.qv"), original);
+    pm->pushUndo(edited);
+    pm->saveProject(AfterSaveNothing);
+    EXPECT_EQ(utf8(edited), member(form("Order.qv"), "container.data"));
+    EXPECT_FALSE(pm->isThereChanges());
+    std::printf("project save over an existing file: %ld calls, each failed once\n", calls);
+}
+
+} // namespace
