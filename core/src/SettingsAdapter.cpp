@@ -307,24 +307,39 @@ bool SettingsAdapter::saveRecentProject(const wxString& path, const wxString& na
     if (!m_recent)
         return false;
     const std::string bytes = WxStrToStr(path);
+    // Moving a project to the end is a delete and an insert: in one
+    // transaction, or a full disk between the two loses the project from
+    // the list. The list object keeps its own copy, which must follow.
+    SharedSettsDB* db = m_helper ? m_helper->GetDataBase() : nullptr;
+    const std::vector<RecentProject> projects = m_recent->GetRecentProjects();
+    const bool inTransaction = db && db->BeginTransaction();
+    const auto abandon = [&]() {
+        if (inTransaction)
+            db->RollbackTransaction();
+        m_recent->GetRecentProjects() = projects;
+        return false;
+    };
     // The earlier entry goes, so that the project comes back as the newest
     // one, with a new id.
-    const std::vector<RecentProject> projects = m_recent->GetRecentProjects();
     for (auto it = projects.rbegin(); it != projects.rend(); ++it) {
         if (it->ProjectPath == bytes) {
-            m_recent->DeleteRecentProject(it->IDProject);
+            if (!m_recent->DeleteRecentProject(it->IDProject))
+                return abandon();
             break;
         }
     }
     RecentProject project;
     project.Set(WxStrToStr(name), bytes);
-    const bool saved = m_recent->SaveRecentProject(project) != -1;
+    if (m_recent->SaveRecentProject(project) == -1)
+        return abandon();
     // A list that grew past the cap elsewhere is brought back to it too.
     while (m_recent->GetRecentProjectsCount() > kMaxRecentProjects) {
         if (!m_recent->DeleteOldest())
             break;
     }
-    return saved;
+    if (inTransaction && !db->CommitTransaction())
+        return abandon();
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,13 @@
 
 #include <wx/intl.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 using qvdesktop::fromNative;
 using qvdesktop::systemLog;
@@ -156,13 +162,29 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
         }
     }
 
-    // A second export to the same place starts from nothing.
-    const std::string formFolder = joinPath(exportFolder, stem);
-    if (!qvfiles::removeTree(exportFolder, {destination}) ||
-        !qvfiles::createFolder(exportFolder) || !qvfiles::createFolder(formFolder)) {
+    // A second export to the same place starts from nothing, but the earlier
+    // one is what the user has until the new one is whole: the new export is
+    // made in a folder of its own beside it and swapped in by one rename.
+    std::string real;
+    if (!qvfiles::mayRemove(exportFolder, {destination}, real)) {
         systemLog("Could not make the export folder \"" + fromNative(exportFolder) + "\"");
         return noted(false);
     }
+    std::string building = exportFolder + ".XXXXXX";
+    if (!qvfiles::createFolder(destination) || ::mkdtemp(building.data()) == nullptr) {
+        systemLog("Could not make a folder beside \"" + fromNative(exportFolder) + "\": " +
+                  wxString::FromUTF8(std::strerror(errno)));
+        return noted(false);
+    }
+    const auto abandon = [&]() {
+        qvfiles::removeTree(building, {destination});
+        systemLog("Could not write the export folder \"" + fromNative(exportFolder) +
+                  "\": the earlier one is kept");
+        return noted(false);
+    };
+    const std::string formFolder = joinPath(building, stem);
+    if (!qvfiles::createFolder(formFolder))
+        return abandon();
     const wxString formText = fromNative(formFolder);
     ok = copyCommonFiles(formText, example, projectFileName, validationForClient, imagesApplied,
                          confirmHtml, leftOut) && ok;
@@ -173,7 +195,20 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
     if (!lightboxThemeName.empty())
         ok = copyColorBoxFiles(formText, projectFileName, lightboxThemeName) && ok;
     ok = copyEditorLocalizationFiles(formText) && ok;
-    return noted(ok);
+    if (!ok)
+        return abandon();
+    // mkdtemp makes the folder private; the export goes to a web server.
+    ::chmod(building.c_str(), 0755);
+    if (::renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, exportFolder.c_str(),
+                    RENAME_NOREPLACE) == 0)
+        return noted(true);
+    if (errno != EEXIST || ::renameat2(AT_FDCWD, building.c_str(), AT_FDCWD,
+                                       exportFolder.c_str(), RENAME_EXCHANGE) != 0)
+        return abandon();
+    // The earlier export is now in the folder that was built: it goes.
+    if (!qvfiles::removeTree(building, {destination}))
+        systemLog("Could not delete the earlier export in \"" + fromNative(building) + "\"");
+    return noted(true);
 }
 
 bool FileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& html,

@@ -335,8 +335,13 @@ TEST_F(ExportTest, AResourceThatCannotBeCopiedFailsTheExportButTheRestIsWritten)
         EXPECT_EQ(c.manualResult, publish(*files, {.folder = chosen, .lightbox = "Default"}));
         EXPECT_EQ(c.publishResult, publish(*files, {.forHosting = true, .lightbox = "Default"}));
 
-        EXPECT_EQ("<html>page</html>",
-                  readFile(chosen + "/Contact_exported/Contact/Contact.html"));
+        // The export folder is swapped in whole or not at all: a failed
+        // export leaves no half of one in the chosen folder.
+        if (c.manualResult)
+            EXPECT_EQ("<html>page</html>",
+                      readFile(chosen + "/Contact_exported/Contact/Contact.html"));
+        else
+            EXPECT_TRUE(fs::is_empty(chosen));
         EXPECT_EQ("<html>page</html>", readFile(staging() + "/Contact.html"));
         fs::copy(std::string(QUORVEL_TEST_DATA) + "/resources", res,
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
