@@ -31,73 +31,15 @@ const wxString kSeed = QUORVEL_BUILD_RESOURCES "/SharedSettings.tws";
 
 std::string sqlite(const std::string& db, const std::string& sql)
 {
-    std::string out;
-    const int rc = qvtest::runProgram("sqlite3", {"-batch", "-bail", db}, sql + "\n", out);
-    EXPECT_EQ(rc, 0) << "sqlite3 failed on: " << sql;
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
+    int status = 0;
+    std::string out = qvtest::sqliteOutput(db, sql, status);
+    EXPECT_EQ(status, 0) << "sqlite3 failed on: " << sql;
     return out;
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+using qvtest::ScopedEnv;
 
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
-
-// What the store writes on the standard error stream while the object
-// lives: the only word of a server list that could not be written back when
-// the adapter closes.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& path) : m_path(path)
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture() { restore(); }
-    std::string text()
-    {
-        restore();
-        return qvtest::readFile(m_path);
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    std::string m_path;
-    int m_saved = -1;
-};
+using qvtest::StderrCapture;
 
 DServer server(const wxString& password)
 {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,57 @@ int freeLoopbackPort()
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
+}
+
+std::string sqliteOutput(const std::string& db, const std::string& sql, int& status)
+{
+    std::string out;
+    status = runProgram("sqlite3", {"-batch", "-bail", db}, sql + "\n", out);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name)
+{
+    if (const char* old = std::getenv(name)) {
+        m_had = true;
+        m_old = old;
+    }
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        ::setenv(m_name, m_old.c_str(), 1);
+    else
+        ::unsetenv(m_name);
+}
+
+StderrCapture::StderrCapture(const std::string& path) : m_path(path)
+{
+    std::fflush(stderr);
+    m_saved = ::dup(2);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+}
+
+std::string StderrCapture::text()
+{
+    restore();
+    return readFile(m_path);
+}
+
+void StderrCapture::restore()
+{
+    if (m_saved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(m_saved, 2);
+    ::close(m_saved);
+    m_saved = -1;
 }
 
 } // namespace qvtest

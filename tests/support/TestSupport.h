@@ -33,6 +33,42 @@ bool writeFile(const std::string& path, const std::string& bytes);
 int runProgram(const std::string& program, const std::initializer_list<std::string>& args,
                const std::string& input, std::string& output);
 
+// Runs SQL on a database file through the sqlite3 command line (a
+// connection of its own); its output without the last line end, and the
+// exit status in `status`.
+std::string sqliteOutput(const std::string& db, const std::string& sql, int& status);
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+// Everything written to the standard error stream (the store's diagnostics
+// and the log target of the tests) while the object lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& path);
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    // What was written; capturing ends here.
+    std::string text();
+
+private:
+    void restore();
+    std::string m_path;
+    int m_saved = -1;
+};
+
 // A loopback TCP port nobody listens on now. A server binds it a moment
 // later; a clash with another program shows as the server's early exit.
 // 0 when none could be found.
