@@ -215,14 +215,9 @@ protected:
 // project: the end record's comment holds a second directory with a link.
 std::string projectWithHiddenDirectory()
 {
-    ZipBuilder b;
-    b.add({"container.data", "<form/>"});
-    b.add({.name = "common/images", .data = "../../../Documents", .mode = 0120777, .host = 5});
-    const std::string dir1 = b.centralDirectory({0});
-    const std::string dir2 = b.centralDirectory({0, 1});
-    const std::size_t dir1Offset = b.bytes().size();
-    const std::string hidden = dir2 + ZipBuilder::endRecord(2, dir2.size(), dir1Offset + dir1.size() + 22, 7);
-    return b.bytes() + dir1 + ZipBuilder::endRecord(1, dir1.size(), dir1Offset, hidden.size()) + hidden;
+    return withHiddenDirectory(
+        {"container.data", "<form/>"},
+        {.name = "common/images", .data = "../../../Documents", .mode = 0120777, .host = 5});
 }
 
 TEST_F(HostileProjectTest, LinksAndDevicesOfAnyHostLeaveTheUsersFilesAlone)

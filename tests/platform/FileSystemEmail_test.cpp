@@ -212,19 +212,10 @@ TEST_F(EmailTest, LinkedTemplatesNeverReadOrTouchTheUsersFiles)
                                    .host = host},
                                   {"name.txt", "Linked"}})});
     }
-    {
-        ZipBuilder b;
-        b.add({"name.txt", "Hidden"});
-        b.add({.name = "email.html", .data = secret, .mode = 0120777, .host = 16});
-        const std::string dir1 = b.centralDirectory({0});
-        const std::string dir2 = b.centralDirectory({0, 1});
-        const std::size_t dir1Offset = b.bytes().size();
-        const std::string hidden =
-            dir2 + ZipBuilder::endRecord(2, dir2.size(), dir1Offset + dir1.size() + 22, 7);
-        cases.push_back({"hidden second directory",
-                         b.bytes() + dir1 +
-                             ZipBuilder::endRecord(1, dir1.size(), dir1Offset, hidden.size()) + hidden});
-    }
+    cases.push_back({"hidden second directory",
+                     withHiddenDirectory({"name.txt", "Hidden"},
+                                         {.name = "email.html", .data = secret, .mode = 0120777,
+                                          .host = 16})});
     cases.push_back({"FIFO email.html",
                      makeZip({{.name = "email.html", .data = "", .mode = 0010644, .host = 0}})});
 

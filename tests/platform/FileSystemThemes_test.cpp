@@ -322,19 +322,10 @@ TEST_F(ThemesTest, LinksOfAnyHostAndHiddenDirectoriesLeaveTheUsersFilesAlone)
                                    .mode = 0120777, .host = host},
                                   css})});
     }
-    {
-        ZipBuilder b;
-        b.add({"descriptor.json", descriptor});
-        b.add({.name = "Resources", .data = decoy, .mode = 0120777, .host = 5});
-        const std::string dir1 = b.centralDirectory({0});
-        const std::string dir2 = b.centralDirectory({0, 1});
-        const std::size_t dir1Offset = b.bytes().size();
-        const std::string hidden =
-            dir2 + ZipBuilder::endRecord(2, dir2.size(), dir1Offset + dir1.size() + 22, 7);
-        cases.push_back({"hidden second directory",
-                         b.bytes() + dir1 +
-                             ZipBuilder::endRecord(1, dir1.size(), dir1Offset, hidden.size()) + hidden});
-    }
+    cases.push_back({"hidden second directory",
+                     withHiddenDirectory({"descriptor.json", descriptor},
+                                         {.name = "Resources", .data = decoy, .mode = 0120777,
+                                          .host = 5})});
     cases.push_back({"FIFO in place of the preview",
                      makeZip({{"descriptor.json", descriptor}, css,
                               {.name = "main.png", .data = "", .mode = 0010644, .host = 0}})});

@@ -386,6 +386,23 @@ inline std::string makeZip(const std::vector<RawEntry>& entries)
     return builder.finish();
 }
 
+// An archive whose end record's comment hides a second central directory
+// listing `hidden` beside `shown`, with an end record of its own whose
+// comment length does not fit. A reader that takes the first fitting end
+// record sees only `shown`; unzip (the last signature) sees both.
+inline std::string withHiddenDirectory(const RawEntry& shown, const RawEntry& hidden)
+{
+    ZipBuilder b;
+    b.add(shown);
+    b.add(hidden);
+    const std::string dir1 = b.centralDirectory({0});
+    const std::string dir2 = b.centralDirectory({0, 1});
+    const std::size_t dir1Offset = b.bytes().size();
+    const std::string tail =
+        dir2 + ZipBuilder::endRecord(2, dir2.size(), dir1Offset + dir1.size() + 22, 7);
+    return b.bytes() + dir1 + ZipBuilder::endRecord(1, dir1.size(), dir1Offset, tail.size()) + tail;
+}
+
 // Runs `work` in a child process that an alarm ends after 60 seconds, so a
 // call that would block for ever fails the test instead of hanging it. The
 // child's exit status is what `work` returns; 128 + the signal when a

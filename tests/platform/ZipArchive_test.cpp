@@ -39,16 +39,9 @@ const std::string kForm = "<form>order</form>";
 // another.
 std::string twoDirectories()
 {
-    ZipBuilder b;
-    b.add({"container.data", kForm});
-    b.add({.name = "common/images", .data = "../../../Documents", .mode = 0120777, .host = 5});
-    const std::string dir1 = b.centralDirectory({0});
-    const std::string dir2 = b.centralDirectory({0, 1});
-    const std::size_t dir1Offset = b.bytes().size();
-    const std::size_t dir2Offset = dir1Offset + dir1.size() + 22;
-    const std::string hidden = dir2 + ZipBuilder::endRecord(2, dir2.size(), dir2Offset, 7);
-    return b.bytes() + dir1 + ZipBuilder::endRecord(1, dir1.size(), dir1Offset, hidden.size()) +
-           hidden;
+    return withHiddenDirectory(
+        {"container.data", kForm},
+        {.name = "common/images", .data = "../../../Documents", .mode = 0120777, .host = 5});
 }
 
 // Entry "a" whose stored data is the whole of entry "b": the two share
