@@ -112,6 +112,12 @@ bool readBytes(const std::string& path, std::string& bytes, int& error);
 // failure the old file is untouched and `error` holds the errno value.
 bool writeAtomically(const std::string& path, const std::string& bytes, int& error);
 
+// Puts the folder `built` at `place` in one rename. When something is at
+// `place` already, the two are exchanged: `built` then holds what was
+// there and `exchanged` is true, so the caller can delete it, or undo by
+// calling this again. False, nothing moved, with errno set on failure.
+bool swapInFolder(const std::string& built, const std::string& place, bool& exchanged);
+
 // Folders reached through an open descriptor, so that nothing on the way
 // can be swapped for a link between a check and its use.
 //

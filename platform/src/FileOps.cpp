@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -655,6 +656,18 @@ bool writeAtomically(const std::string& path, const std::string& bytes, int& err
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
+}
+
+bool swapInFolder(const std::string& built, const std::string& place, bool& exchanged)
+{
+    exchanged = false;
+    if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, place.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EEXIST ||
+        ::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, place.c_str(), RENAME_EXCHANGE) != 0)
+        return false;
+    exchanged = true;
+    return true;
 }
 
 } // namespace qvfiles

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -199,12 +198,11 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
         return abandon();
     // mkdtemp makes the folder private; the export goes to a web server.
     ::chmod(building.c_str(), 0755);
-    if (::renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, exportFolder.c_str(),
-                    RENAME_NOREPLACE) == 0)
-        return noted(true);
-    if (errno != EEXIST || ::renameat2(AT_FDCWD, building.c_str(), AT_FDCWD,
-                                       exportFolder.c_str(), RENAME_EXCHANGE) != 0)
+    bool exchanged = false;
+    if (!qvfiles::swapInFolder(building, exportFolder, exchanged))
         return abandon();
+    if (!exchanged)
+        return noted(true);
     // The earlier export is now in the folder that was built: it goes.
     if (!qvfiles::removeTree(building, {destination}))
         systemLog("Could not delete the earlier export in \"" + fromNative(building) + "\"");

@@ -282,40 +282,37 @@ bool sameContent(const std::string& a, const std::string& b)
 // Why a theme file must not be installed; empty when it has what the
 // project core needs to register the theme and, later, to apply it: an
 // archive whose every entry unpacks to its checksum, a style folder and
-// the descriptor of a usable theme. The file's own descriptor is read in a
-// fresh scratch folder, so no extraction of another file can stand in
-// for it.
-std::string themeFileRefusal(FileSystem& files, const std::string& archive)
+// the descriptor of a usable theme. The file's own descriptor is read from
+// `described`, a fresh folder it is extracted into, so no extraction of
+// another file can stand in for it; when the file is accepted, the
+// descriptor alone stays there, ready to be put in the thumbnails folder.
+std::string themeFileRefusal(FileSystem& files, const std::string& archive,
+                             const std::string& described)
 {
     std::string reason;
     if (!qvzip::vetArchive(archive, true, reason))
         return reason;
-    const std::string scratch = makeScratchFolder(files.nativePath(PathThumbsDir));
-    if (scratch.empty())
-        return "no scratch folder";
-    const std::string content = joinPath(scratch, "theme-file");
     const qvzip::ExtractResult result =
-        qvzip::extractArchive(archive, content, [](const std::string& member) {
+        qvzip::extractArchive(archive, described, [](const std::string& member) {
             return member == kDescriptorMember || member.rfind(kStyleFolder, 0) == 0;
         });
     std::string descriptor;
     int error = 0;
-    if (!result.ok()) {
-        reason = result.reason;
-    } else if (!qvfiles::isDirectory(joinPath(content, kStyleFolder))) {
-        reason = "no style folder";
-    } else if (!qvfiles::readBytes(joinPath(content, kDescriptorMember), descriptor, error)) {
-        reason = "no descriptor";
-    } else {
-        // The same judgement, in the same language, as the core's when it
-        // registers the theme: a file kept here is never one it refuses.
-        ThemeSettingsAdapter adapter;
-        adapter.setLanguage(files.language());
-        if (!adapter.describesUsableTheme(wxString::FromUTF8(descriptor.data(), descriptor.size())))
-            reason = "the descriptor names no usable theme";
-    }
-    qvfiles::removeTree(scratch, files.ownFolders());
-    return reason;
+    if (!result.ok())
+        return result.reason;
+    if (!qvfiles::isDirectory(joinPath(described, kStyleFolder)))
+        return "no style folder";
+    if (!qvfiles::readBytes(joinPath(described, kDescriptorMember), descriptor, error))
+        return "no descriptor";
+    // The same judgement, in the same language, as the core's when it
+    // registers the theme: a file kept here is never one it refuses.
+    ThemeSettingsAdapter adapter;
+    adapter.setLanguage(files.language());
+    if (!adapter.describesUsableTheme(wxString::FromUTF8(descriptor.data(), descriptor.size())))
+        return "the descriptor names no usable theme";
+    if (!qvfiles::removeTree(joinPath(described, kStyleFolder), files.ownFolders()))
+        return "its style folder could not be set aside";
+    return std::string();
 }
 
 } // namespace
@@ -341,27 +338,46 @@ wxString FileSystem::importTheme(const wxString& themeFile)
     // is what gets installed, and a theme already installed under the name
     // is replaced whole or not at all. A refused file leaves nothing behind,
     // so it can never stand in the way of a sound file of the same name.
+    //
+    // The core reads the new theme's descriptor from the thumbnails folder,
+    // where extractions are kept. The checked descriptor goes there first,
+    // in place of any extraction of an earlier file of the same stem, and
+    // goes back if the theme file cannot follow: an installed theme always
+    // has its own descriptor to be registered by, and a failed import
+    // leaves the earlier theme with its own.
+    const std::string thumbs = nativePath(PathThumbsDir);
+    const std::string thumbPlace = joinPath(thumbs, qvfiles::stemOf(name));
     const std::string stage = makeScratchFolder(themes);
+    const std::string thumbStage = makeScratchFolder(thumbs);
     const std::string staged = joinPath(stage, name);
+    const std::string described = joinPath(thumbStage, kExtracted);
     std::string reason;
-    if (stage.empty() || !qvfiles::copyItem(real, staged))
+    if (stage.empty() || thumbStage.empty() || !qvfiles::copyItem(real, staged))
         reason = "the copy failed";
     else
-        reason = themeFileRefusal(*this, staged);
+        reason = themeFileRefusal(*this, staged, described);
+    bool exchanged = false;
+    if (reason.empty() && !qvfiles::swapInFolder(described, thumbPlace, exchanged))
+        reason = std::string("its descriptor could not be put in place: ") + std::strerror(errno);
     // The same bytes are kept as they are installed (times included).
-    if (reason.empty() && !(qvfiles::isRegularFile(installed) && sameContent(staged, installed)) &&
-        (!flushedToDisk(staged) || std::rename(staged.c_str(), installed.c_str()) != 0))
+    else if (reason.empty() &&
+             !(qvfiles::isRegularFile(installed) && sameContent(staged, installed)) &&
+             (!flushedToDisk(staged) || std::rename(staged.c_str(), installed.c_str()) != 0)) {
         reason = std::string("it could not be put in place: ") + std::strerror(errno);
+        bool again = false;
+        if (exchanged ? !qvfiles::swapInFolder(described, thumbPlace, again)
+                      : !removeLocation(thumbPlace))
+            systemLog("The descriptor of the theme " + fromNative(name) +
+                      " not installed stays in the thumbnails folder");
+    }
     if (!stage.empty())
         removeLocation(stage);
+    if (!thumbStage.empty())
+        removeLocation(thumbStage);
     if (!reason.empty()) {
         logRefusal("The theme " + source + " was not installed", reason);
         return wxString();
     }
-    // The core reads the descriptor and the preview from the thumbnails
-    // folder, where extractions are kept: those of an earlier file of the
-    // same stem must not be taken for this file's.
-    removeLocation(joinPath(nativePath(PathThumbsDir), qvfiles::stemOf(name)));
     return fromNative(installed);
 }
 
