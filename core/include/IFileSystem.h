@@ -254,7 +254,9 @@ public:
     virtual void applyEmail(const wxString& templatePath, bool isNotification) = 0;
     virtual void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
                              bool isNotification) = 0;
-    virtual void setTLVTemplateName(const wxString& path, const wxString& name) = 0;
+    // False when the name file could not be written (it is then as it
+    // was); true also when its folder is gone, as nothing is there to name.
+    virtual bool setTLVTemplateName(const wxString& path, const wxString& name) = 0;
     virtual void removeTLVTemplate(const wxString& path) = 0;
     virtual wxString newEmailTemplate(const wxString& displayName, const wxString& html,
                                       const wxString& stem, bool isNotification) = 0;

@@ -46,21 +46,25 @@ public:
     void importEmailNotification();
     void importEmailAutoResponse();
     // Imports the chosen archive, reloads the list and applies it; returns
-    // its key, "" when the file system refused the archive.
+    // its key. "" when the file system refused the archive or could not
+    // write it; the user is told why.
     wxString importEmailNotificationOK(const wxString& path);
     wxString importEmailAutoResponseOK(const wxString& path);
 
     // Creates a plain HTML template, reloads, applies; returns its key.
     // `stem` is the wished file name without extension ("" for the default
-    // name); a stem that is no plain file name is refused with "".
+    // name); a stem that is no plain file name is refused with "". A
+    // template that could not be written gives "" and tells the user.
     wxString newNotifTemplate(const wxString& displayName, const wxString& html,
                               const wxString& stem);
     wxString newAutoTemplate(const wxString& displayName, const wxString& html,
                              const wxString& stem);
 
     // Gives the template, and the working copy in use, a new display name.
-    void renameNotifTemplate(const wxString& key, const wxString& name);
-    void renameAutoTemplate(const wxString& key, const wxString& name);
+    // False, both names as they were and the user told, when a name could
+    // not be written.
+    bool renameNotifTemplate(const wxString& key, const wxString& name);
+    bool renameAutoTemplate(const wxString& key, const wxString& name);
     // Deletes the template's files and clears the body shown.
     void removeNotifTemplate(const wxString& key);
     void removeAutoTemplate(const wxString& key);
@@ -102,7 +106,8 @@ private:
     wxString importEmailOK(const wxString& path, bool isNotification);
     wxString newTemplate(const wxString& displayName, const wxString& html, const wxString& stem,
                          bool isNotification);
-    void rename(const wxString& key, const wxString& name, bool isNotification);
+    bool rename(const wxString& key, const wxString& name, bool isNotification);
+    void tell(const wxString& text);
     void remove(const wxString& key, bool isNotification);
     std::pair<wxString, wxString> loadTemplateProject(const wxString& key, const wxString& html,
                                                       const wxString& displayName,

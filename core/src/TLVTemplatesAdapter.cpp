@@ -3,6 +3,7 @@
 #include "QVUtils.h"
 #include "ThemeSettingsAdapter.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
 
 namespace {
@@ -112,14 +113,14 @@ wxString TLVTemplatesAdapter::newAutoTemplate(const wxString& displayName, const
     return newTemplate(displayName, html, stem, false);
 }
 
-void TLVTemplatesAdapter::renameNotifTemplate(const wxString& key, const wxString& name)
+bool TLVTemplatesAdapter::renameNotifTemplate(const wxString& key, const wxString& name)
 {
-    rename(key, name, true);
+    return rename(key, name, true);
 }
 
-void TLVTemplatesAdapter::renameAutoTemplate(const wxString& key, const wxString& name)
+bool TLVTemplatesAdapter::renameAutoTemplate(const wxString& key, const wxString& name)
 {
-    rename(key, name, false);
+    return rename(key, name, false);
 }
 
 void TLVTemplatesAdapter::removeNotifTemplate(const wxString& key)
@@ -261,8 +262,13 @@ wxString TLVTemplatesAdapter::importEmailOK(const wxString& path, bool isNotific
     if (m_fileSystem == nullptr)
         return wxString();
     const wxString key = m_fileSystem->importEmail(path, isNotification);
-    if (key.empty())
-        return wxString(); // refused: nothing was copied
+    if (key.empty()) {
+        // Nothing was copied.
+        tell(_("The email template could not be imported. The file may be damaged, or the "
+               "templates folder could not be written to. Please check the file and that there "
+               "is space on the disk, and try again."));
+        return wxString();
+    }
     load(isNotification);
     apply(key, isNotification);
     return key;
@@ -278,23 +284,47 @@ wxString TLVTemplatesAdapter::newTemplate(const wxString& displayName, const wxS
         return wxString();
     }
     const wxString key = m_fileSystem->newEmailTemplate(displayName, html, stem, isNotification);
+    if (key.empty()) {
+        tell(_("The email template could not be saved: its files could not be written. Please "
+               "check that there is space on the disk and try again."));
+        return wxString();
+    }
     load(isNotification);
     apply(key, isNotification);
     return key;
 }
 
-void TLVTemplatesAdapter::rename(const wxString& key, const wxString& name, bool isNotification)
+bool TLVTemplatesAdapter::rename(const wxString& key, const wxString& name, bool isNotification)
 {
     if (m_fileSystem == nullptr)
-        return;
+        return false;
     const TLVTemplate* found = find(key, isNotification);
     if (found == nullptr)
-        return;
+        return false;
     const wxString path = found->path;
-    m_fileSystem->setTLVTemplateName(path, name);
-    m_fileSystem->setTLVTemplateName(m_fileSystem->pathTo(workingName(isNotification), false),
-                                     name);
+    const wxString oldName = found->name;
+    // The template and the working copy in use keep one name: when the
+    // second write fails the first is taken back, so the project saved
+    // next never carries a name the installed template lost.
+    bool renamed = m_fileSystem->setTLVTemplateName(path, name);
+    if (renamed &&
+        !m_fileSystem->setTLVTemplateName(
+            m_fileSystem->pathTo(workingName(isNotification), false), name)) {
+        m_fileSystem->setTLVTemplateName(path, oldName);
+        renamed = false;
+    }
     load(isNotification);
+    if (!renamed)
+        tell(_("The email template could not be renamed: its name could not be written. Please "
+               "check that there is space on the disk and try again."));
+    return renamed;
+}
+
+void TLVTemplatesAdapter::tell(const wxString& text)
+{
+    wxLogWarning("%s", text);
+    if (m_gui != nullptr)
+        m_gui->displayAlert(text);
 }
 
 void TLVTemplatesAdapter::remove(const wxString& key, bool isNotification)

@@ -185,9 +185,14 @@ wxString FileSystem::importEmail(const wxString& archivePath, bool isNotificatio
                                    fromNative(source), fromNative(folder)));
         return wxString();
     }
+    // A template without its name would be listed under its key: both
+    // files are there, or neither.
     wxString displayName;
     GetFileContents(pathTo(kind.scratchName, false), displayName, false);
-    writeText(joinPath(folder, key + ".txt"), displayName);
+    if (!writeText(joinPath(folder, key + ".txt"), displayName)) {
+        ::unlink(joinPath(folder, target).c_str());
+        return wxString();
+    }
     return fromNative(key);
 }
 
@@ -230,12 +235,15 @@ void FileSystem::doOpenInTLV(const wxString& applicationPath, const wxString& el
     qvdesktop::openFile(nativePath(kind.workDesign), toNative(applicationPath));
 }
 
-void FileSystem::setTLVTemplateName(const wxString& path, const wxString& name)
+bool FileSystem::setTLVTemplateName(const wxString& path, const wxString& name)
 {
     const std::string templateFile = toNative(path);
     if (templateFile.empty())
-        return;
-    writeText(withoutExtension(templateFile) + ".txt", name);
+        return false;
+    // No working copy is in use when its folder is missing.
+    if (!qvfiles::isDirectory(qvfiles::parentPath(templateFile)))
+        return true;
+    return writeText(withoutExtension(templateFile) + ".txt", name);
 }
 
 void FileSystem::removeTLVTemplate(const wxString& path)
@@ -266,9 +274,13 @@ wxString FileSystem::newEmailTemplate(const wxString& displayName, const wxStrin
     const std::string key = freeKey(folder, base, "html");
 
     qvfiles::createFolder(folder);
-    if (!writeText(joinPath(folder, key + ".html"), html))
+    const std::string file = joinPath(folder, key + ".html");
+    if (!writeText(file, html))
         return wxString();
-    writeText(joinPath(folder, key + ".txt"), displayName);
+    if (!writeText(joinPath(folder, key + ".txt"), displayName)) {
+        ::unlink(file.c_str());
+        return wxString();
+    }
     return fromNative(key);
 }
 

@@ -305,13 +305,21 @@ TEST_F(TLVTemplatesTest, ImportingTheSameArchiveTwiceKeepsBoth)
     EXPECT_EQ(adapter.getNotifNameForKey("Welcome(1)"), "Welcome mail");
 }
 
-TEST_F(TLVTemplatesTest, RefusedImportChangesNothing)
+TEST_F(TLVTemplatesTest, RefusedImportChangesNothingAndSaysSo)
 {
     fs.setAnswer("importEmail", "");
     EXPECT_EQ(adapter.importEmailAutoResponseOK("/tmp/not-a-template.qve"), "");
     EXPECT_EQ(fs.callNames(), (Names{"importEmail"}));
     EXPECT_EQ(fs.lastCall("importEmail").args, (Args{"/tmp/not-a-template.qve", "false"}));
-    EXPECT_TRUE(gui.calls().empty());
+    EXPECT_EQ(gui.callNames(), (Names{"displayAlert"}));
+}
+
+TEST_F(TLVTemplatesTest, ATemplateThatCouldNotBeWrittenIsNotAppliedAndTheUserHears)
+{
+    fs.setAnswer("newEmailTemplate", "");
+    EXPECT_EQ(adapter.newNotifTemplate("My email", "<p>Mine</p>", ""), "");
+    EXPECT_EQ(fs.callNames(), (Names{"newEmailTemplate"}));
+    EXPECT_EQ(gui.callNames(), (Names{"displayAlert"}));
 }
 
 TEST_F(TLVTemplatesTest, CreateWritesReloadsAndApplies)
@@ -369,6 +377,28 @@ TEST_F(TLVTemplatesTest, RenameWritesBothNameFilesAndReloads)
     adapter.renameAutoTemplate("Thanks", "Merci");
     EXPECT_EQ(fs.calls()[0].args, (Args{kThanks, "Merci"}));
     EXPECT_EQ(fs.calls()[2].args, (Args{"/fake/W/autoresponse/name.txt", "Merci"}));
+}
+
+TEST_F(TLVTemplatesTest, ARenameWhoseSecondNameFailsTakesTheFirstBack)
+{
+    // The working copy's name file cannot be written.
+    fs.setHook("setTLVTemplateName", [&](const FakeFileSystem::Call& call) {
+        fs.setResult("setTLVTemplateName", !call.args[0].EndsWith("name.txt"));
+    });
+    EXPECT_FALSE(adapter.renameNotifTemplate("Welcome", "Hello there"));
+    EXPECT_EQ(fs.callNames(), (Names{"setTLVTemplateName", "pathTo", "setTLVTemplateName",
+                                     "setTLVTemplateName", "getTLVTemplatesInfo"}));
+    EXPECT_EQ(fs.calls()[3].args, (Args{kWelcome, "Welcome mail"}));
+    EXPECT_EQ(gui.callNames().back(), "displayAlert");
+
+    // The template's own name file cannot be written: nothing else is.
+    fs.clearCalls();
+    gui.clear();
+    fs.setHook("setTLVTemplateName", nullptr);
+    fs.setResult("setTLVTemplateName", false);
+    EXPECT_FALSE(adapter.renameNotifTemplate("Welcome", "Hello there"));
+    EXPECT_EQ(fs.callNames(), (Names{"setTLVTemplateName", "getTLVTemplatesInfo"}));
+    EXPECT_EQ(gui.callNames().back(), "displayAlert");
 }
 
 TEST_F(TLVTemplatesTest, RemoveDeletesReloadsAndClearsTheBody)

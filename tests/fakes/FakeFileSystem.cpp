@@ -644,9 +644,10 @@ void FakeFileSystem::doOpenInTLV(const wxString& applicationPath, const wxString
     record("doOpenInTLV", {applicationPath, elementsJson, flag(isNotification)});
 }
 
-void FakeFileSystem::setTLVTemplateName(const wxString& path, const wxString& name)
+bool FakeFileSystem::setTLVTemplateName(const wxString& path, const wxString& name)
 {
     record("setTLVTemplateName", {path, name});
+    return boolResult("setTLVTemplateName");
 }
 
 void FakeFileSystem::removeTLVTemplate(const wxString& path)

@@ -157,7 +157,7 @@ public:
     void applyEmail(const wxString& templatePath, bool isNotification) override;
     void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
                      bool isNotification) override;
-    void setTLVTemplateName(const wxString& path, const wxString& name) override;
+    bool setTLVTemplateName(const wxString& path, const wxString& name) override;
     void removeTLVTemplate(const wxString& path) override;
     wxString newEmailTemplate(const wxString& displayName, const wxString& html,
                               const wxString& stem, bool isNotification) override;

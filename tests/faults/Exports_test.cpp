@@ -1,8 +1,9 @@
-// A manual export (and its iFrame variant) over an earlier export in the
-// same place, with each write-side call of the export failing in turn: the
+// The four exports over an earlier export in the same place (publishing has
+// none), with each write-side call of the export failing in turn: the
 // export folder, its server configuration file included, is either the new
 // complete export or the earlier one byte for byte, nothing is left beside
-// it, the user hears of it, and the next export works.
+// it, the user hears of it, and the next export works. The hosting upload
+// starts only from a complete upload set.
 
 #include "FaultInjection.h"
 #include "ProjectManagerFixture.h"
@@ -11,42 +12,12 @@
 #include <map>
 
 using namespace pmplatform;
+using qvplatformtest::restoreSnapshot;
+using qvplatformtest::snapshotOf;
 
 namespace {
 
-// Every item below `root`: files with their bytes, folders with a "/" and
-// links with their target, so two snapshots are equal only when the trees
-// are byte for byte the same.
 using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshotOf(const std::string& root)
-{
-    Snapshot items;
-    if (!fs::exists(root))
-        return items;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink())
-            items[rel] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory())
-            items[rel + "/"] = "";
-        else
-            items[rel] = readFile(entry.path().string());
-    }
-    return items;
-}
-
-void restore(const std::string& root, const Snapshot& items)
-{
-    fs::remove_all(root);
-    fs::create_directories(root);
-    for (const auto& [rel, bytes] : items) {
-        if (!rel.empty() && rel.back() == '/')
-            fs::create_directories(root + "/" + rel);
-        else
-            writeFile(root + "/" + rel, bytes);
-    }
-}
 
 const std::string kOldRules = R"({"name":{"name":"Name","type":"text","required":true,"values":[]}})";
 const std::string kNewRules = R"({"mail":{"name":"Mail","type":"email","required":true,"values":[]}})";
@@ -93,26 +64,32 @@ protected:
     using Confirm = void (ProjectManager::*)(const wxString&);
 
     // Runs the export over the earlier one with each call failing once;
-    // returns the number of calls.
+    // returns the number of calls. `shown` is what follows a complete
+    // export: its result window, or the start of the hosting upload (whose
+    // export has no server files).
     long eachCallFails(Confirm confirm, const std::string& shown)
     {
+        const bool hosting = shown == "startTransfer";
         page(false);
         (pm.get()->*confirm)(wx(sites));
         const Snapshot before = snapshotOf(sites);
-        EXPECT_EQ(readFile(configFile()).find("\"mail\""), std::string::npos);
+        if (!hosting)
+            EXPECT_EQ(readFile(configFile()).find("\"mail\""), std::string::npos);
 
         page(true);
         (pm.get()->*confirm)(wx(sites));
         const Snapshot after = snapshotOf(sites);
+        const Snapshot uploadAfter = snapshotOf(upload());
         EXPECT_NE(before, after);
-        EXPECT_NE(readFile(configFile()).find("\"mail\""), std::string::npos);
+        if (!hosting)
+            EXPECT_NE(readFile(configFile()).find("\"mail\""), std::string::npos);
         EXPECT_EQ(gui.count("displayAlert"), 0u);
 
         std::size_t errorsBefore = 0;
         const long calls = qvfault::failEachCall(
             qvfault::AllKinds, ENOSPC,
             [&] {
-                restore(sites, before);
+                restoreSnapshot(sites, before);
                 gui.clear();
                 errorsBefore = recorders.errors().size();
             },
@@ -125,19 +102,21 @@ protected:
                                   errorsBefore;
                 if (now == after) {
                     EXPECT_EQ(gui.count(shown), 1u);
+                    if (hosting)
+                        EXPECT_EQ(snapshotOf(upload()), uploadAfter);
                 } else {
                     // Nothing beside the export folder and not one byte of
                     // the earlier export changed, the configuration file the
                     // server reads included.
                     EXPECT_EQ(now, before);
-                    EXPECT_EQ(now.count("Contact_exported/Contact/form.cfg.php"), 1u);
+                    EXPECT_EQ(now.count("Contact_exported/Contact/form.cfg.php"), hosting ? 0u : 1u);
                     EXPECT_TRUE(told);
                     EXPECT_EQ(gui.count(shown), 0u);
                 }
             });
 
         // Without a fault the same export goes through.
-        restore(sites, before);
+        restoreSnapshot(sites, before);
         gui.clear();
         (pm.get()->*confirm)(wx(sites));
         EXPECT_EQ(snapshotOf(sites), after);
@@ -146,6 +125,7 @@ protected:
     }
 
     std::string configFile() const { return sites + "/Contact_exported/Contact/form.cfg.php"; }
+    std::string upload() const { return workDir() + "/upload"; }
 
     const std::string sites = tmp.file("sites");
 };
@@ -168,6 +148,46 @@ TEST_F(ExportFaultTest, EachFailedCallOfAnIFrameExportKeepsTheEarlierExportOrWri
         eachCallFails(&ProjectManager::manualIFrameExportOK, "displayColorboxExportWin");
     EXPECT_GT(calls, 20);
     std::printf("iFrame export over an earlier export: %ld calls, each failed once\n", calls);
+}
+
+TEST_F(ExportFaultTest, EachFailedCallOfAnAutomatedExportKeepsTheEarlierExportOrUploadsTheWholeSet)
+{
+    ASSERT_TRUE(qvfault::available()) << "run through CTest: the fault shim is not preloaded";
+    savedContact(true);
+    const long calls = eachCallFails(&ProjectManager::automatedExportOK, "startTransfer");
+    EXPECT_GT(calls, 20);
+    std::printf("automated export over an earlier export: %ld calls, each failed once\n", calls);
+}
+
+TEST_F(ExportFaultTest, EachFailedCallOfAPublishStartsNoUploadOrUploadsTheWholeSet)
+{
+    ASSERT_TRUE(qvfault::available()) << "run through CTest: the fault shim is not preloaded";
+    savedContact(true);
+    page(true);
+    pm->zentrapublishOK();
+    ASSERT_EQ(gui.count("startTransfer"), 1u);
+    const Snapshot complete = snapshotOf(upload());
+    ASSERT_NE(complete.count("form.cfg.dat"), 0u);
+
+    const long calls = qvfault::failEachCall(
+        qvfault::AllKinds, ENOSPC, [&] { gui.clear(); }, [&] { pm->zentrapublishOK(); },
+        [&](const qvfault::Injection& injection) {
+            SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site +
+                         ")");
+            if (gui.count("startTransfer") == 1) {
+                EXPECT_EQ(snapshotOf(upload()), complete);
+            } else {
+                EXPECT_EQ(gui.count("startTransfer"), 0u);
+                EXPECT_EQ(gui.count("displayAlert"), 1u);
+            }
+        });
+    EXPECT_GT(calls, 20);
+
+    gui.clear();
+    pm->zentrapublishOK();
+    EXPECT_EQ(gui.count("startTransfer"), 1u);
+    EXPECT_EQ(snapshotOf(upload()), complete);
+    std::printf("publish: %ld calls, each failed once\n", calls);
 }
 
 } // namespace

@@ -465,6 +465,25 @@ inline std::map<std::string, std::string> snapshotOf(const std::string& root)
     return items;
 }
 
+// Makes `root` hold exactly what snapshotOf took.
+inline void restoreSnapshot(const std::string& root,
+                            const std::map<std::string, std::string>& items)
+{
+    fs::remove_all(root);
+    fs::create_directories(root);
+    for (const auto& [rel, content] : items) {
+        const std::string path = root + "/" + rel;
+        if (content == "/") {
+            fs::create_directories(path);
+        } else if (content.rfind("-> ", 0) == 0) {
+            fs::create_directories(fs::path(path).parent_path());
+            fs::create_symlink(content.substr(3), path);
+        } else {
+            fs::create_directories(fs::path(path).parent_path());
+            writeFile(path, content);
+        }
+    }
+}
 
 // Lines of a program's standard output.
 inline std::vector<std::string> outputLines(const std::string& program,
