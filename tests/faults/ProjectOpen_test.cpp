@@ -104,4 +104,45 @@ TEST_F(ProjectOpenFaultTest, EachFailedCallOfASaveAsLeavesNoFileOrTheWholeProjec
     std::printf("project save as a new file: %ld calls, each failed once\n", calls);
 }
 
+TEST_F(ProjectOpenFaultTest, EachFailedCallOfARevertBringsBackTheSavedFormOrKeepsTheEdits)
+{
+    ASSERT_TRUE(qvfault::available()) << "run through CTest: the fault shim is not preloaded";
+    setFormName("Saved name");
+    saved("Order.qv");
+    const std::string original = readFile(form("Order.qv"));
+    std::map<std::string, std::string> workingBefore;
+
+    const long calls = qvfault::failEachCall(
+        qvfault::AllKinds, ENOSPC,
+        [&] {
+            pm->openProjectOK(wx(form("Order.qv")), "Order.qv", false);
+            setFormName("Edited name");
+            pm->pushUndo("<form>edited</form>");
+            gui.setAnswer("getHtml", "<form>edited</form>");
+            workingBefore = snapshotOf(workDir() + "/common");
+            forget();
+        },
+        [&] { pm->revertToSave(); },
+        [&](const qvfault::Injection& injection) {
+            SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site + ")");
+            EXPECT_EQ(original, readFile(form("Order.qv")));
+            if (gui.count("setHtml") > 0) {
+                EXPECT_EQ(formName(), "Saved name");
+                EXPECT_FALSE(pm->isThereChanges());
+            } else {
+                // The edits are still there to be saved.
+                EXPECT_TRUE(userWasTold());
+                EXPECT_EQ(formName(), "Edited name");
+                EXPECT_TRUE(pm->isThereChanges());
+                EXPECT_EQ(workingBefore, snapshotOf(workDir() + "/common"));
+            }
+        });
+    EXPECT_GT(calls, 5);
+
+    pm->revertToSave();
+    EXPECT_EQ(formName(), "Saved name");
+    EXPECT_FALSE(pm->isThereChanges());
+    std::printf("project revert: %ld calls, each failed once\n", calls);
+}
+
 } // namespace
