@@ -67,4 +67,39 @@ TEST_F(ProjectSaveFaultTest, EachFailedCallLeavesTheOldProjectOrTheWholeNewOne)
     std::printf("project save over an existing file: %ld calls, each failed once\n", calls);
 }
 
+TEST_F(ProjectSaveFaultTest, EachFailedCallOfASaveAsOverAnotherFileLeavesItOrTheWholeProject)
+{
+    ASSERT_TRUE(qvfault::available()) << "run through CTest: the fault shim is not preloaded";
+    setFormName("Other");
+    saved("Copy.qv");
+    const std::string other = readFile(form("Copy.qv"));
+    setFormName("Order");
+    saved("Order.qv");
+    const std::string order = readFile(form("Order.qv"));
+
+    const long calls = qvfault::failEachCall(
+        qvfault::AllKinds, ENOSPC,
+        [&] {
+            writeFile(form("Copy.qv"), other);
+            pm->openProjectOK(wx(form("Order.qv")), "Order.qv", false);
+            gui.clear();
+        },
+        [&] { pm->saveProjectOK(wx(form("Copy.qv")), "Copy.qv", AfterSaveNothing); },
+        [&](const qvfault::Injection& injection) {
+            SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site + ")");
+            EXPECT_EQ(std::vector<std::string>({"Copy.qv", "Order.qv"}), namesIn(tmp.file("forms")));
+            EXPECT_EQ(order, readFile(form("Order.qv")));
+            if (readFile(form("Copy.qv")) == other) {
+                EXPECT_EQ(1u, gui.count("displayAlert"));
+                EXPECT_EQ(pm->projectName(false), "Order");
+            } else {
+                EXPECT_EQ(member(form("Order.qv"), "container.data"),
+                          member(form("Copy.qv"), "container.data"));
+                EXPECT_FALSE(member(form("Copy.qv"), "common/images/image_default.png").empty());
+            }
+        });
+    EXPECT_GT(calls, 10);
+    std::printf("project save as over another file: %ld calls, each failed once\n", calls);
+}
+
 } // namespace
