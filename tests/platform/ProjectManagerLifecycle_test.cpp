@@ -7,12 +7,10 @@
 #include "ProjectManagerFixture.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <set>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace pmplatform;
@@ -449,31 +447,6 @@ TEST_F(RealProjectTest, SaveIntoAFolderThatIsGoneKeepsTheProjectWhereItWas)
 // ---------------------------------------------------------------------------
 // Saves and opens that could not write everything, and what the user keeps
 
-// Files larger than the limit cannot be written while the object lives; the
-// write fails with EFBIG instead of the signal ending the process.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
-    }
-    ~FileSizeCap()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeCap(const FileSizeCap&) = delete;
-    FileSizeCap& operator=(const FileSizeCap&) = delete;
-
-private:
-    rlimit m_old{};
-    sighandler_t m_handler = SIG_DFL;
-};
-
 // The names in a folder, links not followed; a scratch file or folder left
 // behind would show here.
 std::vector<std::string> namesIn(const std::string& folder)
@@ -509,7 +482,7 @@ TEST_F(RealProjectTest, APictureTheDiskCannotTakeFailsTheSaveAndKeepsTheFile)
     gui.clear();
 
     {
-        FileSizeCap cap(1 << 20);
+        qvplatformtest::ScopedFileSizeLimit cap(1 << 20);
         pm->saveProject(AfterSaveExit);
     }
 
