@@ -16,7 +16,8 @@ function everyType() {
   for (const type of elements.TYPE_ORDER) {
     const e = m.add(type);
     m.update(e.id, {
-      label: EVIL, help: EVIL, placeholder: EVIL, defaultValue: EVIL, required: true, text: EVIL, buttonText: EVIL,
+      label: EVIL, help: EVIL, placeholder: EVIL, defaultValue: EVIL, required: true, text: EVIL,
+      buttonText: EVIL,
       options: [{ text: EVIL, selected: true }, { text: 'two' }],
       validation: { pattern: '[A-Z]+"<', message: EVIL },
       image: { src: 'a b\'(c).png', alt: EVIL },
@@ -28,7 +29,12 @@ function everyType() {
   return m.toJSON();
 }
 
-const CTX = { projectName: 'My%20Form', language: 'en', themeType: 'responsive', theme: { css: '', scripts: [], styles: [] } };
+const CTX = {
+  projectName: 'My%20Form',
+  language: 'en',
+  themeType: 'responsive',
+  theme: { css: '', scripts: [], styles: [] }
+};
 
 test('the published page is well-formed, with every project text kept as text', () => {
   const data = everyType();
@@ -40,7 +46,8 @@ test('the published page is well-formed, with every project text kept as text', 
       assert.ok(html.startsWith('<!DOCTYPE html>\n<html lang="en">'));
       assert.equal(nodes.filter((n) => n.tag === 'form').length, 1);
       assert.ok(!nodes.some((n) => n.tag === 'x'), 'no element made from project text');
-      assert.deepEqual(nodes.filter((n) => n.tag === 'script').map((n) => n.text), ['', ''], 'only the two runtime scripts');
+      assert.deepEqual(nodes.filter((n) => n.tag === 'script').map((n) => n.text), ['', ''],
+        'only the two runtime scripts');
     }
   }
   const preview = codegen.previewHtml(data, CTX);
@@ -53,14 +60,18 @@ test('each element type gets its control, names and checks', () => {
   const { nodes } = checkHtml(codegen.publishHtml(everyType(), '', 'manual', CTX));
   const controls = nodes.filter((n) => ['input', 'select', 'textarea'].includes(n.tag));
   const byName = (name) => controls.filter((n) => n.attrs.name === name);
-  const expectType = { text1: 'text', password1: 'password', number1: 'number', email1: 'email', url1: 'url', tel1: 'tel', date1: 'date', fileupload1: 'file' };
+  const expectType = {
+    text1: 'text', password1: 'password', number1: 'number', email1: 'email', url1: 'url',
+    tel1: 'tel', date1: 'date', fileupload1: 'file'
+  };
   for (const [name, type] of Object.entries(expectType)) {
     const [c] = byName(name);
     assert.equal(c.tag, 'input', name);
     assert.equal(c.attrs.type, type, name);
     assert.equal(c.attrs.required, '', name);
   }
-  assert.equal(byName('password1')[0].attrs.value, undefined, 'no password is written into the page');
+  assert.equal(byName('password1')[0].attrs.value, undefined,
+    'no password is written into the page');
   assert.equal(byName('text1')[0].attrs.pattern, '[A-Z]+"<');
   assert.equal(byName('textarea1')[0].tag, 'textarea');
   const dropdown = byName('dropdown1')[0];
@@ -68,9 +79,11 @@ test('each element type gets its control, names and checks', () => {
   assert.deepEqual(dropdownOptions.map((o) => o.attrs.value), ['', EVIL, 'two']);
   assert.equal(dropdownOptions[1].attrs.selected, '');
   assert.equal(byName('radiogroup1').length, 2);
-  assert.ok(byName('radiogroup1').every((r) => r.attrs.type === 'radio' && r.attrs.required === ''));
+  assert.ok(byName('radiogroup1').every((r) => r.attrs.type === 'radio' &&
+    r.attrs.required === ''));
   assert.equal(byName('checkbox1[]').length, 2, 'several checkboxes send a list');
-  assert.ok(byName('checkbox1[]').every((r) => r.attrs.required === undefined), 'required means one of them, checked by the script');
+  assert.ok(byName('checkbox1[]').every((r) => r.attrs.required === undefined),
+    'required means one of them, checked by the script');
   assert.equal(byName('checkbox2')[0].attrs.required, '', 'a single checkbox is required itself');
   assert.equal(byName('listbox1[]')[0].attrs.multiple, '');
   assert.equal(nodes.filter((n) => n.tag === 'button' && n.attrs.type === 'submit').length, 1);
@@ -82,27 +95,29 @@ test('each element type gets its control, names and checks', () => {
 });
 
 test('where the page finds its files and where it posts', () => {
+  const A = 'https://h.example/a/My%20Form';
   const table = [
     ['My%20Form.php', 'manual', 'My%20Form/', 'My%20Form.php'],
     ['', 'manual', '', '../My%20Form.php'],
     ['', 'manual_iframe', '', '../My%20Form.php'],
     ['./', 'publish', './', './qvapp/index.php'],
-    ['https://h.example/a/My%20Form/', 'automated', 'https://h.example/a/My%20Form/', 'https://h.example/a/My%20Form/qvapp/index.php'],
-    ['https://h.example/a/My%20Form', 'automated', 'https://h.example/a/My%20Form/', 'https://h.example/a/My%20Form/qvapp/index.php'],
+    [`${A}/`, 'automated', `${A}/`, `${A}/qvapp/index.php`],
+    [A, 'automated', `${A}/`, `${A}/qvapp/index.php`],
     ['javascript:alert(1)//', 'publish', '', 'qvapp/index.php']
   ];
   for (const [prefix, kind, assets, action] of table) {
     assert.deepEqual(codegen.endpoints(prefix, kind, CTX), { assets, action }, `${prefix} ${kind}`);
   }
-  const { nodes } = checkHtml(codegen.publishHtml(everyType(), 'https://h.example/a/My%20Form/', 'automated', CTX));
+  const { nodes } = checkHtml(codegen.publishHtml(everyType(), `${A}/`, 'automated', CTX));
   const form = nodes.find((n) => n.tag === 'form');
-  assert.equal(form.attrs.action, 'https://h.example/a/My%20Form/qvapp/index.php');
+  assert.equal(form.attrs.action, `${A}/qvapp/index.php`);
   assert.equal(form.attrs.method, 'post');
   assert.equal(form.attrs.enctype, 'multipart/form-data');
   assert.deepEqual(nodes.filter((n) => n.tag === 'script').map((n) => n.attrs.src), [
-    'https://h.example/a/My%20Form/validation_data.js', 'https://h.example/a/My%20Form/common/js/qvform.js'
+    `${A}/validation_data.js`, `${A}/common/js/qvform.js`
   ]);
-  assert.equal(codegen.endpoints('', 'manual', {}).action, '../form.php', 'never saved: a neutral name');
+  assert.equal(codegen.endpoints('', 'manual', {}).action, '../form.php',
+    'never saved: a neutral name');
 });
 
 test('theme files stay inside the theme folder', () => {
@@ -121,16 +136,21 @@ test('theme files stay inside the theme folder', () => {
   for (const [input, expected] of table) {
     assert.equal(codegen.themePath(input), expected, input);
   }
-  const ctx = { ...CTX, theme: { css: 'blue.css', scripts: ['js/one.js', '../x.js'], styles: ['plug.css'] } };
+  const ctx = {
+    ...CTX, theme: { css: 'blue.css', scripts: ['js/one.js', '../x.js'], styles: ['plug.css'] }
+  };
   const { nodes } = checkHtml(codegen.publishHtml(everyType(), '', 'manual', ctx));
   assert.deepEqual(nodes.filter((n) => n.tag === 'link').map((n) => n.attrs.href),
     ['common/css/qvform.css', 'theme/blue.css', 'theme/plug.css']);
   assert.deepEqual(nodes.filter((n) => n.tag === 'script').map((n) => n.attrs.src),
     ['validation_data.js', 'common/js/qvform.js', 'theme/js/one.js']);
-  const inline = codegen.publishHtml(everyType(), '', 'manual', { ...CTX, theme: { css: '.qv-form{color:red}</style><b>' } });
+  const inline = codegen.publishHtml(everyType(), '', 'manual', {
+    ...CTX, theme: { css: '.qv-form{color:red}</style><b>' }
+  });
   const style = checkHtml(inline).nodes.find((n) => n.tag === 'style');
   assert.ok(style && style.text.includes('.qv-form{color:red}<\\/style>'));
-  assert.equal(codegen.publishHeader(everyType(), CTX), '<link rel="stylesheet" href="My%20Form/common/css/qvform.css">\n' +
+  assert.equal(codegen.publishHeader(everyType(), CTX),
+    '<link rel="stylesheet" href="My%20Form/common/css/qvform.css">\n' +
     '<link rel="stylesheet" href="My%20Form/theme/theme.css">\n');
 });
 
@@ -138,15 +158,30 @@ function contactForm() {
   const m = new FormModel();
   const name = m.add('text');
   m.rename(name.id, 'FullName');
-  m.update(name.id, { label: 'Name', required: true, validation: { minLength: '2', maxLength: '40' } });
+  m.update(name.id, {
+    label: 'Name', required: true, validation: { minLength: '2', maxLength: '40' }
+  });
   const dept = m.add('dropdown');
   m.rename(dept.id, 'Dept');
-  m.update(dept.id, { contactList: true, options: [{ text: 'Sales', email: 'sales@example.com' }, { text: 'Help' }] });
+  m.update(dept.id, {
+    contactList: true, options: [{ text: 'Sales', email: 'sales@example.com' }, { text: 'Help' }]
+  });
   const size = m.add('radiogroup');
-  m.update(size.id, { options: [{ text: 'S', price: '10' }, { text: 'M', price: '12.5' }, { text: 'L' }], payment: { mode: 'options', invoiceText: 'T-shirt' } });
+  m.update(size.id, {
+    options: [{ text: 'S', price: '10' }, { text: 'M', price: '12.5' }, { text: 'L' }],
+    payment: { mode: 'options', invoiceText: 'T-shirt' }
+  });
   const qty = m.add('number');
-  m.update(qty.id, { validation: { min: '1', max: '9', step: '1' }, payment: { mode: 'quantity', quantityOf: 'radiogroup1' } });
-  m.update(qty.id, { rule: { text: '([Dept] is "Sales")', tree: { element: { name: 'Dept', operator: 'is', value: 'Sales' } } } });
+  m.update(qty.id, {
+    validation: { min: '1', max: '9', step: '1' },
+    payment: { mode: 'quantity', quantityOf: 'radiogroup1' }
+  });
+  m.update(qty.id, {
+    rule: {
+      text: '([Dept] is "Sales")',
+      tree: { element: { name: 'Dept', operator: 'is', value: 'Sales' } }
+    }
+  });
   const up = m.add('fileupload');
   m.update(up.id, { file: { extensions: 'pdf', maxSizeMb: '2', attachToMail: true } });
   m.add('email');
@@ -157,19 +192,28 @@ function contactForm() {
 
 test('validation for the server has one entry per field, keyed by the lower-case name', () => {
   const scrambled = [];
-  const server = codegen.serverValidation(contactForm(), (t) => { scrambled.push(t); return `#${t}#`; });
-  assert.deepEqual(Object.keys(server), ['fullname', 'dept', 'radiogroup1', 'number1', 'fileupload1', 'email1']);
+  const server = codegen.serverValidation(contactForm(), (t) => {
+    scrambled.push(t);
+    return `#${t}#`;
+  });
+  assert.deepEqual(Object.keys(server),
+    ['fullname', 'dept', 'radiogroup1', 'number1', 'fileupload1', 'email1']);
   for (const entry of Object.values(server)) {
     assert.equal(typeof entry.required, 'boolean');
     assert.ok(Array.isArray(entry.values));
   }
-  assert.deepEqual(server.fullname, { name: 'FullName', type: 'text', label: 'Name', required: true, values: [], minlength: 2, maxlength: 40 });
+  assert.deepEqual(server.fullname, {
+    name: 'FullName', type: 'text', label: 'Name', required: true, values: [],
+    minlength: 2, maxlength: 40
+  });
   assert.deepEqual(server.dept.values, ['Sales', 'Help']);
   assert.deepEqual(server.dept.contacts, { Sales: '#sales@example.com#' });
   assert.deepEqual(scrambled, ['sales@example.com'], 'only addresses are scrambled');
   assert.deepEqual(server.number1.min, 1);
-  assert.deepEqual(server.fileupload1, { name: 'fileupload1', type: 'fileupload', label: 'Attach a file', required: false, values: [],
-    extensions: ['pdf'], maxsize: 2097152, attach: true, database: false });
+  assert.deepEqual(server.fileupload1, {
+    name: 'fileupload1', type: 'fileupload', label: 'Attach a file', required: false, values: [],
+    extensions: ['pdf'], maxsize: 2097152, attach: true, database: false
+  });
   // Without scrambling the address is left out rather than written plain.
   assert.deepEqual(codegen.serverValidation(contactForm(), () => '').dept.contacts, {});
   assert.equal(JSON.stringify(codegen.projectValidation(contactForm())).includes('sales@'), false);
@@ -178,11 +222,21 @@ test('validation for the server has one entry per field, keyed by the lower-case
 test('payment and conditional rules for the server', () => {
   const data = contactForm();
   assert.deepEqual(codegen.paymentRules(data), {
-    radiogroup1: { name: 'radiogroup1', type: 'options', label: 'Choose one', invoicetext: 'T-shirt', prices: { S: '10.00', M: '12.50' } },
-    number1: { name: 'number1', type: 'quantity', label: 'Number', invoicetext: 'Number', quantity_of: 'radiogroup1' }
+    radiogroup1: {
+      name: 'radiogroup1', type: 'options', label: 'Choose one', invoicetext: 'T-shirt',
+      prices: { S: '10.00', M: '12.50' }
+    },
+    number1: {
+      name: 'number1', type: 'quantity', label: 'Number', invoicetext: 'Number',
+      quantity_of: 'radiogroup1'
+    }
   });
   assert.deepEqual(codegen.conditionalRules(data), {
-    number1: { name: 'number1', rule: { element: { name: 'Dept', operator: 'is', value: 'Sales' } }, text: '([Dept] is "Sales")' }
+    number1: {
+      name: 'number1',
+      rule: { element: { name: 'Dept', operator: 'is', value: 'Sales' } },
+      text: '([Dept] is "Sales")'
+    }
   });
   assert.deepEqual(codegen.paymentRules(new FormModel().toJSON()), {});
 });
@@ -195,32 +249,46 @@ test('client rules are a script that only sets the rules, whatever the texts hol
   assert.ok(!script.includes('<'));
   const sandbox = { window: {} };
   vm.runInNewContext(script, sandbox);
-  assert.deepEqual(JSON.parse(JSON.stringify(sandbox.window.QV_FORM_RULES)), codegen.clientRules(m.toJSON()));
+  assert.deepEqual(JSON.parse(JSON.stringify(sandbox.window.QV_FORM_RULES)),
+    codegen.clientRules(m.toJSON()));
   assert.equal(sandbox.window.QV_FORM_RULES.fields[0].label, '</script>\u2028<!--');
   const rules = codegen.clientRules(contactForm());
-  assert.deepEqual(rules.rules, [{ name: 'number1', rule: { element: { name: 'Dept', operator: 'is', value: 'Sales' } } }]);
+  assert.deepEqual(rules.rules, [
+    { name: 'number1', rule: { element: { name: 'Dept', operator: 'is', value: 'Sales' } } }
+  ]);
   assert.equal(rules.fields.length, 6);
 });
 
 test('name lists for the settings panels and the mailing-list matching', () => {
   const data = contactForm();
-  assert.equal(codegen.elementNames(data, false), '[FullName,Dept,radiogroup1,number1,fileupload1,email1]');
+  assert.equal(codegen.elementNames(data, false),
+    '[FullName,Dept,radiogroup1,number1,fileupload1,email1]');
   assert.equal(codegen.elementNames(data, true),
-    '[FullName,Dept,radiogroup1,radiogroup1_price,radiogroup1_invoicetext,number1,number1_price,number1_invoicetext,fileupload1,email1]');
+    '[FullName,Dept,radiogroup1,radiogroup1_price,radiogroup1_invoicetext,' +
+    'number1,number1_price,number1_invoicetext,fileupload1,email1]');
   assert.equal(codegen.emailNames(data), '[email1]');
   assert.equal(codegen.contactListNames(data), '[Dept]');
   const empty = new FormModel().toJSON();
   assert.equal(codegen.emailNames(empty), '[]');
   assert.equal(codegen.elementNames(empty, true), '[]');
-  const table = [['email', 'email1|FullName'], ['EMAIL', 'email1|FullName'], ['number', 'number1|FullName'],
-    ['dropdown', 'Dept|radiogroup1'], ['birthday', 'FullName'], ['phone', 'FullName'], ['something new', 'FullName']];
+  const table = [
+    ['email', 'email1|FullName'],
+    ['EMAIL', 'email1|FullName'],
+    ['number', 'number1|FullName'],
+    ['dropdown', 'Dept|radiogroup1'],
+    ['birthday', 'FullName'],
+    ['phone', 'FullName'],
+    ['something new', 'FullName']
+  ];
+  const sorted = (list) => list.split('|').sort().join('|');
   for (const [type, expected] of table) {
-    assert.equal(codegen.mailingCandidates(data, type).split('|').sort().join('|'), expected.split('|').sort().join('|'), type);
+    assert.equal(sorted(codegen.mailingCandidates(data, type)), sorted(expected), type);
   }
   assert.equal(codegen.subscribeElements(data), 'Dept|radiogroup1');
 });
 
-test('images in use: backgrounds and pictures, each once, the default picture when none is chosen', () => {
+test('images in use: backgrounds and pictures, each once, ' +
+  'the default picture when none is chosen', () => {
   const m = new FormModel();
   assert.equal(codegen.imagesApplied(m.toJSON()), '');
   const a = m.add('image');
@@ -253,11 +321,14 @@ test('embed codes: iFrame, hosted address and lightbox', () => {
     assert.equal(nodes[0].attrs.onload, undefined);
   }
   const head = checkHtml(codegen.colorboxHead(data, '', CTX)).nodes;
-  assert.deepEqual(head.map((n) => n.attrs.href || n.attrs.src), ['My%20Form/colorbox/colorbox.css', 'My%20Form/common/libs_js/qvlightbox.js']);
-  const link = checkHtml(codegen.colorboxBody(data, 'https://h.example/f/', { ...CTX, lightbox: { autoTime: 3 } })).nodes[0];
+  assert.deepEqual(head.map((n) => n.attrs.href || n.attrs.src),
+    ['My%20Form/colorbox/colorbox.css', 'My%20Form/common/libs_js/qvlightbox.js']);
+  const auto = { ...CTX, lightbox: { autoTime: 3 } };
+  const link = checkHtml(codegen.colorboxBody(data, 'https://h.example/f/', auto)).nodes[0];
   assert.equal(link.attrs.href, 'https://h.example/f/My%20Form.html');
   assert.equal(link.attrs['data-qv-autoopen'], '3');
-  const noAuto = checkHtml(codegen.colorboxBody(data, '', { ...CTX, lightbox: { autoTime: -1 } })).nodes[0];
+  const never = { ...CTX, lightbox: { autoTime: -1 } };
+  const noAuto = checkHtml(codegen.colorboxBody(data, '', never)).nodes[0];
   assert.equal(noAuto.attrs['data-qv-autoopen'], undefined);
 });
 
@@ -269,5 +340,6 @@ test('the preview checks but does not post, and a form without a button still ge
   assert.equal(form.attrs['data-qv-preview'], '1');
   assert.equal(form.attrs.action, undefined);
   assert.equal(nodes.filter((n) => n.tag === 'button').length, 1);
-  assert.deepEqual(nodes.filter((n) => n.tag === 'script').map((n) => n.attrs.src), ['validation_data.js', 'common/js/qvform.js']);
+  assert.deepEqual(nodes.filter((n) => n.tag === 'script').map((n) => n.attrs.src),
+    ['validation_data.js', 'common/js/qvform.js']);
 });

@@ -15,7 +15,9 @@ function summary(page) {
 
 test('every page function exists and answers a text, with or without the application', () => {
   const throwing = fakeNative();
-  for (const k of Object.keys(throwing.app)) { throwing.app[k] = () => { throw new Error('native failure'); }; }
+  for (const k of Object.keys(throwing.app)) {
+    throwing.app[k] = () => { throw new Error('native failure'); };
+  }
   for (const native of [null, fakeNative(), throwing]) {
     const { page, errors } = makeEditor({ native });
     for (const fn of Object.keys(PAGE_FUNCTIONS)) {
@@ -27,7 +29,8 @@ test('every page function exists and answers a text, with or without the applica
   assert.equal(Object.keys(PAGE_FUNCTIONS).length, 45);
 });
 
-test('each change is handed to the application as one undo state, and its states undo and redo it', () => {
+test('each change is handed to the application as one undo state, ' +
+  'and its states undo and redo it', () => {
   const native = fakeNative();
   const { editor, page } = makeEditor({ native });
   const s0 = summary(page);
@@ -110,8 +113,8 @@ test('renames and removals reach the form settings as bracketed names', () => {
   page.js_delete();
   editor.select(editor.model.elements[0].id);
   page.js_delete();
-  assert.deepEqual(native.called('updateNameInSettings_'), [['[text1],[fullname]'], ['[email1]'], ['[fullname]']],
-    'static text has no name to remove');
+  assert.deepEqual(native.called('updateNameInSettings_'),
+    [['[text1],[fullname]'], ['[email1]'], ['[fullname]']], 'static text has no name to remove');
   assert.equal(native.called('pushUndo_').length, 7);
   assert.equal(page.js_paste(clip), 'YES');
   assert.deepEqual(summary(page), ['email:email1:Email']);
@@ -162,12 +165,18 @@ test('conditional rules go through the application parser', () => {
   const phone = editor.addElement('tel');
   const pushes = native.called('pushUndo_').length;
 
-  assert.deepEqual(editor.setRule(phone.id, '([topic] oops "Sales")'), { error: 'An operator in the rule could not be parsed.' });
+  assert.deepEqual(editor.setRule(phone.id, '([topic] oops "Sales")'),
+    { error: 'An operator in the rule could not be parsed.' });
   assert.equal(native.called('pushUndo_').length, pushes, 'a refused rule changes nothing');
   assert.deepEqual(editor.setRule(phone.id, '  ([topic] is "Sales")  '), {});
-  assert.deepEqual(native.called('validateConditionalRule_'), [['([topic] oops "Sales")'], ['([topic] is "Sales")']]);
+  assert.deepEqual(native.called('validateConditionalRule_'),
+    [['([topic] oops "Sales")'], ['([topic] is "Sales")']]);
   assert.deepEqual(JSON.parse(page.js_get_conditional_rules_for_server()), {
-    tel1: { name: 'tel1', rule: { element: { name: 'topic', operator: 'is', value: 'Sales' } }, text: '([topic] is "Sales")' }
+    tel1: {
+      name: 'tel1',
+      rule: { element: { name: 'topic', operator: 'is', value: 'Sales' } },
+      text: '([topic] is "Sales")'
+    }
   });
   editor.renameElement(topic.id, 'subject');
   assert.equal(editor.model.find(phone.id).rule.text, '([subject] is "Sales")');
@@ -179,10 +188,12 @@ test('conditional rules go through the application parser', () => {
 test('without the application the page parses rules itself and warns about unknown fields', () => {
   const { editor, page } = makeEditor();
   const t = editor.addElement('text');
-  assert.equal(editor.setRule(t.id, '([a] is "b"').error, 'The rule format is incorrect or incomplete.');
+  assert.equal(editor.setRule(t.id, '([a] is "b"').error,
+    'The rule format is incorrect or incomplete.');
   assert.match(editor.setRule(t.id, '([nobody] is "b")').warning, /nobody/);
   assert.match(editor.setRule(t.id, '([text1] is "b")').warning, /itself/);
-  assert.equal(JSON.parse(page.js_get_conditional_rules_for_server()).text1.rule.element.name, 'text1');
+  const forServer = JSON.parse(page.js_get_conditional_rules_for_server());
+  assert.equal(forServer.text1.rule.element.name, 'text1');
 });
 
 test('option lists and pictures come back from the application for the element that asked', () => {
@@ -259,13 +270,17 @@ test('contact-list addresses reach the server only scrambled by the application'
   const native = fakeNative({ obfuscate_: (t) => t.split('').reverse().join('') });
   const { editor, page } = makeEditor({ native });
   const d = editor.addElement('dropdown');
-  editor.updateElement(d.id, { contactList: true, options: [{ text: 'Sales', email: 'sales@example.com' }] });
-  assert.deepEqual(JSON.parse(page.js_get_validation_for_server()).dropdown1.contacts, { Sales: 'moc.elpmaxe@selas' });
+  editor.updateElement(d.id, {
+    contactList: true, options: [{ text: 'Sales', email: 'sales@example.com' }]
+  });
+  assert.deepEqual(JSON.parse(page.js_get_validation_for_server()).dropdown1.contacts,
+    { Sales: 'moc.elpmaxe@selas' });
   assert.deepEqual(native.called('obfuscate_'), [['sales@example.com']]);
   assert.equal(page.get_contactlist_names(), '[dropdown1]');
   const standalone = makeEditor();
   standalone.editor.loadState(editor.data());
-  assert.deepEqual(JSON.parse(standalone.page.js_get_validation_for_server()).dropdown1.contacts, {});
+  const forServer = JSON.parse(standalone.page.js_get_validation_for_server());
+  assert.deepEqual(forServer.dropdown1.contacts, {});
 });
 
 test('mailing-list fields become elements and the page says which is which', () => {
@@ -278,7 +293,9 @@ test('mailing-list fields become elements and the page says which is which', () 
   const request = JSON.stringify([
     { tag: 'EMAIL', field_type: 'email', required: true, name: 'Email Address', choices: [] },
     { tag: 'FNAME', field_type: 'text', required: false, name: 'First Name', choices: [] },
-    { tag: 'ADDRESS[country]', field_type: 'address', required: false, name: 'Country', choices: [] },
+    {
+      tag: 'ADDRESS[country]', field_type: 'address', required: false, name: 'Country', choices: []
+    },
     { tag: 'SIZE', field_type: 'dropdown', required: true, name: 'Size', choices: ['S', 'M'] },
     { tag: 'BDAY', field_type: 'birthday', required: false, name: '', choices: [] },
     'junk'
@@ -292,8 +309,9 @@ test('mailing-list fields become elements and the page says which is which', () 
     { tag: 'BDAY', field_match: 'bday' }
   ]);
   assert.equal(native.called('pushUndo_').length, pushes + 1, 'one undo step for all new fields');
-  assert.deepEqual(summary(page), ['email:email1:Email', 'email:email:Email Address', 'text:fname:First Name',
-    'text:address_country:Country', 'dropdown:size:Size', 'date:bday:BDAY', 'submit::']);
+  assert.deepEqual(summary(page), ['email:email1:Email', 'email:email:Email Address',
+    'text:fname:First Name', 'text:address_country:Country', 'dropdown:size:Size',
+    'date:bday:BDAY', 'submit::']);
   assert.equal(formOf(page).elements[4].required, true);
   assert.deepEqual(formOf(page).elements[4].options.map((o) => o.text), ['S', 'M']);
   assert.equal(page.js_get_mailchimp_field_type('email'), 'email1|email|fname|address_country');
@@ -302,14 +320,22 @@ test('mailing-list fields become elements and the page says which is which', () 
 });
 
 test('the applied theme and the project name shape every generated page', () => {
-  const native = fakeNative({ projectName: 'Order%20Form', getThemeType: 'responsive', getApplicationLanguage: 'en', getColorboxAutoTime: 5 });
+  const native = fakeNative({
+    projectName: 'Order%20Form',
+    getThemeType: 'responsive',
+    getApplicationLanguage: 'en',
+    getColorboxAutoTime: 5
+  });
   const { editor, page } = makeEditor({ native });
   editor.addElement('text');
   page.js_apply_theme('blue.css', '["js/a.js","js/b.js"]["js/c.js"]', '["css/p.css"]');
-  assert.deepEqual(editor.theme, { css: 'blue.css', scripts: ['js/a.js', 'js/b.js', 'js/c.js'], styles: ['css/p.css'] });
+  assert.deepEqual(editor.theme, {
+    css: 'blue.css', scripts: ['js/a.js', 'js/b.js', 'js/c.js'], styles: ['css/p.css']
+  });
   const header = page.js_get_publish_header();
   assert.equal(header, '<link rel="stylesheet" href="Order%20Form/common/css/qvform.css">\n' +
-    '<link rel="stylesheet" href="Order%20Form/theme/blue.css">\n<link rel="stylesheet" href="Order%20Form/theme/css/p.css">\n');
+    '<link rel="stylesheet" href="Order%20Form/theme/blue.css">\n' +
+    '<link rel="stylesheet" href="Order%20Form/theme/css/p.css">\n');
   const body = page.js_get_publish_body('', 'Order%20Form.php', 'manual');
   assert.match(body, /action="Order%20Form\.php"/);
   assert.match(body, /src="Order%20Form\/theme\/js\/c\.js"/);
@@ -318,14 +344,17 @@ test('the applied theme and the project name shape every generated page', () => 
   assert.match(example, /action="\.\.\/Order%20Form\.php"/);
   assert.match(page.js_get_manual_iframe(), /src="Order%20Form\/Order%20Form\.html"/);
   assert.match(page.js_get_colorbox_body(''), /data-qv-autoopen="5"/);
-  assert.match(page.js_get_embedded_code('https://h.example/x/'), /src="https:\/\/h\.example\/x\/Order%20Form\.html"/);
+  assert.match(page.js_get_embedded_code('https://h.example/x/'),
+    /src="https:\/\/h\.example\/x\/Order%20Form\.html"/);
   assert.match(page.js_get_preview_html(), /href="theme\/blue\.css"/);
   assert.match(page.js_get_validation_for_client(), /^\/\*.*\*\/\nwindow\.QV_FORM_RULES = \{/);
   page.js_apply_theme('', '', '');
-  assert.match(page.js_get_preview_html(), /href="theme\/theme\.css"/, 'an empty style sheet falls back to the default theme');
+  assert.match(page.js_get_preview_html(), /href="theme\/theme\.css"/,
+    'an empty style sheet falls back to the default theme');
 });
 
-test('without the application the page keeps its own history and answers as for a fresh form', () => {
+test('without the application the page keeps its own history ' +
+  'and answers as for a fresh form', () => {
   const { editor, page } = makeEditor();
   assert.equal(editor.bridge.canEnablePayments(), false);
   assert.equal(editor.bridge.projectName(), '');

@@ -6,10 +6,12 @@ const elements = load('qv-elements.js');
 
 test('element type numbers match the names the application knows', () => {
   const table = [
-    ['text', 0], ['textarea', 1], ['password', 2], ['number', 3], ['dropdown', 4], ['radiogroup', 5], ['checkbox', 6],
-    ['fileupload', 7], ['email', 8], ['url', 9], ['date', 10], ['listbox', 11], ['tel', 12],
+    ['text', 0], ['textarea', 1], ['password', 2], ['number', 3], ['dropdown', 4],
+    ['radiogroup', 5], ['checkbox', 6], ['fileupload', 7], ['email', 8], ['url', 9], ['date', 10],
+    ['listbox', 11], ['tel', 12],
     // not data types, other case, empty: 0 like the application
-    ['submit', 0], ['statictext', 0], ['image', 0], ['Email', 0], ['TEXT', 0], ['', 0], ['toString', 0]
+    ['submit', 0], ['statictext', 0], ['image', 0], ['Email', 0], ['TEXT', 0], ['', 0],
+    ['toString', 0]
   ];
   for (const [name, number] of table) {
     assert.equal(elements.getFieldType(name), number, name);
@@ -57,28 +59,42 @@ test('outside element data is cleaned into the shape of its type', () => {
   assert.equal(el.name, '', 'a name that is not a text is dropped');
   assert.equal(el.required, false, 'only the value true switches a flag on');
   assert.deepEqual(el.options.map((o) => o.text), ['A', 'B', 'C', '']);
-  assert.deepEqual(el.options.map((o) => o.selected), [true, false, false, false], 'a single choice keeps one default');
+  assert.deepEqual(el.options.map((o) => o.selected), [true, false, false, false],
+    'a single choice keeps one default');
   assert.deepEqual(el.options.map((o) => o.price), ['12.50', '', '', '']);
   assert.equal(el.onclick, undefined);
-  assert.deepEqual(el.style, { width: 'half', background: '' }, 'a file that is no picture is no background');
-  const pictured = elements.normalizeElement({ type: 'text', style: { background: '../../etc/sky.png' } });
+  assert.deepEqual(el.style, { width: 'half', background: '' },
+    'a file that is no picture is no background');
+  const pictured = elements.normalizeElement({
+    type: 'text', style: { background: '../../etc/sky.png' }
+  });
   assert.equal(pictured.style.background, 'sky.png', 'a picture keeps only its own name');
   assert.equal(el.rule, null, 'a rule without a valid tree is dropped');
 
   assert.equal(elements.normalizeElement({ type: 'text', id: 'x<1' }).id, '');
-  const many = elements.normalizeElement({ type: 'checkbox', options: Array.from({ length: 5000 }, (_, i) => ({ text: `o${i}`, selected: true })) });
+  const options = Array.from({ length: 5000 }, (_, i) => ({ text: `o${i}`, selected: true }));
+  const many = elements.normalizeElement({ type: 'checkbox', options });
   assert.equal(many.options.length, 1000);
   assert.ok(many.options.every((o) => o.selected), 'checkboxes keep several defaults');
 });
 
 test('file types, numbers and dates are kept only in their own form', () => {
-  const f = elements.normalizeElement({ type: 'fileupload', file: { extensions: ' .PDF, jpg;png  .exe.. x*y pdf', maxSizeMb: '5MB' } });
+  const f = elements.normalizeElement({
+    type: 'fileupload', file: { extensions: ' .PDF, jpg;png  .exe.. x*y pdf', maxSizeMb: '5MB' }
+  });
   assert.equal(f.file.extensions, 'pdf,jpg,png');
   assert.equal(f.file.maxSizeMb, '');
-  const n = elements.normalizeElement({ type: 'number', validation: { min: '-2.5', max: '1e9', step: '0.5' } });
+  const n = elements.normalizeElement({
+    type: 'number', validation: { min: '-2.5', max: '1e9', step: '0.5' }
+  });
   assert.deepEqual([n.validation.min, n.validation.max, n.validation.step], ['-2.5', '', '0.5']);
-  const d = elements.normalizeElement({ type: 'date', validation: { min: '2024-01-31', max: '31.01.2024' } });
+  const d = elements.normalizeElement({
+    type: 'date', validation: { min: '2024-01-31', max: '31.01.2024' }
+  });
   assert.deepEqual([d.validation.min, d.validation.max], ['2024-01-31', '']);
-  const l = elements.normalizeElement({ type: 'listbox', multiple: false, options: [{ text: 'a', selected: true }, { text: 'b', selected: true }] });
+  const l = elements.normalizeElement({
+    type: 'listbox', multiple: false,
+    options: [{ text: 'a', selected: true }, { text: 'b', selected: true }]
+  });
   assert.deepEqual(l.options.map((o) => o.selected), [true, false]);
 });

@@ -8,7 +8,8 @@ function names(model) {
   return model.elements.map((e) => e.name || e.type);
 }
 
-test('new elements get counted names and go after the selection or before a closing submit button', () => {
+test('new elements get counted names and go after the selection ' +
+  'or before a closing submit button', () => {
   const m = new FormModel();
   const a = m.add('text');
   const b = m.add('text');
@@ -55,7 +56,12 @@ test('renaming checks the name and follows it into rules and payment references'
   const country = m.add('dropdown');
   const other = m.add('text');
   const qty = m.add('number');
-  m.update(other.id, { rule: { text: '([dropdown1] is "[dropdown1]")', tree: { element: { name: 'dropdown1', operator: 'is', value: '[dropdown1]' } } } });
+  m.update(other.id, {
+    rule: {
+      text: '([dropdown1] is "[dropdown1]")',
+      tree: { element: { name: 'dropdown1', operator: 'is', value: '[dropdown1]' } }
+    }
+  });
   m.update(qty.id, { payment: { mode: 'quantity', quantityOf: 'dropdown1' } });
 
   const refused = ['', '1st', 'first name', 'a.b', 'x'.repeat(65), 'TEXT1', 'naïve', '[x]'];
@@ -68,7 +74,8 @@ test('renaming checks the name and follows it into rules and payment references'
 
   const result = m.rename(country.id, 'Country');
   assert.deepEqual(result, { old: 'dropdown1' });
-  assert.equal(m.find(other.id).rule.text, '([Country] is "[dropdown1]")', 'values keep their text');
+  assert.equal(m.find(other.id).rule.text, '([Country] is "[dropdown1]")',
+    'values keep their text');
   assert.equal(m.find(other.id).rule.tree.element.name, 'Country');
   assert.equal(m.find(qty.id).payment.quantityOf, 'Country');
   assert.ok(m.rename(country.id, 'Country').unchanged);
@@ -79,8 +86,12 @@ test('pasted copies get new ids and free names', () => {
   const m = new FormModel();
   const a = m.add('text');
   m.rename(a.id, 'city');
-  const copies = m.insertCopies([m.find(a.id), { type: 'text', name: 'bad name!' }, { type: 'bogus' }, { type: 'email', name: 'mail' }], a.id);
-  assert.deepEqual(copies.map((c) => c.name), ['city1', 'text2', 'mail'], 'the text counter already gave out text1');
+  const copies = m.insertCopies([
+    m.find(a.id), { type: 'text', name: 'bad name!' }, { type: 'bogus' },
+    { type: 'email', name: 'mail' }
+  ], a.id);
+  assert.deepEqual(copies.map((c) => c.name), ['city1', 'text2', 'mail'],
+    'the text counter already gave out text1');
   assert.equal(new Set(m.elements.map((e) => e.id)).size, 4);
   assert.deepEqual(names(m), ['city', 'city1', 'text2', 'mail']);
 });
@@ -116,14 +127,17 @@ test('loading outside data repairs ids and names instead of trusting them', () =
   const keys = m.elements.map((e) => e.name.toLowerCase());
   assert.equal(new Set(keys).size, 4, `names unique without case: ${keys}`);
   assert.ok(m.elements.every((e) => /^[A-Za-z][A-Za-z0-9_-]{0,63}$/.test(e.name)));
-  assert.deepEqual(m.form, { title: 'T', description: '', labelPosition: 'top', background: 'b.png' });
+  assert.deepEqual(m.form,
+    { title: 'T', description: '', labelPosition: 'top', background: 'b.png' });
   assert.ok(m.add('text').id !== 'e5' && m.nextId > 5);
 });
 
 test('option lists keep prices and addresses of options that stay', () => {
   const m = new FormModel();
   const d = m.add('dropdown');
-  m.update(d.id, { options: [{ text: 'Red', price: '2' }, { text: 'Blue', email: 'b@example.com' }] });
+  m.update(d.id, {
+    options: [{ text: 'Red', price: '2' }, { text: 'Blue', email: 'b@example.com' }]
+  });
   assert.equal(m.setOptions(d.id, ['Blue', 'Green', 'Red']), true);
   assert.deepEqual(m.find(d.id).options, [
     { text: 'Blue', selected: false, price: '', email: 'b@example.com' },
@@ -149,7 +163,8 @@ test('pictures, style reset and switched-off file options', () => {
   assert.equal(m.resetStyles(), true);
   assert.deepEqual(m.find(t.id).style, { width: 'full', background: '' });
   assert.equal(m.form.background, '');
-  assert.equal(m.find(img.id).image.src, 'logo.png', 'the picture of an image element is content, not style');
+  assert.equal(m.find(img.id).image.src, 'logo.png',
+    'the picture of an image element is content, not style');
   assert.equal(m.resetStyles(), false);
 
   m.update(f.id, { file: { attachToMail: true, storeInDatabase: true } });

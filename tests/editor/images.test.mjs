@@ -44,7 +44,8 @@ test('only plain names of PNG, JPEG, GIF and WebP pictures are taken', () => {
     ['a'.repeat(300) + '.png', '', 'longer than a file name can be']
   ];
   for (const [input, expected, why] of cases) {
-    assert.equal(util.safeImageName(input), expected, `${JSON.stringify(input)}${why ? ' (' + why + ')' : ''}`);
+    const what = why ? `${JSON.stringify(input)} (${why})` : JSON.stringify(input);
+    assert.equal(util.safeImageName(input), expected, what);
   }
 });
 
@@ -93,5 +94,6 @@ test('a saved form naming files that are no pictures publishes none of them', ()
     }
   }
   const { nodes } = checkHtml(opened.js_get_publish_html('', 'manual'));
-  assert.deepEqual(nodes.filter((n) => n.tag === 'img').map((n) => n.attrs.src), ['common/images/image_default.png']);
+  assert.deepEqual(nodes.filter((n) => n.tag === 'img').map((n) => n.attrs.src),
+    ['common/images/image_default.png']);
 });

@@ -36,8 +36,13 @@ const FORMS = {
       ['text', 'name', { label: 'Your name', required: true, placeholder: 'First and last name' }],
       ['email', 'email', { label: 'Email address', required: true }],
       ['tel', 'phone', { label: 'Phone', style: { width: 'half' } }],
-      ['dropdown', 'topic', { label: 'Topic', required: true, style: { width: 'half' }, options: ['General question', 'Sales', 'Support', 'Feedback'] }],
-      ['textarea', 'message', { label: 'Message', required: true, validation: { minLength: '10' } }],
+      ['dropdown', 'topic', {
+        label: 'Topic', required: true, style: { width: 'half' },
+        options: ['General question', 'Sales', 'Support', 'Feedback']
+      }],
+      ['textarea', 'message', {
+        label: 'Message', required: true, validation: { minLength: '10' }
+      }],
       ['submit', '', { buttonText: 'Send message' }]
     ]
   },
@@ -54,9 +59,14 @@ const FORMS = {
       ['text', 'zip', { label: 'Postal code', style: { width: 'half' } }],
       ['text', 'city', { label: 'City', style: { width: 'half' } }],
       ['text', 'country', { label: 'Country' }],
-      ['radiogroup', 'heard', { label: 'How did you hear about us?', options: ['A friend', 'Search engine', 'Social media', 'Other'] }],
+      ['radiogroup', 'heard', {
+        label: 'How did you hear about us?',
+        options: ['A friend', 'Search engine', 'Social media', 'Other']
+      }],
       ['text', 'heard_other', { label: 'Please tell us where', rule: '([heard] is "Other")' }],
-      ['checkbox', 'terms', { label: 'Terms', required: true, options: ['I accept the terms and conditions'] }],
+      ['checkbox', 'terms', {
+        label: 'Terms', required: true, options: ['I accept the terms and conditions']
+      }],
       ['submit', '', { buttonText: 'Register' }]
     ]
   },
@@ -66,11 +76,19 @@ const FORMS = {
     elements: [
       ['text', 'name', { label: 'Full name', required: true }],
       ['email', 'email', { label: 'Email address', required: true }],
-      ['radiogroup', 'ticket', { label: 'Ticket', required: true, options: [['Standard', '49'], ['Student', '25'], ['VIP', '99']],
-        payment: { mode: 'options', invoiceText: 'Event ticket' } }],
-      ['number', 'tickets', { label: 'Number of tickets', required: true, defaultValue: '1', validation: { min: '1', max: '10', step: '1' },
-        payment: { mode: 'quantity', quantityOf: 'ticket' } }],
-      ['dropdown', 'diet', { label: 'Dietary needs', options: ['None', 'Vegetarian', 'Vegan', 'Gluten free'] }],
+      ['radiogroup', 'ticket', {
+        label: 'Ticket', required: true,
+        options: [['Standard', '49'], ['Student', '25'], ['VIP', '99']],
+        payment: { mode: 'options', invoiceText: 'Event ticket' }
+      }],
+      ['number', 'tickets', {
+        label: 'Number of tickets', required: true, defaultValue: '1',
+        validation: { min: '1', max: '10', step: '1' },
+        payment: { mode: 'quantity', quantityOf: 'ticket' }
+      }],
+      ['dropdown', 'diet', {
+        label: 'Dietary needs', options: ['None', 'Vegetarian', 'Vegan', 'Gluten free']
+      }],
       ['textarea', 'comments', { label: 'Comments' }],
       ['submit', '', { buttonText: 'Continue to payment' }]
     ]
@@ -81,12 +99,20 @@ const FORMS = {
     elements: [
       ['text', 'name', { label: 'Full name', required: true }],
       ['email', 'email', { label: 'Email address', required: true }],
-      ['radiogroup', 'subscription', { label: 'Subscription', required: true,
-        options: [['1 year (12 issues)', '29.90'], ['2 years (24 issues)', '54.90']], payment: { mode: 'options', invoiceText: 'Subscription' } }],
-      ['dropdown', 'edition', { label: 'Edition', required: true, options: ['Print', 'Digital', 'Print and digital'] }],
+      ['radiogroup', 'subscription', {
+        label: 'Subscription', required: true,
+        options: [['1 year (12 issues)', '29.90'], ['2 years (24 issues)', '54.90']],
+        payment: { mode: 'options', invoiceText: 'Subscription' }
+      }],
+      ['dropdown', 'edition', {
+        label: 'Edition', required: true, options: ['Print', 'Digital', 'Print and digital']
+      }],
       ['textarea', 'address', { label: 'Delivery address', rule: '([edition] is_not "Digital")' }],
       ['checkbox', 'gift', { label: 'Gift', options: ['This subscription is a gift'] }],
-      ['text', 'gift_name', { label: 'Name of the person receiving the gift', rule: '([gift] is "This subscription is a gift")' }],
+      ['text', 'gift_name', {
+        label: 'Name of the person receiving the gift',
+        rule: '([gift] is "This subscription is a gift")'
+      }],
       ['submit', '', { buttonText: 'Subscribe' }]
     ]
   },
@@ -97,8 +123,11 @@ const FORMS = {
       ['text', 'name', { label: 'Full name', required: true }],
       ['email', 'email', { label: 'Email address', required: true }],
       ['text', 'invoice', { label: 'Invoice number', style: { width: 'half' } }],
-      ['number', 'amount', { label: 'Amount', required: true, style: { width: 'half' }, validation: { min: '1', step: '0.01' },
-        payment: { mode: 'amount', invoiceText: 'Payment' } }],
+      ['number', 'amount', {
+        label: 'Amount', required: true, style: { width: 'half' },
+        validation: { min: '1', step: '0.01' },
+        payment: { mode: 'amount', invoiceText: 'Payment' }
+      }],
       ['textarea', 'note', { label: 'Note' }],
       ['submit', '', { buttonText: 'Pay now' }]
     ]
@@ -109,12 +138,24 @@ const FORMS = {
     elements: [
       ['text', 'name', { label: 'Full name', required: true }],
       ['email', 'email', { label: 'Email address', required: true }],
-      ['radiogroup', 'style', { label: 'Style', required: true, options: [['Classic', '15'], ['Premium organic cotton', '22']],
-        payment: { mode: 'options', invoiceText: 'T-shirt' } }],
-      ['dropdown', 'size', { label: 'Size', required: true, style: { width: 'half' }, options: ['S', 'M', 'L', 'XL', 'XXL'] }],
-      ['dropdown', 'colour', { label: 'Colour', required: true, style: { width: 'half' }, options: ['White', 'Black', 'Navy', 'Red'] }],
-      ['number', 'quantity', { label: 'Quantity', required: true, defaultValue: '1', validation: { min: '1', max: '50', step: '1' },
-        payment: { mode: 'quantity', quantityOf: 'style' } }],
+      ['radiogroup', 'style', {
+        label: 'Style', required: true,
+        options: [['Classic', '15'], ['Premium organic cotton', '22']],
+        payment: { mode: 'options', invoiceText: 'T-shirt' }
+      }],
+      ['dropdown', 'size', {
+        label: 'Size', required: true, style: { width: 'half' },
+        options: ['S', 'M', 'L', 'XL', 'XXL']
+      }],
+      ['dropdown', 'colour', {
+        label: 'Colour', required: true, style: { width: 'half' },
+        options: ['White', 'Black', 'Navy', 'Red']
+      }],
+      ['number', 'quantity', {
+        label: 'Quantity', required: true, defaultValue: '1',
+        validation: { min: '1', max: '50', step: '1' },
+        payment: { mode: 'quantity', quantityOf: 'style' }
+      }],
       ['textarea', 'shipping', { label: 'Shipping address', required: true }],
       ['submit', '', { buttonText: 'Order' }]
     ]
@@ -127,10 +168,15 @@ const FORMS = {
       ['text', 'last_name', { label: 'Last name', required: true, style: { width: 'half' } }],
       ['email', 'email', { label: 'Email address', required: true }],
       ['tel', 'phone', { label: 'Phone' }],
-      ['radiogroup', 'level', { label: 'Membership', required: true, options: [['Individual', '20'], ['Family', '45'], ['Supporter', '100']],
-        payment: { mode: 'options', invoiceText: 'Annual membership' } }],
+      ['radiogroup', 'level', {
+        label: 'Membership', required: true,
+        options: [['Individual', '20'], ['Family', '45'], ['Supporter', '100']],
+        payment: { mode: 'options', invoiceText: 'Annual membership' }
+      }],
       ['date', 'start', { label: 'Start date' }],
-      ['checkbox', 'newsletter', { label: 'Newsletter', options: ['Send me the members\u2019 newsletter'] }],
+      ['checkbox', 'newsletter', {
+        label: 'Newsletter', options: ['Send me the members\u2019 newsletter']
+      }],
       ['submit', '', { buttonText: 'Apply' }]
     ]
   }
@@ -151,7 +197,8 @@ function buildEditor(spec) {
     const patch = { ...props };
     delete patch.rule;
     if (patch.options) {
-      patch.options = patch.options.map((o) => (Array.isArray(o) ? { text: o[0], price: o[1] } : { text: o }));
+      patch.options = patch.options.map((o) => (Array.isArray(o) ? { text: o[0], price: o[1] }
+        : { text: o }));
     }
     editor.updateElement(el.id, patch);
     if (props.rule) { rules.push([el.id, props.rule]); }
@@ -188,7 +235,8 @@ function writeTemplate(name, outDir) {
     fs.cpSync(path.join(RESOURCES, 'common'), path.join(work, 'common'), { recursive: true });
     const archive = path.join(outDir, `${name}.qv`);
     const temp = path.join(work, 'result.qv');
-    execFileSync('zip', ['-r', '-X', '-q', temp, '.', '-x', 'result.qv'], { cwd: work, stdio: ['ignore', 'inherit', 'inherit'] });
+    execFileSync('zip', ['-r', '-X', '-q', temp, '.', '-x', 'result.qv'],
+      { cwd: work, stdio: ['ignore', 'inherit', 'inherit'] });
     fs.copyFileSync(temp, archive + '.part');
     fs.renameSync(archive + '.part', archive);
     fs.writeFileSync(path.join(outDir, `${name}.txt`), name, 'utf8');

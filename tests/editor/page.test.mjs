@@ -40,7 +40,9 @@ test('the model scripts work as classic browser scripts and give every page func
     script.runInContext(context);
   }
   const QV = context.QV;
-  for (const part of ['util', 'elements', 'rules', 'markup', 'form', 'codegen', 'serialize', 'bridge', 'editor']) {
+  const parts = ['util', 'elements', 'rules', 'markup', 'form', 'codegen', 'serialize', 'bridge',
+    'editor'];
+  for (const part of parts) {
     assert.equal(typeof QV[part], 'object', part);
   }
   const editor = new QV.editor.Editor(new QV.bridge.Bridge(context));
@@ -61,7 +63,8 @@ test('the runtime and lightbox scripts of published forms are valid scripts', ()
     // With no document they do nothing rather than fail.
     assert.doesNotThrow(() => vm.runInNewContext(code, { window: {} }), file);
   }
-  for (const file of ['common/css/qvform.css', 'theme/theme.css', 'common/images/image_default.png']) {
+  const shipped = ['common/css/qvform.css', 'theme/theme.css', 'common/images/image_default.png'];
+  for (const file of shipped) {
     assert.ok(fs.statSync(path.join(RESOURCES, file)).size > 0, file);
   }
 });

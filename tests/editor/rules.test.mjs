@@ -68,11 +68,13 @@ test('composed rules parse back to the conditions they were made from', () => {
   assert.deepEqual(rules.parseRule(rules.composeRule([conditions[0]]).text), el('a', 'is', 'x'));
   assert.ok(rules.composeRule([]).error);
   assert.ok(rules.composeRule([{ name: 'bad name', value: 'x' }]).error);
-  assert.ok(rules.composeRule([{ name: 'a', value: 'ends with \\' }]).error, 'a closing backslash would escape the quote');
+  assert.ok(rules.composeRule([{ name: 'a', value: 'ends with \\' }]).error,
+    'a closing backslash would escape the quote');
 });
 
 test('renaming follows names but leaves values alone', () => {
-  const rule = { text: '([old] is "[old]") and ([Other] is "x")', tree: rules.parseRule('([old] is "[old]") and ([Other] is "x")') };
+  const text = '([old] is "[old]") and ([Other] is "x")';
+  const rule = { text, tree: rules.parseRule(text) };
   const renamed = rules.renameInRule(rule, 'OLD', 'fresh');
   assert.equal(renamed.text, '([fresh] is "[old]") and ([Other] is "x")');
   assert.deepEqual(renamed.tree, set(el('fresh', 'is', '[old]'), 'and', el('Other', 'is', 'x')));
@@ -81,7 +83,8 @@ test('renaming follows names but leaves values alone', () => {
 });
 
 test('the application answer is read, also with its trailing line feed', () => {
-  assert.deepEqual(rules.readAnswer('{"element":{"name":"a","operator":"is","value":"x"}}\n'), el('a', 'is', 'x'));
+  assert.deepEqual(rules.readAnswer('{"element":{"name":"a","operator":"is","value":"x"}}\n'),
+    el('a', 'is', 'x'));
   assert.equal(rules.readAnswer('').error, -4);
   assert.equal(rules.readAnswer('"text"').error, -4);
   assert.equal(rules.readAnswer('{"error":-1,"message":"m"}').error, -1);
@@ -103,7 +106,8 @@ test('editor and published page evaluate rules alike', () => {
     [el('missing', 'is_not', 'x'), true],
     [set(el('size', 'is', 'M'), 'and', el('colours', 'is', 'green')), false],
     [set(el('size', 'is', 'M'), 'or', el('colours', 'is', 'green')), true],
-    [set(set(el('size', 'is', 'S'), 'or', el('size', 'is', 'M')), 'and', el('colours', 'is', 'red')), true]
+    [set(set(el('size', 'is', 'S'), 'or', el('size', 'is', 'M')), 'and',
+      el('colours', 'is', 'red')), true]
   ];
   for (const [tree, expected] of table) {
     assert.equal(rules.evaluate(tree, get), expected, JSON.stringify(tree));

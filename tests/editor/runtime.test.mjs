@@ -31,15 +31,18 @@ test('field checks, one message per problem', () => {
     [{ type: 'number', min: 1, step: 2 }, ['4'], [], 'Please enter a value in steps of 2.'],
     [{ type: 'number', step: 0.1 }, ['0.3'], [], ''],
     [{ type: 'date', min: '2024-01-01' }, ['2024-02-30'], [], M.date],
-    [{ type: 'date', min: '2024-01-01' }, ['2023-12-31'], [], 'Please enter a value of at least 2024-01-01.'],
+    [{ type: 'date', min: '2024-01-01' }, ['2023-12-31'], [],
+      'Please enter a value of at least 2024-01-01.'],
     [{ type: 'date', max: '2024-12-31' }, ['2024-06-01'], [], ''],
     [{ type: 'radiogroup', required: true, values: ['A', 'B'] }, [], [], M.choose],
     [{ type: 'checkbox', required: true, values: ['A', 'B'] }, ['B'], [], ''],
     [{ type: 'dropdown', values: ['A', 'B'] }, ['C'], [], M.choice],
     [{ type: 'fileupload', required: true }, [], [], M.required],
     [{ type: 'fileupload', extensions: ['pdf'] }, [], [{ name: 'cv.PDF', size: 10 }], ''],
-    [{ type: 'fileupload', extensions: ['pdf'] }, [], [{ name: 'cv.exe', size: 10 }], 'Please choose a file of type: pdf.'],
-    [{ type: 'fileupload', maxsize: 1048576 }, [], [{ name: 'a', size: 2000000 }], 'The file is too large (at most 1 MB).'],
+    [{ type: 'fileupload', extensions: ['pdf'] }, [], [{ name: 'cv.exe', size: 10 }],
+      'Please choose a file of type: pdf.'],
+    [{ type: 'fileupload', maxsize: 1048576 }, [], [{ name: 'a', size: 2000000 }],
+      'The file is too large (at most 1 MB).'],
     [{ type: 'text', required: true, message: 'Tell us your name' }, [], [], 'Tell us your name'],
     [{ type: 'text', required: true, message: 'Tell us your name' }, ['Jo'], [], '']
   ];
@@ -55,9 +58,10 @@ test('fields hidden by a rule count as empty for the rules of others', () => {
     { name: 'region', rule: el('country', 'France') },
     { name: 'city', rule: el('region', 'Alsace') }
   ];
-  assert.deepEqual(runtime.visibleFields(rules, (n) => values[n] || []), { region: false, city: false });
+  const valueOf = (n) => values[n] || [];
+  assert.deepEqual(runtime.visibleFields(rules, valueOf), { region: false, city: false });
   values.country = ['Spain'];
-  assert.deepEqual(runtime.visibleFields(rules, (n) => values[n] || []), { region: true, city: true },
+  assert.deepEqual(runtime.visibleFields(rules, valueOf), { region: true, city: true },
     'the city follows its hidden region although the region still holds a value');
   // Rules that contradict each other stop after a bounded number of rounds.
   const loop = [{ name: 'a', rule: el('b', '', 'is_not') }, { name: 'b', rule: el('a', '') }];

@@ -18,7 +18,10 @@ function hostileForm() {
   m.updateForm({ title: HOSTILE[0], description: HOSTILE[3] });
   HOSTILE.forEach((text, i) => {
     const d = m.add(i % 2 ? 'dropdown' : 'textarea');
-    m.update(d.id, { label: text, help: text, defaultValue: '\n' + text, options: [{ text }, { text: HOSTILE[(i + 1) % HOSTILE.length] }] });
+    m.update(d.id, {
+      label: text, help: text, defaultValue: '\n' + text,
+      options: [{ text }, { text: HOSTILE[(i + 1) % HOSTILE.length] }]
+    });
   });
   const s = m.add('statictext');
   m.update(s.id, { text: HOSTILE.join('\n\n') });
@@ -34,7 +37,8 @@ test('a saved form reads back exactly, whatever its texts hold', () => {
   // The readable part is plain markup: project text never becomes a tag.
   const { problems, nodes } = checkHtml(html);
   assert.deepEqual(problems, []);
-  assert.deepEqual(nodes.filter((n) => n.tag === 'script').map((n) => n.attrs.type), ['application/json']);
+  assert.deepEqual(nodes.filter((n) => n.tag === 'script').map((n) => n.attrs.type),
+    ['application/json']);
   assert.ok(!nodes.some((n) => n.tag === 'img'));
 });
 
@@ -72,8 +76,9 @@ test('the clipboard recognises only element texts', () => {
   const text = serialize.clipboardText([{ type: 'text', name: 'a' }]);
   assert.ok(serialize.isClipboardText(text));
   assert.deepEqual(serialize.parseClipboard(text), [{ type: 'text', name: 'a' }]);
-  for (const other of ['hello', '{"elements":[{"type":"text"}]}', '{"quorvel_elements":1,"elements":[]}',
-    '{"quorvel_elements":1,"elements":', '', null]) {
+  const others = ['hello', '{"elements":[{"type":"text"}]}', '{"quorvel_elements":1,"elements":[]}',
+    '{"quorvel_elements":1,"elements":', '', null];
+  for (const other of others) {
     assert.equal(serialize.parseClipboard(other), null, String(other));
   }
 });

@@ -27,10 +27,11 @@ export function fakeNative(answers = {}) {
   const undo = [];
   const redo = [];
   const app = {};
-  const names = ['pushUndo_', 'projectName', 'bringToFront', 'displayAlert_', 'canStoreInDataBase', 'canEnablePayments',
-    'canAttachToMail', 'platform', 'getPredefinedList_', 'updateNameInSettings_', 'getBackGroundImage_',
-    'displayAlertEnablePayments', 'getColorboxAutoTime', 'getApplicationLanguage', 'validateConditionalRule_',
-    'getThemeType', 'useColorbox', 'obfuscate_'];
+  const names = ['pushUndo_', 'projectName', 'bringToFront', 'displayAlert_', 'canStoreInDataBase',
+    'canEnablePayments', 'canAttachToMail', 'platform', 'getPredefinedList_',
+    'updateNameInSettings_', 'getBackGroundImage_', 'displayAlertEnablePayments',
+    'getColorboxAutoTime', 'getApplicationLanguage', 'validateConditionalRule_', 'getThemeType',
+    'useColorbox', 'obfuscate_'];
   for (const name of names) {
     app[name] = (...args) => {
       calls.push({ name, args });
@@ -75,11 +76,13 @@ export function makeEditor({ native = null, focus = {} } = {}) {
   return { editor, page, errors, host };
 }
 
-const VOID = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'source', 'track', 'wbr']);
+const VOID = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta',
+  'source', 'track', 'wbr']);
 const RAW = new Set(['script', 'style']);
 
 function decode(v) {
-  return v.replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
+  return v.replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, '<')
+    .replace(/&gt;/g, '>').replace(/&amp;/g, '&');
 }
 
 // Tokenises generated HTML and returns its elements as
@@ -91,7 +94,11 @@ export function checkHtml(html) {
   const problems = [];
   const nodes = [];
   const stack = [];
-  const tagRe = /<!--[\s\S]*?-->|<!DOCTYPE html>|<(\/?)([a-z][a-z0-9-]*)((?:\s+[a-z][a-z0-9:-]*(?:="[^"<>]*")?)*)\s*>/iy;
+  // A comment, the doctype, or a tag: its "/" when it closes, its name, its
+  // attributes.
+  const attr = String.raw`\s+[a-z][a-z0-9:-]*(?:="[^"<>]*")?`;
+  const tagRe = new RegExp(
+    String.raw`<!--[\s\S]*?-->|<!DOCTYPE html>|<(\/?)([a-z][a-z0-9-]*)((?:${attr})*)\s*>`, 'iy');
   let i = 0;
   while (i < html.length) {
     const lt = html.indexOf('<', i);
@@ -110,7 +117,9 @@ export function checkHtml(html) {
     const tag = m[2].toLowerCase();
     if (m[1]) {
       const top = stack.pop();
-      if (!top || top.tag !== tag) { problems.push(`</${tag}> closes <${top ? top.tag : 'nothing'}>`); }
+      if (!top || top.tag !== tag) {
+        problems.push(`</${tag}> closes <${top ? top.tag : 'nothing'}>`);
+      }
       continue;
     }
     const attrs = {};
@@ -140,13 +149,18 @@ export function checkHtml(html) {
     }
   }
   for (const n of nodes) {
-    if (n.tag === 'label' && n.attrs.for !== undefined && !ids.has(n.attrs.for)) { problems.push(`label for unknown id ${n.attrs.for}`); }
+    if (n.tag === 'label' && n.attrs.for !== undefined && !ids.has(n.attrs.for)) {
+      problems.push(`label for unknown id ${n.attrs.for}`);
+    }
     for (const ref of (n.attrs['aria-describedby'] || '').split(' ').filter(Boolean)) {
       if (!ids.has(ref)) { problems.push(`aria-describedby unknown id ${ref}`); }
     }
-    if (n.tag === 'select' && n.attrs.required !== undefined && n.attrs.multiple === undefined && !(Number(n.attrs.size) > 1)) {
+    const single = n.attrs.multiple === undefined && !(Number(n.attrs.size) > 1);
+    if (n.tag === 'select' && n.attrs.required !== undefined && single) {
       const first = nodes.find((o) => o.parent === n && o.tag === 'option');
-      if (!first || first.attrs.value !== '') { problems.push(`required select ${n.attrs.id} without an empty first option`); }
+      if (!first || first.attrs.value !== '') {
+        problems.push(`required select ${n.attrs.id} without an empty first option`);
+      }
     }
   }
   return { nodes, problems, ids };

@@ -9,14 +9,16 @@ import { RESOURCES, makeEditor, checkHtml } from './support.mjs';
 import { TEMPLATE_NAMES, templateEntries, THEME_FILE } from './make-templates.mjs';
 
 const DIR = path.join(RESOURCES, 'Templates', 'en');
-const PAYMENT_TEMPLATES = ['Event Registration', 'Magazine Subscription', 'Online Payment Form', 'T-Shirt Order', 'Membership Form'];
+const PAYMENT_TEMPLATES = ['Event Registration', 'Magazine Subscription', 'Online Payment Form',
+  'T-Shirt Order', 'Membership Form'];
 
 function unzip(args) {
   return execFileSync('unzip', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
 test('the seven templates and their name files are there', () => {
-  assert.deepEqual([...TEMPLATE_NAMES].sort(), ['Contact Form', 'Registration Form', ...PAYMENT_TEMPLATES].sort());
+  assert.deepEqual([...TEMPLATE_NAMES].sort(),
+    ['Contact Form', 'Registration Form', ...PAYMENT_TEMPLATES].sort());
   for (const name of TEMPLATE_NAMES) {
     assert.ok(fs.statSync(path.join(DIR, `${name}.qv`)).size > 0, name);
     assert.equal(fs.readFileSync(path.join(DIR, `${name}.txt`), 'utf8'), name);
@@ -33,8 +35,10 @@ test('each archive holds the project files the page makes today', () => {
       assert.equal(unzip(['-p', archive, entry]), expected[entry],
         `${name}: ${entry} differs; run node tests/editor/make-templates.mjs`);
     }
-    assert.ok(listed.includes('common/js/qvform.js') && listed.includes('common/images/image_default.png'), name);
-    assert.ok(listed.every((e) => !e.startsWith('/') && !e.split('/').includes('..') && e !== 'result.qv'), name);
+    assert.ok(listed.includes('common/js/qvform.js') &&
+      listed.includes('common/images/image_default.png'), name);
+    assert.ok(listed.every((e) => !e.startsWith('/') && !e.split('/').includes('..') &&
+      e !== 'result.qv'), name);
     assert.equal(expected['theme.data'], THEME_FILE);
   }
 });
@@ -52,7 +56,8 @@ test('each template opens in the page and publishes a sound form', () => {
     assert.equal(page.js_get_html(), entries['container.data'], name);
     assert.deepEqual(checkHtml(page.js_get_publish_html('', 'manual')).problems, [], name);
     const payments = JSON.parse(page.js_get_payments_rules_for_server());
-    assert.equal(Object.keys(payments).length > 0, PAYMENT_TEMPLATES.includes(name), `${name} prices`);
+    assert.equal(Object.keys(payments).length > 0, PAYMENT_TEMPLATES.includes(name),
+      `${name} prices`);
     JSON.parse(page.js_get_validation_for_server());
     JSON.parse(page.js_get_conditional_rules_for_server());
   }

@@ -18,7 +18,9 @@
     root.QVForm = api;
     if (root.document) {
       if (root.document.readyState === 'loading') {
-        root.document.addEventListener('DOMContentLoaded', function () { api.initAll(root.document, root.QV_FORM_RULES); });
+        root.document.addEventListener('DOMContentLoaded', function () {
+          api.initAll(root.document, root.QV_FORM_RULES);
+        });
       } else {
         api.initAll(root.document, root.QV_FORM_RULES);
       }
@@ -59,13 +61,14 @@
     var m = DATE_RE.exec(s);
     if (!m) { return false; }
     var d = new Date(Date.UTC(+m[1], +m[2] - 1, +m[3]));
-    return d.getUTCFullYear() === +m[1] && d.getUTCMonth() === +m[2] - 1 && d.getUTCDate() === +m[3];
+    return d.getUTCFullYear() === +m[1] && d.getUTCMonth() === +m[2] - 1 &&
+      d.getUTCDate() === +m[3];
   }
 
   function patternMatches(pattern, value) {
     try {
       return new RegExp('^(?:' + pattern + ')$').test(value);
-    } catch (e) {
+    } catch (ignored) {
       return true;   // a pattern the browser cannot read checks nothing
     }
   }
@@ -85,7 +88,8 @@
       if (files.length === 0) { return rule.required ? MESSAGES.required : ''; }
       for (var f = 0; f < files.length; f += 1) {
         var name = String(files[f].name || '');
-        var ext = name.lastIndexOf('.') >= 0 ? name.slice(name.lastIndexOf('.') + 1).toLowerCase() : '';
+        var dot = name.lastIndexOf('.');
+        var ext = dot >= 0 ? name.slice(dot + 1).toLowerCase() : '';
         if (rule.extensions && rule.extensions.length && rule.extensions.indexOf(ext) < 0) {
           return fmt('filetype', rule.extensions.join(', '));
         }
@@ -203,7 +207,9 @@
     var out = [];
     controlsOf(form, name).forEach(function (c) {
       if (c.type === 'file' && c.files) {
-        for (var i = 0; i < c.files.length; i += 1) { out.push({ name: c.files[i].name, size: c.files[i].size }); }
+        for (var i = 0; i < c.files.length; i += 1) {
+          out.push({ name: c.files[i].name, size: c.files[i].size });
+        }
       }
     });
     return out;
@@ -239,8 +245,14 @@
         if (d.indexOf(id) < 0) { d.push(id); c.setAttribute('aria-describedby', d.join(' ')); }
       } else {
         c.removeAttribute('aria-invalid');
-        var rest = (c.getAttribute('aria-describedby') || '').split(' ').filter(function (x) { return x && x !== id; });
-        if (rest.length) { c.setAttribute('aria-describedby', rest.join(' ')); } else { c.removeAttribute('aria-describedby'); }
+        var rest = (c.getAttribute('aria-describedby') || '').split(' ').filter(function (x) {
+          return x && x !== id;
+        });
+        if (rest.length) {
+          c.setAttribute('aria-describedby', rest.join(' '));
+        } else {
+          c.removeAttribute('aria-describedby');
+        }
       }
     });
   }

@@ -32,23 +32,27 @@
     overlay.className = 'qv-lightbox-overlay';
     overlay.setAttribute('role', 'dialog');
     overlay.setAttribute('aria-modal', 'true');
-    overlay.style.cssText = 'position:fixed;inset:0;z-index:2147483000;background:rgba(0,0,0,0.6);' +
+    overlay.style.cssText =
+      'position:fixed;inset:0;z-index:2147483000;background:rgba(0,0,0,0.6);' +
       'display:flex;align-items:center;justify-content:center;padding:16px;';
     var box = doc.createElement('div');
     box.className = 'qv-lightbox-box';
-    box.style.cssText = 'position:relative;width:100%;max-width:760px;max-height:100%;background:#fff;' +
+    box.style.cssText =
+      'position:relative;width:100%;max-width:760px;max-height:100%;background:#fff;' +
       'border-radius:6px;overflow:hidden;box-shadow:0 10px 40px rgba(0,0,0,0.35);';
     var frame = doc.createElement('iframe');
     frame.className = 'qv-lightbox-frame';
     frame.src = link.href;
     frame.title = link.textContent || 'Form';
-    frame.style.cssText = 'display:block;width:100%;border:0;height:' + Math.min(height, win.innerHeight - 32) + 'px;';
+    frame.style.cssText = 'display:block;width:100%;border:0;height:' +
+      Math.min(height, win.innerHeight - 32) + 'px;';
     var button = doc.createElement('button');
     button.type = 'button';
     button.className = 'qv-lightbox-close';
     button.setAttribute('aria-label', 'Close');
     button.textContent = '\u00d7';
-    button.style.cssText = 'position:absolute;top:6px;right:8px;border:0;background:transparent;font-size:26px;' +
+    button.style.cssText =
+      'position:absolute;top:6px;right:8px;border:0;background:transparent;font-size:26px;' +
       'line-height:1;cursor:pointer;color:#555;';
     button.addEventListener('click', close);
     overlay.addEventListener('click', function (ev) { if (ev.target === overlay) { close(); } });
@@ -78,5 +82,9 @@
     }
   }
 
-  if (doc.readyState === 'loading') { doc.addEventListener('DOMContentLoaded', setup); } else { setup(); }
+  if (doc.readyState === 'loading') {
+    doc.addEventListener('DOMContentLoaded', setup);
+  } else {
+    setup();
+  }
 }(typeof window !== 'undefined' ? window : this));

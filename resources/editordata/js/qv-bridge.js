@@ -46,14 +46,15 @@
     try {
       var v = n[name].apply(n, args || []);
       return v === undefined || v === null ? fallback : v;
-    } catch (e) {
+    } catch (ignored) {
       return fallback;
     }
   };
 
   Bridge.prototype.text = function (name, args, fallback) {
     var v = this.call(name, args, fallback);
-    return typeof v === 'string' ? v : (typeof v === 'number' || typeof v === 'boolean' ? String(v) : fallback);
+    if (typeof v === 'string') { return v; }
+    return typeof v === 'number' || typeof v === 'boolean' ? String(v) : fallback;
   };
 
   Bridge.prototype.flag = function (name) {
@@ -141,7 +142,8 @@
     if (this.has('displayAlertEnablePayments')) {
       this.call('displayAlertEnablePayments', []);
     } else {
-      this.displayAlert('Payments are switched off. Switch them on in the form settings to give prices to options.');
+      this.displayAlert('Payments are switched off. ' +
+        'Switch them on in the form settings to give prices to options.');
     }
   };
 

@@ -14,7 +14,8 @@
 (function (root, factory) {
   'use strict';
   if (typeof module === 'object' && module.exports) {
-    module.exports = factory(require('./qv-util.js'), require('./qv-elements.js'), require('./qv-markup.js'));
+    module.exports = factory(require('./qv-util.js'), require('./qv-elements.js'),
+      require('./qv-markup.js'));
   } else {
     root.QV = root.QV || {};
     root.QV.codegen = factory(root.QV.util, root.QV.elements, root.QV.markup);
@@ -35,16 +36,18 @@
   function ctxOf(ctx) {
     var c = ctx || {};
     var theme = c.theme && typeof c.theme === 'object' ? c.theme : {};
+    var autoTime = c.lightbox ? parseInt(c.lightbox.autoTime, 10) : -1;
     return {
       projectName: util.toLine(c.projectName, 500).trim(),
       language: /^[A-Za-z]{2,3}(-[A-Za-z0-9]{1,8})?$/.test(c.language || '') ? c.language : 'en',
       themeType: c.themeType === 'standard' ? 'standard' : 'responsive',
       theme: {
-        css: typeof theme.css === 'string' && theme.css.trim() !== '' ? theme.css.trim() : DEFAULT_THEME_CSS,
+        css: typeof theme.css === 'string' && theme.css.trim() !== '' ? theme.css.trim()
+          : DEFAULT_THEME_CSS,
         scripts: Array.isArray(theme.scripts) ? theme.scripts : [],
         styles: Array.isArray(theme.styles) ? theme.styles : []
       },
-      lightbox: { autoTime: c.lightbox && parseInt(c.lightbox.autoTime, 10) >= 0 ? parseInt(c.lightbox.autoTime, 10) : -1 }
+      lightbox: { autoTime: autoTime >= 0 ? autoTime : -1 }
     };
   }
 
@@ -54,7 +57,7 @@
   }
 
   function displayName(c) {
-    try { return decodeURIComponent(c.projectName); } catch (e) { return c.projectName; }
+    try { return decodeURIComponent(c.projectName); } catch (ignored) { return c.projectName; }
   }
 
   // A theme file path as a relative address inside the theme folder; paths
@@ -62,7 +65,10 @@
   // the form must work offline and from any folder.
   function themePath(path) {
     var s = util.toLine(path, 500).trim();
-    if (s === '' || /^[A-Za-z][A-Za-z0-9+.-]*:/.test(s) || s.charAt(0) === '/' || s.indexOf('\\') >= 0) { return ''; }
+    if (s === '' || /^[A-Za-z][A-Za-z0-9+.-]*:/.test(s) || s.charAt(0) === '/' ||
+        s.indexOf('\\') >= 0) {
+      return '';
+    }
     var parts = s.split('/').filter(function (p) { return p !== '' && p !== '.'; });
     if (parts.length === 0 || parts.some(function (p) { return p === '..'; })) { return ''; }
     return parts.map(util.urlSegment).join('/');
@@ -97,23 +103,31 @@
     return 'qvf-' + el.name;
   }
 
+  function backgroundStyle(opts, image) {
+    return 'background-image:' +
+      util.cssUrl(opts.assets + 'common/images/' + util.urlSegment(image));
+  }
+
   function wrapperAttrs(el, opts, extraClass) {
     var cls = 'qv-field qv-type-' + el.type;
     if (el.style.width === 'half') { cls += ' qv-half'; }
     if (el.required) { cls += ' qv-is-required'; }
     if (extraClass) { cls += ' ' + extraClass; }
-    var a = { 'class': cls, id: elements.isDataType(el.type) ? 'qv-field-' + el.name : 'qv-el-' + el.id };
+    var a = {
+      'class': cls,
+      id: elements.isDataType(el.type) ? 'qv-field-' + el.name : 'qv-el-' + el.id
+    };
     if (elements.isDataType(el.type)) { a['data-qv-name'] = el.name; }
-    if (el.style.background) {
-      a.style = 'background-image:' + util.cssUrl(opts.assets + 'common/images/' + util.urlSegment(el.style.background));
-    }
+    if (el.style.background) { a.style = backgroundStyle(opts, el.style.background); }
     if (opts.editor) { a['data-qv-id'] = el.id; }
     return a;
   }
 
   function labelChildren(el) {
     var list = [el.label];
-    if (el.required) { list.push(h('span', { 'class': 'qv-required-mark', 'aria-hidden': 'true' }, ' *')); }
+    if (el.required) {
+      list.push(h('span', { 'class': 'qv-required-mark', 'aria-hidden': 'true' }, ' *'));
+    }
     return list;
   }
 
@@ -316,10 +330,11 @@
         h('button', { type: 'submit', 'class': 'qv-submit' }, 'Submit')
       ]));
     }
-    var container = { 'class': 'qv-form-container qv-theme-' + (opts.themeType || 'responsive'), id: 'qv-form-container' };
-    if (form.background) {
-      container.style = 'background-image:' + util.cssUrl(opts.assets + 'common/images/' + util.urlSegment(form.background));
-    }
+    var container = {
+      'class': 'qv-form-container qv-theme-' + (opts.themeType || 'responsive'),
+      id: 'qv-form-container'
+    };
+    if (form.background) { container.style = backgroundStyle(opts, form.background); }
     return h('div', container, [h('form', attrs, children)]);
   }
 
@@ -363,8 +378,10 @@
     var c = ctxOf(ctx);
     var k = KINDS.indexOf(kind) >= 0 ? kind : 'manual';
     var ep = endpoints(prefix, k, c);
-    return join([formTree(model, { assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType })]
-      .concat(scriptTrees(c, ep.assets)));
+    var tree = formTree(model, {
+      assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType
+    });
+    return join([tree].concat(scriptTrees(c, ep.assets)));
   }
 
   function pageTitle(model, c) {
@@ -387,8 +404,10 @@
     var c = ctxOf(ctx);
     var k = KINDS.indexOf(kind) >= 0 ? kind : 'manual';
     var ep = endpoints(prefix, k, c);
-    var body = [formTree(model, { assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType })]
-      .concat(scriptTrees(c, ep.assets));
+    var tree = formTree(model, {
+      assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType
+    });
+    var body = [tree].concat(scriptTrees(c, ep.assets));
     return documentHtml(model, c, ep.assets, body, k === 'manual_iframe' ? 'qv-in-frame' : '');
   }
 
@@ -396,8 +415,10 @@
   // "validation_data.js"; it checks the form but never sends it.
   function previewHtml(model, ctx) {
     var c = ctxOf(ctx);
-    var body = [formTree(model, { assets: '', kind: 'preview', preview: true, themeType: c.themeType })]
-      .concat(scriptTrees(c, ''));
+    var tree = formTree(model, {
+      assets: '', kind: 'preview', preview: true, themeType: c.themeType
+    });
+    var body = [tree].concat(scriptTrees(c, ''));
     return documentHtml(model, c, '', body, 'qv-preview');
   }
 
@@ -489,7 +510,8 @@
   }
 
   function isMultiple(el) {
-    return (el.type === 'checkbox' && el.options.length !== 1) || (el.type === 'listbox' && el.multiple);
+    return (el.type === 'checkbox' && el.options.length !== 1) ||
+      (el.type === 'listbox' && el.multiple);
   }
 
   function numberOrText(el, v) {
@@ -576,7 +598,12 @@
     var out = {};
     dataElements(model).forEach(function (el) {
       if (!el.payment || !el.payment.mode) { return; }
-      var r = { name: el.name, type: el.payment.mode, label: el.label, invoicetext: el.payment.invoiceText || el.label };
+      var r = {
+        name: el.name,
+        type: el.payment.mode,
+        label: el.label,
+        invoicetext: el.payment.invoiceText || el.label
+      };
       if (el.payment.mode === 'options') {
         r.prices = {};
         el.options.forEach(function (o) { if (o.price !== '') { r.prices[o.text] = o.price; } });
@@ -591,7 +618,9 @@
   function conditionalRules(model) {
     var out = {};
     dataElements(model).forEach(function (el) {
-      if (el.rule) { out[util.nameKey(el.name)] = { name: el.name, rule: el.rule.tree, text: el.rule.text }; }
+      if (el.rule) {
+        out[util.nameKey(el.name)] = { name: el.name, rule: el.rule.tree, text: el.rule.text };
+      }
     });
     return out;
   }
@@ -644,8 +673,8 @@
 
   var MAILING_CREATE = {
     email: 'email', phone: 'tel', number: 'number', date: 'date', birthday: 'date', url: 'url',
-    website: 'url', imageurl: 'url', dropdown: 'dropdown', radio: 'radiogroup', checkboxes: 'checkbox',
-    zip: 'text', address: 'text', text: 'text'
+    website: 'url', imageurl: 'url', dropdown: 'dropdown', radio: 'radiogroup',
+    checkboxes: 'checkbox', zip: 'text', address: 'text', text: 'text'
   };
 
   function mailingCandidates(model, fieldType) {

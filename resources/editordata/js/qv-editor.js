@@ -10,14 +10,16 @@
 (function (root, factory) {
   'use strict';
   if (typeof module === 'object' && module.exports) {
-    module.exports = factory(require('./qv-util.js'), require('./qv-elements.js'), require('./qv-rules.js'),
-      require('./qv-form.js'), require('./qv-codegen.js'), require('./qv-serialize.js'));
+    module.exports = factory(require('./qv-util.js'), require('./qv-elements.js'),
+      require('./qv-rules.js'), require('./qv-form.js'), require('./qv-codegen.js'),
+      require('./qv-serialize.js'));
   } else {
     root.QV = root.QV || {};
     root.QV.editor = factory(root.QV.util, root.QV.elements, root.QV.rules, root.QV.form,
       root.QV.codegen, root.QV.serialize);
   }
-}(typeof globalThis !== 'undefined' ? globalThis : this, function (util, elements, rules, formModule, codegen, serialize) {
+}(typeof globalThis !== 'undefined' ? globalThis : this, function (util, elements, rules,
+  formModule, codegen, serialize) {
   'use strict';
 
   function Editor(bridge, focus) {
@@ -167,7 +169,9 @@
   // Returns {error} or {warning?}.
   Editor.prototype.setRule = function (id, text) {
     var el = this.model.find(id);
-    if (!el || !elements.isDataType(el.type)) { return { error: 'This element cannot have a rule.' }; }
+    if (!el || !elements.isDataType(el.type)) {
+      return { error: 'This element cannot have a rule.' };
+    }
     var t = util.toLine(text, 4000).trim();
     if (t === '') {
       this.model.update(id, { rule: null });
@@ -181,11 +185,13 @@
     this.model.update(id, { rule: { text: t, tree: answer } });
     this.commit();
     var self = this;
-    var unknown = rules.referencedNames(answer).filter(function (n) { return !self.model.findByName(n); });
+    var named = rules.referencedNames(answer);
+    var unknown = named.filter(function (n) { return !self.model.findByName(n); });
     if (unknown.length) {
-      return { warning: 'No field of this form is called ' + unknown.map(function (n) { return '"' + n + '"'; }).join(', ') + '.' };
+      var quoted = unknown.map(function (n) { return '"' + n + '"'; });
+      return { warning: 'No field of this form is called ' + quoted.join(', ') + '.' };
     }
-    if (rules.referencedNames(answer).some(function (n) { return util.nameKey(n) === util.nameKey(el.name); })) {
+    if (named.some(function (n) { return util.nameKey(n) === util.nameKey(el.name); })) {
       return { warning: 'The rule refers to this field itself, so it may never be shown.' };
     }
     return {};
@@ -242,7 +248,9 @@
         self.bridge.updateNameInSettings(old, '');
       } else if (el.name !== old) {
         var key = util.nameKey(el.name);
-        if (!before[key] || key === util.nameKey(old)) { self.bridge.updateNameInSettings(old, el.name); }
+        if (!before[key] || key === util.nameKey(old)) {
+          self.bridge.updateNameInSettings(old, el.name);
+        }
       }
     });
   };
@@ -293,7 +301,9 @@
 
   Editor.prototype.getValidationForServer = function () {
     var bridge = this.bridge;
-    return JSON.stringify(codegen.serverValidation(this.data(), function (t) { return bridge.obfuscate(t); }));
+    return JSON.stringify(codegen.serverValidation(this.data(), function (t) {
+      return bridge.obfuscate(t);
+    }));
   };
 
   Editor.prototype.getPaymentsRules = function () {
@@ -356,7 +366,7 @@
   // element stands for which merge tag.
   Editor.prototype.createMailchimpFields = function (description) {
     var list;
-    try { list = JSON.parse(textArg(description)); } catch (e) { list = null; }
+    try { list = JSON.parse(textArg(description)); } catch (ignored) { list = null; }
     if (!Array.isArray(list)) { return '[]'; }
     var answer = [];
     var after = this.selectedId;
@@ -369,7 +379,10 @@
       var wanted = util.sanitizeName(f.tag.toLowerCase(), elements.NAME_STEMS[type]);
       var name = util.uniqueName(wanted, self.model.takenNames(el.id));
       self.model.rename(el.id, name);
-      var patch = { label: typeof f.name === 'string' && f.name !== '' ? f.name : f.tag, required: f.required === true };
+      var patch = {
+        label: typeof f.name === 'string' && f.name !== '' ? f.name : f.tag,
+        required: f.required === true
+      };
       if (el.options && Array.isArray(f.choices) && f.choices.length > 0) {
         patch.options = f.choices.map(function (c) { return { text: c }; });
       }
@@ -393,11 +406,19 @@
   };
 
   Editor.prototype.disableStoreInDatabase = function () {
-    if (this.model.clearFileFlag('storeInDatabase')) { this.commit(); } else { this.emit('refresh'); }
+    if (this.model.clearFileFlag('storeInDatabase')) {
+      this.commit();
+    } else {
+      this.emit('refresh');
+    }
   };
 
   Editor.prototype.disableAttachToMail = function () {
-    if (this.model.clearFileFlag('attachToMail')) { this.commit(); } else { this.emit('refresh'); }
+    if (this.model.clearFileFlag('attachToMail')) {
+      this.commit();
+    } else {
+      this.emit('refresh');
+    }
   };
 
   Editor.prototype.refreshEditor = function () {
@@ -413,18 +434,24 @@
     var m;
     while ((m = re.exec(s)) !== null) {
       var items;
-      try { items = JSON.parse('[' + m[1] + ']'); } catch (e) {
+      try { items = JSON.parse('[' + m[1] + ']'); } catch (ignored) {
         items = m[1].replace(/^\s*"|"\s*$/g, '').split('","');
       }
       items.forEach(function (i) {
-        if (typeof i === 'string' && i.trim() !== '' && out.indexOf(i.trim()) < 0) { out.push(i.trim()); }
+        if (typeof i === 'string' && i.trim() !== '' && out.indexOf(i.trim()) < 0) {
+          out.push(i.trim());
+        }
       });
     }
     return out;
   }
 
   Editor.prototype.applyTheme = function (css, scripts, styles) {
-    this.theme = { css: textArg(css).trim(), scripts: pluginList(scripts), styles: pluginList(styles) };
+    this.theme = {
+      css: textArg(css).trim(),
+      scripts: pluginList(scripts),
+      styles: pluginList(styles)
+    };
     this.emit('theme');
   };
 

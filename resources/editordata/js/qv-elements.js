@@ -19,19 +19,31 @@
   // The thirteen data types keep the numbers the native side uses for them;
   // the three others carry no submitted value.
   var TYPES = {
-    text:       { title: 'Text field',    fieldType: 0,  data: true, placeholder: true, defaultValue: true, lengths: true, pattern: true, payment: ['amount'] },
-    textarea:   { title: 'Text area',     fieldType: 1,  data: true, placeholder: true, defaultValue: true, lengths: true },
-    password:   { title: 'Password',      fieldType: 2,  data: true, placeholder: true, lengths: true, pattern: true },
-    number:     { title: 'Number',        fieldType: 3,  data: true, placeholder: true, defaultValue: true, range: 'number', payment: ['quantity', 'amount'] },
-    dropdown:   { title: 'Drop-down',     fieldType: 4,  data: true, placeholder: true, options: true, contactList: true, payment: ['options'] },
-    radiogroup: { title: 'Radio buttons', fieldType: 5,  data: true, options: true, contactList: true, payment: ['options'] },
-    checkbox:   { title: 'Checkboxes',    fieldType: 6,  data: true, options: true, multi: true, payment: ['options'] },
+    text:       { title: 'Text field',    fieldType: 0,  data: true, placeholder: true,
+      defaultValue: true, lengths: true, pattern: true, payment: ['amount'] },
+    textarea:   { title: 'Text area',     fieldType: 1,  data: true, placeholder: true,
+      defaultValue: true, lengths: true },
+    password:   { title: 'Password',      fieldType: 2,  data: true, placeholder: true,
+      lengths: true, pattern: true },
+    number:     { title: 'Number',        fieldType: 3,  data: true, placeholder: true,
+      defaultValue: true, range: 'number', payment: ['quantity', 'amount'] },
+    dropdown:   { title: 'Drop-down',     fieldType: 4,  data: true, placeholder: true,
+      options: true, contactList: true, payment: ['options'] },
+    radiogroup: { title: 'Radio buttons', fieldType: 5,  data: true,
+      options: true, contactList: true, payment: ['options'] },
+    checkbox:   { title: 'Checkboxes',    fieldType: 6,  data: true,
+      options: true, multi: true, payment: ['options'] },
     fileupload: { title: 'File upload',   fieldType: 7,  data: true, file: true },
-    email:      { title: 'Email',         fieldType: 8,  data: true, placeholder: true, defaultValue: true, lengths: true },
-    url:        { title: 'Web address',   fieldType: 9,  data: true, placeholder: true, defaultValue: true, lengths: true },
-    date:       { title: 'Date',          fieldType: 10, data: true, defaultValue: true, range: 'date' },
-    listbox:    { title: 'List box',      fieldType: 11, data: true, options: true, multi: true, payment: ['options'] },
-    tel:        { title: 'Phone',         fieldType: 12, data: true, placeholder: true, defaultValue: true, lengths: true, pattern: true },
+    email:      { title: 'Email',         fieldType: 8,  data: true, placeholder: true,
+      defaultValue: true, lengths: true },
+    url:        { title: 'Web address',   fieldType: 9,  data: true, placeholder: true,
+      defaultValue: true, lengths: true },
+    date:       { title: 'Date',          fieldType: 10, data: true,
+      defaultValue: true, range: 'date' },
+    listbox:    { title: 'List box',      fieldType: 11, data: true,
+      options: true, multi: true, payment: ['options'] },
+    tel:        { title: 'Phone',         fieldType: 12, data: true, placeholder: true,
+      defaultValue: true, lengths: true, pattern: true },
     submit:     { title: 'Submit button' },
     statictext: { title: 'Static text' },
     image:      { title: 'Image' }
@@ -42,9 +54,9 @@
 
   // The prefix of generated names, so the counters read naturally.
   var NAME_STEMS = {
-    text: 'text', textarea: 'textarea', password: 'password', number: 'number', dropdown: 'dropdown',
-    radiogroup: 'radiogroup', checkbox: 'checkbox', fileupload: 'fileupload', email: 'email', url: 'url',
-    date: 'date', listbox: 'listbox', tel: 'tel'
+    text: 'text', textarea: 'textarea', password: 'password', number: 'number',
+    dropdown: 'dropdown', radiogroup: 'radiogroup', checkbox: 'checkbox', fileupload: 'fileupload',
+    email: 'email', url: 'url', date: 'date', listbox: 'listbox', tel: 'tel'
   };
 
   var MAX_OPTIONS = 1000;
@@ -144,14 +156,21 @@
     }
     if (t.placeholder) { el.placeholder = util.toLine(r.placeholder, 500); }
     if (t.defaultValue) {
-      el.defaultValue = type === 'textarea' ? util.toText(r.defaultValue, 5000) : util.toLine(r.defaultValue, 1000);
+      el.defaultValue = type === 'textarea' ? util.toText(r.defaultValue, 5000)
+        : util.toLine(r.defaultValue, 1000);
     }
     if (t.options) {
-      var list = Array.isArray(r.options) ? r.options.slice(0, MAX_OPTIONS).map(normalizeOption) : defaultOptions();
+      var list = Array.isArray(r.options) ? r.options.slice(0, MAX_OPTIONS).map(normalizeOption)
+        : defaultOptions();
       if (!t.multi) {
         // A single-choice element can start with at most one choice made.
         var seen = false;
-        list.forEach(function (o) { if (o.selected) { if (seen) { o.selected = false; } seen = true; } });
+        list.forEach(function (o) {
+          if (o.selected) {
+            if (seen) { o.selected = false; }
+            seen = true;
+          }
+        });
       }
       el.options = list;
       if (t.contactList) { el.contactList = bool(r.contactList); }
@@ -160,7 +179,12 @@
       el.multiple = r.multiple === undefined ? true : bool(r.multiple);
       if (!el.multiple) {
         var first = false;
-        el.options.forEach(function (o) { if (o.selected) { if (first) { o.selected = false; } first = true; } });
+        el.options.forEach(function (o) {
+          if (o.selected) {
+            if (first) { o.selected = false; }
+            first = true;
+          }
+        });
       }
     }
     if (t.payment) {

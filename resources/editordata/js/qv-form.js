@@ -8,7 +8,8 @@
 (function (root, factory) {
   'use strict';
   if (typeof module === 'object' && module.exports) {
-    module.exports = factory(require('./qv-util.js'), require('./qv-elements.js'), require('./qv-rules.js'));
+    module.exports = factory(require('./qv-util.js'), require('./qv-elements.js'),
+      require('./qv-rules.js'));
   } else {
     root.QV = root.QV || {};
     root.QV.form = factory(root.QV.util, root.QV.elements, root.QV.rules);
@@ -63,7 +64,9 @@
       usedIds[el.id] = true;
       if (elements.isDataType(el.type)) {
         if (!util.isValidName(el.name) || taken.has(util.nameKey(el.name))) {
-          el.name = util.uniqueName(el.name ? util.sanitizeName(el.name, elements.NAME_STEMS[el.type]) : elements.NAME_STEMS[el.type] + '1', taken);
+          var stem = elements.NAME_STEMS[el.type];
+          var wanted = el.name ? util.sanitizeName(el.name, stem) : stem + '1';
+          el.name = util.uniqueName(wanted, taken);
         }
         taken.add(util.nameKey(el.name));
       }
@@ -140,7 +143,7 @@
 
   FormModel.prototype.loadCounters = function (text) {
     var parsed = null;
-    try { parsed = JSON.parse(String(text || '')); } catch (e) { parsed = null; }
+    try { parsed = JSON.parse(String(text || '')); } catch (ignored) { parsed = null; }
     this.counters = {};
     if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) {
       var self = this;
@@ -194,7 +197,8 @@
       if (elements.isDataType(el.type)) {
         var taken = self.takenNames();
         if (!util.isValidName(el.name) || taken.has(util.nameKey(el.name))) {
-          el.name = util.isValidName(el.name) ? util.uniqueName(el.name, taken) : self.nextName(el.type);
+          el.name = util.isValidName(el.name) ? util.uniqueName(el.name, taken)
+            : self.nextName(el.type);
         }
       }
       self.elements.splice(at, 0, el);
@@ -230,7 +234,9 @@
     Object.keys(patch).forEach(function (k) {
       if (k === 'id' || k === 'type' || k === 'name') { return; }
       var v = patch[k];
-      if (v && typeof v === 'object' && !Array.isArray(v) && merged[k] && typeof merged[k] === 'object') {
+      var both = v && typeof v === 'object' && !Array.isArray(v) &&
+        merged[k] && typeof merged[k] === 'object';
+      if (both) {
         merged[k] = Object.assign({}, merged[k], v);
       } else {
         merged[k] = v;
@@ -250,7 +256,8 @@
 
   FormModel.prototype.checkName = function (id, name) {
     if (!util.isValidName(name)) {
-      return 'A name starts with a letter and holds only letters, digits, "_" and "-" (at most 64).';
+      return 'A name starts with a letter and holds only letters, digits, "_" and "-" ' +
+        '(at most 64).';
     }
     if (this.takenNames(id).has(util.nameKey(name))) {
       return 'Another element is already called "' + name + '".';
@@ -275,7 +282,8 @@
       })) {
         other.rule = rules.renameInRule(other.rule, old, newName);
       }
-      if (other.payment && util.nameKey(other.payment.quantityOf) === util.nameKey(old) && other.payment.quantityOf !== '') {
+      var pay = other.payment;
+      if (pay && util.nameKey(pay.quantityOf) === util.nameKey(old) && pay.quantityOf !== '') {
         other.payment.quantityOf = newName;
       }
     });
@@ -290,7 +298,12 @@
     // Prices and addresses stay with options that keep their text.
     el.options = texts.slice(0, 1000).map(function (t) {
       var keep = byText[t];
-      return elements.normalizeOption({ text: t, selected: false, price: keep ? keep.price : '', email: keep ? keep.email : '' });
+      return elements.normalizeOption({
+        text: t,
+        selected: false,
+        price: keep ? keep.price : '',
+        email: keep ? keep.email : ''
+      });
     });
     return true;
   };

@@ -15,16 +15,19 @@
 }(typeof globalThis !== 'undefined' ? globalThis : this, function (util) {
   'use strict';
 
-  var VOID = { area: 1, base: 1, br: 1, col: 1, embed: 1, hr: 1, img: 1, input: 1, link: 1, meta: 1, source: 1, track: 1, wbr: 1 };
+  var VOID = {
+    area: 1, base: 1, br: 1, col: 1, embed: 1, hr: 1, img: 1, input: 1, link: 1, meta: 1,
+    source: 1, track: 1, wbr: 1
+  };
 
   // h('input', {type: 'text', required: true}) ; h('p', null, ['text', h('br')])
   function h(tag, attrs, children) {
     var list = [];
-    (Array.isArray(children) ? children : (children === undefined || children === null ? [] : [children]))
-      .forEach(function (c) {
-        if (c === null || c === undefined || c === false) { return; }
-        list.push(typeof c === 'object' ? c : String(c));
-      });
+    var given = children === undefined || children === null ? [] : [children];
+    (Array.isArray(children) ? children : given).forEach(function (c) {
+      if (c === null || c === undefined || c === false) { return; }
+      list.push(typeof c === 'object' ? c : String(c));
+    });
     return { tag: tag, attrs: attrs || {}, children: list };
   }
 
@@ -51,7 +54,9 @@
     if (node.raw !== undefined) { return node.raw; }
     var open = '<' + node.tag + attrsToHtml(node.attrs) + '>';
     if (VOID[node.tag]) { return open; }
-    var inline = node.children.every(function (c) { return typeof c === 'string' || c.raw !== undefined || isPhrasing(c); });
+    var inline = node.children.every(function (c) {
+      return typeof c === 'string' || c.raw !== undefined || isPhrasing(c);
+    });
     var inner;
     if (pad === null || inline || node.tag === 'textarea' || node.tag === 'pre') {
       inner = node.children.map(function (c) { return toHtml(c, null); }).join('');
@@ -62,14 +67,20 @@
       return open + inner + '</' + node.tag + '>';
     }
     var childPad = pad + '  ';
-    inner = node.children.map(function (c) { return '\n' + childPad + toHtml(c, childPad); }).join('');
+    inner = node.children.map(function (c) {
+      return '\n' + childPad + toHtml(c, childPad);
+    }).join('');
     return open + inner + '\n' + pad + '</' + node.tag + '>';
   }
 
-  var PHRASING = { a: 1, b: 1, br: 1, em: 1, i: 1, img: 1, input: 1, label: 1, option: 1, span: 1, strong: 1, small: 1, button: 1 };
+  var PHRASING = {
+    a: 1, b: 1, br: 1, em: 1, i: 1, img: 1, input: 1, label: 1, option: 1, span: 1, strong: 1,
+    small: 1, button: 1
+  };
 
   function isPhrasing(node) {
-    return node && typeof node === 'object' && PHRASING[node.tag] === 1 && node.children.every(function (c) {
+    if (!node || typeof node !== 'object' || PHRASING[node.tag] !== 1) { return false; }
+    return node.children.every(function (c) {
       return typeof c === 'string' || isPhrasing(c);
     });
   }

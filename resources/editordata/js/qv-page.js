@@ -10,7 +10,9 @@
   // The page functions exist before anything is drawn, so a call that
   // arrives early still finds them.
   QV.editor.installPageApi(win, editor, function (name, error) {
-    if (win.console && win.console.error) { win.console.error(name + ': ' + (error && error.message ? error.message : error)); }
+    if (win.console && win.console.error) {
+      win.console.error(name + ': ' + (error && error.message ? error.message : error));
+    }
   });
   var view = new QV.View(editor, bridge, win.document.getElementById('qe-app'));
   editor.focus = view.focusQueries();

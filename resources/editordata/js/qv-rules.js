@@ -122,7 +122,9 @@
     if (!op || text.charAt(op.end) !== '"') { return null; }
     var start = op.end + 1;
     var end = start;
-    while (end < text.length && !(text.charAt(end) === '"' && text.charAt(end - 1) !== '\\')) { end += 1; }
+    while (end < text.length && !(text.charAt(end) === '"' && text.charAt(end - 1) !== '\\')) {
+      end += 1;
+    }
     if (end >= text.length) { return null; }
     var value = text.slice(start, end).replace(/\\"/g, '"');
     return { name: name, operator: op.word, value: value };
@@ -189,7 +191,7 @@
     try {
       var parsed = JSON.parse(String(answer));
       return parsed && typeof parsed === 'object' ? parsed : errorResult(-4);
-    } catch (e) {
+    } catch (ignored) {
       return errorResult(-4);
     }
   }
@@ -198,7 +200,8 @@
     if (!node || typeof node !== 'object') { return false; }
     if (node.element) {
       var e = node.element;
-      return typeof e.name === 'string' && ELEMENT_OPERATORS.indexOf(e.operator) >= 0 && typeof e.value === 'string';
+      return typeof e.name === 'string' && ELEMENT_OPERATORS.indexOf(e.operator) >= 0 &&
+        typeof e.value === 'string';
     }
     if (node.set) {
       var s = node.set;

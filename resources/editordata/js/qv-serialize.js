@@ -10,7 +10,8 @@
 (function (root, factory) {
   'use strict';
   if (typeof module === 'object' && module.exports) {
-    module.exports = factory(require('./qv-util.js'), require('./qv-markup.js'), require('./qv-codegen.js'));
+    module.exports = factory(require('./qv-util.js'), require('./qv-markup.js'),
+      require('./qv-codegen.js'));
   } else {
     root.QV = root.QV || {};
     root.QV.serialize = factory(root.QV.util, root.QV.markup, root.QV.codegen);
@@ -32,7 +33,7 @@
   }
 
   function parseJson(text) {
-    try { return JSON.parse(text); } catch (e) { return undefined; }
+    try { return JSON.parse(text); } catch (ignored) { return undefined; }
   }
 
   // {data} for a readable form (null data: an empty form), or {error}.
@@ -46,7 +47,9 @@
     var end = s.indexOf(DATA_CLOSE, from);
     if (end < 0) { return { error: 'The form data is incomplete.' }; }
     var data = parseJson(s.slice(from, end));
-    if (!data || typeof data !== 'object' || Array.isArray(data)) { return { error: 'The form data is damaged.' }; }
+    if (!data || typeof data !== 'object' || Array.isArray(data)) {
+      return { error: 'The form data is damaged.' };
+    }
     return { data: data };
   }
 

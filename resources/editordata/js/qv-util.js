@@ -28,6 +28,7 @@
   function toText(value, maxLength) {
     if (value === undefined || value === null) { return ''; }
     if (typeof value === 'object') { return ''; }
+    // eslint-disable-next-line no-control-regex -- removing them is the point
     var s = String(value).replace(/[\u0000-\u0008\u000B\u000C\u000E-\u001F\u007F]/g, '');
     s = s.replace(/\r\n?/g, '\n');
     var max = maxLength || 10000;
