@@ -36,7 +36,7 @@ test('the model scripts work as classic browser scripts and give every page func
     const code = fs.readFileSync(path.join(RESOURCES, src), 'utf8');
     const script = new vm.Script(code, { filename: src });
     // The view and the start-up need a document; the rest must not.
-    if (/qv-(view|page)\.js$/.test(src)) { continue; }
+    if (/qv-(view|view-[a-z]+|page)\.js$/.test(src)) { continue; }
     script.runInContext(context);
   }
   const QV = context.QV;
