@@ -6,6 +6,8 @@
 #include "TransferTrace.h"
 #include "ftpWorkerCmdBasePrivate.h"
 
+#include "TransferTasks.h"
+
 #include <cstring>
 
 #include <wx/intl.h>
@@ -165,7 +167,7 @@ bool ftpWorkerCmdBase::GetFeedback()
                 if (!m_serverReply.empty())
                     job->text += wxString::Format(_("\n Server has replied: %s."), m_serverReply);
                 job->text += m_failureNote;
-            } else if (job->text.empty() || job->task == TaskPutBuffer) {
+            } else if (job->text.empty() || TransferTaskOf(job->task).textIsContent) {
                 job->text = FtpWorkerEngine::ErrorMessage(m_result);
                 if (!additional.empty())
                     job->text += wxString::Format(_(" Additional information: %s."), additional);

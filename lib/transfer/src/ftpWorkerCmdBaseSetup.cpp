@@ -8,6 +8,7 @@
 #include "ftpWorkerCmdBasePrivate.h"
 
 #include "AutoTransferModeManager.h"
+#include "TransferTasks.h"
 
 #include <cstring>
 #include <filesystem>
@@ -200,11 +201,8 @@ ETransferType ftpWorkerCmdBase::GetTransferMode()
 {
     if (!m_job)
         return TransferAscii;
-    switch (m_job->task) {
-    case TaskGetFile:
-    case TaskGetBuffer:
-    case TaskGetStream:
-    case TaskGetZipStream:
+    switch (TransferTaskOf(m_job->task).direction) {
+    case TaskDirection::Download:
         if (m_job->transferType == TransferAuto) {
             const size_t slash = m_job->remoteUrl.rfind('/');
             const wxString name = slash == wxString::npos ? m_job->remoteUrl : m_job->remoteUrl.Mid(slash + 1);
@@ -215,17 +213,17 @@ ETransferType ftpWorkerCmdBase::GetTransferMode()
                                                   static_cast<int>(m_job->transferType), m_job->jobNumber));
         }
         return m_job->transferType;
-    case TaskPutFile:
-    case TaskPutBuffer:
+    case TaskDirection::Upload:
         if (m_job->transferType == TransferAuto) {
             m_job->transferType = CAutoTransferModeManager::GetInstance()->GetTransferMode(m_job->remoteName, false);
             TW_TRACE(TS_MESSAGE, wxString::Format("Switched transfer mode from AUTO to %d for job %zu",
                                                   static_cast<int>(m_job->transferType), m_job->jobNumber));
         }
         return m_job->transferType;
-    default:
-        return TransferAscii;
+    case TaskDirection::None:
+        break;
     }
+    return TransferAscii;
 }
 
 wxString ftpWorkerCmdBase::GetPwdTilde()
