@@ -72,7 +72,8 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
     bool insecure = m_job && (m_job->options.load() & FtpOptInsecure);
     if (m_job && !m_job->switches.empty()) {
         m_switches = m_job->switches;
-        long auth = CURLAUTH_ANY;
+        // libcurl takes the authentication bits as an unsigned long.
+        unsigned long auth = CURLAUTH_ANY;
         if (HasSwitch(m_switches, "--digest"))
             auth = CURLAUTH_DIGEST;
         else if (HasSwitch(m_switches, "--basic"))
