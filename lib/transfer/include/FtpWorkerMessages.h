@@ -160,7 +160,8 @@ public:
     // "scheme://host/path-up-to-the-last-slash" of remoteUrl, without user
     // information and without the last segment.
     wxString getTargetPath(bool unescape) const;
-    // Fills targetName and targetHost for display.
+    // Fills targetName and targetHost for display, from the fields the
+    // task's row names (TransferTasks.h).
     void getTargets();
 
     // Local paths are file-system bytes, which need not be UTF-8. localPath

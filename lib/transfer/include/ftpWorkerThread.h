@@ -13,7 +13,9 @@
 // worker after its run: nobody can ask for it, so its creator reads what it
 // needs (its number) before handing it to the engine.
 //
-// Tasks without a command here fail as unknown tasks.
+// A job runs through the command its task's row in the task table names
+// (TransferTasks.h) for its protocol; one without a command there fails as
+// an unknown task.
 
 #include "ftpWorkerThreadPool.h"
 

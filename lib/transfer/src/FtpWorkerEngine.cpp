@@ -3,6 +3,7 @@
 #include "TransferTrace.h"
 
 #include "AutoTransferModeManager.h"
+#include "TransferTasks.h"
 #include "ftpWorkerThread.h"
 #include "ftpWorkerThreadPool.h"
 
@@ -100,7 +101,8 @@ void FtpWorkerEngine::deleteJobMessageMap()
 {
     EngineLocker lock(engineMutex);
     for (auto& [number, job] : jobs_map) {
-        if (job && job->task != TaskResetConnection) {
+        // A private reset job is its worker's to delete.
+        if (job && !TransferTaskOf(job->task).resetsConnection) {
             TW_TRACE(TS_VERBOSE, wxString::Format("Delete job %zu.", number));
             delete job;
         }
@@ -533,7 +535,8 @@ bool FtpWorkerEngine::GetInfoQ(FtpInfo* info, bool throttle)
             break;
         case StateStarted:
         case StateTransferring: {
-            if (job->task == TaskResetConnection)
+            const TransferTask& task = TransferTaskOf(job->task);
+            if (task.resetsConnection)
                 break;
             if (job->confirm == ConfirmAsk && job->conflictStatus != 2) {
                 ++info->pausedCount;
@@ -541,31 +544,24 @@ bool FtpWorkerEngine::GetInfoQ(FtpInfo* info, bool throttle)
             }
             ++info->activeCount;
             const bool attachment = (job->options & (FtpOptAttachmentInMemory | FtpOptAttachmentToFile)) != 0;
-            switch (job->task) {
-            case TaskPutFile:
-            case TaskPutBuffer:
+            switch (task.statistics) {
+            case TaskStatistics::Upload:
                 info->uploadBytesDone += static_cast<uint64_t>(job->bytesDone.load());
                 info->uploadBytesTotal += static_cast<uint64_t>(job->bytesTotal.load());
                 info->uploadSpeed += job->getSpeed();
                 break;
-            case TaskGetFile:
-            case TaskGetBuffer:
-            case TaskGetStream:
-            case TaskGetZipStream:
+            case TaskStatistics::DownloadWhenAttachment:
+                if (!attachment)
+                    break;
+                [[fallthrough]];
+            case TaskStatistics::Download:
                 info->downloadBytesDone += static_cast<uint64_t>(job->bytesDone.load());
                 info->downloadBytesTotal += static_cast<uint64_t>(job->bytesTotal.load());
                 info->downloadSpeed += job->getSpeed();
                 break;
-            case TaskPost:
-                if (attachment) {
-                    info->downloadBytesDone += static_cast<uint64_t>(job->bytesDone.load());
-                    info->downloadBytesTotal += static_cast<uint64_t>(job->bytesTotal.load());
-                    info->downloadSpeed += job->getSpeed();
-                }
+            case TaskStatistics::NotCounted:
                 break;
-            case TaskList:
-                break;
-            default:
+            case TaskStatistics::Unlisted:
                 wxLogDebug("FtpWorkerEngine::GetInfoQ() didn't define a case for tasktype: %d",
                            static_cast<int>(job->task));
                 break;

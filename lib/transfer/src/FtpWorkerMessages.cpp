@@ -3,6 +3,7 @@
 #include "TransferTrace.h"
 
 #include "PostParameters.h"
+#include "TransferTasks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -218,37 +219,32 @@ wxString ftpWorkerMsg::getTargetPath(bool unescape) const
 
 void ftpWorkerMsg::getTargets()
 {
-    switch (task) {
-    case TaskGetFile:
-    case TaskPost:
+    switch (TransferTaskOf(task).display) {
+    case TaskDisplayTarget::LocalFileName:
         targetName = afterLast(localPath, '/');
         targetHost = "localhost";
         break;
-    case TaskGetBuffer:
-    case TaskList:
+    case TaskDisplayTarget::Nothing:
         targetName.clear();
         targetHost.clear();
         break;
-    case TaskGetZipStream:
+    case TaskDisplayTarget::RemoteUrlName:
         targetName = afterLast(remoteUrl, '/');
         targetHost = getServerName();
         break;
-    case TaskPutFile:
-    case TaskPutBuffer:
-    case TaskDeleteFile:
-    case TaskChmod:
+    case TaskDisplayTarget::RemoteName:
         targetName = remoteName;
         targetHost = getServerName();
         break;
-    case TaskMakeFolder:
+    case TaskDisplayTarget::ServerOnly:
         targetName.clear();
         targetHost = getServerName();
         break;
-    case TaskRename:
+    case TaskDisplayTarget::RemoteNameLast:
         targetName = afterLast(remoteName, '/');
         targetHost = getServerName();
         break;
-    default:
+    case TaskDisplayTarget::Unchanged:
         break;
     }
 }

@@ -72,7 +72,8 @@ wxString ftpWorkerCmdBase::UrlEncodePath(const wxString& path)
 wxString ftpWorkerCmdBase::UrlEncodeText(const wxString& text)
 {
     std::string out;
-    for (unsigned char c : toUtf8(text)) {
+    for (const char byte : toUtf8(text)) {
+        const auto c = static_cast<unsigned char>(byte);
         if (isUnreserved(c))
             out += static_cast<char>(c);
         else

@@ -7,6 +7,7 @@
 #include "ftpWorkerCmdBasePrivate.h"
 
 #include "TransferLocalFiles.h"
+#include "TransferTasks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,39 +37,26 @@ int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_o
     if (!job->eventHandler.load() && !job->callback.load())
         return 0;
 
-    switch (job->task) {
-    case TaskGetFile:
-    case TaskGetBuffer:
-    case TaskGetStream:
-    case TaskGetZipStream:
-    case TaskPost:
+    switch (TransferTaskOf(job->task).progress) {
+    case TaskProgress::DownloadCounters:
         if (job->bytesTotal.load() <= 0)
             job->bytesTotal = static_cast<double>(dlTotal);
         if (job->sizeTransferred.load() <= 0)
             job->sizeTransferred = static_cast<double>(dlTotal);
         job->bytesDone = static_cast<double>(dlNow);
         break;
-    case TaskPutFile:
+    case TaskProgress::UploadCounters:
         if (job->bytesTotal.load() <= 0)
             job->bytesTotal = static_cast<double>(ulTotal);
         if (job->sizeTransferred.load() <= 0)
             job->sizeTransferred = static_cast<double>(ulTotal);
         job->bytesDone = static_cast<double>(ulNow);
         break;
-    case TaskPutBuffer:
-    case TaskRename:
+    case TaskProgress::AnnounceOnly:
         break;
-    case TaskGetFolder:
-    case TaskPutFolder:
-    case TaskMakeFolder:
-    case TaskDeleteFile:
-    case TaskRemoveFolder:
-    case TaskRemoveFolderContent:
-    case TaskChmod:
-    case TaskList:
-    case TaskHttpGet:
+    case TaskProgress::Silent:
         return 0;
-    default:
+    case TaskProgress::Unrecognized:
         TW_TRACE(TS_WARNING, wxString::Format("Job:%zu has unrecognized task-type: %d", job->jobNumber,
                                               static_cast<int>(job->task)));
         return 0;

@@ -1,6 +1,8 @@
 #pragma once
 // What the sources of the command base share and nobody else uses.
 
+#include "FtpWorkerMessages.h"
+
 #include <curl/curl.h>
 
 #include <string>
@@ -30,6 +32,11 @@ inline bool isHttpScheme(const wxString& address)
 {
     return address.Left(4).Lower() == "http";
 }
+
+// Moves a running job on to a new state unless the engine has paused or
+// cancelled it meanwhile (or it is already finished): a worker must never
+// undo what the engine decided.
+void advanceState(ftpWorkerMsg* job, StateType next);
 
 // The marker record of one home-folder lookup.
 struct PwdMarker {

@@ -3,11 +3,8 @@
 #include "TransferTrace.h"
 
 #include "FtpWorkerEngine.h"
+#include "TransferTasks.h"
 #include "ftpWorkerCmdBase.h"
-#include "ftpWorkerCmd_HTTPPUT.h"
-#include "ftpWorkerCmd_HTTPPUTBUF.h"
-#include "ftpWorkerCmd_POST.h"
-#include "ftpWorkerCmd_PUTBUF.h"
 
 #include <memory>
 
@@ -166,18 +163,18 @@ bool FtpWorkerThread::CheckConflict()
 {
     ftpWorkerMsg* job = m_currentJob;
     TW_TRACE(TS_VERBOSE, wxString::Format("Thread %zu checks conflicts for job %zu", m_poolMsg->getId(), job->jobNumber));
-    switch (job->task) {
-    case TaskPost:
+    switch (TransferTaskOf(job->task).conflict) {
+    case TaskConflictCheck::LocalFileWhenNamed:
         if (job->localPath.empty())
             break;
         [[fallthrough]];
-    case TaskGetFile: {
+    case TaskConflictCheck::LocalFile: {
         // By the path's own bytes; a symbolic link counts as there.
         struct stat info;
         job->conflictStatus = lstat(job->getLocalPathBytes().c_str(), &info) == 0 ? 3 : 2;
         break;
     }
-    default:
+    case TaskConflictCheck::None:
         // A remote target is looked at by the information command, which
         // this engine does not have yet.
         failUnknownTask(job);
@@ -222,27 +219,13 @@ void FtpWorkerThread::doTransfer()
 void FtpWorkerThread::RunCommand()
 {
     ftpWorkerMsg* job = m_currentJob;
-    std::unique_ptr<ftpWorkerCmdBase> command;
-    switch (job->task) {
-    case TaskPutFile:
-        if (isHttpProtocol(job->protocol))
-            command = std::make_unique<ftpWorkerCmdHttpPut>(m_curlInfo);
-        break;
-    case TaskPutBuffer:
-        if (isHttpProtocol(job->protocol))
-            command = std::make_unique<ftpWorkerCmdHttpPutBuf>(m_curlInfo);
-        else
-            command = std::make_unique<ftpWorkerCmdPutBuf>(m_curlInfo);
-        break;
-    case TaskPost:
-        command = std::make_unique<ftpWorkerCmdPost>(m_curlInfo);
-        break;
-    case TaskResetConnection:
+    const TransferTask& task = TransferTaskOf(job->task);
+    if (task.resetsConnection) {
         m_curlInfo->CleanUp();
         return;
-    default:
-        break;
     }
+    const TransferCommandFactory factory = isHttpProtocol(job->protocol) ? task.httpCommand : task.ftpCommand;
+    std::unique_ptr<ftpWorkerCmdBase> command = factory ? factory(m_curlInfo) : nullptr;
     if (!command) {
         failUnknownTask(job);
         return;

@@ -284,7 +284,8 @@ TEST_F(HostileReplies, UploadThatFailedOnTheWayIsStillTriedOnce)
 std::string escaped(const std::string& bytes)
 {
     std::string out;
-    for (unsigned char c : bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c >= 0x20 && c < 0x7F && c != '\\') {
             out += static_cast<char>(c);
         } else {

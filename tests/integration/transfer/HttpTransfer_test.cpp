@@ -96,7 +96,7 @@ TEST_P(HttpUpload, TextArrivesAsUtf8AndTheReplyReplacesIt)
 
 INSTANTIATE_TEST_SUITE_P(Schemes, HttpUpload,
                          testing::Values(Scheme{"http", ProtocolHttp, false}, Scheme{"https", ProtocolHttps, true}),
-                         [](const testing::TestParamInfo<Scheme>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Scheme>& scheme) { return std::string(scheme.param.name); });
 
 // ---------------------------------------------------------------------------
 // POST requests

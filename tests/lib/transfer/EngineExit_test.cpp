@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -66,8 +67,8 @@ TEST(EngineExit, ProcessEndsCleanlyRightAfterTheEngineWhateverTheMoment)
     const std::string errors = folder.file("stderr.txt");
     // From at once to a little after the worker's own pause after a job.
     const int waits[] = {0, 0, 500, 2000, 20000, 90000, 100000, 110000};
-    for (int run = 0; run < 40; ++run) {
-        const int wait = waits[run % (sizeof waits / sizeof waits[0])];
+    for (size_t run = 0; run < 40; ++run) {
+        const int wait = waits[run % std::size(waits)];
         const int status = runChild(TRANSFER_EXIT_CHILD, std::to_string(wait), errors);
         ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "run " << run << " (wait " << wait << " us): " << describe(status) << "\n"

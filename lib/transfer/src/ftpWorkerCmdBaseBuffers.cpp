@@ -1,0 +1,78 @@
+// The local file and the text buffer a command sends or receives, and the
+// upload of a job's text.
+
+#include "ftpWorkerCmdBase.h"
+
+#include "TransferTrace.h"
+#include "ftpWorkerCmdBasePrivate.h"
+
+using cmdbase::toUtf8;
+
+FtpFile::~FtpFile()
+{
+    if (m_file.IsOpened())
+        m_file.Close();
+}
+
+UploadBuffer::~UploadBuffer() = default;
+
+bool UploadBuffer::setBuffer(const wxString& text, ftpWorkerMsg* job)
+{
+    m_job = job;
+    if (job && (job->options.load() & FtpOptUtf8)) {
+        m_bytes = toUtf8(text);
+        if (m_bytes.empty() && !text.empty())
+            return false;
+    } else {
+        const wxCharBuffer bytes = text.mb_str(wxConvLibc);
+        m_bytes.assign(bytes.data() ? bytes.data() : "", bytes.length());
+        // A text the locale cannot write would otherwise go up as nothing.
+        if (m_bytes.empty() && !text.empty())
+            return false;
+    }
+    Rewind();
+    return true;
+}
+
+void UploadBuffer::Rewind()
+{
+    m_readPos = m_bytes.data();
+    m_bytesLeft = m_bytes.size();
+}
+
+namespace {
+
+bool rewindBuffer(void* buffer)
+{
+    static_cast<UploadBuffer*>(buffer)->Rewind();
+    return true;
+}
+
+} // namespace
+
+bool ftpWorkerCmdBase::UploadFromBuffer(UploadBuffer& buffer)
+{
+    if (!buffer.setBuffer(m_job->text, m_job)) {
+        m_result = -1;
+        return false;
+    }
+    CURL* h = m_curlInfo->Handle();
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadMemoryCallback);
+    curl_easy_setopt(h, CURLOPT_READDATA, &buffer);
+    // An authentication round or a redirect sends the body again.
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &ftpWorkerCmdBase::SeekMemoryCallback);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, &buffer);
+    m_curlInfo->SetRewind(&rewindBuffer, &buffer);
+    return true;
+}
+
+void ftpWorkerCmdBase::ReadUploadFeedback()
+{
+    if (!m_job || !m_curlInfo->HasHandle())
+        return;
+    curl_off_t speed = 0, size = 0;
+    curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SPEED_UPLOAD_T, &speed);
+    curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SIZE_UPLOAD_T, &size);
+    m_job->speed = static_cast<double>(speed);
+    m_job->sizeTransferred = static_cast<double>(size);
+}

@@ -1,0 +1,141 @@
+// A command's life on the worker thread's libcurl session: making and
+// running the request, following the engine's pause and cancel while it
+// runs, and letting go of what the request used.
+
+#include "ftpWorkerCmdBase.h"
+
+#include "TransferTrace.h"
+#include "ftpWorkerCmdBasePrivate.h"
+
+#include <wx/thread.h>
+
+void cmdbase::advanceState(ftpWorkerMsg* job, StateType next)
+{
+    StateType current = job->state.load();
+    for (;;) {
+        if (current == StatePaused || current >= StateCompleted)
+            return;
+        if (job->state.compare_exchange_weak(current, next))
+            break;
+    }
+    job->sendEvent();
+}
+
+using cmdbase::advanceState;
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+ftpWorkerCmdBase::ftpWorkerCmdBase(FtpCurlInfo* curlInfo) : m_curlInfo(curlInfo)
+{
+}
+
+ftpWorkerCmdBase::~ftpWorkerCmdBase()
+{
+    CleanUp();
+}
+
+bool ftpWorkerCmdBase::AutoExec(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData, const std::string& userAgent)
+{
+    if (!Init(job, mustEnd, threadData, userAgent))
+        return false;
+    // A failure that must not be tried again reports itself as handled.
+    const bool result = Exec() || m_noRetry;
+    if (m_threadData && m_mustEnd && m_mustEnd(m_threadData))
+        return false;
+    GetFeedback();
+    CleanUp();
+    return result;
+}
+
+bool ftpWorkerCmdBase::Exec()
+{
+    if (m_curlInfo->IsClean())
+        Init(nullptr, nullptr, nullptr, std::string());
+    CURL* h = m_curlInfo->Handle();
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ftpWorkerCmdBase::WriteHeaderCallback);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &m_replies);
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, GetTransferMode() == TransferAscii ? 1L : 0L);
+    m_replies.clear();
+    if (m_quoteBuilder) {
+        curl_slist_free_all(m_quoteList);
+        m_quoteList = nullptr;
+        (this->*m_quoteBuilder)();
+    }
+    return true;
+}
+
+void ftpWorkerCmdBase::BuildQuoteCommandSFTP()
+{
+    BuildQuoteCommand();
+}
+
+void ftpWorkerCmdBase::BuildQuoteCommand()
+{
+}
+
+void ftpWorkerCmdBase::CleanUp()
+{
+    m_curlInfo->Reset();
+    m_replies.clear();
+    if (m_localFile.m_file.IsOpened())
+        m_localFile.m_file.Close();
+    curl_slist_free_all(m_quoteList);
+    m_quoteList = nullptr;
+    m_transferPaused = false;
+}
+
+bool ftpWorkerCmdBase::MustEnd()
+{
+    return m_threadData && m_mustEnd && m_mustEnd(m_threadData);
+}
+
+// ---------------------------------------------------------------------------
+// While the request runs
+
+bool ftpWorkerCmdBase::ProgressUpdateNotifier()
+{
+    const StateType state = m_job->state.load();
+    if (state == StatePaused)
+        return true;
+    if (state == StateCancelled) {
+        TW_TRACE(TS_MESSAGE, wxString::Format("Stop processing, because job %zu was set to KILLED.", m_job->jobNumber));
+        return false;
+    }
+    const wxDateTime now = wxDateTime::UNow();
+    const bool recent = state == StateTransferring && m_lastProgress.IsValid()
+                        && (now - m_lastProgress).GetMilliseconds() < 300;
+    if (!recent) {
+        m_lastProgress = now;
+        advanceState(m_job, StateTransferring);
+    }
+    if (m_threadData) {
+        if (MustEnd())
+            return false;
+        wxThread::Yield();
+    }
+    return true;
+}
+
+void ftpWorkerCmdBase::FollowPause()
+{
+    // A paused job keeps its connection and its place on the worker; the
+    // transfer stands still until the engine resumes or cancels the job.
+    CURL* h = m_curlInfo->m_curl;
+    if (!h)
+        return;
+    const bool paused = m_job->state.load() == StatePaused;
+    if (paused && !m_transferPaused) {
+        if (curl_easy_pause(h, CURLPAUSE_ALL) == CURLE_OK) {
+            m_transferPaused = true;
+            m_pace.pausedSince = std::chrono::steady_clock::now();
+        }
+    } else if (!paused && m_transferPaused) {
+        m_transferPaused = false;
+        // The user's pause counts for neither limit; the pace is measured
+        // afresh from here.
+        m_pace.paused += std::chrono::steady_clock::now() - m_pace.pausedSince;
+        m_pace.restart = true;
+        curl_easy_pause(h, CURLPAUSE_CONT);
+    }
+}
