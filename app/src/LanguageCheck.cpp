@@ -1,6 +1,7 @@
 #include "LanguageCheck.h"
 
 #include "Desktop.h"
+#include "ProductNames.h"
 
 #include <wx/string.h>
 
@@ -55,7 +56,7 @@ std::string LanguageCheck::configFile()
             return std::string();
         config = home + "/.config";
     }
-    return config + "/Quorvel/languages";
+    return config + "/" + QVProduct::ShortName + "/languages";
 }
 
 std::vector<std::string> LanguageCheck::readLanguages(const std::string& file)
@@ -117,7 +118,7 @@ void LanguageCheck::restartOurselves(char** argv)
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     ::execv(error ? "/proc/self/exe" : self.c_str(), argv);
-    const char* name = argv && argv[0] ? argv[0] : "quorvel";
+    const char* name = argv && argv[0] ? argv[0] : QVProduct::ProgramName;
     qvdesktop::systemLog(wxString::Format("*** ERROR: %s should have been terminated, but we are still running (%s)",
                                           wxString::FromUTF8(name), wxString::FromUTF8(std::strerror(errno))));
 }

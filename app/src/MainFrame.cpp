@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "GUI.h"
 #include "MyWebView.h"
+#include "ProductNames.h"
 #include "Sheet.h"
 
 #include <wx/app.h>
@@ -14,8 +15,6 @@
 namespace qvapp {
 
 namespace {
-
-const char* const kApplicationName = "Quorvel Skiv";
 
 struct CommandEntry {
     int id;
@@ -62,19 +61,19 @@ wxString wildcardOf(OpenPanelKind kind)
 {
     switch (kind) {
     case OpenPanelKind::Theme:
-        return "Quorvel themes (*.qvt)|*.qvt";
+        return wxString(QVProduct::ShortName) + " themes (*.qvt)|*.qvt";
     case OpenPanelKind::Image:
         return "Images (*.png;*.jpg;*.jpeg;*.gif)|*.png;*.jpg;*.jpeg;*.gif";
     case OpenPanelKind::Project:
     default:
-        return "Quorvel projects (*.qv)|*.qv";
+        return wxString(QVProduct::ShortName) + " projects (*.qv)|*.qv";
     }
 }
 
 } // namespace
 
 MainFrame::MainFrame()
-    : wxFrame(nullptr, wxID_ANY, kApplicationName, wxDefaultPosition, wxSize(1200, 800))
+    : wxFrame(nullptr, wxID_ANY, QVProduct::Name, wxDefaultPosition, wxSize(1200, 800))
 {
     m_webView = new qvdesktop::MyWebView(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -17,8 +17,10 @@
 // encryption key.
 
 #include "DServer.h"
+#include "ProductNames.h"
 #include "RecentProjects.h"
 #include "ServersInfo.h"
+#include "ZentraResources.h"
 
 #include <wx/string.h>
 
@@ -34,10 +36,10 @@ class QVSettingsHelper;
 class SettingsAdapter {
 public:
     // Appended to the name of every server this application stores.
-    static constexpr const char* kServerTag = " (Quorvel)";
+    static inline const std::string kServerTag = std::string(" (") + QVProduct::ShortName + ")";
     static constexpr const char* kAppVersion = "2.10";
     // The hosting resources are never older than this.
-    static constexpr std::int32_t kMinZentraResourcesVersion = 5447;
+    static constexpr std::int32_t kMinZentraResourcesVersion = QVZentra::ResourcesVersion;
     static constexpr int kMaxRecentProjects = 10;
 
     SettingsAdapter();

@@ -3,6 +3,7 @@
 
 #include "ProjectManager.h"
 
+#include "ProductNames.h"
 #include "QVWebAddresses.h"
 
 #include <wx/intl.h>
@@ -173,7 +174,7 @@ wxString ProjectManager::projectName(const bool& encoded) const
 
 wxString ProjectManager::applicationName() const
 {
-    return wxGetTranslation("Quorvel Skiv");
+    return wxGetTranslation(QVProduct::Name);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "QVSettingsHelper.h"
 
 #include "CppSQLite3.h"
+#include "ProductNames.h"
 #include "SharedSettsDB.h"
 
 #include <cstdio>
@@ -104,8 +105,8 @@ bool QVSettingsHelper::UpdatePrevious1_0_8()
     if (!m_pDB)
         return false;
     CppSQLite3Buffer sql;
-    sql.format("UPDATE %s SET %s = %d WHERE (%s=7 AND %s LIKE '%%(Quorvel)%%');", kServers, "IDApp", GetAppID(),
-               "Protocol", "ServerName");
+    sql.format("UPDATE %s SET %s = %d WHERE (%s=7 AND %s LIKE '%%(%s)%%');", kServers, "IDApp", GetAppID(),
+               "Protocol", "ServerName", QVProduct::ShortName);
     return m_pDB->ExecDML(sql.text());
 }
 

@@ -1,6 +1,7 @@
 #include "QVZentraAdapter.h"
 
 #include "IGui.h"
+#include "ProductNames.h"
 #include "ProjectManager.h"
 #include "TraceSystem.h"
 
@@ -39,7 +40,7 @@ void QVZentraAdapter::Init(IGui* gui, ProjectManager* manager, const bool& loggi
     // then keeps writing to the standard error stream.
     const bool writeFile = loggingActivated && !logDir.empty();
     TraceSystem* trace = TraceSystem::GetInstance();
-    trace->Init(false, nullptr, wxGetTranslation("Quorvel Skiv"),
+    trace->Init(false, nullptr, wxGetTranslation(QVProduct::Name),
                 logDir.empty() ? wxString() : logDir + "/" + kLogFileName, true, writeFile, false,
                 false);
     trace->SetVerboseMode(true);

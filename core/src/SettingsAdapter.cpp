@@ -105,7 +105,7 @@ bool SettingsAdapter::initSettings(const wxString& dbPath, const wxString& seedP
         else
             keyMissing = true;
 
-        const bool ok = m_helper->Init(WxStrToStr(_("Quorvel Skiv")), kAppVersion, WxStrToStr(dbPath),
+        const bool ok = m_helper->Init(WxStrToStr(wxGetTranslation(QVProduct::Name)), kAppVersion, WxStrToStr(dbPath),
                                        WxStrToStr(seedPath));
         ServersInfo* servers = nullptr;
         RecentProjects* recent = nullptr;

@@ -144,8 +144,8 @@ private:
     // The web view when the page may be called; null (logged when off the
     // main thread) otherwise.
     MyWebView* page(const char* operation) const;
-    wxString run(const char* operation, const char* expression);
-    wxString call(const char* operation, const char* function, const std::vector<wxString>& args);
+    wxString run(const char* operation, PageFunction function);
+    wxString call(const char* operation, PageFunction function, const std::vector<wxString>& args);
 
     IAppController& m_controller;
     MainThread& m_mainThread;

@@ -19,6 +19,7 @@
 #include "MyWebViewDelegate.h"
 #include "NativeChannel.h"
 #include "PageCaller.h"
+#include "PageFunctions.h"
 
 #include <wx/panel.h>
 
@@ -130,7 +131,10 @@ public:
     bool takeDroppedFile(const wxString& url);
 
 private:
-    bool pageSays(const wxString& expression, const char* expected);
+    // Every page call names its function through the table of PageFunctions.
+    wxString run(PageFunction function);
+    wxString call(PageFunction function, const std::vector<wxString>& arguments);
+    bool pageSays(PageFunction function, const char* expected);
     void onLoaded(wxWebViewEvent& event);
     void onNavigating(wxWebViewEvent& event);
 

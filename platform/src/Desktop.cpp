@@ -1,5 +1,6 @@
 #include "Desktop.h"
 
+#include "ProductNames.h"
 #include "QVUtils.h"
 
 #include <cstdio>
@@ -155,7 +156,7 @@ void systemLog(const wxString& line)
     }
     // Not through toNative: a line that cannot be converted must not log again.
     std::string bytes = WxStrToStr(line);
-    std::fprintf(stderr, "quorvel: %s\n", bytes.c_str());
+    std::fprintf(stderr, "%s: %s\n", QVProduct::ProgramName, bytes.c_str());
 }
 
 ErrorPresenter setErrorPresenter(ErrorPresenter presenter)

@@ -4,6 +4,7 @@
 
 #include "Desktop.h"
 #include "FileOps.h"
+#include "ProductNames.h"
 #include "QVUtils.h"
 
 #include <wx/strconv.h>
@@ -113,7 +114,7 @@ void FileSystem::ensureWorkingFolder()
         return;
     // The working folder holds the server copy of the settings: private.
     qvfiles::createPrivateFolder(perProcess, 0700);
-    qvfiles::createPrivateFolder(joinPath(perProcess, "quorvel"), 0700);
+    qvfiles::createPrivateFolder(joinPath(perProcess, QVProduct::ProgramName), 0700);
 }
 
 bool FileSystem::existsFile(const wxString& path)

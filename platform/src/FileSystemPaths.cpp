@@ -4,6 +4,7 @@
 
 #include "Desktop.h"
 #include "FileOps.h"
+#include "ProductNames.h"
 
 #include <wx/intl.h>
 
@@ -12,8 +13,6 @@
 using qvfiles::joinPath;
 
 namespace {
-
-const char* const kMakerFolderName = "Tarnwick Software"; // never translated
 
 enum class Root { Resources, Temp, Compres, PerProcess, User, Maker, ResourceFile };
 
@@ -97,7 +96,7 @@ static_assert(sizeof(kLocations) / sizeof(kLocations[0]) == 66, "one row per Typ
 
 std::string FileSystem::productName()
 {
-    return qvdesktop::toNative(wxGetTranslation("Quorvel Skiv"));
+    return qvdesktop::toNative(wxGetTranslation(QVProduct::Name));
 }
 
 std::string FileSystem::cacheFolder()
@@ -114,7 +113,7 @@ std::string FileSystem::perProcessFolder()
     std::string product = productName();
     if (caches.empty() || product.empty())
         return std::string();
-    return joinPath(joinPath(joinPath(caches, kMakerFolderName), product),
+    return joinPath(joinPath(joinPath(caches, QVProduct::MakerName), product),
                     std::to_string(static_cast<long>(::getpid())));
 }
 
@@ -123,7 +122,7 @@ std::string FileSystem::makerFolder()
     std::string data = qvdesktop::dataHome();
     if (data.empty())
         return std::string();
-    std::string maker = joinPath(data, kMakerFolderName);
+    std::string maker = joinPath(data, QVProduct::MakerName);
     if (!qvfiles::createFolder(maker))
         return std::string();
     return maker;
@@ -153,9 +152,9 @@ std::vector<std::string> FileSystem::ownFolders()
     if (product.empty())
         return folders;
     if (!caches.empty())
-        folders.push_back(joinPath(joinPath(caches, kMakerFolderName), product));
+        folders.push_back(joinPath(joinPath(caches, QVProduct::MakerName), product));
     if (!data.empty())
-        folders.push_back(joinPath(joinPath(data, kMakerFolderName), product));
+        folders.push_back(joinPath(joinPath(data, QVProduct::MakerName), product));
     return folders;
 }
 
@@ -172,10 +171,10 @@ std::string FileSystem::nativePath(TypePath location)
         base = qvdesktop::resourcesFolder();
         break;
     case Root::Temp:
-        base = joinPath(perProcessFolder(), "quorvel");
+        base = joinPath(perProcessFolder(), QVProduct::ProgramName);
         break;
     case Root::Compres:
-        base = joinPath(joinPath(perProcessFolder(), "quorvel"), "compres");
+        base = joinPath(joinPath(perProcessFolder(), QVProduct::ProgramName), "compres");
         break;
     case Root::PerProcess:
         base = perProcessFolder();

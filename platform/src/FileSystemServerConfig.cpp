@@ -20,7 +20,9 @@
 
 #include "Desktop.h"
 #include "FileOps.h"
+#include "ProductNames.h"
 #include "QVUtils.h"
+#include "ZentraResources.h"
 
 #include <json/json.h>
 
@@ -32,9 +34,6 @@ using qvdesktop::toNative;
 using qvfiles::joinPath;
 
 namespace {
-
-const int kResourceVersion = 5447;
-const char* const kApplicationName = "Quorvel Skiv"; // never translated here
 
 // The storage folders of a form folder, "storage" first.
 const char* const kStorageFolders[] = {"storage", "storage/files", "storage/csv", "storage/db"};
@@ -109,10 +108,10 @@ bool FileSystem::serverConfiguration(const wxString& validationForServer,
     out += ",\n\"conditional_rules\":";
     out += conditionalRules;
     if (forHosting)
-        out += ",\n\"resource_version\":" + std::to_string(kResourceVersion);
+        out += ",\n\"resource_version\":" + std::to_string(QVZentra::ResourcesVersion);
     out += ",\n\"application_version\":";
     out += "\"";
-    out += kApplicationName;
+    out += QVProduct::Name; // never translated here
     out += " (OSX), build ";
     out += toNative(qvdesktop::bundleVersion());
     out += "\"";

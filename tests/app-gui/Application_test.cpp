@@ -7,6 +7,7 @@
 #include "DesktopServices.h"
 #include "GuiTestSupport.h"
 #include "MyWebView.h"
+#include "ProductNames.h"
 #include "ProjectManager.h"
 #include "Sheet.h"
 #include "TestSupport.h"
@@ -83,7 +84,7 @@ protected:
     // The per-process folder in the application's cache folder.
     fs::path perProcessFolder() const
     {
-        return fs::path(std::getenv("XDG_CACHE_HOME")) / "Tarnwick Software" / "Quorvel Skiv" /
+        return fs::path(std::getenv("XDG_CACHE_HOME")) / QVProduct::MakerName / QVProduct::Name /
                std::to_string(::getpid());
     }
 

@@ -9,6 +9,7 @@
 #include "AppView.h"
 #include "FakeFileSystem.h"
 #include "GUI.h"
+#include "ProductNames.h"
 #include "ProjectManager.h"
 #include "TestSupport.h"
 
@@ -231,7 +232,10 @@ public:
     }
     long processId() override { return pid; }
 
-    std::string cacheFolder() const { return m_tmp.file("cache/Tarnwick Software/Quorvel Skiv"); }
+    std::string cacheFolder() const
+    {
+        return m_tmp.file(std::string("cache/") + QVProduct::MakerName + "/" + QVProduct::Name);
+    }
 
 private:
     Journal& m_journal;

@@ -25,8 +25,11 @@ test('every page function exists and answers a text, with or without the applica
       assert.equal(typeof page[fn](), 'string', `${fn} without arguments`);
     }
     assert.deepEqual(errors, []);
+    // The page's functions are the table and nothing else. Which names the
+    // application calls is checked against the application's own table in
+    // the editor page contract test (tests/gui).
+    assert.deepEqual(new Set(Object.keys(page)), new Set(Object.keys(PAGE_FUNCTIONS)));
   }
-  assert.equal(Object.keys(PAGE_FUNCTIONS).length, 45);
 });
 
 test('each change is handed to the application as one undo state, ' +

@@ -5,20 +5,22 @@ import { load } from './support.mjs';
 const elements = load('qv-elements.js');
 
 test('element type numbers match the names the application knows', () => {
+  // The application's numbering: the position is the number.
+  const fieldTypes = ['text', 'textarea', 'password', 'number', 'dropdown', 'radiogroup',
+    'checkbox', 'fileupload', 'email', 'url', 'date', 'listbox', 'tel'];
+  const withoutData = ['submit', 'statictext', 'image'];
   const table = [
-    ['text', 0], ['textarea', 1], ['password', 2], ['number', 3], ['dropdown', 4],
-    ['radiogroup', 5], ['checkbox', 6], ['fileupload', 7], ['email', 8], ['url', 9], ['date', 10],
-    ['listbox', 11], ['tel', 12],
+    ...fieldTypes.map((name, number) => [name, number]),
     // not data types, other case, empty: 0 like the application
-    ['submit', 0], ['statictext', 0], ['image', 0], ['Email', 0], ['TEXT', 0], ['', 0],
-    ['toString', 0]
+    ...withoutData.map((name) => [name, 0]), ['Email', 0], ['TEXT', 0], ['', 0], ['toString', 0]
   ];
   for (const [name, number] of table) {
     assert.equal(elements.getFieldType(name), number, name);
   }
-  const dataTypes = elements.TYPE_ORDER.filter(elements.isDataType);
-  assert.equal(dataTypes.length, 13);
-  assert.equal(elements.TYPE_ORDER.length, 16);
+  assert.deepEqual(new Set(elements.TYPE_ORDER.filter(elements.isDataType)), new Set(fieldTypes));
+  assert.deepEqual(new Set(elements.TYPE_ORDER), new Set([...fieldTypes, ...withoutData]));
+  assert.deepEqual(elements.TYPE_ORDER.filter((t, i) => elements.TYPE_ORDER.indexOf(t) !== i), [],
+    'listed twice');
 });
 
 test('every type can be created and has the properties of its kind', () => {

@@ -56,6 +56,21 @@ test('the model scripts work as classic browser scripts and give every page func
   assert.equal(vm.runInContext('js_form_is_empty()', context), 'false');
 });
 
+// The editor page contract test (tests/gui) learns which native methods the
+// page calls by running every method of the bridge once: that is all of
+// them only while no other script of the page reaches the application.
+test('only the bridge reaches the application', () => {
+  const { scripts } = pageScripts();
+  for (const src of scripts) {
+    if (src === 'editordata/js/qv-bridge.js') { continue; }
+    const code = fs.readFileSync(path.join(RESOURCES, src), 'utf8');
+    assert.doesNotMatch(code, /nativeApp/, src);
+    assert.doesNotMatch(code, /bridge\.(call|text|flag|has|native)\(/,
+      `${src} uses the bridge's own helpers`);
+  }
+  assert.ok(scripts.includes('editordata/js/qv-bridge.js'));
+});
+
 test('the runtime and lightbox scripts of published forms are valid scripts', () => {
   for (const file of ['common/js/qvform.js', 'common/libs_js/qvlightbox.js']) {
     const code = fs.readFileSync(path.join(RESOURCES, file), 'utf8');

@@ -7,6 +7,7 @@
 
 #include "Desktop.h"
 #include "FileOps.h"
+#include "ProductNames.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -127,14 +128,14 @@ protected:
         fs::create_directories(home);
     }
 
-    std::string product() const { return "Quorvel Skiv"; }
+    std::string product() const { return QVProduct::Name; }
     // U, W and P as the tests expect them.
-    std::string userDir() const { return dataHome + "/Tarnwick Software/" + product(); }
+    std::string userDir() const { return dataHome + "/" + QVProduct::MakerName + "/" + product(); }
     std::string perProcessDir() const
     {
-        return cacheHome + "/Tarnwick Software/" + product() + "/" + std::to_string(::getpid());
+        return cacheHome + "/" + QVProduct::MakerName + "/" + product() + "/" + std::to_string(::getpid());
     }
-    std::string workDir() const { return perProcessDir() + "/quorvel"; }
+    std::string workDir() const { return perProcessDir() + "/" + QVProduct::ProgramName; }
     std::string compresDir() const { return workDir() + "/compres"; }
 
     qvtest::TempDir tmp;

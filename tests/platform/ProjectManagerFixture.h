@@ -106,16 +106,13 @@ protected:
     }
 
     // U, W and P.
-    std::string userDir() const { return tmp.file("data") + "/Tarnwick Software/Quorvel Skiv"; }
-    std::string workDir() const
+    std::string userDir() const { return tmp.file("data") + "/" + QVProduct::MakerName + "/" + QVProduct::Name; }
+    std::string workDir() const { return perProcessDir() + "/" + QVProduct::ProgramName; }
+    std::string thumbsDir() const { return perProcessDir() + "/thumbs"; }
+    std::string perProcessDir() const
     {
-        return tmp.file("cache") + "/Tarnwick Software/Quorvel Skiv/" +
-               std::to_string(::getpid()) + "/quorvel";
-    }
-    std::string thumbsDir() const
-    {
-        return tmp.file("cache") + "/Tarnwick Software/Quorvel Skiv/" +
-               std::to_string(::getpid()) + "/thumbs";
+        return tmp.file("cache") + "/" + QVProduct::MakerName + "/" + QVProduct::Name + "/" +
+               std::to_string(::getpid());
     }
     // A path in the folder where the tests keep their forms.
     std::string form(const std::string& name) const { return tmp.file("forms/" + name); }

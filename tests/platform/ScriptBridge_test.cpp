@@ -188,13 +188,14 @@ TEST_F(ScriptBridgeTest, RenamesFollowTheRenameRules)
     }
 }
 
-TEST_F(ScriptBridgeTest, OnlyTheEighteenMethodsAreCallable)
+// Which names the table holds, against the names the editor page calls, is
+// the editor page contract test's business (tests/gui).
+TEST_F(ScriptBridgeTest, OnlyTheTableMethodsAreCallable)
 {
     bind();
     NativeValue answer;
     for (const char* name : {"eval", "setManager", "pushUndo", "obfuscateString", "formSettingsAdapter", ""})
         EXPECT_EQ(NativeCall::UnknownMethod, delegate.callNativeMethod(name, {}, answer)) << name;
-    EXPECT_EQ(18u, MyWebViewDelegate::scriptMethods().size());
     EXPECT_TRUE(controller.calls().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "GlobalsKeyFile.h"
 
+#include "ProductNames.h"
 #include "SettsFileSystem.h"
 
 #include <cerrno>
@@ -198,5 +199,5 @@ std::string GlobalsKeyFile::DefaultPath()
             return std::string();
         config = home + "/.config";
     }
-    return config + "/Tarnwick Software/SharedSettings.key";
+    return config + "/" + QVProduct::MakerName + "/SharedSettings.key";
 }

@@ -16,16 +16,16 @@ MyWebView* GUI::page(const char* operation) const
     return m_webView.get();
 }
 
-wxString GUI::run(const char* operation, const char* expression)
+wxString GUI::run(const char* operation, PageFunction function)
 {
     MyWebView* view = page(operation);
-    return view ? view->page().run(expression) : wxString();
+    return view ? view->page().run(pageFunctionCall(function)) : wxString();
 }
 
-wxString GUI::call(const char* operation, const char* function, const std::vector<wxString>& args)
+wxString GUI::call(const char* operation, PageFunction function, const std::vector<wxString>& args)
 {
     MyWebView* view = page(operation);
-    return view ? view->page().call(function, args) : wxString();
+    return view ? view->page().call(pageFunctionName(function), args) : wxString();
 }
 
 // ---------------------------------------------------------------------------
@@ -90,7 +90,7 @@ void GUI::applyTheme(const wxString& css, const wxString& pluginScripts, const w
     // Without a page nothing is applied, so nothing is logged either.
     if (!page("applyTheme"))
         return;
-    call("applyTheme", "js_apply_theme", {css, pluginScripts, pluginStyles});
+    call("applyTheme", PageFunction::ApplyTheme, {css, pluginScripts, pluginStyles});
     systemLog("Parameters:" + css + ":" + pluginScripts + ":" + pluginStyles);
 }
 
@@ -99,103 +99,103 @@ void GUI::applyTheme(const wxString& css, const wxString& pluginScripts, const w
 
 wxString GUI::getHtml()
 {
-    return run("getHtml", "js_get_html()");
+    return run("getHtml", PageFunction::GetHtml);
 }
 
 wxString GUI::getCounters()
 {
-    return run("getCounters", "js_get_Counters()");
+    return run("getCounters", PageFunction::GetCounters);
 }
 
 wxString GUI::getValidation()
 {
-    return run("getValidation", "js_get_validation()");
+    return run("getValidation", PageFunction::GetValidation);
 }
 
 wxString GUI::getValidationForClient()
 {
-    return run("getValidationForClient", "js_get_validation_for_client()");
+    return run("getValidationForClient", PageFunction::GetValidationForClient);
 }
 
 wxString GUI::getValidationForServer()
 {
-    return run("getValidationForServer", "js_get_validation_for_server()");
+    return run("getValidationForServer", PageFunction::GetValidationForServer);
 }
 
 wxString GUI::getPaymentsRules()
 {
-    return run("getPaymentsRules", "js_get_payments_rules()");
+    return run("getPaymentsRules", PageFunction::GetPaymentsRules);
 }
 
 wxString GUI::getPaymentsRulesForServer()
 {
-    return run("getPaymentsRulesForServer", "js_get_payments_rules_for_server()");
+    return run("getPaymentsRulesForServer", PageFunction::GetPaymentsRulesForServer);
 }
 
 wxString GUI::getConditionalRulesForServer()
 {
-    return run("getConditionalRulesForServer", "js_get_conditional_rules_for_server()");
+    return run("getConditionalRulesForServer", PageFunction::GetConditionalRulesForServer);
 }
 
 wxString GUI::getHtmlForPreview()
 {
-    return run("getHtmlForPreview", "js_get_preview_html()");
+    return run("getHtmlForPreview", PageFunction::GetPreviewHtml);
 }
 
 wxString GUI::getHeadForPublish()
 {
-    return run("getHeadForPublish", "js_get_publish_header()");
+    return run("getHeadForPublish", PageFunction::GetPublishHeader);
 }
 
 wxString GUI::getManualIFrameCode()
 {
-    return run("getManualIFrameCode", "js_get_manual_iframe()");
+    return run("getManualIFrameCode", PageFunction::GetManualIframe);
 }
 
 wxString GUI::getImagesApplied()
 {
-    return run("getImagesApplied", "js_get_images_applied()");
+    return run("getImagesApplied", PageFunction::GetImagesApplied);
 }
 
 wxString GUI::getSubscribeElements()
 {
-    return run("getSubscribeElements", "js_get_mailchimp_subscribe()");
+    return run("getSubscribeElements", PageFunction::GetMailchimpSubscribe);
 }
 
 wxString GUI::getHtmlForPublish(const wxString& base, const wxString& mode)
 {
     // The page's first parameter is not used here: always the empty text.
-    return call("getHtmlForPublish", "js_get_publish_body", {wxString(), base, mode});
+    return call("getHtmlForPublish", PageFunction::GetPublishBody, {wxString(), base, mode});
 }
 
 wxString GUI::getExampleForPublish(const wxString& base, const wxString& mode)
 {
-    return call("getExampleForPublish", "js_get_publish_html", {base, mode});
+    return call("getExampleForPublish", PageFunction::GetPublishHtml, {base, mode});
 }
 
 wxString GUI::getEmbeddedCode(const wxString& address)
 {
-    return call("getEmbeddedCode", "js_get_embedded_code", {address});
+    return call("getEmbeddedCode", PageFunction::GetEmbeddedCode, {address});
 }
 
 wxString GUI::getColorboxHeader(const wxString& address)
 {
-    return call("getColorboxHeader", "js_get_colorbox_head", {address});
+    return call("getColorboxHeader", PageFunction::GetColorboxHead, {address});
 }
 
 wxString GUI::getColorboxBody(const wxString& address)
 {
-    return call("getColorboxBody", "js_get_colorbox_body", {address});
+    return call("getColorboxBody", PageFunction::GetColorboxBody, {address});
 }
 
 wxString GUI::getFieldsType(const wxString& fieldType)
 {
-    return call("getFieldsType", "js_get_mailchimp_field_type", {fieldType});
+    return call("getFieldsType", PageFunction::GetMailchimpFieldType, {fieldType});
 }
 
 wxString GUI::createMailchimpFields(const wxString& json)
 {
-    return call("createMailchimpFields", "js_create_mailchimp_fields", {json});
+    return call("createMailchimpFields", PageFunction::CreateMailchimpFields, {json});
 }
 
 } // namespace qvdesktop

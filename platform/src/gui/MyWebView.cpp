@@ -190,89 +190,89 @@ void MyWebView::loadPageFile(const wxString& path)
 
 void MyWebView::setHtml(const wxString& html)
 {
-    m_page->call("js_put_html", {html});
+    call(PageFunction::PutHtml, {html});
 }
 
 void MyWebView::setCounters(const wxString& counters)
 {
-    m_page->call("js_put_Counters", {counters});
+    call(PageFunction::PutCounters, {counters});
 }
 
 void MyWebView::setValidation(const wxString& validation)
 {
-    m_page->call("js_put_validation", {validation});
+    call(PageFunction::PutValidation, {validation});
 }
 
 void MyWebView::setPaymentsRules(const wxString& rules)
 {
-    m_page->call("js_put_payments_rules", {rules});
+    call(PageFunction::PutPaymentsRules, {rules});
 }
 
 void MyWebView::doUndo(const wxString& state)
 {
-    m_page->call("js_undo_change", {state});
+    call(PageFunction::UndoChange, {state});
 }
 
 void MyWebView::doRedo(const wxString& state)
 {
-    m_page->call("js_redo_change", {state});
+    call(PageFunction::RedoChange, {state});
 }
 
 void MyWebView::disabledDatabase()
 {
-    m_page->run("js_disable_store_in_database()");
+    run(PageFunction::DisableStoreInDatabase);
 }
 
 void MyWebView::disabledMailNotif()
 {
-    m_page->run("js_disable_attach_to_mail()");
+    run(PageFunction::DisableAttachToMail);
 }
 
 void MyWebView::refreshEditor()
 {
-    m_page->run("js_refresh_editor()");
+    run(PageFunction::RefreshEditor);
 }
 
 void MyWebView::aplyOptionsList(const wxString& list, const wxString& itemId)
 {
-    m_page->call("js_apply_list", {itemId, list});
+    call(PageFunction::ApplyList, {itemId, list});
 }
 
 void MyWebView::applyBackGroundImage(const wxString& imagePath, const wxString& itemId)
 {
-    m_page->call("js_apply_background_image", {itemId, imagePath});
+    call(PageFunction::ApplyBackgroundImage, {itemId, imagePath});
 }
 
 void MyWebView::resetFormStyles()
 {
     // No element of the page keeps the keyboard focus.
     SetFocusIgnoringChildren();
-    m_page->run("js_reset_styles()");
+    run(PageFunction::ResetStyles);
 }
 
 wxString MyWebView::getElementsForm(bool withPayments)
 {
-    return m_page->call("get_elements_names", {withPayments ? "1" : "0"});
+    return call(PageFunction::ElementsNames, {withPayments ? "1" : "0"});
 }
 
 wxString MyWebView::getEmailsForm()
 {
-    return m_page->run("get_email_names()");
+    return run(PageFunction::EmailNames);
 }
 
 wxString MyWebView::getContactListForm()
 {
-    return m_page->run("get_contactlist_names()");
+    return run(PageFunction::ContactListNames);
 }
 
 wxString MyWebView::getValidationForServer()
 {
-    return m_page->run("js_get_validation_for_server()");
+    return run(PageFunction::GetValidationForServer);
 }
 
 wxString MyWebView::getValidationForClient()
 {
-    return m_page->run("js_get_validation_for_client()");
+    return run(PageFunction::GetValidationForClient);
 }
 
 void MyWebView::undo()
@@ -311,7 +311,7 @@ bool MyWebView::formIsEmpty()
 {
     // Anything but "false" counts as empty: a page that cannot answer offers
     // nothing to export.
-    return m_page->run("js_form_is_empty()") != "false";
+    return run(PageFunction::FormIsEmpty) != "false";
 }
 
 void MyWebView::readMenuState()
@@ -323,14 +323,24 @@ void MyWebView::readMenuState()
     m_menuState = state;
 }
 
-bool MyWebView::pageSays(const wxString& expression, const char* expected)
+wxString MyWebView::run(PageFunction function)
 {
-    return m_page->run(expression) == expected;
+    return m_page->run(pageFunctionCall(function));
+}
+
+wxString MyWebView::call(PageFunction function, const std::vector<wxString>& arguments)
+{
+    return m_page->call(pageFunctionName(function), arguments);
+}
+
+bool MyWebView::pageSays(PageFunction function, const char* expected)
+{
+    return run(function) == expected;
 }
 
 bool MyWebView::canCopyCutDelete()
 {
-    return pageSays("js_isitemselected()", "YES") || pageSays("js_input_text_selected()", "YES");
+    return pageSays(PageFunction::IsItemSelected, "YES") || pageSays(PageFunction::InputTextSelected, "YES");
 }
 
 bool MyWebView::canPaste()
@@ -340,16 +350,16 @@ bool MyWebView::canPaste()
         return false;
     // The clipboard holds one text here, so "all its texts" and "its first
     // text" ask the page the same question.
-    if (pageSays("js_isitemselected()", "YES"))
-        return m_page->call("js_isitem", {text}) == "YES";
-    if (pageSays("js_focused()", "YES"))
+    if (pageSays(PageFunction::IsItemSelected, "YES"))
+        return call(PageFunction::IsItem, {text}) == "YES";
+    if (pageSays(PageFunction::Focused, "YES"))
         return true;
-    return m_page->call("js_isitem", {text}) == "YES";
+    return call(PageFunction::IsItem, {text}) == "YES";
 }
 
 void MyWebView::copy()
 {
-    const wxString answer = m_page->run("js_copy()");
+    const wxString answer = run(PageFunction::Copy);
     if (!answer.empty())
         putClipboardText(answer);
     else
@@ -358,7 +368,7 @@ void MyWebView::copy()
 
 void MyWebView::cut()
 {
-    const wxString answer = m_page->run("js_cut()");
+    const wxString answer = run(PageFunction::Cut);
     if (!answer.empty())
         putClipboardText(answer);
     else
@@ -370,14 +380,14 @@ void MyWebView::paste()
     wxString text;
     if (!clipboardText(text))
         return;
-    if (m_page->call("js_paste", {text}) == "NO")
+    if (call(PageFunction::Paste, {text}) == "NO")
         m_webView->Paste();
 }
 
 void MyWebView::deleteSelection()
 {
-    if (pageSays("js_isitemselected()", "YES")) {
-        m_page->run("js_delete()");
+    if (pageSays(PageFunction::IsItemSelected, "YES")) {
+        run(PageFunction::Delete);
         return;
     }
     // The engine's own command: wxWebView's DeleteSelection needs a helper
