@@ -73,16 +73,18 @@ protected:
         page(false);
         (pm.get()->*confirm)(wx(sites));
         const Snapshot before = snapshotOf(sites);
-        if (!hosting)
+        if (!hosting) {
             EXPECT_EQ(readFile(configFile()).find("\"mail\""), std::string::npos);
+        }
 
         page(true);
         (pm.get()->*confirm)(wx(sites));
         const Snapshot after = snapshotOf(sites);
         const Snapshot uploadAfter = snapshotOf(upload());
         EXPECT_NE(before, after);
-        if (!hosting)
+        if (!hosting) {
             EXPECT_NE(readFile(configFile()).find("\"mail\""), std::string::npos);
+        }
         EXPECT_EQ(gui.count("displayAlert"), 0u);
 
         std::size_t errorsBefore = 0;
@@ -102,8 +104,9 @@ protected:
                                   errorsBefore;
                 if (now == after) {
                     EXPECT_EQ(gui.count(shown), 1u);
-                    if (hosting)
+                    if (hosting) {
                         EXPECT_EQ(snapshotOf(upload()), uploadAfter);
+                    }
                 } else {
                     // Nothing beside the export folder and not one byte of
                     // the earlier export changed, the configuration file the
