@@ -138,7 +138,7 @@ size_t AppController::utf16Length(const wxString& text)
 {
     size_t units = 0;
     for (wxUniChar c : text)
-        units += c.GetValue() > 0xFFFF ? 2 : 1;
+        units += c.GetValue() > 0xFFFF ? size_t{2} : size_t{1};
     return units;
 }
 

@@ -73,8 +73,8 @@ wxString ObfuscateString(const wxString& str, std::int32_t shift);
 struct Currency {
     Currency() = default;
     // Note the argument order: display name first, then the code.
-    Currency(const wxString& name, const wxString& code, const wxString& symbol)
-        : code(code), name(name), symbol(symbol)
+    Currency(const wxString& displayName, const wxString& isoCode, const wxString& sign)
+        : code(isoCode), name(displayName), symbol(sign)
     {
     }
 

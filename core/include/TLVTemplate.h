@@ -7,8 +7,8 @@
 struct TLVTemplate {
     // The adapter's map makes an empty record for a key it does not hold.
     TLVTemplate() = default;
-    TLVTemplate(const wxString& path, const wxString& name, bool isFromTLV, bool fromBundle)
-        : path(path), name(name), isFromTLV(isFromTLV), fromBundle(fromBundle)
+    TLVTemplate(const wxString& filePath, const wxString& displayName, bool archive, bool bundled)
+        : path(filePath), name(displayName), isFromTLV(archive), fromBundle(bundled)
     {
     }
 

@@ -20,8 +20,8 @@ enum TUndoType {
 
 struct TUndo {
     TUndo() = default;
-    TUndo(int type, const wxString& first, const wxString& second)
-        : type(type), first(first), second(second)
+    TUndo(int entryType, const wxString& firstText, const wxString& secondText)
+        : type(entryType), first(firstText), second(secondText)
     {
     }
 

@@ -127,6 +127,10 @@ Fd openFolderBelow(const std::string& anchor, const std::string& folder, bool cr
     error = EINVAL;
     if (!isAtOrBelow(folder, anchor))
         return Fd();
+    const std::vector<std::string> all = componentsOf(folder);
+    const std::size_t anchorDepth = componentsOf(anchor).size();
+    if (anchorDepth > all.size())
+        return Fd();
     const std::string anchorReal = realPath(anchor);
     if (anchorReal.empty()) {
         error = errno;
@@ -137,8 +141,7 @@ Fd openFolderBelow(const std::string& anchor, const std::string& folder, bool cr
         error = errno;
         return Fd();
     }
-    const std::vector<std::string> all = componentsOf(folder);
-    const std::vector<std::string> rest(all.begin() + componentsOf(anchor).size(), all.end());
+    const std::vector<std::string> rest(all.begin() + static_cast<std::ptrdiff_t>(anchorDepth), all.end());
     std::string expected = anchorReal == "/" ? std::string() : anchorReal;
     for (const std::string& part : rest) {
         expected += "/" + part;

@@ -219,10 +219,10 @@ public:
         gui = new PageGui(controller);
         return gui;
     }
-    ProjectManager* createManager(IFileSystem* fileSystem, IGui* gui, const wxString& language) override
+    ProjectManager* createManager(IFileSystem* fileSystem, IGui* managerGui, const wxString& language) override
     {
         m_journal.push_back("createManager(" + utf8(language) + ")");
-        return new ProjectManager(fileSystem, gui, language);
+        return new ProjectManager(fileSystem, managerGui, language);
     }
     std::string applicationCacheFolder() override { return cacheFolder(); }
     void shutdownHandOver() override

@@ -578,7 +578,7 @@ TEST(FormSettingsRead, MergeTags)
 
     const char* const addressParts[] = {"addr1", "addr2", "city", "state", "zip", "country"};
     const char* const addressMatches[] = {"street", "", "town", "", "", "land"};
-    for (int i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < 6; ++i) {
         const MailChimpFields& f = tags[1 + i];
         SCOPED_TRACE(addressParts[i]);
         EXPECT_EQ(f.tag, wxString("ADDR[") + addressParts[i] + "]");

@@ -500,13 +500,13 @@ TEST_F(ExportsTest, ConfirmHtmlIsTheNineLinesAroundTheEscapedBase)
     const wxString hostile = "https://x.example/a?b=1&c=\"><script>alert('x')</script>/";
     const wxString escaped =
         "https://x.example/a?b=1&amp;c=&quot;&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;/";
-    const wxString html = pm->getConfirmHtml(hostile);
-    EXPECT_EQ(html.Find(hostile), wxNOT_FOUND);
-    EXPECT_EQ(html.Find("<script>"), wxNOT_FOUND);
-    EXPECT_NE(html.Find("src=\"" + escaped + "confirm.js.php\""), wxNOT_FOUND);
-    EXPECT_NE(html.Find("src=\"" + escaped + "confirm.php\""), wxNOT_FOUND);
+    const wxString confirmHtml = pm->getConfirmHtml(hostile);
+    EXPECT_EQ(confirmHtml.Find(hostile), wxNOT_FOUND);
+    EXPECT_EQ(confirmHtml.Find("<script>"), wxNOT_FOUND);
+    EXPECT_NE(confirmHtml.Find("src=\"" + escaped + "confirm.js.php\""), wxNOT_FOUND);
+    EXPECT_NE(confirmHtml.Find("src=\"" + escaped + "confirm.php\""), wxNOT_FOUND);
     size_t count = 0;
-    for (size_t at = html.find(escaped); at != wxString::npos; at = html.find(escaped, at + 1))
+    for (size_t at = confirmHtml.find(escaped); at != wxString::npos; at = confirmHtml.find(escaped, at + 1))
         ++count;
     EXPECT_EQ(count, 2u);
 }

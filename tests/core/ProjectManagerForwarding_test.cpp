@@ -137,7 +137,7 @@ TEST_F(ProjectManagerTest, GatewayDataByIndexFallsBackToPayPal)
     ASSERT_EQ(gateways.size(), 3u);
     const struct {
         int index;
-        int gateway;
+        std::size_t gateway;
     } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {7, 0}, {-1, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(pm->getPaymentGatewayData(c.index).name, gateways[c.gateway]) << c.index;

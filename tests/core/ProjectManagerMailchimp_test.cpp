@@ -292,7 +292,7 @@ TEST_F(MailchimpTest, MatchesAreCheckedAgainstTheListAndTheFormsValidation)
               field("SIZE", "", "radio", false, {"S", "M"})}),
         list("e0", "Empty", {})};
     stored(settings);
-    const wxString validation = R"({
+    const wxString pageValidation = R"({
         // the page may write comments
         "email": {"required": true, "values": []},
         "name": {"required": false, "values": []},
@@ -318,25 +318,25 @@ TEST_F(MailchimpTest, MatchesAreCheckedAgainstTheListAndTheFormsValidation)
         wxString report; // empty: no message
     };
     const std::vector<Case> cases = {
-        {"acceptable", "a1", {"Email", "size", "", "size"}, validation, true, ""},
-        {"unknown list", "zz", {"Email", "size", "", ""}, validation, false, ""},
-        {"count differs", "a1", {"Email", "size", ""}, validation, false, ""},
+        {"acceptable", "a1", {"Email", "size", "", "size"}, pageValidation, true, ""},
+        {"unknown list", "zz", {"Email", "size", "", ""}, pageValidation, false, ""},
+        {"count differs", "a1", {"Email", "size", ""}, pageValidation, false, ""},
         {"validation unreadable", "a1", {"Email", "size", "", ""}, "{\"email\":", false, ""},
         {"validation no object", "a1", {"Email", "size", "", ""}, "[1,2]", false, ""},
-        {"list without fields", "e0", {}, validation, true, ""},
-        {"required field not matched", "a1", {"email", "", "", ""}, validation, false,
+        {"list without fields", "e0", {}, pageValidation, true, ""},
+        {"required field not matched", "a1", {"email", "", "", ""}, pageValidation, false,
          notMatched},
-        {"matched element not required", "a1", {"email", "Name", "", ""}, validation, false,
+        {"matched element not required", "a1", {"email", "Name", "", ""}, pageValidation, false,
          notRequired},
-        {"matched element unknown", "a1", {"email", "Other", "", ""}, validation, false,
+        {"matched element unknown", "a1", {"email", "Other", "", ""}, pageValidation, false,
          kBullet + " Your \"Other\" field must be set to \"required\" to match the MailChimp "
                    "\"FNAME\" field."},
-        {"required only when true", "a1", {"email", "hint", "", ""}, validation, false,
+        {"required only when true", "a1", {"email", "hint", "", ""}, pageValidation, false,
          kBullet + " Your \"hint\" field must be set to \"required\" to match the MailChimp "
                    "\"FNAME\" field."},
         {"options differ: one line for the field", "a1", {"email", "size", "Color", ""},
-         validation, false, colorDiffers},
-        {"several problems in field order", "a1", {"", "Name", "Color", "size"}, validation,
+         pageValidation, false, colorDiffers},
+        {"several problems in field order", "a1", {"", "Name", "Color", "size"}, pageValidation,
          false,
          kBullet + " Please match a field to the required MailChimp \"EMAIL\" field.\n\n" +
              notRequired + "\n\n" + colorDiffers},

@@ -233,8 +233,8 @@ TEST_P(AfterSaveTest, RunsAfterASuccessfulSave)
 
 auto expectGuiCall(const char* operation)
 {
-    return [operation](ProjectManagerTest& t) {
-        EXPECT_EQ(static_cast<AfterSaveTest&>(t).page().count(operation), 1u) << operation;
+    return [operation](ProjectManagerTest& fixture) {
+        EXPECT_EQ(static_cast<AfterSaveTest&>(fixture).page().count(operation), 1u) << operation;
     };
 }
 
@@ -242,8 +242,8 @@ auto expectGuiCall(const char* operation)
 // settings stop them at the errors-and-warnings notice, which names the action.
 auto expectRequestRunsAgain(const char* action)
 {
-    return [action](ProjectManagerTest& t) {
-        auto& s = static_cast<AfterSaveTest&>(t);
+    return [action](ProjectManagerTest& fixture) {
+        auto& s = static_cast<AfterSaveTest&>(fixture);
         ASSERT_EQ(s.page().count("displayErrorsAndWarningAlert"), 1u) << action;
         EXPECT_EQ(s.page().lastCall("displayErrorsAndWarningAlert").args.at(1), action);
     };
@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, AfterSaveTest,
     ::testing::Values(
         AfterSaveCase{AfterSaveNothing, "nothing", nullptr,
-                      [](ProjectManagerTest& t) {
-                          auto& s = static_cast<AfterSaveTest&>(t);
+                      [](ProjectManagerTest& fixture) {
+                          auto& s = static_cast<AfterSaveTest&>(fixture);
                           for (const char* op : {"displayOpenProject", "exit", "sendToDock",
                                                  "openLastTemplate", "getIdProject",
                                                  "getPathFromDrag"})
@@ -263,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_TRUE(s.manager().isSaved());
                       }},
         AfterSaveCase{AfterSaveNewProject, "new project", nullptr,
-                      [](ProjectManagerTest& t) {
-                          auto& s = static_cast<AfterSaveTest&>(t);
+                      [](ProjectManagerTest& fixture) {
+                          auto& s = static_cast<AfterSaveTest&>(fixture);
                           EXPECT_EQ(s.files().count("newTempDir"), 1u);
                           EXPECT_EQ(s.page().lastCall("setWinTitle").args, (Args{"new form", ""}));
                           EXPECT_FALSE(s.manager().isSaved());
@@ -272,23 +272,23 @@ INSTANTIATE_TEST_SUITE_P(
         AfterSaveCase{AfterSaveOpenProject, "open panel", nullptr,
                       expectGuiCall("displayOpenProject")},
         AfterSaveCase{AfterSaveOpenRecent, "open recent",
-                      [](ProjectManagerTest& t) {
-                          static_cast<AfterSaveTest&>(t).page().setIdProject(4242);
+                      [](ProjectManagerTest& fixture) {
+                          static_cast<AfterSaveTest&>(fixture).page().setIdProject(4242);
                       },
-                      [](ProjectManagerTest& t) {
-                          auto& s = static_cast<AfterSaveTest&>(t);
+                      [](ProjectManagerTest& fixture) {
+                          auto& s = static_cast<AfterSaveTest&>(fixture);
                           EXPECT_EQ(s.page().count("getIdProject"), 1u);
                           // No recent project has that id.
                           EXPECT_EQ(s.page().count("displayNotExistsProject"), 1u);
                       }},
         AfterSaveCase{AfterSaveOpenDragged, "open dragged",
-                      [](ProjectManagerTest& t) {
-                          auto& s = static_cast<AfterSaveTest&>(t);
+                      [](ProjectManagerTest& fixture) {
+                          auto& s = static_cast<AfterSaveTest&>(fixture);
                           s.page().setAnswer("getPathFromDrag", "/dropped/Form.qv");
                           s.page().setAnswer("getFilenameFromDrag", "Form.qv");
                       },
-                      [](ProjectManagerTest& t) {
-                          auto& s = static_cast<AfterSaveTest&>(t);
+                      [](ProjectManagerTest& fixture) {
+                          auto& s = static_cast<AfterSaveTest&>(fixture);
                           // The dropped file is opened first (the fake holds no
                           // form, so the saved project is then opened again).
                           std::vector<wxString> opened;
@@ -300,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         AfterSaveCase{AfterSaveExit, "exit", nullptr, expectGuiCall("exit")},
         AfterSaveCase{AfterSaveCloseWindow, "close window", nullptr,
-                      [](ProjectManagerTest& t) {
-                          auto& s = static_cast<AfterSaveTest&>(t);
+                      [](ProjectManagerTest& fixture) {
+                          auto& s = static_cast<AfterSaveTest&>(fixture);
                           EXPECT_EQ(s.files().count("newTempDir"), 1u);
                           EXPECT_EQ(s.page().callNames().back(), "sendToDock");
                           EXPECT_FALSE(s.manager().isSaved());

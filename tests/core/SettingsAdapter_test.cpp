@@ -246,8 +246,8 @@ TEST_F(AppSettings, ServersCrossWithoutTheTagAndReachTheStoreAtTheEnd)
         EXPECT_FALSE(a->updateServer(nullptr));
         EXPECT_FALSE(a->getServer(nullptr));
 
-        const DServer home = server("Home", "s3cret-Pass");
-        a->addServer(&home);
+        const DServer homeServer = server("Home", "s3cret-Pass");
+        a->addServer(&homeServer);
         EXPECT_EQ(names(a->getServerList()), std::vector<std::string>{"Home (Quorvel)"});
 
         DServer found;

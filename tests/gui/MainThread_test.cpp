@@ -51,8 +51,8 @@ TEST(MainThreadHandOver, AWorkerWaitsUntilTheMainThreadHasRunTheWork)
     worker.join();
     EXPECT_TRUE(allSeenByWorker);
     ASSERT_EQ(200u, order.size());
-    for (int i = 0; i < 200; ++i) {
-        EXPECT_EQ(i, order[i]);
+    for (std::size_t i = 0; i < 200; ++i) {
+        EXPECT_EQ(static_cast<int>(i), order[i]);
         EXPECT_TRUE(ranOnMain[i]);
     }
     EXPECT_EQ(0u, hand.waitingThreads());

@@ -122,7 +122,7 @@ TEST_F(PageCallTest, LargeTextsTravelBothWays)
     call("rec_answer", {"js_get_mailchimp_field_type", "echo"});
     EXPECT_EQ(large, call("js_get_mailchimp_field_type", {large}));
     // UTF-16 length: the emoji counts twice.
-    const size_t emoji = large.Freq(wxUniChar(0x1F600));
+    const size_t emoji = static_cast<size_t>(large.Freq(wxUniChar(0x1F600)));
     EXPECT_EQ(std::to_string(large.length() + emoji),
               call("rec_arg_length", {"js_get_mailchimp_field_type", "0"}).utf8_string());
 }

@@ -73,7 +73,7 @@ protected:
     }
 
     // Settings every kind of export accepts; payments as asked.
-    void acceptable(bool payments, bool lightbox = false)
+    void acceptable(bool withPayments, bool lightbox = false)
     {
         setFormName("Contact form");
         EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
@@ -85,7 +85,7 @@ protected:
         zentra.urlSlug = kFormsAddress;
         pm->formSettingsAdapter()->setZentraSettings(&zentra);
         PaymentSettings payment = *pm->formSettingsAdapter()->getPaymentSettings();
-        payment.is_present = payments;
+        payment.is_present = withPayments;
         pm->formSettingsAdapter()->setPaymentSettings(&payment);
         GeneralSettings general = *pm->formSettingsAdapter()->getGeneralSettings();
         general.colorboxenabled = lightbox;
@@ -95,9 +95,9 @@ protected:
 
     // A saved, unchanged project Contact.qv with a picture the page no
     // longer uses in the working folder.
-    void savedContact(bool payments, bool lightbox = false)
+    void savedContact(bool withPayments, bool lightbox = false)
     {
-        acceptable(payments, lightbox);
+        acceptable(withPayments, lightbox);
         writeFile(workDir() + "/common/images/unused.png", "unused");
         saved("Contact.qv");
         ASSERT_FALSE(pm->isThereChanges());

@@ -251,8 +251,8 @@ TEST_P(StagedTemplateTest, OpensAsANewFormWithPaymentsOnlyForThePaymentTemplates
     EXPECT_EQ(utf8(gui.lastCall("setHtml").args[0]), member(path, "container.data"));
     EXPECT_EQ(gui.lastCall("setWinTitle").args, (Args{"new form", wx(path)}));
     EXPECT_FALSE(pm->isSaved());
-    const bool payments = name != "Contact Form.qv" && name != "Registration Form.qv";
-    EXPECT_EQ(pm->formSettingsAdapter()->getPaymentSettings()->is_present, payments);
+    const bool hasPayments = name != "Contact Form.qv" && name != "Registration Form.qv";
+    EXPECT_EQ(pm->formSettingsAdapter()->getPaymentSettings()->is_present, hasPayments);
 
     // Its first save asks for a file.
     pm->saveProject(AfterSaveNothing);

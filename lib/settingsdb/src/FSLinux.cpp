@@ -152,8 +152,8 @@ std::wstring codePoints(const std::string& text)
     if (decode(wxConvUTF8, text.data(), text.size(), wide))
         return wide;
     wide.clear();
-    for (unsigned char c : text)
-        wide.push_back(static_cast<wchar_t>(c));
+    for (const char byte : text)
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
     return wide;
 }
 

@@ -36,11 +36,12 @@ std::string percentEncoded(const std::string& text)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : text) {
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
                                 || c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) {
-            out += static_cast<char>(c);
+            out += byte;
         } else {
             out += '%';
             out += hex[c >> 4];

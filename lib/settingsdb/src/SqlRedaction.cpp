@@ -64,7 +64,9 @@ std::size_t skipQuoted(const std::string& s, std::size_t i, char close)
 // token, and its text is as much a value as the digits.
 std::size_t skipNumber(const std::string& s, std::size_t i)
 {
-    const auto at = [&](std::size_t k) -> unsigned char { return k < s.size() ? s[k] : '\0'; };
+    const auto at = [&](std::size_t k) -> unsigned char {
+        return k < s.size() ? static_cast<unsigned char>(s[k]) : '\0';
+    };
     if (at(i) == '0' && (at(i + 1) == 'x' || at(i + 1) == 'X') && isHexDigit(at(i + 2))) {
         i += 2;
         while (isHexDigit(at(i)))
@@ -95,13 +97,15 @@ std::string RedactSqlLiterals(const std::string& sql)
 {
     std::string out;
     out.reserve(sql.size());
-    const auto at = [&](std::size_t k) -> unsigned char { return k < sql.size() ? sql[k] : '\0'; };
+    const auto at = [&](std::size_t k) -> unsigned char {
+        return k < sql.size() ? static_cast<unsigned char>(sql[k]) : '\0';
+    };
     // Whether the last significant token can stand on the left of a binary
     // minus or plus: then a sign after it is an operator, not part of a value.
     bool afterOperand = false;
     std::size_t i = 0;
     while (i < sql.size()) {
-        const unsigned char c = sql[i];
+        const unsigned char c = at(i);
         if (c == '-' && at(i + 1) == '-') {
             while (i < sql.size() && sql[i] != '\n')
                 ++i;

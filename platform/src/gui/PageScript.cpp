@@ -276,11 +276,12 @@ std::string evaluateScript(const std::string& expression)
 std::string fileUrlForFolder(const std::string& folder)
 {
     std::string url = "file://";
-    for (unsigned char c : folder) {
+    for (const char byte : folder) {
+        const auto c = static_cast<unsigned char>(byte);
         const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
         if (keep) {
-            url += static_cast<char>(c);
+            url += byte;
         } else {
             url += '%';
             url += "0123456789ABCDEF"[c >> 4];

@@ -521,7 +521,7 @@ TEST_F(DirectAccQueue, JobsGoThroughTheirStates)
             }
             ASSERT_EQ(started, count(kStarted));
         }
-        ASSERT_EQ(waiting.size(), left.size() + started);
+        ASSERT_EQ(waiting.size(), left.size() + static_cast<std::size_t>(started));
         waiting = left;
 
         // The next use of kByState, with another state.

@@ -43,7 +43,8 @@ std::string toHex(const std::string& bytes)
 {
     static const char digits[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char b : bytes) {
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
         out += digits[b >> 4];
         out += digits[b & 0x0F];
     }

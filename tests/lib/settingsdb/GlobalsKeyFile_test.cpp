@@ -101,15 +101,15 @@ TEST(GlobalsKeyFile, ConcurrentFirstStartsAgreeOnOneKey)
 {
     qvtest::TempDir dir;
     const std::string path = dir.file("a/b/SharedSettings.key");
-    constexpr int kThreads = 8;
+    constexpr std::size_t kThreads = 8;
     std::vector<std::string> keys(kThreads);
     std::vector<char> ok(kThreads, 0);
     std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
+    for (std::size_t i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i]() { ok[i] = GlobalsKeyFile::LoadOrCreate(path, keys[i]); });
     for (std::thread& t : threads)
         t.join();
-    for (int i = 0; i < kThreads; ++i)
+    for (std::size_t i = 0; i < kThreads; ++i)
         EXPECT_TRUE(ok[i]) << i;
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 1u);
     EXPECT_EQ(qvtest::readFile(path), keys[0] + "\n");
