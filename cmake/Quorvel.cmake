@@ -2,17 +2,43 @@
 
 set(QUORVEL_WARNINGS -Wall -Wextra)
 
-# quorvel_library(<name> <dir> [DEPS <targets>...])
-# One static library per folder, built from every source in <dir>/src.
+# quorvel_library(<name> MAY_USE <targets>... [DEPS <targets>...])
+# One static library per folder, built from every source in src/. MAY_USE is the rule of
+# the folder: the libraries and packages it may depend on; whatever those
+# libraries may use is allowed too. DEPS are what it links publicly. Headers
+# in include/ are public, headers in src/ private: a test that reaches them
+# links <name>_internals, which says so. quorvel_check_dependencies() holds
+# every library to its rule once all targets are defined.
 function(quorvel_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "MAY_USE;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_compile_options(${name} PRIVATE ${QUORVEL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  add_dependencies(${name} check_no_wx_gui)
+  add_dependencies(${name} check_no_wx_gui check_includes)
+
+  add_library(${name}_internals INTERFACE)
+  target_include_directories(${name}_internals INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name}_internals INTERFACE ${name})
+
+  quorvel_register_library(${name}
+    PUBLIC_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/src
+    MAY_USE ${ARG_MAY_USE})
+endfunction()
+
+# quorvel_header_library(<name> DIR <dir> MAY_USE <targets>...)
+# Headers only, for code that needs a few declarations of a library without
+# linking the library itself.
+function(quorvel_header_library name)
+  cmake_parse_arguments(ARG "" "DIR" "MAY_USE" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${dir})
+  target_link_libraries(${name} INTERFACE ${ARG_MAY_USE})
+  quorvel_register_library(${name} PUBLIC_HEADERS ${dir} MAY_USE ${ARG_MAY_USE})
 endfunction()
 
 # quorvel_gtest(<name> LABEL <label> LIBS <targets>... [SOURCES <files>...] [TSAN]
@@ -51,3 +77,5 @@ function(quorvel_gtest name)
     TEST_PREFIX "${name}."
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/DependencyRules.cmake)
