@@ -1,6 +1,16 @@
 # Helpers shared by the folders' CMakeLists.
 
-set(QUORVEL_WARNINGS -Wall -Wextra)
+# The warnings every target of our own code is built with. Some only mean
+# something in C++; the C sources (the fault shim) get the rest.
+set(QUORVEL_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion
+    $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast> $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+# CI builds with QUORVEL_WERROR=ON so that a new warning fails the build. It
+# rides on QUORVEL_WARNINGS, which only our own targets use: third-party
+# code is never built with it, and its headers come in as system includes.
+option(QUORVEL_WERROR "Treat warnings in the project's own code as errors" OFF)
+if(QUORVEL_WERROR)
+  list(APPEND QUORVEL_WARNINGS -Werror)
+endif()
 
 # quorvel_library(<name> MAY_USE <targets>... [DEPS <targets>...])
 # One static library per folder, built from every source in src/. MAY_USE is the rule of
