@@ -12,21 +12,32 @@ if(QUORVEL_WERROR)
   list(APPEND QUORVEL_WARNINGS -Werror)
 endif()
 
-# quorvel_library(<name> MAY_USE <targets>... [DEPS <targets>...])
-# One static library per folder, built from every source in src/. MAY_USE is the rule of
+# quorvel_library(<name> MAY_USE <targets>... [DEPS <targets>...] [PARTS <object libraries>...])
+# One static library per folder, built from every source in src/ except those
+# a part (an object library of this folder) compiles. MAY_USE is the rule of
 # the folder: the libraries and packages it may depend on; whatever those
 # libraries may use is allowed too. DEPS are what it links publicly. Headers
 # in include/ are public, headers in src/ private: a test that reaches them
 # links <name>_internals, which says so. quorvel_check_dependencies() holds
 # every library to its rule once all targets are defined.
 function(quorvel_library name)
-  cmake_parse_arguments(ARG "" "" "MAY_USE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "MAY_USE;DEPS;PARTS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  foreach(part IN LISTS ARG_PARTS)
+    get_target_property(part_dir ${part} SOURCE_DIR)
+    get_target_property(part_sources ${part} SOURCES)
+    foreach(src IN LISTS part_sources)
+      get_filename_component(src ${src} ABSOLUTE BASE_DIR ${part_dir})
+      list(REMOVE_ITEM sources ${src})
+    endforeach()
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_compile_options(${name} PRIVATE ${QUORVEL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # An object library's objects go only to the targets that link it directly.
+  target_link_libraries(${name} PRIVATE ${ARG_PARTS})
   add_dependencies(${name} check_no_wx_gui check_includes)
 
   add_library(${name}_internals INTERFACE)
@@ -36,7 +47,7 @@ function(quorvel_library name)
   quorvel_register_library(${name}
     PUBLIC_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/src
-    MAY_USE ${ARG_MAY_USE})
+    MAY_USE ${ARG_MAY_USE} ${ARG_PARTS})
 endfunction()
 
 # quorvel_header_library(<name> DIR <dir> MAY_USE <targets>...)

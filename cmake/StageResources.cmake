@@ -10,10 +10,11 @@ foreach(rel IN LISTS files)
   endif()
   get_filename_component(dir "${DST}/${rel}" DIRECTORY)
   file(MAKE_DIRECTORY "${dir}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${SRC}/${rel}" "${DST}/${rel}"
-                  RESULT_VARIABLE rc)
+  # In this process: a child per file made staging the slowest step of a
+  # small machine's build.
+  file(COPY_FILE "${SRC}/${rel}" "${DST}/${rel}" ONLY_IF_DIFFERENT RESULT rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "could not stage resource ${rel}")
+    message(FATAL_ERROR "could not stage resource ${rel}: ${rc}")
   endif()
 endforeach()
 file(TOUCH "${STAMP}")
