@@ -69,6 +69,7 @@ endfunction()
 # marks executables whose tests also run in the ThreadSanitizer build, which
 # builds only the target tsan_tests. Executables labelled unit are also
 # gathered in unit_tests, which the AddressSanitizer build builds alone.
+set(QUORVEL_TEST_SHARDS 4 CACHE STRING "GoogleTest shards per test executable in the sanitizer builds")
 add_custom_target(tsan_tests)
 add_custom_target(unit_tests)
 function(quorvel_gtest name)
@@ -93,10 +94,28 @@ function(quorvel_gtest name)
   if(ARG_LABEL STREQUAL "unit")
     add_dependencies(unit_tests ${name})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${name}."
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+  if(QUORVEL_SANITIZE STREQUAL "")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${name}."
+      PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+  elseif((QUORVEL_SANITIZE STREQUAL "thread" AND ARG_TSAN)
+         OR (QUORVEL_SANITIZE STREQUAL "address" AND ARG_LABEL STREQUAL "unit"))
+    # A sanitized process takes about a second to start, which one process
+    # per test case paid a thousand times over. The sanitizer builds run each
+    # executable in a few GoogleTest shards instead: every case still runs,
+    # the shards keep the cores busy, and a failure names the shard, whose
+    # output lists the failing cases. Each sanitizer build registers only
+    # what it builds: the unit executables, or those marked TSAN.
+    math(EXPR last_shard "${QUORVEL_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last_shard})
+      set(environment GTEST_TOTAL_SHARDS=${QUORVEL_TEST_SHARDS} GTEST_SHARD_INDEX=${shard}
+          ${ARG_ENVIRONMENT})
+      add_test(NAME ${name}.shard${shard} COMMAND ${name})
+      set_tests_properties(${name}.shard${shard} PROPERTIES
+        LABELS ${ARG_LABEL} TIMEOUT 1800 ENVIRONMENT "${environment}")
+    endforeach()
+  endif()
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DependencyRules.cmake)

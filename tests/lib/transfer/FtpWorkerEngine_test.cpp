@@ -439,10 +439,13 @@ TEST_F(Engine, PauseAndResumeRunningJob)
     EXPECT_EQ(0, engine->pool->GetJobQueueCount(false, -1));
 
     control.release();
-    ASSERT_TRUE(waitUntil([&] { return job->state.load() == StateCompleted; }));
-    const auto states = statesOf(log, number);
-    ASSERT_GE(states.size(), 5u);
-    EXPECT_EQ(StateCompleted, states.back());
+    // The state changes before its announcement reaches the callback.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto states = statesOf(log, number);
+        return !states.empty() && states.back() == StateCompleted;
+    }));
+    EXPECT_EQ(StateCompleted, job->state.load());
+    EXPECT_GE(statesOf(log, number).size(), 5u);
 }
 
 TEST_F(Engine, PauseAllAndResumeAllCountTheirSuccesses)
