@@ -107,7 +107,8 @@ public:
     void closeProgress() override;
     void showSavePanel(const wxString& proposedName, const wxString& message,
                        PanelHandler onEnd) override;
-    void showOpenPanel(OpenPanelKind kind, const wxString& startFolder, PanelHandler onEnd) override;
+    void showOpenPanel(OpenPanelKind kind, const wxString& startFolder,
+                       PanelHandler onEnd) override;
     void showFolderPanel(const wxString& proposedName, PanelHandler onEnd) override;
     void clearRecentMenu() override;
     void addRecentItem(const wxString& title, int id) override;

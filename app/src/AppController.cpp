@@ -2,8 +2,8 @@
 // termination.
 
 #include "AppController.h"
-#include "AppControllerParts.h"
 
+#include "AppControllerParts.h"
 #include "Desktop.h"
 #include "IFileSystem.h"
 #include "IGui.h"

@@ -5,7 +5,6 @@
 
 #include "AppController.h"
 #include "AppControllerParts.h"
-
 #include "ProjectManager.h"
 
 #include <wx/intl.h>
@@ -97,9 +96,9 @@ void AppController::openDoc()
 void AppController::saveDoc(int afterSave, const wxString& proposedName)
 {
     m_savePanelUp = true;
-    view().showSavePanel(proposedName, wxString(), [this, afterSave](bool ok, const wxString& path) {
-        onSavePanel(afterSave, ok, path);
-    });
+    view().showSavePanel(
+        proposedName, wxString(),
+        [this, afterSave](bool ok, const wxString& path) { onSavePanel(afterSave, ok, path); });
 }
 
 void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
@@ -119,7 +118,9 @@ void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
     // The panel asked about replacing the name without ".qv" only: a file
     // under the full name is replaced only once the user chose that name.
     if (refusal.empty() && appended && m_fileSystem && m_fileSystem->existsFile(path))
-        refusal = wxString::Format(wxString::FromUTF8("\u201C%s\u201D already exists. Choose it again to replace it."), name);
+        refusal = wxString::Format(
+            wxString::FromUTF8("\u201C%s\u201D already exists. Choose it again to replace it."),
+            name);
     if (!refusal.empty()) {
         // The panel comes back for a correction, with the reason.
         view().showSavePanel(name, refusal, [this, afterSave](bool again, const wxString& next) {

@@ -11,7 +11,6 @@
 
 #include "AppController.h"
 #include "AppControllerParts.h"
-
 #include "Desktop.h"
 #include "ProjectManager.h"
 #include "QVWebAddresses.h"
@@ -193,7 +192,8 @@ void AppController::displayResponsiveAlert()
 {
     AlertRequest alert;
     alert.message = text(LS_INFORMATION);
-    alert.informative = _("This theme is responsive: the form adapts itself to the width of the screen it is shown on.");
+    alert.informative = _("This theme is responsive: the form adapts itself to the width of the "
+                          "screen it is shown on.");
     alert.defaultButton = text(LS_OK);
     view().showAlert(alert, IAppView::EndHandler());
 }
@@ -203,7 +203,8 @@ void AppController::displayResponsiveAlert()
 
 void AppController::showDirExport(int afterSave)
 {
-    const wxString proposed = (m_manager ? m_manager->projectName(false) : wxString()) + getFolderNameExported();
+    const wxString proposed =
+        (m_manager ? m_manager->projectName(false) : wxString()) + getFolderNameExported();
     view().showFolderPanel(proposed, [this, afterSave](bool ok, const wxString& folder) {
         if (!ok || !m_manager)
             return;
@@ -232,15 +233,15 @@ void AppController::showColorboxExportWin(const wxString& headCode, const wxStri
                                           const wxString& folder)
 {
     const int kind = m_exportType;
-    const wxString intro = text(kind == ExportManual || kind == ExportAutomatedLightbox
-                                    ? LS_POPUP_EXPORT_THREE_STEPS
-                                    : LS_POPUP_EXPORT_TWO_STEPS);
+    const wxString intro =
+        text(kind == ExportManual || kind == ExportAutomatedLightbox ? LS_POPUP_EXPORT_THREE_STEPS
+                                                                     : LS_POPUP_EXPORT_TWO_STEPS);
     view().showTextSheet(text(LS_EXPORT_FILES),
                          intro + "\n\n" + folder + "\n\n" + headCode + "\n\n" + bodyCode);
 }
 
-void AppController::showAutomatedExportSuccessWin(const wxString& headCode, const wxString& bodyCode,
-                                                  const wxString& folder)
+void AppController::showAutomatedExportSuccessWin(const wxString& headCode,
+                                                  const wxString& bodyCode, const wxString& folder)
 {
     view().showTextSheet(text(LS_EXPORT_FILES), folder + "\n\n" + headCode + "\n\n" + bodyCode);
 }
@@ -274,22 +275,19 @@ void AppController::showSettingsPanel()
     view().showTextSheet(text(LS_PANEL_GENERAL), _("The form settings of this project."));
 }
 
-void AppController::clearTLVTemplates(bool)
-{
-}
+void AppController::clearTLVTemplates(bool) {}
 
 void AppController::tlvTemplateToSettings(const wxString&, const wxString&, const wxString&, bool)
 {
 }
 
-void AppController::setEmailTemplate(const wxString&, const wxString&, bool, bool)
-{
-}
+void AppController::setEmailTemplate(const wxString&, const wxString&, bool, bool) {}
 
 void AppController::openImportFromTLV(bool isNotification)
 {
-    view().showTextSheet(isNotification ? text(LS_PANEL_NOTIFICATION) : text(LS_PANEL_CONFIRM),
-                         _("Email templates are imported on the email panels of the form settings."));
+    view().showTextSheet(
+        isNotification ? text(LS_PANEL_NOTIFICATION) : text(LS_PANEL_CONFIRM),
+        _("Email templates are imported on the email panels of the form settings."));
 }
 
 void AppController::updateNameInNewsTmp(const wxString&, const wxString&)
@@ -448,12 +446,13 @@ void AppController::getBackGroundImage(const wxString& elementId)
     wxString start = m_manager->getImagesResourceFolder();
     if (start.StartsWith("~"))
         start = wxString::FromUTF8(qvdesktop::homeFolder()) + start.Mid(1);
-    view().showOpenPanel(OpenPanelKind::Image, start, [this, elementId](bool ok, const wxString& path) {
-        if (!ok || !m_manager)
-            return;
-        const wxString copy = m_manager->copyImageToTempDir(path);
-        view().applyBackGroundImage(copy, elementId);
-    });
+    view().showOpenPanel(OpenPanelKind::Image, start,
+                         [this, elementId](bool ok, const wxString& path) {
+                             if (!ok || !m_manager)
+                                 return;
+                             const wxString copy = m_manager->copyImageToTempDir(path);
+                             view().applyBackGroundImage(copy, elementId);
+                         });
 }
 
 void AppController::showPaymentsAlert()

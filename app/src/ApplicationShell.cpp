@@ -9,9 +9,7 @@
 
 namespace qvapp {
 
-ApplicationShell::ApplicationShell(IAppServices& services) : m_services(services)
-{
-}
+ApplicationShell::ApplicationShell(IAppServices& services) : m_services(services) {}
 
 ApplicationShell::~ApplicationShell()
 {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,8 +101,8 @@ LanguageCheck::Outcome LanguageCheck::check(const std::string& file)
     if (!languages.empty() && languages.front() == "en")
         return Outcome::Run;
     if (!storeEnglish(file)) {
-        qvdesktop::systemLog("The interface language could not be stored in " + wxString::FromUTF8(file) +
-                             "; starting in English");
+        qvdesktop::systemLog("The interface language could not be stored in " +
+                             wxString::FromUTF8(file) + "; starting in English");
         return Outcome::Run;
     }
     const std::vector<std::string> stored = readLanguages(file);
@@ -119,8 +120,9 @@ void LanguageCheck::restartOurselves(char** argv)
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     ::execv(error ? "/proc/self/exe" : self.c_str(), argv);
     const char* name = argv && argv[0] ? argv[0] : QVProduct::ProgramName;
-    qvdesktop::systemLog(wxString::Format("*** ERROR: %s should have been terminated, but we are still running (%s)",
-                                          wxString::FromUTF8(name), wxString::FromUTF8(std::strerror(errno))));
+    qvdesktop::systemLog(
+        wxString::Format("*** ERROR: %s should have been terminated, but we are still running (%s)",
+                         wxString::FromUTF8(name), wxString::FromUTF8(std::strerror(errno))));
 }
 
 } // namespace qvapp

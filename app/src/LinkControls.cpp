@@ -46,7 +46,8 @@ void LinkButton::setTitleWithLink(const wxString& title)
 
 bool LinkButton::showsHandCursor() const
 {
-    auto* window = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<LinkButton*>(this)));
+    auto* window =
+        dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<LinkButton*>(this)));
     return window && window->IsActive();
 }
 

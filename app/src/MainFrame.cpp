@@ -172,23 +172,56 @@ void MainFrame::onCommand(wxCommandEvent& event)
     }
     AppController& c = *m_controller;
     switch (command) {
-    case AppCommand::NewDoc: c.alertNewDoc(); break;
-    case AppCommand::OpenDoc: c.alertOpenDoc(); break;
-    case AppCommand::OpenRecent: c.alertOpenRecent(recentIdOf(id)); break;
-    case AppCommand::RecentMenu: c.recentMenu(); break;
-    case AppCommand::OpenTemplate: c.alertOpenTemplate(id - ID_TemplateFirst); break;
-    case AppCommand::TemplatesMenu: break;
-    case AppCommand::SaveDoc: c.alertSaveDoc(); break;
-    case AppCommand::SaveAs: c.alertSaveAs(); break;
-    case AppCommand::RevertToSave: c.revertToSave(); break;
-    case AppCommand::Publish: c.publish(); break;
-    case AppCommand::ManualIFrameExport: c.manualIFrameExport(); break;
-    case AppCommand::AutomatedExport: c.automatedExport(); break;
-    case AppCommand::ZentraPublish: c.zentrapublish(); break;
-    case AppCommand::OpenTheme: c.alertOpenTheme(); break;
-    case AppCommand::ImportTheme: c.importTheme(); break;
-    case AppCommand::ShowSettings: c.showSettingsPanel(); break;
-    case AppCommand::CloseWindow: Close(); break;
+    case AppCommand::NewDoc:
+        c.alertNewDoc();
+        break;
+    case AppCommand::OpenDoc:
+        c.alertOpenDoc();
+        break;
+    case AppCommand::OpenRecent:
+        c.alertOpenRecent(recentIdOf(id));
+        break;
+    case AppCommand::RecentMenu:
+        c.recentMenu();
+        break;
+    case AppCommand::OpenTemplate:
+        c.alertOpenTemplate(id - ID_TemplateFirst);
+        break;
+    case AppCommand::TemplatesMenu:
+        break;
+    case AppCommand::SaveDoc:
+        c.alertSaveDoc();
+        break;
+    case AppCommand::SaveAs:
+        c.alertSaveAs();
+        break;
+    case AppCommand::RevertToSave:
+        c.revertToSave();
+        break;
+    case AppCommand::Publish:
+        c.publish();
+        break;
+    case AppCommand::ManualIFrameExport:
+        c.manualIFrameExport();
+        break;
+    case AppCommand::AutomatedExport:
+        c.automatedExport();
+        break;
+    case AppCommand::ZentraPublish:
+        c.zentrapublish();
+        break;
+    case AppCommand::OpenTheme:
+        c.alertOpenTheme();
+        break;
+    case AppCommand::ImportTheme:
+        c.importTheme();
+        break;
+    case AppCommand::ShowSettings:
+        c.showSettingsPanel();
+        break;
+    case AppCommand::CloseWindow:
+        Close();
+        break;
     }
 }
 
@@ -212,13 +245,27 @@ int MainFrame::recentIdOf(int itemId) const
 void MainFrame::onEdit(wxCommandEvent& event)
 {
     switch (event.GetId()) {
-    case wxID_UNDO: m_webView->undo(); break;
-    case wxID_REDO: m_webView->redo(); break;
-    case wxID_CUT: m_webView->cut(); break;
-    case wxID_COPY: m_webView->copy(); break;
-    case wxID_PASTE: m_webView->paste(); break;
-    case wxID_DELETE: m_webView->deleteSelection(); break;
-    default: event.Skip(); break;
+    case wxID_UNDO:
+        m_webView->undo();
+        break;
+    case wxID_REDO:
+        m_webView->redo();
+        break;
+    case wxID_CUT:
+        m_webView->cut();
+        break;
+    case wxID_COPY:
+        m_webView->copy();
+        break;
+    case wxID_PASTE:
+        m_webView->paste();
+        break;
+    case wxID_DELETE:
+        m_webView->deleteSelection();
+        break;
+    default:
+        event.Skip();
+        break;
     }
 }
 
@@ -226,10 +273,18 @@ void MainFrame::onUpdateEdit(wxUpdateUIEvent& event)
 {
     const qvdesktop::MyWebView::MenuState& state = m_webView->menuState();
     switch (event.GetId()) {
-    case wxID_UNDO: event.Enable(m_webView->canUndo()); break;
-    case wxID_REDO: event.Enable(m_webView->canRedo()); break;
-    case wxID_PASTE: event.Enable(state.canPaste); break;
-    default: event.Enable(state.canCopyCutDelete); break;
+    case wxID_UNDO:
+        event.Enable(m_webView->canUndo());
+        break;
+    case wxID_REDO:
+        event.Enable(m_webView->canRedo());
+        break;
+    case wxID_PASTE:
+        event.Enable(state.canPaste);
+        break;
+    default:
+        event.Enable(state.canCopyCutDelete);
+        break;
     }
 }
 
@@ -411,7 +466,8 @@ void MainFrame::runPanel(const PanelRequest& request, PanelHandler onEnd)
         } else if (request.kind == PanelRequest::Save) {
             wxFileDialog dialog(this, request.message.empty() ? wxString("Save") : request.message,
                                 request.startFolder, request.proposedName,
-                                wildcardOf(OpenPanelKind::Project), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                                wildcardOf(OpenPanelKind::Project),
+                                wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
             ok = dialog.ShowModal() == wxID_OK;
             path = dialog.GetPath();
         } else {
@@ -472,8 +528,8 @@ void MainFrame::addRecentItem(const wxString& title, int id)
     m_recentIds[itemId] = id;
 }
 
-void MainFrame::addTemplateItem(bool paymentTemplate, const wxString& title, const wxString& toolTip,
-                                int tag)
+void MainFrame::addTemplateItem(bool paymentTemplate, const wxString& title,
+                                const wxString& toolTip, int tag)
 {
     if (tag < 0 || ID_TemplateFirst + tag > ID_TemplateLast)
         return;

@@ -16,7 +16,7 @@ struct DServer {
     wxString url;
     wxString user;
     wxString password;
-    std::int32_t protocol = 0;  // an EFtpWorkerProtocols value; 7 the hosting service
+    std::int32_t protocol = 0; // an EFtpWorkerProtocols value; 7 the hosting service
     std::int32_t port = 0;
     wxString localFolder;
     wxString remoteFolder;

@@ -40,9 +40,9 @@ std::int32_t getFieldType(const std::string& typeName);
 struct EmailSettings {
     // A message text chosen or written by the user, or made from a template.
     struct CustomMessage {
-        wxString key;     // email template applied to the message
+        wxString key; // email template applied to the message
         wxString subject;
-        wxString body;    // HTML
+        wxString body; // HTML
         bool is_present = false;
         bool is_from_tlv = false; // body made with the email-design application
     };
@@ -123,7 +123,7 @@ struct MailChimpFields {
     bool isGrouping = false;
     std::vector<wxString> groupingIDs; // parallel to choices
     std::vector<wxString> choices;
-    wxString qv_name; // matched form element; empty when none
+    wxString qv_name;                       // matched form element; empty when none
     std::vector<wxString> matchingElements; // not stored: filled when matching
 };
 

@@ -25,10 +25,10 @@ public:
 
 // Error and warning bits of checkErrorAndWarning.
 enum : std::uint32_t {
-    FSCHECK_NO_HOSTING_ACCOUNT = 0x1,      // error
-    FSCHECK_NOTIFICATION_INCOMPLETE = 0x2, // error
-    FSCHECK_AUTORESPONSE_INCOMPLETE = 0x4, // error
-    FSCHECK_DATABASE_INCOMPLETE = 0x8,     // error
+    FSCHECK_NO_HOSTING_ACCOUNT = 0x1,        // error
+    FSCHECK_NOTIFICATION_INCOMPLETE = 0x2,   // error
+    FSCHECK_AUTORESPONSE_INCOMPLETE = 0x4,   // error
+    FSCHECK_DATABASE_INCOMPLETE = 0x8,       // error
     FSCHECK_HOSTING_IGNORES_DATABASE = 0x10, // warning
     FSCHECK_HOSTING_IGNORES_FILE = 0x20,     // warning
     FSCHECK_NO_RESULTS = 0x40,               // warning

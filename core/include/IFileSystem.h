@@ -183,8 +183,7 @@ public:
     // Deletes the entries of `imagesFolder` that the "|"-separated list does
     // not name. A list naming nothing (the page gave no answer) deletes
     // nothing.
-    virtual void cleanUnusedImages(const wxString& imagesFolder,
-                                   const wxString& imagesApplied) = 0;
+    virtual void cleanUnusedImages(const wxString& imagesFolder, const wxString& imagesApplied) = 0;
     // True when a file or folder exists at the path (symbolic links followed).
     virtual bool existsFile(const wxString& path) = 0;
     // The absolute path of a location, with "/" appended when asked; the
@@ -215,10 +214,8 @@ public:
     virtual void copyFolderNewItems(const wxString& destination, const wxString& source) = 0;
     virtual std::vector<std::pair<wxString, wxString>> populateThemeDescriptors() = 0;
     virtual std::pair<wxString, wxString> populateThemeDescriptor(const wxString& themeFile) = 0;
-    virtual void populateThumbsImages(const wxString& themeName,
-                                      const wxString& previewImage) = 0;
-    virtual void populateThemeResources(const wxString& themeName,
-                                        const wxString& displayName) = 0;
+    virtual void populateThumbsImages(const wxString& themeName, const wxString& previewImage) = 0;
+    virtual void populateThemeResources(const wxString& themeName, const wxString& displayName) = 0;
     // Installs the theme file in the user themes folder once it passed every
     // check (a sound archive with a style folder and the descriptor of a
     // usable theme) and returns the installed path; empty, with nothing

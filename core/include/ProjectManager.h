@@ -155,8 +155,7 @@ public:
     // The arguments for the hosting adapter, from the form's hosting
     // settings and the stored account. An account that is not stored gives
     // empty credentials: the adapter's sign-in then fails and says so.
-    HostingTransfer hostingTransfer(const bool& automated, const wxString& folder,
-                                    ExportType type);
+    HostingTransfer hostingTransfer(const bool& automated, const wxString& folder, ExportType type);
     // Hands hostingTransfer's arguments to the hosting adapter, which shows
     // the publish window and runs the upload.
     void ZentraStartTransfer(const bool& automated, const wxString& folder, ExportType type);

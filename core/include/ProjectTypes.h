@@ -22,7 +22,7 @@ enum AfterSave {
 
 // The kind of a finished export or publish.
 enum ExportType {
-    ExportManual = 1,            // also the manual iFrame export in its lightbox form
+    ExportManual = 1, // also the manual iFrame export in its lightbox form
     ExportAutomated = 2,
     ExportAutomatedLightbox = 3,
     ExportPublish = 4,

@@ -51,11 +51,10 @@ public:
                                    const bool& keepMode);
     // Starts a publish (automated false) or the upload of an automated export
     // from `uploadFolder`, showing the publish window.
-    void ZentraStartTransfer(const wxString& user, const wxString& password,
-                             const long& accountId, const wxString& formsAddress,
-                             const wxString& uploadFolder, const bool& automated,
-                             const int& resourcesVersion, const wxString& localFolder,
-                             ExportType type);
+    void ZentraStartTransfer(const wxString& user, const wxString& password, const long& accountId,
+                             const wxString& formsAddress, const wxString& uploadFolder,
+                             const bool& automated, const int& resourcesVersion,
+                             const wxString& localFolder, ExportType type);
     // Stops the transfer; every later report of it is dropped. Returns the
     // client's answer, 0 when there is no transfer to stop.
     int CancelZentraTransfer(bool flag);

@@ -57,8 +57,7 @@ private:
     bool GetCondition(std::string_view text, Json::Value& node) const;
     // Reads the operator word at `pos` and moves `pos` past it; the empty
     // text when the word is no operator of the kind.
-    static std::string GetRuleOperator(std::string_view text, std::size_t& pos,
-                                       eOperatorType type);
+    static std::string GetRuleOperator(std::string_view text, std::size_t& pos, eOperatorType type);
     static bool ValidateOperator(std::string_view word, eOperatorType type);
     // The value after the opening double quote at `quote`, with escaped
     // quotes unescaped; `end` receives the position of the closing quote

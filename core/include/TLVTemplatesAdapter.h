@@ -84,8 +84,7 @@ public:
     std::pair<wxString, wxString> loadNotifTemplateProject(const wxString& key,
                                                            const wxString& html,
                                                            const wxString& displayName);
-    std::pair<wxString, wxString> loadAutoTemplateProject(const wxString& key,
-                                                          const wxString& html,
+    std::pair<wxString, wxString> loadAutoTemplateProject(const wxString& key, const wxString& html,
                                                           const wxString& displayName);
 
     // Writes the elements description into the working folder and opens the

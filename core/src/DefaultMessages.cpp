@@ -76,10 +76,9 @@ const char kConfirmationPageHead[] =
     "<p>Here&rsquo;s what was sent:</p>\n"
     "<div>[_form_results_]</div>\n"
     "<h3>Let&rsquo;s go <a href=\"";
-const char kConfirmationPageTail[] =
-    "\" target=\"_blank\" rel=\"noopener\">Back Home</a></h3>\n"
-    "</body>\n"
-    "</html>";
+const char kConfirmationPageTail[] = "\" target=\"_blank\" rel=\"noopener\">Back Home</a></h3>\n"
+                                     "</body>\n"
+                                     "</html>";
 
 // The payment step: the order summary, into which the server application
 // puts the block qv_confirm_inline with one button per offered gateway. The

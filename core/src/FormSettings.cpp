@@ -38,8 +38,8 @@ std::int32_t getFieldType(const std::string& typeName)
 {
     // The position is the number; the editor page uses the same numbering.
     static const char* const names[] = {
-        "text", "textarea", "password", "number", "dropdown", "radiogroup", "checkbox",
-        "fileupload", "email", "url", "date", "listbox", "tel",
+        "text",       "textarea", "password", "number", "dropdown", "radiogroup", "checkbox",
+        "fileupload", "email",    "url",      "date",   "listbox",  "tel",
     };
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(names)); ++i) {
         if (typeName == names[i])

@@ -30,10 +30,9 @@ bool differs(const DataSettings& a, const DataSettings& b)
     const auto& bd = b.save_database;
     if (ad.is_present != bd.is_present)
         return true;
-    return ad.is_present &&
-           (ad.server != bd.server || ad.port != bd.port || ad.username != bd.username ||
-            ad.password != bd.password || ad.database != bd.database ||
-            ad.tablename != bd.tablename);
+    return ad.is_present && (ad.server != bd.server || ad.port != bd.port ||
+                             ad.username != bd.username || ad.password != bd.password ||
+                             ad.database != bd.database || ad.tablename != bd.tablename);
 }
 
 // Only the text of the chosen kind of redirect counts.

@@ -2,7 +2,6 @@
 // settings follow the renaming of a form element.
 
 #include "FormSettingsAdapter.h"
-
 #include "QVUtils.h"
 
 bool FormSettingsAdapter::canEnablePayments() const
@@ -52,8 +51,8 @@ bool FormSettingsAdapter::hasMySQLIncomplete() const
     const DataSettings::SaveDatabase& db = m_data->save_database;
     if (!db.is_present)
         return false;
-    return db.database.empty() || db.password.empty() || db.server.empty() ||
-           db.username.empty() || db.tablename.empty() || db.port <= 0;
+    return db.database.empty() || db.password.empty() || db.server.empty() || db.username.empty() ||
+           db.tablename.empty() || db.port <= 0;
 }
 
 bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action) const
@@ -148,9 +147,9 @@ void FormSettingsAdapter::updateNameInSettings(const wxString& oldToken, const w
     for (const char* suffix : {"_price]", "_invoicetext]"}) {
         const wxString from = "[" + oldName + suffix;
         const wxString to = newToken.empty() ? wxString() : "[" + newName + suffix;
-        for (wxString* text : {&a.custom.subject, &a.custom.body, &n.custom.subject,
-                               &n.custom.body, &m_redirect->confirmpage,
-                               &m_redirect->inline_message, &m_payment->confirmpayment}) {
+        for (wxString* text :
+             {&a.custom.subject, &a.custom.body, &n.custom.subject, &n.custom.body,
+              &m_redirect->confirmpage, &m_redirect->inline_message, &m_payment->confirmpayment}) {
             replaceStandardString(*text, from, to);
         }
     }

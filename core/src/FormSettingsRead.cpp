@@ -6,9 +6,8 @@
 // wrong kind makes the whole document unreadable (DamagedSettingsError)
 // rather than giving a half-read form.
 
-#include "FormSettingsAdapter.h"
-
 #include "Encrypter2.h"
+#include "FormSettingsAdapter.h"
 #include "QVUtils.h"
 
 #include <wx/intl.h>
@@ -506,8 +505,8 @@ void FormSettingsAdapter::initZentraSettings(const Json::Value& root, ReadResult
     out.zentra->urlSlug = readText(*settings, "urlSlug");
 }
 
-void FormSettingsAdapter::initMailChimpSettings(const Json::Value& root,
-                                                const wxString& encryptKey, ReadResult& out)
+void FormSettingsAdapter::initMailChimpSettings(const Json::Value& root, const wxString& encryptKey,
+                                                ReadResult& out)
 {
     out.mailchimp = std::make_unique<MailChimpSettings>();
     const Json::Value* settings = group(root, "mailchimp");

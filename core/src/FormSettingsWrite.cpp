@@ -4,9 +4,8 @@
 // The writer changes the document it read member by member, so members this
 // build does not know survive a save.
 
-#include "FormSettingsAdapter.h"
-
 #include "Encrypter2.h"
+#include "FormSettingsAdapter.h"
 #include "QVUtils.h"
 #include "md5wrapper.h"
 
@@ -167,8 +166,8 @@ Json::Value writeList(const MailChimpList& list, bool forServer)
         tag["tag"] = str(base);
         tag["name"] = str(first.name);
         tag["req"] = first.req;
-        tag["field_type"] = str(first.field_type == "dropdown" ? wxString("address")
-                                                                : first.field_type);
+        tag["field_type"] =
+            str(first.field_type == "dropdown" ? wxString("address") : first.field_type);
         Json::Value matches(Json::objectValue);
         for (const MailChimpFields* part : parts) {
             const wxString partName = part->tag.AfterFirst('[').BeforeFirst(']');

@@ -89,8 +89,7 @@ ReadOnlyPlace readOnlyPlace(const wxString& path)
         return place;
     }
     const std::filesystem::path folder = target.parent_path();
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        refused(folder, W_OK | X_OK)) {
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && refused(folder, W_OK | X_OK)) {
         place.blocked = true;
         place.folder = true;
         place.folderPath = wxString::FromUTF8(folder.string());
@@ -223,8 +222,7 @@ void ProjectManager::openProject(int id)
     loadRecentProjects();
 }
 
-void ProjectManager::openProjectOK(const wxString& path, const wxString& fileName,
-                                   bool isTemplate)
+void ProjectManager::openProjectOK(const wxString& path, const wxString& fileName, bool isTemplate)
 {
     const wxString previousPath = m_projectPath;
     const wxString previousFileName = m_projectFileName;
@@ -535,9 +533,9 @@ bool ProjectManager::writeProject(const wxString& path, const wxString& fileName
         return writeFailed();
 
     bool settingsWritten = false;
-    const wxString settings = m_formSettings.getSettings(
-        projectName(false), m_settings.getEncryptKey(), m_gui->getBuildVersion(), false,
-        &settingsWritten);
+    const wxString settings =
+        m_formSettings.getSettings(projectName(false), m_settings.getEncryptKey(),
+                                   m_gui->getBuildVersion(), false, &settingsWritten);
     if (!settingsWritten) {
         m_gui->displayAlert(
             _("Your form could not be saved: the key that protects its passwords and API keys "

@@ -157,9 +157,9 @@ void ProjectManager::exportChooseDir(AfterSave afterSave)
 // ---------------------------------------------------------------------------
 // Confirmations
 
-bool ProjectManager::writeExport(const wxString& folder, const wxString& base,
-                                 const wxString& mode, bool forHosting,
-                                 const wxString& confirmHtml, const wxString& lightboxThemeName)
+bool ProjectManager::writeExport(const wxString& folder, const wxString& base, const wxString& mode,
+                                 bool forHosting, const wxString& confirmHtml,
+                                 const wxString& lightboxThemeName)
 {
     const bool publish = mode == "publish";
     auto failed = [&]() {
@@ -175,9 +175,9 @@ bool ProjectManager::writeExport(const wxString& folder, const wxString& base,
 
     // The server scripts read the form's settings from this copy.
     bool settingsMade = false;
-    const wxString settings = m_formSettings.getSettings(
-        projectName(false), m_settings.getEncryptKey(), m_gui->getBuildVersion(), true,
-        &settingsMade);
+    const wxString settings =
+        m_formSettings.getSettings(projectName(false), m_settings.getEncryptKey(),
+                                   m_gui->getBuildVersion(), true, &settingsMade);
     if (!settingsMade || !m_fileSystem->saveFile(settings, PathTempSettings)) {
         wxLogWarning("No export: the server copy of the form settings could not be written");
         return failed();
@@ -256,12 +256,15 @@ void ProjectManager::zentrapublishOK()
 wxString ProjectManager::getConfirmHtml(const wxString& base)
 {
     const wxString address = escapeAttribute(base);
-    return "<script type=\"text/javascript\" src=\"" + address + "confirm.js.php\"></script>\n"
+    return "<script type=\"text/javascript\" src=\"" + address +
+           "confirm.js.php\"></script>\n"
            "<noscript>\n"
            "<html>\n"
            "<head></head>\n"
            "<body style=\"margin:0;\">\n"
-           "<iframe src=\"" + address + "confirm.php\" allowtransparency=\"true\" "
+           "<iframe src=\"" +
+           address +
+           "confirm.php\" allowtransparency=\"true\" "
            "scrolling=\"auto\" style=\"border:none;width:100%;height:100%;\" "
            "frameborder=\"0\"/>\n"
            "</body>\n"
@@ -272,9 +275,8 @@ wxString ProjectManager::getConfirmHtml(const wxString& base)
 // ---------------------------------------------------------------------------
 // The hosting transfer
 
-ProjectManager::HostingTransfer ProjectManager::hostingTransfer(const bool& automated,
-                                                                const wxString& folder,
-                                                                ExportType type)
+ProjectManager::HostingTransfer
+ProjectManager::hostingTransfer(const bool& automated, const wxString& folder, ExportType type)
 {
     const ZentraSettings& zentra = *m_formSettings.getZentraSettings();
 
@@ -306,8 +308,8 @@ void ProjectManager::ZentraStartTransfer(const bool& automated, const wxString& 
     // The user and the password stay out of the log.
     wxLogMessage("Hosting transfer: kind %d, automated %s, account %ld, address \"%s\", "
                  "upload folder \"%s\", local folder \"%s\"",
-                 static_cast<int>(t.type), t.automated ? "yes" : "no", t.accountId,
-                 t.formsAddress, t.uploadFolder, t.localFolder);
+                 static_cast<int>(t.type), t.automated ? "yes" : "no", t.accountId, t.formsAddress,
+                 t.uploadFolder, t.localFolder);
     m_zentra.ZentraStartTransfer(t.user, t.password, t.accountId, t.formsAddress, t.uploadFolder,
                                  t.automated, t.resourcesVersion, t.localFolder, t.type);
 }

@@ -2,7 +2,6 @@
 // and the editor page reach through the project manager.
 
 #include "ProjectManager.h"
-
 #include "RuleParser.h"
 
 #include <json/json.h>

@@ -164,10 +164,10 @@ bool ProjectManager::MailChimpMatchFields(const wxString& listId, MailChimpList&
     for (MailChimpFields& field : list.merge_tags) {
         auto known = candidates.find(field.field_type);
         if (known == candidates.end())
-            known = candidates
-                        .emplace(field.field_type,
-                                 splitNames(m_gui->getFieldsType(field.field_type)))
-                        .first;
+            known =
+                candidates
+                    .emplace(field.field_type, splitNames(m_gui->getFieldsType(field.field_type)))
+                    .first;
         field.matchingElements = known->second;
     }
     list.subscribeElements = splitNames(m_gui->getSubscribeElements());
@@ -253,8 +253,8 @@ bool ProjectManager::MailChimpCheckMatchFields(const wxString& listId,
     return false;
 }
 
-std::vector<wxString> ProjectManager::MailChimpGenerateFormFields(
-    const wxString& listId, const std::vector<wxString>& tags)
+std::vector<wxString> ProjectManager::MailChimpGenerateFormFields(const wxString& listId,
+                                                                  const std::vector<wxString>& tags)
 {
     const MailChimpList* list = m_formSettings.getMailChimpList(listId);
     if (list == nullptr)

@@ -65,7 +65,9 @@ std::vector<int> QVSettingsHelper::VersionParts(const std::string& version, size
     size_t start = 0;
     for (size_t i = 0; i < count; ++i) {
         const size_t dot = version.find('.', start);
-        parts[i] = std::atoi(version.substr(start, dot == std::string::npos ? std::string::npos : dot - start).c_str());
+        parts[i] = std::atoi(
+            version.substr(start, dot == std::string::npos ? std::string::npos : dot - start)
+                .c_str());
         if (dot == std::string::npos)
             break;
         start = dot + 1;
@@ -91,8 +93,9 @@ bool QVSettingsHelper::UpdateApplicationData()
     const std::vector<int> app = VersionParts(GetPreviousAppVersion(), 2);
     if (app[0] <= 1 && app[1] <= 1) {
         CppSQLite3Buffer sql;
-        sql.format("UPDATE %s SET %s = 1, %s = 1, %s = 1, %s = 1 WHERE %s=%d;", kApplications, "UsesCommonServers",
-                   "UsesCommonProxies", "UsesCommonTemplates", "UsesCommonEditor", "IDApp", GetAppID());
+        sql.format("UPDATE %s SET %s = 1, %s = 1, %s = 1, %s = 1 WHERE %s=%d;", kApplications,
+                   "UsesCommonServers", "UsesCommonProxies", "UsesCommonTemplates",
+                   "UsesCommonEditor", "IDApp", GetAppID());
         m_pDB->ExecDML(sql.text());
     }
     if (app[0] <= 2 && app[1] <= 1)
@@ -105,8 +108,8 @@ bool QVSettingsHelper::UpdatePrevious1_0_8()
     if (!m_pDB)
         return false;
     CppSQLite3Buffer sql;
-    sql.format("UPDATE %s SET %s = %d WHERE (%s=7 AND %s LIKE '%%(%s)%%');", kServers, "IDApp", GetAppID(),
-               "Protocol", "ServerName", QVProduct::ShortName);
+    sql.format("UPDATE %s SET %s = %d WHERE (%s=7 AND %s LIKE '%%(%s)%%');", kServers, "IDApp",
+               GetAppID(), "Protocol", "ServerName", QVProduct::ShortName);
     return m_pDB->ExecDML(sql.text());
 }
 
@@ -139,7 +142,8 @@ bool QVSettingsHelper::UpgradeEditorSettingsTable()
 
     for (const OldEditorRow& row : rows) {
         for (const auto& [name, value] : row.settings) {
-            sql.format("INSERT INTO TEditorConfig (IDEditorCommon, IDApp, ECName, ECValue, ECFormat) VALUES ( %d, %d, "
+            sql.format("INSERT INTO TEditorConfig (IDEditorCommon, IDApp, ECName, ECValue, "
+                       "ECFormat) VALUES ( %d, %d, "
                        "%Q, %Q, %d);",
                        row.configId, GetAppID(), name.c_str(), value ? value->c_str() : nullptr, 0);
             if (!db->ExecDML(sql.text()))

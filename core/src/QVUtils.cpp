@@ -117,9 +117,9 @@ wxString encodeUrlChars(const wxString& str)
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {
         const unsigned char b = static_cast<unsigned char>(ch);
-        const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')
-                                || (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_'
-                                || b == '~';
+        const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                                (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' ||
+                                b == '~';
         if (unreserved) {
             out += static_cast<char>(b);
         } else {

@@ -85,8 +85,8 @@ void QVZentraAdapter::ZentraStartGetAccountInfo(const wxString& user, const wxSt
 void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& password,
                                           const long& accountId, const wxString& formsAddress,
                                           const wxString& uploadFolder, const bool& automated,
-                                          const int& resourcesVersion,
-                                          const wxString& localFolder, ExportType type)
+                                          const int& resourcesVersion, const wxString& localFolder,
+                                          ExportType type)
 {
     m_user = user;
     m_password = password;

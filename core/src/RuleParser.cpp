@@ -280,8 +280,7 @@ bool RuleParser::GetCondition(std::string_view text, Json::Value& node) const
     return true;
 }
 
-std::string RuleParser::GetRuleOperator(std::string_view text, std::size_t& pos,
-                                        eOperatorType type)
+std::string RuleParser::GetRuleOperator(std::string_view text, std::size_t& pos, eOperatorType type)
 {
     const std::size_t start = pos;
     while (pos < text.size() && (isAsciiLetter(text[pos]) || text[pos] == '_'))

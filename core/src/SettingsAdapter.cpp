@@ -105,8 +105,8 @@ bool SettingsAdapter::initSettings(const wxString& dbPath, const wxString& seedP
         else
             keyMissing = true;
 
-        const bool ok = m_helper->Init(WxStrToStr(wxGetTranslation(QVProduct::Name)), kAppVersion, WxStrToStr(dbPath),
-                                       WxStrToStr(seedPath));
+        const bool ok = m_helper->Init(WxStrToStr(wxGetTranslation(QVProduct::Name)), kAppVersion,
+                                       WxStrToStr(dbPath), WxStrToStr(seedPath));
         ServersInfo* servers = nullptr;
         RecentProjects* recent = nullptr;
         if (ok && m_helper->GetInfo(&servers) && m_helper->GetInfo(&recent)) {
@@ -160,8 +160,9 @@ bool SettingsAdapter::serversReady() const
         // really has no server for us counts as read.
         SharedSettsDB* db = m_helper->GetDataBase();
         CppSQLite3Buffer sql;
-        sql.format("SELECT COUNT(*) FROM %s JOIN %s USING( %s ) WHERE %s = %d OR (%s & 68)", "TServers",
-                   "TApplications", "IDApp", "IDApp", m_helper->GetAppID(), "UsesCommonServers");
+        sql.format("SELECT COUNT(*) FROM %s JOIN %s USING( %s ) WHERE %s = %d OR (%s & 68)",
+                   "TServers", "TApplications", "IDApp", "IDApp", m_helper->GetAppID(),
+                   "UsesCommonServers");
         if (!db || db->ExecScalar(sql.text(), -1) != 0)
             return false;
     }
@@ -364,13 +365,34 @@ bool SettingsAdapter::setInverseFlag(const char* key, bool value)
     return setInt(key, value ? 0 : 1);
 }
 
-bool SettingsAdapter::showAlertPreview() const { return inverseFlag(kShowPreview); }
-bool SettingsAdapter::setShowAlertPreview(bool show) { return setInverseFlag(kShowPreview, show); }
-bool SettingsAdapter::showAlreadySavedMessage() const { return inverseFlag(kShowAlreadySaved); }
-bool SettingsAdapter::setShowAlreadySavedMessage(bool show) { return setInverseFlag(kShowAlreadySaved, show); }
-bool SettingsAdapter::showResponsiveTheme() const { return inverseFlag(kShowResponsiveTheme); }
-bool SettingsAdapter::setShowResponsiveTheme(bool show) { return setInverseFlag(kShowResponsiveTheme, show); }
-bool SettingsAdapter::loadLastZentraCredentials() const { return inverseFlag(kLoadLastZentraCredentials); }
+bool SettingsAdapter::showAlertPreview() const
+{
+    return inverseFlag(kShowPreview);
+}
+bool SettingsAdapter::setShowAlertPreview(bool show)
+{
+    return setInverseFlag(kShowPreview, show);
+}
+bool SettingsAdapter::showAlreadySavedMessage() const
+{
+    return inverseFlag(kShowAlreadySaved);
+}
+bool SettingsAdapter::setShowAlreadySavedMessage(bool show)
+{
+    return setInverseFlag(kShowAlreadySaved, show);
+}
+bool SettingsAdapter::showResponsiveTheme() const
+{
+    return inverseFlag(kShowResponsiveTheme);
+}
+bool SettingsAdapter::setShowResponsiveTheme(bool show)
+{
+    return setInverseFlag(kShowResponsiveTheme, show);
+}
+bool SettingsAdapter::loadLastZentraCredentials() const
+{
+    return inverseFlag(kLoadLastZentraCredentials);
+}
 bool SettingsAdapter::setLoadLastZentraCredentials(bool load)
 {
     return setInverseFlag(kLoadLastZentraCredentials, load);
@@ -392,7 +414,8 @@ wxString SettingsAdapter::getLastZentraValidUser() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ExtraSettings* extra = extras();
-    return extra ? StrToWxStr(extra->GetProgramSettingAsString(kLastZentraValidUser, std::string())) : wxString();
+    return extra ? StrToWxStr(extra->GetProgramSettingAsString(kLastZentraValidUser, std::string()))
+                 : wxString();
 }
 
 bool SettingsAdapter::setLastZentraValidUser(const wxString& user)

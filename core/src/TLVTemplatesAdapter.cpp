@@ -169,20 +169,22 @@ bool TLVTemplatesAdapter::isAutoFromBundle(const wxString& key) const
     return entry && entry->fromBundle;
 }
 
-std::pair<wxString, wxString> TLVTemplatesAdapter::loadNotifTemplateProject(
-    const wxString& key, const wxString& html, const wxString& displayName)
+std::pair<wxString, wxString>
+TLVTemplatesAdapter::loadNotifTemplateProject(const wxString& key, const wxString& html,
+                                              const wxString& displayName)
 {
     return loadTemplateProject(key, html, displayName, true);
 }
 
-std::pair<wxString, wxString> TLVTemplatesAdapter::loadAutoTemplateProject(
-    const wxString& key, const wxString& html, const wxString& displayName)
+std::pair<wxString, wxString>
+TLVTemplatesAdapter::loadAutoTemplateProject(const wxString& key, const wxString& html,
+                                             const wxString& displayName)
 {
     return loadTemplateProject(key, html, displayName, false);
 }
 
-void TLVTemplatesAdapter::openInTlvOK(const wxString& applicationPath,
-                                      const wxString& elementsJson, bool isNotification)
+void TLVTemplatesAdapter::openInTlvOK(const wxString& applicationPath, const wxString& elementsJson,
+                                      bool isNotification)
 {
     if (m_fileSystem != nullptr)
         m_fileSystem->doOpenInTLV(applicationPath, elementsJson, isNotification);
@@ -307,9 +309,8 @@ bool TLVTemplatesAdapter::rename(const wxString& key, const wxString& name, bool
     // second write fails the first is taken back, so the project saved
     // next never carries a name the installed template lost.
     bool renamed = m_fileSystem->setTLVTemplateName(path, name);
-    if (renamed &&
-        !m_fileSystem->setTLVTemplateName(
-            m_fileSystem->pathTo(workingName(isNotification), false), name)) {
+    if (renamed && !m_fileSystem->setTLVTemplateName(
+                       m_fileSystem->pathTo(workingName(isNotification), false), name)) {
         m_fileSystem->setTLVTemplateName(path, oldName);
         renamed = false;
     }
@@ -341,8 +342,10 @@ void TLVTemplatesAdapter::remove(const wxString& key, bool isNotification)
         m_gui->setEmailTemplate(wxString(), wxString(), false, isNotification);
 }
 
-std::pair<wxString, wxString> TLVTemplatesAdapter::loadTemplateProject(
-    const wxString& key, const wxString& html, const wxString& displayName, bool isNotification)
+std::pair<wxString, wxString> TLVTemplatesAdapter::loadTemplateProject(const wxString& key,
+                                                                       const wxString& html,
+                                                                       const wxString& displayName,
+                                                                       bool isNotification)
 {
     if (m_fileSystem == nullptr)
         return {key, html};

@@ -80,11 +80,11 @@ struct ProcessOptions {
 
 struct ProcessResult {
     bool started = false;
-    int startError = 0;   // errno when the program could not be started
-    int exitStatus = -1;  // valid when the program exited by itself
-    int termSignal = 0;   // the signal that ended it, 0 when it exited
-    std::string output;   // standard output, when captured
-    std::string errors;   // standard error (the first 64 KiB)
+    int startError = 0;  // errno when the program could not be started
+    int exitStatus = -1; // valid when the program exited by itself
+    int termSignal = 0;  // the signal that ended it, 0 when it exited
+    std::string output;  // standard output, when captured
+    std::string errors;  // standard error (the first 64 KiB)
 
     bool succeeded() const { return started && termSignal == 0 && exitStatus == 0; }
     // "exit status 12", "signal 9" or "could not start: <reason>".

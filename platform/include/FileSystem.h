@@ -31,28 +31,27 @@ public:
     bool copyResources(TypePath from, TypePath to) override;
     bool copyResources(const std::vector<std::pair<TypePath, TypePath>>& parts) override;
     void copyDirResources(const wxString& source, const wxString& destination) override;
-    wxString loadData(TypePath folder, wxString& container, wxString& counters,
-                      wxString& settings, wxString& validation, wxString& payments) override;
+    wxString loadData(TypePath folder, wxString& container, wxString& counters, wxString& settings,
+                      wxString& validation, wxString& payments) override;
     wxString loadThemeDescriptor(const wxString& path) override;
     bool saveFile(const wxString& text, TypePath location) override;
     void doPreview(const wxString& html, const wxString& validation,
                    const wxString& browser) override;
-    bool doPublish(const wxString& folder, const wxString& example,
-                   const wxString& projectFileName, const wxString& validationForClient,
-                   const wxString& validationForServer, const wxString& paymentsRulesForServer,
+    bool doPublish(const wxString& folder, const wxString& example, const wxString& projectFileName,
+                   const wxString& validationForClient, const wxString& validationForServer,
+                   const wxString& paymentsRulesForServer,
                    const wxString& conditionalRulesForServer, bool canEnablePayments,
                    const wxString& imagesApplied, bool forHosting, const wxString& confirmHtml,
                    const wxString& lightboxThemeName) override;
     bool copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                 const wxString& projectFileName,
-                                const wxString& validationForClient,
-                                const wxString& imagesApplied,
+                                const wxString& validationForClient, const wxString& imagesApplied,
                                 const wxString& confirmHtml) override;
     bool copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
                                 const wxString& validationForServer,
                                 const wxString& paymentsRulesForServer,
-                                const wxString& conditionalRulesForServer,
-                                bool canEnablePayments, bool forHosting) override;
+                                const wxString& conditionalRulesForServer, bool canEnablePayments,
+                                bool forHosting) override;
     bool copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
                            const wxString& lightboxThemeName) override;
     bool copyEditorLocalizationFiles(const wxString& folder) override;
@@ -118,10 +117,10 @@ public:
 
 private:
     std::string productName();
-    std::string cacheFolder();       // the user's cache folder, created
-    std::string perProcessFolder();  // cache folder/maker/product/pid
-    std::string makerFolder();       // data folder/maker, created
-    std::string userDataFolder();    // maker folder/product
+    std::string cacheFolder();      // the user's cache folder, created
+    std::string perProcessFolder(); // cache folder/maker/product/pid
+    std::string makerFolder();      // data folder/maker, created
+    std::string userDataFolder();   // maker folder/product
     std::string resourcePath(const std::string& name);
 
     // Creates the per-process folder and the working folder, both private.

@@ -16,9 +16,9 @@
 // judged as they are: a symbolic link, a folder, a pipe or a device is not
 // a picture, and only the first bytes of a file are read.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <cstddef>
 
 namespace qvimages {
 
@@ -26,12 +26,12 @@ enum class Family { None, Png, Jpeg, Gif, Webp };
 
 enum class Verdict {
     Accepted,
-    BadName,      // not a plain file name with a picture extension
-    Missing,      // nothing of that name
-    NotAFile,     // a link, folder, pipe, device or socket
-    Unreadable,   // could not be opened or read
-    NotAPicture,  // the first bytes show no picture (an empty file included)
-    WrongFamily,  // a picture, but not of the family its extension names
+    BadName,     // not a plain file name with a picture extension
+    Missing,     // nothing of that name
+    NotAFile,    // a link, folder, pipe, device or socket
+    Unreadable,  // could not be opened or read
+    NotAPicture, // the first bytes show no picture (an empty file included)
+    WrongFamily, // a picture, but not of the family its extension names
 };
 
 // The family a file name claims; None for a name that is not plain (empty,

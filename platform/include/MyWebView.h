@@ -59,7 +59,10 @@ public:
 
     // Runs once for every load of the editor page, after the page has
     // loaded (deferred: it may call the page).
-    void setPageLoadedHandler(std::function<void()> onLoaded) { m_onPageLoaded = std::move(onLoaded); }
+    void setPageLoadedHandler(std::function<void()> onLoaded)
+    {
+        m_onPageLoaded = std::move(onLoaded);
+    }
 
     // Loads the editor page from a file, read as UTF-8, with its folder as
     // the base of its relative references. A file that cannot be read loads

@@ -52,7 +52,8 @@ class INativeMethods {
 public:
     virtual ~INativeMethods() = default;
     // Runs the method and sets the answer.
-    virtual NativeCall callNativeMethod(const wxString& name, const std::vector<wxString>& arguments,
+    virtual NativeCall callNativeMethod(const wxString& name,
+                                        const std::vector<wxString>& arguments,
                                         NativeValue& answer) = 0;
 };
 
@@ -77,7 +78,8 @@ public:
     std::string answer(const std::string& requestJson);
 
     // The script that defines the object in a page.
-    static std::string bootstrapScript(const std::string& objectName, const std::vector<NativeMethod>& methods);
+    static std::string bootstrapScript(const std::string& objectName,
+                                       const std::vector<NativeMethod>& methods);
 
     // Calls answered and refused since the channel was made.
     unsigned long answeredCalls() const { return m_answered; }

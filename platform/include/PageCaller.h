@@ -66,7 +66,8 @@ public:
     // As above, telling a failure (refused call, script error, no page) from
     // an empty answer.
     bool tryRun(const wxString& expression, wxString& answer);
-    bool tryCall(const wxString& function, const std::vector<wxString>& arguments, wxString& answer);
+    bool tryCall(const wxString& function, const std::vector<wxString>& arguments,
+                 wxString& answer);
 
     // Held while the page waits for the application's answer: page calls are
     // refused meanwhile.

@@ -75,7 +75,8 @@ struct AlertTexts {
 class AlertSheet : public Sheet {
 public:
     // Builds the alert over `window` and begins it.
-    static AlertSheet* show(wxWindow* window, const AlertTexts& texts, EndHandler onEnd = EndHandler());
+    static AlertSheet* show(wxWindow* window, const AlertTexts& texts,
+                            EndHandler onEnd = EndHandler());
 
     // The button that answers the code; null when the alert has none.
     wxButton* button(int returnCode) const;

@@ -18,13 +18,13 @@
 namespace qvzip {
 
 struct ZipEntry {
-    std::string name;          // as stored, "/"-separated
-    bool isDirectory = false;  // a name ending in "/" or a folder's mode
-    bool isSymlink = false;    // a symbolic link by its mode, whatever the "made by" system
-    bool isSpecial = false;    // a device, FIFO or socket by its mode
-    unsigned host = 0;         // the "made by" system of the central record
-    std::uint32_t mode = 0;    // upper 16 bits of the external attributes
-    std::uint16_t method = 0;  // 0 stored, 8 deflated: nothing else is read
+    std::string name;         // as stored, "/"-separated
+    bool isDirectory = false; // a name ending in "/" or a folder's mode
+    bool isSymlink = false;   // a symbolic link by its mode, whatever the "made by" system
+    bool isSpecial = false;   // a device, FIFO or socket by its mode
+    unsigned host = 0;        // the "made by" system of the central record
+    std::uint32_t mode = 0;   // upper 16 bits of the external attributes
+    std::uint16_t method = 0; // 0 stored, 8 deflated: nothing else is read
     std::uint32_t crc = 0;
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;

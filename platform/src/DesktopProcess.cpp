@@ -85,9 +85,10 @@ int spawn(pid_t& pid, const std::vector<std::string>& argv, SpawnSetup& setup)
 {
     std::vector<char*> ptrs = argvPointers(argv);
     const bool searchPath = argv[0].find('/') == std::string::npos;
-    return searchPath
-               ? posix_spawnp(&pid, argv[0].c_str(), &setup.actions, &setup.attr, ptrs.data(), environ)
-               : posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attr, ptrs.data(), environ);
+    return searchPath ? posix_spawnp(&pid, argv[0].c_str(), &setup.actions, &setup.attr,
+                                     ptrs.data(), environ)
+                      : posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attr, ptrs.data(),
+                                    environ);
 }
 
 int waitForExit(pid_t pid, int& status)
@@ -139,7 +140,8 @@ void drain(int outFd, int errFd, std::string& output, std::string& errors)
             if (i == outIndex) {
                 output.append(buf, static_cast<size_t>(n));
             } else if (i == errIndex && errors.size() < kMaxErrorBytes) {
-                errors.append(buf, std::min(static_cast<size_t>(n), kMaxErrorBytes - errors.size()));
+                errors.append(buf,
+                              std::min(static_cast<size_t>(n), kMaxErrorBytes - errors.size()));
             }
         }
     }

@@ -210,8 +210,7 @@ bool realFolder(const std::string& folder, std::string& real, int& error)
 // A private folder beside `path` (same parent, so a rename between the two
 // stays on one file system), with a short name whatever the length of the
 // path's own name.
-bool makeSiblingFolder(const std::string& path, const char* prefix, std::string& folder,
-                       int& error)
+bool makeSiblingFolder(const std::string& path, const char* prefix, std::string& folder, int& error)
 {
     const std::string parent = parentPath(path);
     if (parent.empty()) {
@@ -641,8 +640,8 @@ bool writeAtomically(const std::string& path, const std::string& bytes, int& err
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         mode = old.st_mode & 07777;
 
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 &&
-              ::fsync(fd) == 0;
+    bool ok =
+        writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     if (!ok)
         error = errno;
     if (::close(fd) != 0 && ok) {

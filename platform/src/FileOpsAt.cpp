@@ -50,7 +50,8 @@ bool removeAtDepth(int folderFd, const std::string& name, int depth)
         return ::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT;
     if (depth >= kMaxRemoveDepth)
         return false;
-    const int inner = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int inner =
+        ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (inner < 0)
         return false;
     std::vector<std::string> children;

@@ -1,9 +1,8 @@
 // The project archive and the project's data files.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "ZipArchive.h"
 
 #include <cerrno>
@@ -81,8 +80,8 @@ bool FileSystem::compresSaveData(const wxString& destination)
         return refuse(wxString::FromUTF8(std::strerror(error)));
     switch (qvfiles::writeBlock(target)) {
     case qvfiles::WriteBlock::File:
-        return refuse(wxString::Format("\"%s\" is read-only.",
-                                       fromNative(qvfiles::lastComponent(target))));
+        return refuse(
+            wxString::Format("\"%s\" is read-only.", fromNative(qvfiles::lastComponent(target))));
     case qvfiles::WriteBlock::Folder:
         return refuse(wxString::Format("the folder \"%s\" is read-only.",
                                        fromNative(qvfiles::parentPath(target))));

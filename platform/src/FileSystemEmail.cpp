@@ -7,10 +7,9 @@
 // entries would leave the target folder or become anything but files and
 // folders, and an import that yields no "email.html" installs nothing.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "ZipArchive.h"
 
 #include <cstdlib>
@@ -43,10 +42,10 @@ struct EmailKind {
 EmailKind kindOf(bool isNotification)
 {
     if (isNotification)
-        return {PathUserNotifications, PathResNotifications, PathTempNotification,
-                PathTempNotificationElements, PathTempNotificationDesign,
-                PathCompresNotification, PathCompresNotificationName};
-    return {PathUserConfirmations, PathResConfirmations, PathTempAutoResponse,
+        return {PathUserNotifications,        PathResNotifications,       PathTempNotification,
+                PathTempNotificationElements, PathTempNotificationDesign, PathCompresNotification,
+                PathCompresNotificationName};
+    return {PathUserConfirmations,        PathResConfirmations,       PathTempAutoResponse,
             PathTempAutoResponseElements, PathTempAutoResponseDesign, PathCompresAutoResponse,
             PathCompresAutoResponseName};
 }
@@ -163,8 +162,8 @@ wxString FileSystem::importEmail(const wxString& archivePath, bool isNotificatio
             reason = "it holds no email.html";
     }
     if (!reason.empty()) {
-        systemLog(wxString::Format("The email template %s was not imported: %s",
-                                   fromNative(source), wxString::FromUTF8(reason)));
+        systemLog(wxString::Format("The email template %s was not imported: %s", fromNative(source),
+                                   wxString::FromUTF8(reason)));
         return wxString();
     }
 
@@ -253,8 +252,7 @@ void FileSystem::removeTLVTemplate(const wxString& path)
         return;
     const std::string stem = withoutExtension(templateFile);
     // The file itself too: "Offer.QVE" is a template as much as "Offer.qve".
-    for (const std::string& file :
-         {templateFile, stem + ".txt", stem + ".html", stem + ".qve"}) {
+    for (const std::string& file : {templateFile, stem + ".txt", stem + ".html", stem + ".qve"}) {
         if (qvfiles::existsNoFollow(file) && !qvfiles::isDirectory(file))
             ::unlink(file.c_str());
     }

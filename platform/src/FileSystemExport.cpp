@@ -2,10 +2,9 @@
 // working folder and the export folder in a place the user chose. Their
 // pictures are chosen in FileSystemImages.cpp.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "QVUtils.h"
 
 #include <wx/intl.h>
@@ -26,8 +25,8 @@ namespace {
 
 bool isPlainName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -87,8 +86,8 @@ bool FileSystem::writeExportBytes(const std::string& path, const std::string& by
 {
     int error = 0;
     if (path.empty() || !qvfiles::writeAtomically(path, bytes, error)) {
-        systemLog("Could not write \"" + fromNative(path) + "\": " +
-                  wxString::FromUTF8(std::strerror(error)));
+        systemLog("Could not write \"" + fromNative(path) +
+                  "\": " + wxString::FromUTF8(std::strerror(error)));
         return false;
     }
     return true;
@@ -117,8 +116,8 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
     // and the folder that is deleted and made anew must lie below the chosen
     // one.
     std::string configuration;
-    if (!serverConfiguration(validationForServer, paymentsRulesForServer,
-                             conditionalRulesForServer, forHosting, configuration))
+    if (!serverConfiguration(validationForServer, paymentsRulesForServer, conditionalRulesForServer,
+                             forHosting, configuration))
         return false;
 
     const std::string destination = toNative(folder);
@@ -149,10 +148,12 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
         }
         const wxString stagingText = fromNative(staging);
         ok = copyCommonFiles(stagingText, example, projectFileName, validationForClient,
-                             imagesApplied, confirmHtml, leftOut) && ok;
+                             imagesApplied, confirmHtml, leftOut) &&
+             ok;
         ok = copyPublishServerFiles(stagingText, projectFileName, validationForServer,
                                     paymentsRulesForServer, conditionalRulesForServer,
-                                    canEnablePayments, true) && ok;
+                                    canEnablePayments, true) &&
+             ok;
         if (folder.empty()) {
             if (!lightboxThemeName.empty())
                 ok = copyColorBoxFiles(stagingText, projectFileName, lightboxThemeName) && ok;
@@ -171,8 +172,8 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
     }
     std::string building = exportFolder + ".XXXXXX";
     if (!qvfiles::createFolder(destination) || ::mkdtemp(building.data()) == nullptr) {
-        systemLog("Could not make a folder beside \"" + fromNative(exportFolder) + "\": " +
-                  wxString::FromUTF8(std::strerror(errno)));
+        systemLog("Could not make a folder beside \"" + fromNative(exportFolder) +
+                  "\": " + wxString::FromUTF8(std::strerror(errno)));
         return noted(false);
     }
     const auto abandon = [&]() {
@@ -186,11 +187,13 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
         return abandon();
     const wxString formText = fromNative(formFolder);
     ok = copyCommonFiles(formText, example, projectFileName, validationForClient, imagesApplied,
-                         confirmHtml, leftOut) && ok;
+                         confirmHtml, leftOut) &&
+         ok;
     if (!forHosting)
         ok = copyPublishServerFiles(formText, projectFileName, validationForServer,
                                     paymentsRulesForServer, conditionalRulesForServer,
-                                    canEnablePayments, false) && ok;
+                                    canEnablePayments, false) &&
+             ok;
     if (!lightboxThemeName.empty())
         ok = copyColorBoxFiles(formText, projectFileName, lightboxThemeName) && ok;
     ok = copyEditorLocalizationFiles(formText) && ok;
@@ -212,8 +215,7 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
 bool FileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                         const wxString& projectFileName,
                                         const wxString& validationForClient,
-                                        const wxString& imagesApplied,
-                                        const wxString& confirmHtml)
+                                        const wxString& imagesApplied, const wxString& confirmHtml)
 {
     std::vector<std::string> leftOut;
     const bool ok = copyCommonFiles(folder, html, projectFileName, validationForClient,
@@ -225,9 +227,8 @@ bool FileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& 
 
 bool FileSystem::copyCommonFiles(const wxString& folder, const wxString& html,
                                  const wxString& projectFileName,
-                                 const wxString& validationForClient,
-                                 const wxString& imagesApplied, const wxString& confirmHtml,
-                                 std::vector<std::string>& leftOut)
+                                 const wxString& validationForClient, const wxString& imagesApplied,
+                                 const wxString& confirmHtml, std::vector<std::string>& leftOut)
 {
     const std::string target = toNative(folder);
     std::string stem;

@@ -1,9 +1,8 @@
 // File primitives, the user data folders and the working folder.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "ProductNames.h"
 #include "QVUtils.h"
 
@@ -31,11 +30,13 @@ wxString decodeText(const std::string& bytes)
         wxString text = wxString::FromUTF8(bytes.data() + 3, bytes.size() - 3);
         if (!text.empty() || bytes.size() == 3)
             return text;
-    } else if (bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+    } else if (bytes.size() >= 2 &&
+               ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
         const bool little = b[0] == 0xFF;
         wxMBConvUTF16LE le;
         wxMBConvUTF16BE be;
-        const wxMBConv& conv = little ? static_cast<const wxMBConv&>(le) : static_cast<const wxMBConv&>(be);
+        const wxMBConv& conv =
+            little ? static_cast<const wxMBConv&>(le) : static_cast<const wxMBConv&>(be);
         wxString text(bytes.data() + 2, conv, bytes.size() - 2);
         if (!text.empty() || bytes.size() == 2)
             return text;
@@ -159,10 +160,10 @@ bool FileSystem::saveFile(const wxString& text, TypePath location)
     }
     int error = 0;
     if (!qvfiles::writeAtomically(path, bytes, error)) {
-        qvdesktop::presentError(wxString::Format(
-            "The file \"%s\" could not be saved in the folder \"%s\": %s",
-            fromNative(qvfiles::lastComponent(path)), fromNative(qvfiles::parentPath(path)),
-            errnoText(error)));
+        qvdesktop::presentError(
+            wxString::Format("The file \"%s\" could not be saved in the folder \"%s\": %s",
+                             fromNative(qvfiles::lastComponent(path)),
+                             fromNative(qvfiles::parentPath(path)), errnoText(error)));
         return false;
     }
     return true;
@@ -227,8 +228,7 @@ void FileSystem::copyFolderNewItems(const wxString& destination, const wxString&
     copyFolderNewItemsNative(toNative(destination), toNative(source));
 }
 
-void FileSystem::copyFolderNewItemsNative(const std::string& destination,
-                                          const std::string& source)
+void FileSystem::copyFolderNewItemsNative(const std::string& destination, const std::string& source)
 {
     if (destination.empty() || !qvfiles::isDirectory(source))
         return;

@@ -9,10 +9,9 @@
 // a folder for a link to the user's documents therefore finds nothing to
 // delete there, and a name the page hands in cannot reach out of the folder.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "ImageFiles.h"
 
 #include <wx/intl.h>
@@ -121,8 +120,7 @@ bool isAtOrBelow(const std::string& path, const std::string& root)
 // link anywhere below the anchor, or a folder mounted from elsewhere, is
 // refused. The anchor itself may sit behind links (a home folder on another
 // disk); it is the application's own.
-Fd openFolderBelow(const std::string& anchor, const std::string& folder, bool create,
-                   int& error)
+Fd openFolderBelow(const std::string& anchor, const std::string& folder, bool create, int& error)
 {
     error = EINVAL;
     if (!isAtOrBelow(folder, anchor))
@@ -141,7 +139,8 @@ Fd openFolderBelow(const std::string& anchor, const std::string& folder, bool cr
         error = errno;
         return Fd();
     }
-    const std::vector<std::string> rest(all.begin() + static_cast<std::ptrdiff_t>(anchorDepth), all.end());
+    const std::vector<std::string> rest(all.begin() + static_cast<std::ptrdiff_t>(anchorDepth),
+                                        all.end());
     std::string expected = anchorReal == "/" ? std::string() : anchorReal;
     for (const std::string& part : rest) {
         expected += "/" + part;
@@ -330,8 +329,8 @@ std::vector<std::string> FileSystem::dropUnacceptedImages(const std::string& ima
         qvfiles::removeAt(parentFd.get(), name);
         return {name};
     }
-    Fd folder(::openat(parentFd.get(), name.c_str(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd folder(
+        ::openat(parentFd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) {
         systemLog("The pictures of \"" + fromNative(imagesFolder) + "\" could not be read");
         return {name};
@@ -371,8 +370,7 @@ void FileSystem::cleanUnusedImages(const wxString& imagesFolder, const wxString&
     if (inUse.empty()) {
         // No answer from the page cannot be told from a form without
         // pictures; deleting on it could empty the project's pictures.
-        systemLog("No images in use were named: nothing is deleted from \"" + imagesFolder +
-                  "\"");
+        systemLog("No images in use were named: nothing is deleted from \"" + imagesFolder + "\"");
     } else {
         int error = 0;
         Fd folder = openFolderBelow(imagesAnchor(folderPath), folderPath, false, error);
@@ -420,9 +418,9 @@ wxString FileSystem::copyFileToImagesInTempDir(const wxString& imagePath)
     // styles would have to escape, and without leading dots, which would
     // hide it.
     std::string base = qvfiles::stemOf(fileName);
-    base.erase(std::remove_if(base.begin(), base.end(),
-                              [](char c) { return c == '(' || c == ')'; }),
-               base.end());
+    base.erase(
+        std::remove_if(base.begin(), base.end(), [](char c) { return c == '(' || c == ')'; }),
+        base.end());
     base.erase(0, base.find_first_not_of('.'));
     const std::string extension = qvfiles::extensionOf(fileName);
     const qvimages::Family family = qvimages::familyOfName(base + "." + extension);

@@ -1,9 +1,8 @@
 // Option lists, time zones and project templates of the user data folder.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 
 using qvdesktop::fromNative;
 using qvfiles::joinPath;

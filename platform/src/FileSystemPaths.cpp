@@ -1,9 +1,8 @@
 // Where every location lives.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "ProductNames.h"
 
 #include <wx/intl.h>
@@ -23,72 +22,72 @@ struct LocationRow {
 
 // Indexed by TypePath value.
 const LocationRow kLocations[] = {
-    {Root::Resources, "editordata"},                         // 0
-    {Root::Resources, "common"},                             // 1
-    {Root::Resources, "theme"},                              // 2
-    {Root::Resources, "Quorvel.html"},                       // 3
-    {Root::Temp, ""},                                        // 4
-    {Root::Compres, ""},                                     // 5
-    {Root::Temp, "preview.html"},                            // 6
-    {Root::Temp, "common"},                                  // 7
-    {Root::Temp, "theme"},                                   // 8
-    {Root::Temp, "Quorvel.html"},                            // 9
-    {Root::Temp, "editordata"},                              // 10
-    {Root::Compres, "common"},                               // 11
-    {Root::Compres, "theme"},                                // 12
-    {Root::Compres, "container.data"},                       // 13
-    {Root::Compres, "counters.data"},                        // 14
-    {Root::Resources, "settings.json"},                      // 15
-    {Root::Temp, "settings.json"},                           // 16
-    {Root::Compres, "settings.json"},                        // 17
-    {Root::Compres, "validation.data"},                      // 18
-    {Root::Resources, "server-scripts/myform/qvapp"},        // 19
-    {Root::PerProcess, "thumbs"},                            // 20
-    {Root::User, "themes"},                                  // 21
-    {Root::Compres, "theme.data"},                           // 22
-    {Root::Compres, "descriptor.json"},                      // 23
-    {Root::Temp, "theme/descriptor/descriptor.json"},        // 24
-    {Root::User, "themes/Quorvel_Default_Responsive.qvt"},   // 25
-    {Root::Temp, "validation_data.js"},                      // 26
-    {Root::ResourceFile, "SharedSettings.tws"},              // 27
-    {Root::Maker, "Common/SharedSettings.tws"},              // 28
-    {Root::User, "options-list"},                            // 29
-    {Root::ResourceFile, "htaccess"},                        // 30
-    {Root::Temp, "upload"},                                  // 31
-    {Root::Resources, "option-lists"},                       // 32
-    {Root::Resources, "themes"},                             // 33
-    {Root::User, ""},                                        // 34
-    {Root::User, "Templates"},                               // 35
-    {Root::Resources, "Templates"},                          // 36
-    {Root::Resources, "Images"},                             // 37
-    {Root::User, "Images"},                                  // 38
-    {Root::Compres, "payments.data"},                        // 39
-    {Root::User, "timezones"},                               // 40
-    {Root::Resources, "timezones"},                          // 41
-    {Root::User, "colorbox"},                                // 42
-    {Root::Resources, "colorbox"},                           // 43
-    {Root::Resources, "resources"},                          // 44
-    {Root::User, ""},                                        // 45
-    {Root::Temp, "autoresponse"},                            // 46
-    {Root::Temp, "notification"},                            // 47
-    {Root::Compres, "autoresponse"},                         // 48
-    {Root::Compres, "notification"},                         // 49
-    {Root::Temp, "notification/email.html"},                 // 50
-    {Root::Temp, "autoresponse/email.html"},                 // 51
-    {Root::Compres, "notification/name.txt"},                // 52
-    {Root::Compres, "autoresponse/name.txt"},                // 53
-    {Root::Temp, "notification/email.tlv"},                  // 54
-    {Root::Temp, "autoresponse/email.tlv"},                  // 55
-    {Root::Temp, "notification/elements.json"},              // 56
-    {Root::Temp, "autoresponse/elements.json"},              // 57
-    {Root::User, "Notifications"},                           // 58
-    {Root::Resources, "Notifications"},                      // 59
-    {Root::User, "Confirmations"},                           // 60
-    {Root::Resources, "Confirmations"},                      // 61
-    {Root::Temp, "notification_imported.qve"},               // 62
-    {Root::Temp, "confirmation_imported.qve"},               // 63
-    {Root::Temp, "notification/name.txt"},                   // 64
-    {Root::Temp, "autoresponse/name.txt"},                   // 65
+    {Root::Resources, "editordata"},                       // 0
+    {Root::Resources, "common"},                           // 1
+    {Root::Resources, "theme"},                            // 2
+    {Root::Resources, "Quorvel.html"},                     // 3
+    {Root::Temp, ""},                                      // 4
+    {Root::Compres, ""},                                   // 5
+    {Root::Temp, "preview.html"},                          // 6
+    {Root::Temp, "common"},                                // 7
+    {Root::Temp, "theme"},                                 // 8
+    {Root::Temp, "Quorvel.html"},                          // 9
+    {Root::Temp, "editordata"},                            // 10
+    {Root::Compres, "common"},                             // 11
+    {Root::Compres, "theme"},                              // 12
+    {Root::Compres, "container.data"},                     // 13
+    {Root::Compres, "counters.data"},                      // 14
+    {Root::Resources, "settings.json"},                    // 15
+    {Root::Temp, "settings.json"},                         // 16
+    {Root::Compres, "settings.json"},                      // 17
+    {Root::Compres, "validation.data"},                    // 18
+    {Root::Resources, "server-scripts/myform/qvapp"},      // 19
+    {Root::PerProcess, "thumbs"},                          // 20
+    {Root::User, "themes"},                                // 21
+    {Root::Compres, "theme.data"},                         // 22
+    {Root::Compres, "descriptor.json"},                    // 23
+    {Root::Temp, "theme/descriptor/descriptor.json"},      // 24
+    {Root::User, "themes/Quorvel_Default_Responsive.qvt"}, // 25
+    {Root::Temp, "validation_data.js"},                    // 26
+    {Root::ResourceFile, "SharedSettings.tws"},            // 27
+    {Root::Maker, "Common/SharedSettings.tws"},            // 28
+    {Root::User, "options-list"},                          // 29
+    {Root::ResourceFile, "htaccess"},                      // 30
+    {Root::Temp, "upload"},                                // 31
+    {Root::Resources, "option-lists"},                     // 32
+    {Root::Resources, "themes"},                           // 33
+    {Root::User, ""},                                      // 34
+    {Root::User, "Templates"},                             // 35
+    {Root::Resources, "Templates"},                        // 36
+    {Root::Resources, "Images"},                           // 37
+    {Root::User, "Images"},                                // 38
+    {Root::Compres, "payments.data"},                      // 39
+    {Root::User, "timezones"},                             // 40
+    {Root::Resources, "timezones"},                        // 41
+    {Root::User, "colorbox"},                              // 42
+    {Root::Resources, "colorbox"},                         // 43
+    {Root::Resources, "resources"},                        // 44
+    {Root::User, ""},                                      // 45
+    {Root::Temp, "autoresponse"},                          // 46
+    {Root::Temp, "notification"},                          // 47
+    {Root::Compres, "autoresponse"},                       // 48
+    {Root::Compres, "notification"},                       // 49
+    {Root::Temp, "notification/email.html"},               // 50
+    {Root::Temp, "autoresponse/email.html"},               // 51
+    {Root::Compres, "notification/name.txt"},              // 52
+    {Root::Compres, "autoresponse/name.txt"},              // 53
+    {Root::Temp, "notification/email.tlv"},                // 54
+    {Root::Temp, "autoresponse/email.tlv"},                // 55
+    {Root::Temp, "notification/elements.json"},            // 56
+    {Root::Temp, "autoresponse/elements.json"},            // 57
+    {Root::User, "Notifications"},                         // 58
+    {Root::Resources, "Notifications"},                    // 59
+    {Root::User, "Confirmations"},                         // 60
+    {Root::Resources, "Confirmations"},                    // 61
+    {Root::Temp, "notification_imported.qve"},             // 62
+    {Root::Temp, "confirmation_imported.qve"},             // 63
+    {Root::Temp, "notification/name.txt"},                 // 64
+    {Root::Temp, "autoresponse/name.txt"},                 // 65
 };
 static_assert(sizeof(kLocations) / sizeof(kLocations[0]) == 66, "one row per TypePath value");
 

@@ -1,9 +1,8 @@
 // The preview of the form in a browser.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 
 using qvdesktop::toNative;
 using qvfiles::joinPath;

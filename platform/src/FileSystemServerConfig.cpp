@@ -16,10 +16,9 @@
 // resource version names the set of scripts the hosting service keeps for
 // its forms.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "ProductNames.h"
 #include "QVUtils.h"
 #include "ZentraResources.h"
@@ -136,8 +135,8 @@ bool FileSystem::copyPublishServerFiles(const wxString& folder, const wxString& 
     if (!forHosting && !exportStem(projectFileName, stem))
         return false;
     std::string configuration;
-    if (!serverConfiguration(validationForServer, paymentsRulesForServer,
-                             conditionalRulesForServer, forHosting, configuration))
+    if (!serverConfiguration(validationForServer, paymentsRulesForServer, conditionalRulesForServer,
+                             forHosting, configuration))
         return false;
 
     bool ok = true;
@@ -149,7 +148,8 @@ bool FileSystem::copyPublishServerFiles(const wxString& folder, const wxString& 
         }
     }
     ok = writeExportBytes(joinPath(target, forHosting ? "form.cfg.dat" : "form.cfg.php"),
-                          configuration) && ok;
+                          configuration) &&
+         ok;
 
     // R is the form application; the single scripts lie beside it, the
     // front file and the payment application one level higher.
@@ -165,7 +165,8 @@ bool FileSystem::copyPublishServerFiles(const wxString& folder, const wxString& 
         // The hosting service brings its own storage protection, user
         // configuration and payment application.
         return replaceByCopy(joinPath(scripts, "confirm.js.php"),
-                             joinPath(target, "confirm.js.php")) && ok;
+                             joinPath(target, "confirm.js.php")) &&
+               ok;
     }
 
     // Submissions, their uploads and the local database must never be
@@ -184,7 +185,8 @@ bool FileSystem::copyPublishServerFiles(const wxString& folder, const wxString& 
     ok = replaceByCopy(joinPath(scripts, "user.cfg.php"), joinPath(target, "user.cfg.php")) && ok;
 
     const std::string parent = qvfiles::parentPath(target);
-    ok = replaceByCopy(joinPath(serverScripts, "myform.php"), joinPath(parent, stem + ".php")) && ok;
+    ok =
+        replaceByCopy(joinPath(serverScripts, "myform.php"), joinPath(parent, stem + ".php")) && ok;
     if (canEnablePayments) {
         const std::string cartapp = toNative(wxString::Format("%s_v%s", "cartapp", "1"));
         ok = replaceByCopy(joinPath(serverScripts, "cartapp"), joinPath(parent, cartapp)) && ok;

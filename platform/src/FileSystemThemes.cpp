@@ -10,10 +10,9 @@
 // in the thumbnails or images folders can be overwritten or mistaken for an
 // extracted file.
 
-#include "FileSystem.h"
-
 #include "Desktop.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "ThemeSettingsAdapter.h"
 #include "ZipArchive.h"
 
@@ -177,8 +176,8 @@ std::pair<wxString, wxString> FileSystem::populateThemeDescriptor(const wxString
     const std::string name = qvfiles::lastComponent(path);
     if (!path.empty())
         extractThemeDescriptor(path, name);
-    const std::string descriptor = joinPath(
-        joinPath(nativePath(PathThumbsDir), qvfiles::stemOf(name)), kDescriptorMember);
+    const std::string descriptor =
+        joinPath(joinPath(nativePath(PathThumbsDir), qvfiles::stemOf(name)), kDescriptorMember);
     return {fromNative(descriptor), fromNative(name)};
 }
 

@@ -64,8 +64,8 @@ int openContent(int folderFd, const std::string& entry, Family family, Verdict& 
         return -1;
     }
     struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        opened.st_dev != before.st_dev || opened.st_ino != before.st_ino) {
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev ||
+        opened.st_ino != before.st_ino) {
         ::close(fd);
         verdict = Verdict::NotAFile;
         return -1;

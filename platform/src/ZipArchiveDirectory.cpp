@@ -139,7 +139,8 @@ bool findDirectory(const ZipSource& source, DirectoryPlace& place, std::string& 
         reason = "not a zip archive";
         return false;
     }
-    const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, kEndRecordSize + kMaxCommentSize);
+    const std::uint64_t tailSize =
+        std::min<std::uint64_t>(fileSize, kEndRecordSize + kMaxCommentSize);
     const std::uint64_t tailStart = fileSize - tailSize;
     std::vector<unsigned char> tail;
     if (!readBytes(source, tailStart, static_cast<std::size_t>(tailSize), tail)) {
@@ -180,9 +181,10 @@ bool findDirectory(const ZipSource& source, DirectoryPlace& place, std::string& 
     std::uint64_t dirEnd = endOffset;
 
     std::vector<unsigned char> locator;
-    const bool zip64 = endOffset >= kZip64LocatorSize &&
-                       readBytes(source, endOffset - kZip64LocatorSize, kZip64LocatorSize, locator) &&
-                       le32(locator.data()) == kZip64Locator;
+    const bool zip64 =
+        endOffset >= kZip64LocatorSize &&
+        readBytes(source, endOffset - kZip64LocatorSize, kZip64LocatorSize, locator) &&
+        le32(locator.data()) == kZip64Locator;
     if (zip64) {
         const std::uint64_t recordOffset = le64(locator.data() + 8);
         const std::uint64_t locatorOffset = endOffset - kZip64LocatorSize;
@@ -260,7 +262,8 @@ bool checkLocalHeader(const ZipSource& source, ZipEntry& entry, std::uint64_t lo
         reason = "a local header naming another entry than " + shown;
         return false;
     }
-    if (localMethod != entry.method || (localFlags & kEncryptionFlags) != (flags & kEncryptionFlags)) {
+    if (localMethod != entry.method ||
+        (localFlags & kEncryptionFlags) != (flags & kEncryptionFlags)) {
         reason = "a local header that disagrees with the directory for the entry " + shown;
         return false;
     }
@@ -273,8 +276,9 @@ bool checkLocalHeader(const ZipSource& source, ZipEntry& entry, std::uint64_t lo
         }
         if (localCrc != entry.crc || localCompressed != entry.compressedSize ||
             localSize != entry.size) {
-            reason = "a local header whose sizes or CRC disagree with the directory for the entry " +
-                     shown;
+            reason =
+                "a local header whose sizes or CRC disagree with the directory for the entry " +
+                shown;
             return false;
         }
     }
@@ -338,7 +342,8 @@ bool FileSource::readAt(std::uint64_t offset, void* buffer, std::size_t length) 
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(m_fd, out + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         // A file that shrinks under the reader is as damaged as a short one.
@@ -452,8 +457,8 @@ bool readEntries(const ZipSource& source, std::vector<ZipEntry>& entries, std::s
             return false;
         }
         if (entry.method != 0 && entry.method != 8) {
-            reason = "the entry " + shown + " uses compression method " +
-                     std::to_string(entry.method);
+            reason =
+                "the entry " + shown + " uses compression method " + std::to_string(entry.method);
             entries.clear();
             return false;
         }

@@ -4,9 +4,8 @@
 // and folders. No other program reads the archive, so no other reading of
 // it can matter.
 
-#include "ZipArchiveInternal.h"
-
 #include "FileOps.h"
+#include "ZipArchiveInternal.h"
 
 #include <zlib.h>
 
@@ -114,7 +113,8 @@ ExtractResult streamEntry(const ZipSource& source, const ZipEntry& entry, const 
         }
         // Bytes no inflate reaches are where a second story could hide.
         if (stream.avail_in != 0 || remaining != 0)
-            return refused("the compressed data of the entry " + shown + " has bytes after its end");
+            return refused("the compressed data of the entry " + shown +
+                           " has bytes after its end");
     }
     if (produced != entry.size)
         return refused("the entry " + shown + " is shorter than its declared size");
@@ -387,7 +387,8 @@ ExtractResult testArchive(const ZipSource& source, const ExtractLimits& limits)
     for (const ZipEntry& entry : entries) {
         if (entry.isDirectory)
             continue;
-        result = detail::streamEntry(source, entry, [](const unsigned char*, std::size_t) { return 0; });
+        result =
+            detail::streamEntry(source, entry, [](const unsigned char*, std::size_t) { return 0; });
         if (!result.ok())
             return result;
     }

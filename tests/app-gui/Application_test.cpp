@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+
 #include <unistd.h>
 
 using namespace qvguitest;
@@ -45,14 +46,15 @@ protected:
         shell = std::make_unique<qvapp::ApplicationShell>(services);
         shell->start({});
         frame()->setTerminateHandler([this]() { ++terminations; });
-        frame()->setPanelResponder([this](const qvapp::MainFrame::PanelRequest& request, wxString& path) {
-            panels.push_back(request);
-            if (answers.empty())
-                return false;
-            path = answers.front();
-            answers.erase(answers.begin());
-            return !path.empty();
-        });
+        frame()->setPanelResponder(
+            [this](const qvapp::MainFrame::PanelRequest& request, wxString& path) {
+                panels.push_back(request);
+                if (answers.empty())
+                    return false;
+                path = answers.front();
+                answers.erase(answers.begin());
+                return !path.empty();
+            });
         ASSERT_TRUE(frame()->webView()->page().waitUntilLoaded());
         settle();
     }
@@ -92,7 +94,8 @@ protected:
     int firstTemplateItem() const
     {
         wxMenu* templates = frame()->templatesMenu();
-        return templates->GetMenuItemCount() ? templates->FindItemByPosition(0)->GetId() : wxID_NONE;
+        return templates->GetMenuItemCount() ? templates->FindItemByPosition(0)->GetId()
+                                             : wxID_NONE;
     }
 
     TestServices services;
@@ -161,13 +164,15 @@ TEST_F(ApplicationTest, SavingThroughTheFileMenuWritesAProjectThatReopens)
 
     // A new project empties the form...
     menu(wxID_NEW);
-    ASSERT_TRUE(runUntil([&]() { return page().isPageLoaded() && page().call("js_form_is_empty") == "true"; }));
+    ASSERT_TRUE(runUntil(
+        [&]() { return page().isPageLoaded() && page().call("js_form_is_empty") == "true"; }));
     EXPECT_EQ(wxString("new form - Quorvel Skiv"), frame()->GetTitle());
 
     // ...and opening the file brings it back.
     answers.push_back(wxString::FromUTF8(saved));
     menu(wxID_OPEN);
-    ASSERT_TRUE(runUntil([&]() { return page().isPageLoaded() && page().call("js_form_is_empty") == "false"; }));
+    ASSERT_TRUE(runUntil(
+        [&]() { return page().isPageLoaded() && page().call("js_form_is_empty") == "false"; }));
     EXPECT_EQ(html, formHtml());
     EXPECT_EQ(wxString("Order Form.qv - Quorvel Skiv"), frame()->GetTitle());
     EXPECT_EQ(qvapp::MainFrame::PanelRequest::Open, panels.back().kind);

@@ -6,20 +6,20 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,8 @@ namespace {
 // file.
 class ProgramRun {
 public:
-    ProgramRun(const std::vector<std::string>& argv, const qvtest::TempDir& home) : m_errors(home.file("stderr.txt"))
+    ProgramRun(const std::vector<std::string>& argv, const qvtest::TempDir& home)
+        : m_errors(home.file("stderr.txt"))
     {
         for (const char* name : {"cache", "data", "config"})
             fs::create_directories(home.file(name));
@@ -39,7 +40,8 @@ public:
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
-                entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("QUORVEL_RESOURCES=", 0) != 0)
+                entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+                entry.rfind("QUORVEL_RESOURCES=", 0) != 0)
                 environment.push_back(entry);
         }
         environment.push_back("XDG_CACHE_HOME=" + home.file("cache"));
@@ -128,7 +130,8 @@ TEST(Executable, StartsShowsTheEditorPageAndQuits)
     const std::string errors = run.errors();
     EXPECT_EQ(1u, occurrences(errors, "The editor page has loaded.")) << errors;
     // A fresh configuration: the language is settled with one relaunch.
-    EXPECT_EQ(1u, occurrences(errors, "The interface language is now English: starting again")) << errors;
+    EXPECT_EQ(1u, occurrences(errors, "The interface language is now English: starting again"))
+        << errors;
     EXPECT_EQ("en\n", qvtest::readFile(home.file("config/Quorvel/languages")));
     EXPECT_TRUE(processFolders(home).empty());
     // The user data folder was prepared from the resources.
@@ -165,9 +168,9 @@ TEST(Executable, SigtermQuitsAsTheQuitCommandDoes)
 TEST(Executable, TheRunScriptBuildsAndStartsIt)
 {
     qvtest::TempDir home;
-    ProgramRun run({"/usr/bin/env", "QUORVEL_BUILD_DIR=" QUORVEL_BUILD_DIR, QUORVEL_SOURCE_DIR "/scripts/run",
-             "--quit-after-load"},
-            home);
+    ProgramRun run({"/usr/bin/env", "QUORVEL_BUILD_DIR=" QUORVEL_BUILD_DIR,
+                    QUORVEL_SOURCE_DIR "/scripts/run", "--quit-after-load"},
+                   home);
     ASSERT_EQ(0, run.wait()) << run.errors();
     EXPECT_EQ(1u, occurrences(run.errors(), "The editor page has loaded.")) << run.errors();
     EXPECT_TRUE(processFolders(home).empty());

@@ -30,7 +30,8 @@ TEST_F(LinkControlsTest, ALinkButtonKeepsItsStyleWhenItsTitleChanges)
     auto* button = new qvapp::LinkButton(frame, wxID_ANY, "https://forms.example/a");
     const wxSize before = button->GetBestSize();
     button->setTitleWithLink("https://forms.example/a-much-longer-address/of/a/published/form");
-    EXPECT_EQ(wxString("https://forms.example/a-much-longer-address/of/a/published/form"), button->GetLabel());
+    EXPECT_EQ(wxString("https://forms.example/a-much-longer-address/of/a/published/form"),
+              button->GetLabel());
     EXPECT_TRUE(button->GetFont().GetUnderlined());
     EXPECT_EQ(13, button->GetFont().GetPointSize());
     EXPECT_EQ(qvapp::hyperlinkFromString("x").colour, button->GetForegroundColour());
@@ -48,7 +49,8 @@ TEST_F(LinkControlsTest, ALinkButtonKeepsItsStyleWhenItsTitleChanges)
 
 TEST_F(LinkControlsTest, TheLinkStyleCarriesTheAddress)
 {
-    const qvapp::LinkText link = qvapp::hyperlinkFromString("Dashboard", "https://www.quorvel.com/zentra/");
+    const qvapp::LinkText link =
+        qvapp::hyperlinkFromString("Dashboard", "https://www.quorvel.com/zentra/");
     EXPECT_EQ(wxString("Dashboard"), link.text);
     EXPECT_EQ(wxString("https://www.quorvel.com/zentra/"), link.address);
     EXPECT_TRUE(link.font.GetUnderlined());

@@ -90,7 +90,8 @@ TEST_F(DocumentsTest, AnAddedExtensionNeverReplacesAFileTheUserDidNotChoose)
     view.answerPanel(true, "/home/u/Orders");
     ASSERT_EQ(1u, view.panels.size());
     EXPECT_EQ(wxString("Orders.qv"), view.panels.back().proposedName);
-    EXPECT_TRUE(view.panels.back().message.Contains("Orders.qv")) << view.panels.back().message.utf8_str().data();
+    EXPECT_TRUE(view.panels.back().message.Contains("Orders.qv"))
+        << view.panels.back().message.utf8_str().data();
     EXPECT_EQ(0u, fs().count("compresSaveData"));
 
     // Choosing the full name (the panel asked about it) replaces it.
@@ -122,16 +123,18 @@ TEST_F(DocumentsTest, MenuValidation)
     // key, or while it is hidden (another window is in front).
     for (AppCommand command : {AppCommand::NewDoc, AppCommand::OpenDoc, AppCommand::RecentMenu,
                                AppCommand::TemplatesMenu}) {
-        for (const auto& [window, enabled] : {std::pair{Window{true, true}, true}, std::pair{Window{true, false}, false},
-                                              std::pair{Window{false, false}, true}}) {
+        for (const auto& [window, enabled] :
+             {std::pair{Window{true, true}, true}, std::pair{Window{true, false}, false},
+              std::pair{Window{false, false}, true}}) {
             view.visible = window.visible;
             view.key = window.key;
             EXPECT_EQ(enabled, controller->validateMenuItem(command)) << static_cast<int>(command);
         }
     }
     // Every other command of the controller: only while the window is key.
-    for (AppCommand command : {AppCommand::OpenRecent, AppCommand::OpenTemplate, AppCommand::Publish,
-                               AppCommand::ZentraPublish, AppCommand::ImportTheme, AppCommand::CloseWindow}) {
+    for (AppCommand command :
+         {AppCommand::OpenRecent, AppCommand::OpenTemplate, AppCommand::Publish,
+          AppCommand::ZentraPublish, AppCommand::ImportTheme, AppCommand::CloseWindow}) {
         view.visible = true;
         view.key = true;
         EXPECT_TRUE(controller->validateMenuItem(command));
@@ -195,7 +198,8 @@ TEST_F(DocumentsTest, UndoPastTheSavePointAsks)
     controller->showRevertUndoBeforeSave();
     EXPECT_TRUE(view.visible);
     ASSERT_EQ(1u, view.alerts.size());
-    EXPECT_EQ(wxString("You are about to undo past the last point this file was saved."), view.lastAlert().message);
+    EXPECT_EQ(wxString("You are about to undo past the last point this file was saved."),
+              view.lastAlert().message);
     EXPECT_EQ(wxString("Undo"), view.lastAlert().defaultButton);
     EXPECT_EQ(wxString("Don't Undo"), view.lastAlert().alternateButton);
     EXPECT_EQ(wxString("Do you want to do this?"), view.lastAlert().informative);

@@ -22,9 +22,10 @@ TEST_F(LifecycleTest, StartsInOrder)
     EXPECT_FALSE(controller->isLoaded());
     // The web view is bound before anything reaches the page, the recent
     // menu is filled, then the lists, the templates and the first project.
-    EXPECT_EQ((Journal{"bindInterface", "clearRecentMenu", "getOptionsListValues", "getTimeZonesValues",
-                       "getColorBoxThemes", "getTemplatesInfo", "newTempDir"}),
-              journal);
+    EXPECT_EQ(
+        (Journal{"bindInterface", "clearRecentMenu", "getOptionsListValues", "getTimeZonesValues",
+                 "getColorBoxThemes", "getTemplatesInfo", "newTempDir"}),
+        journal);
     EXPECT_EQ(wxString("new form - Quorvel Skiv"), view.title);
     EXPECT_FALSE(view.visible);
 
@@ -61,8 +62,8 @@ TEST_F(LifecycleTest, FilesHandedOverAtLaunchAreRouted)
     struct Case {
         const char* name;
         std::vector<wxString> files;
-        bool themeImport;   // importTheme was asked
-        bool projectLater;  // remembered for the page's first load
+        bool themeImport;  // importTheme was asked
+        bool projectLater; // remembered for the page's first load
     };
     const Case cases[] = {
         {"a theme", {"/home/u/Blue.qvt"}, true, false},
@@ -98,7 +99,8 @@ TEST_F(LifecycleTest, AThemeFromOutsideSaysHowItsImportWent)
     fs().setAnswer("importTheme", "");
     controller->openFiles({"/home/u/Broken.qvt"});
     ASSERT_EQ(1u, view.alerts.size());
-    EXPECT_TRUE(view.lastAlert().message.StartsWith("The theme is corrupted")) << utf8(view.lastAlert().message);
+    EXPECT_TRUE(view.lastAlert().message.StartsWith("The theme is corrupted"))
+        << utf8(view.lastAlert().message);
     // The text carries a help address: the alert offers Help.
     EXPECT_EQ(wxString("Help"), view.lastAlert().otherButton);
 }

@@ -139,8 +139,8 @@ TEST_F(QuitTest, ClosingWithChangesAsksFirst)
         const char* name;
         int answer;
         bool hidden;
-        bool saved;       // the project was written
-        bool newProject;  // a fresh project replaced it
+        bool saved;      // the project was written
+        bool newProject; // a fresh project replaced it
     };
     const Case cases[] = {
         {"Save...", AlertDefault, true, true, true},
@@ -180,16 +180,26 @@ TEST_F(QuitTest, SaveChangesAnswersMapToTheCommandsAfterSave)
         std::function<bool()> carriedOut;
     };
     const Case cases[] = {
-        {"new (1)", [&] { controller->alertNewDoc(); }, [&] { return fs().count("newTempDir") == 1; }},
+        {"new (1)", [&] { controller->alertNewDoc(); },
+         [&] { return fs().count("newTempDir") == 1; }},
         {"open (2)", [&] { controller->alertOpenDoc(); },
          [&] { return !view.panels.empty() && view.panels.back().kind == "open"; }},
         {"recent (3)", [&] { controller->alertOpenRecent(7); },
          // An id the store does not know: the project-missing alert.
-         [&] { return !view.alerts.empty() && view.lastAlert().message == "The form does not exist in this location"; }},
+         [&] {
+             return !view.alerts.empty() &&
+                    view.lastAlert().message == "The form does not exist in this location";
+         }},
         {"dropped file (4)", [&] { controller->openDocFromDrag("/home/u/Dropped.qv"); },
-         [&] { return fs().count("decompresDataFile") == 1 && fs().lastCall("decompresDataFile").args.at(0) == "/home/u/Dropped.qv"; }},
+         [&] {
+             return fs().count("decompresDataFile") == 1 &&
+                    fs().lastCall("decompresDataFile").args.at(0) == "/home/u/Dropped.qv";
+         }},
         {"template (11)", [&] { controller->alertOpenTemplate(0); },
-         [&] { return fs().count("decompresDataFile") == 1 && fs().lastCall("decompresDataFile").args.at(0) == "/res/Templates/Survey.qv"; }},
+         [&] {
+             return fs().count("decompresDataFile") == 1 &&
+                    fs().lastCall("decompresDataFile").args.at(0) == "/res/Templates/Survey.qv";
+         }},
     };
     for (const Case& c : cases) {
         for (int answer : {AlertDefault, AlertAlternate, AlertOther}) {

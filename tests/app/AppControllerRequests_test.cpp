@@ -2,7 +2,6 @@
 // the hosting results, and the page's requests, through the controller.
 
 #include "AppTestSupport.h"
-
 #include "Desktop.h"
 
 #include <algorithm>
@@ -20,11 +19,13 @@ protected:
     {
         ControllerTest::SetUp();
         launch();
-        m_previousOpener = qvdesktop::setOpener([this](const std::string& target, const std::string&) {
-            opened.push_back(target);
-            return true;
-        });
-        m_previousLog = qvdesktop::setSystemLogSink([this](const wxString& line) { logged.push_back(utf8(line)); });
+        m_previousOpener =
+            qvdesktop::setOpener([this](const std::string& target, const std::string&) {
+                opened.push_back(target);
+                return true;
+            });
+        m_previousLog = qvdesktop::setSystemLogSink(
+            [this](const wxString& line) { logged.push_back(utf8(line)); });
     }
     void TearDown() override
     {
@@ -51,7 +52,8 @@ TEST_F(RequestsTest, TheGeneralAlertOffersHelpForOneAddress)
     const Case cases[] = {
         {"Plain text", "Plain text", false},
         {"Message|#|https://help.example/page", "Message", true},
-        {"Two|#|https://a.example/|#|https://b.example/", "Two|#|https://a.example/|#|https://b.example/", false},
+        {"Two|#|https://a.example/|#|https://b.example/",
+         "Two|#|https://a.example/|#|https://b.example/", false},
         {"No address|#|", "No address|#|", false},
     };
     for (const Case& c : cases) {
@@ -84,10 +86,14 @@ TEST_F(RequestsTest, SaveBeforeNoticesSaveWithTheirActionThenGoOn)
         const char* informative;
     };
     const Case cases[] = {
-        {"manual export", &qvapp::AppController::showSaveBeforeManualExport, "Please save your form before exporting."},
-        {"iFrame export", &qvapp::AppController::showSaveBeforeManualIFrameExport, "Please save your form before exporting."},
-        {"automated export", &qvapp::AppController::showSaveBeforeAutomatedExport, "Please save your form before exporting."},
-        {"publish", &qvapp::AppController::showSaveBeforeZentraPublish, "Please save your form before publishing."},
+        {"manual export", &qvapp::AppController::showSaveBeforeManualExport,
+         "Please save your form before exporting."},
+        {"iFrame export", &qvapp::AppController::showSaveBeforeManualIFrameExport,
+         "Please save your form before exporting."},
+        {"automated export", &qvapp::AppController::showSaveBeforeAutomatedExport,
+         "Please save your form before exporting."},
+        {"publish", &qvapp::AppController::showSaveBeforeZentraPublish,
+         "Please save your form before publishing."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +124,8 @@ TEST_F(RequestsTest, SaveBeforeNoticesSaveWithTheirActionThenGoOn)
 TEST_F(RequestsTest, ExportFolderGoesToTheExportOfItsKind)
 {
     saveAs("/home/u/Orders.qv");
-    for (int action : {AfterSaveManualExport, AfterSaveAutomatedExport, AfterSaveManualIFrameExport}) {
+    for (int action :
+         {AfterSaveManualExport, AfterSaveAutomatedExport, AfterSaveManualIFrameExport}) {
         SCOPED_TRACE(action);
         fs().clearCalls();
         controller->showDirExport(action);
@@ -141,7 +148,8 @@ TEST_F(RequestsTest, AMissingThemeEitherStartsOverOrTakesTheDefault)
 {
     controller->openThemeNotFound("/u/themes/Gone.qvt");
     ASSERT_EQ(1u, view.alerts.size());
-    EXPECT_EQ(wxString("The following theme is missing:\n\n/u/themes/Gone.qvt"), view.lastAlert().message);
+    EXPECT_EQ(wxString("The following theme is missing:\n\n/u/themes/Gone.qvt"),
+              view.lastAlert().message);
     EXPECT_EQ(wxString("Cancel"), view.lastAlert().defaultButton);
     EXPECT_EQ(wxString("Choose"), view.lastAlert().alternateButton);
     fs().clearCalls();
@@ -155,7 +163,8 @@ TEST_F(RequestsTest, AMissingThemeEitherStartsOverOrTakesTheDefault)
     EXPECT_EQ(0u, fs().count("newTempDir"));
     // The default responsive theme is applied and the browser shown.
     EXPECT_EQ(1u, fs().count("decompresTheme"));
-    EXPECT_TRUE(fs().lastCall("decompresTheme").args.at(0).EndsWith("/Quorvel_Default_Responsive.qvt"));
+    EXPECT_TRUE(
+        fs().lastCall("decompresTheme").args.at(0).EndsWith("/Quorvel_Default_Responsive.qvt"));
     EXPECT_FALSE(view.textSheets.empty());
 }
 
@@ -183,14 +192,18 @@ TEST_F(RequestsTest, MaximumFormsButtonsCloseTheProgressAndOpenTheDashboard)
         int answer;
         const char* opens;
     };
-    for (const Case& c : {Case{AlertDefault, ""}, Case{AlertAlternate, "https://www.quorvel.com/zentra/dashboard/forms/?upgrade"},
-                          Case{AlertOther, "https://www.quorvel.com/zentra/dashboard/forms/?remove"}}) {
+    for (const Case& c :
+         {Case{AlertDefault, ""},
+          Case{AlertAlternate, "https://www.quorvel.com/zentra/dashboard/forms/?upgrade"},
+          Case{AlertOther, "https://www.quorvel.com/zentra/dashboard/forms/?remove"}}) {
         opened.clear();
         controller->startTransfer();
         controller->showMaximunFormsForSlugReached();
         view.answerAlert(c.answer);
         EXPECT_TRUE(view.progress.empty());
-        EXPECT_EQ(std::string(c.opens).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opens}, opened);
+        EXPECT_EQ(std::string(c.opens).empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{c.opens},
+                  opened);
     }
 }
 
@@ -206,7 +219,8 @@ TEST_F(RequestsTest, ABackgroundImageIsCopiedAndHandedToThePage)
 
     controller->getBackGroundImage("el7");
     view.answerPanel(true, "/home/u/Pictures/sky.png");
-    EXPECT_EQ(wxString("/home/u/Pictures/sky.png"), fs().lastCall("copyFileToImagesInTempDir").args.at(0));
+    EXPECT_EQ(wxString("/home/u/Pictures/sky.png"),
+              fs().lastCall("copyFileToImagesInTempDir").args.at(0));
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ("applyBackGroundImage(common/images/sky.png,el7)", journal.back());
 }

@@ -14,7 +14,6 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <wx/log.h>
 
 #include <memory>
@@ -66,8 +65,8 @@ public:
     wxString title;
     wxString representedFile;
     bool edited = false;
-    std::vector<Alert> alerts;  // still up
-    std::vector<Panel> panels;  // still up
+    std::vector<Alert> alerts; // still up
+    std::vector<Panel> panels; // still up
     std::vector<std::pair<wxString, wxString>> textSheets;
     wxString progress;
     std::vector<MenuItem> recentItems;
@@ -98,7 +97,10 @@ public:
 
     wxWindow* mainWindow() override { return nullptr; }
     qvdesktop::MyWebView* webView() override { return nullptr; }
-    void bindInterface(IGui*, ProjectManager*, qvdesktop::IEditorController*) override { note("bindInterface"); }
+    void bindInterface(IGui*, ProjectManager*, qvdesktop::IEditorController*) override
+    {
+        note("bindInterface");
+    }
     bool isMainWindowVisible() override { return visible; }
     bool isMainWindowKey() override { return key && visible; }
     void showMainWindow() override
@@ -145,9 +147,11 @@ public:
     void showSavePanel(const wxString& name, const wxString& message, PanelHandler onEnd) override
     {
         note("savePanel(" + utf8(name) + ")");
-        panels.push_back({"save", qvapp::OpenPanelKind::Project, name, message, wxString(), std::move(onEnd)});
+        panels.push_back(
+            {"save", qvapp::OpenPanelKind::Project, name, message, wxString(), std::move(onEnd)});
     }
-    void showOpenPanel(qvapp::OpenPanelKind kind, const wxString& start, PanelHandler onEnd) override
+    void showOpenPanel(qvapp::OpenPanelKind kind, const wxString& start,
+                       PanelHandler onEnd) override
     {
         note("openPanel");
         panels.push_back({"open", kind, wxString(), wxString(), start, std::move(onEnd)});
@@ -155,14 +159,18 @@ public:
     void showFolderPanel(const wxString& name, PanelHandler onEnd) override
     {
         note("folderPanel(" + utf8(name) + ")");
-        panels.push_back({"folder", qvapp::OpenPanelKind::Project, name, wxString(), wxString(), std::move(onEnd)});
+        panels.push_back({"folder", qvapp::OpenPanelKind::Project, name, wxString(), wxString(),
+                          std::move(onEnd)});
     }
     void clearRecentMenu() override
     {
         note("clearRecentMenu");
         recentItems.clear();
     }
-    void addRecentItem(const wxString& t, int id) override { recentItems.push_back({t, wxString(), id}); }
+    void addRecentItem(const wxString& t, int id) override
+    {
+        recentItems.push_back({t, wxString(), id});
+    }
     void addTemplateItem(bool payment, const wxString& t, const wxString& tip, int tag) override
     {
         (payment ? paymentTemplateItems : templateItems).push_back({t, tip, tag});
@@ -206,10 +214,14 @@ public:
         qvtest::writeFile(m_tmp.file("blocker"), "x");
         fs->setPath(PathSharedSettings, wxString::FromUTF8(m_tmp.file("blocker/store.tws")));
         fs->setPath(PathResSharedSettings, wxString::FromUTF8(m_tmp.file("blocker/seed.tws")));
-        fs->setPath(PathTempDir, wxString::FromUTF8(cacheFolder() + "/" + std::to_string(pid) + "/quorvel"));
-        for (const char* operation : {"newTempDir", "getOptionsListValues", "getTimeZonesValues",
-                                      "getColorBoxThemes", "getTemplatesInfo", "populateThemeDescriptors"}) {
-            fs->setHook(operation, [this](const FakeFileSystem::Call& call) { m_journal.push_back(call.name); });
+        fs->setPath(PathTempDir,
+                    wxString::FromUTF8(cacheFolder() + "/" + std::to_string(pid) + "/quorvel"));
+        for (const char* operation :
+             {"newTempDir", "getOptionsListValues", "getTimeZonesValues", "getColorBoxThemes",
+              "getTemplatesInfo", "populateThemeDescriptors"}) {
+            fs->setHook(operation, [this](const FakeFileSystem::Call& call) {
+                m_journal.push_back(call.name);
+            });
         }
         return fs;
     }
@@ -219,7 +231,8 @@ public:
         gui = new PageGui(controller);
         return gui;
     }
-    ProjectManager* createManager(IFileSystem* fileSystem, IGui* managerGui, const wxString& language) override
+    ProjectManager* createManager(IFileSystem* fileSystem, IGui* managerGui,
+                                  const wxString& language) override
     {
         m_journal.push_back("createManager(" + utf8(language) + ")");
         return new ProjectManager(fileSystem, managerGui, language);

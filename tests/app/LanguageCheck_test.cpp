@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+
 #include <sys/stat.h>
 
 using qvapp::LanguageCheck;
@@ -52,7 +53,8 @@ TEST(LanguageCheck, AListThatCannotBeStoredNeverRelaunches)
     qvtest::TempDir tmp;
     // A file where the folder would have to be.
     ASSERT_TRUE(qvtest::writeFile(tmp.file("config"), "x"));
-    EXPECT_EQ(LanguageCheck::Outcome::Run, LanguageCheck::check(tmp.file("config/Quorvel/languages")));
+    EXPECT_EQ(LanguageCheck::Outcome::Run,
+              LanguageCheck::check(tmp.file("config/Quorvel/languages")));
 }
 
 TEST(LanguageCheck, TheListLivesInTheApplicationsConfiguration)
@@ -63,7 +65,8 @@ TEST(LanguageCheck, TheListLivesInTheApplicationsConfiguration)
     EXPECT_EQ("/tmp/quorvel-config/Quorvel/languages", LanguageCheck::configFile());
     // A relative setting is not a base folder.
     setenv("XDG_CONFIG_HOME", "relative", 1);
-    EXPECT_EQ(std::string(std::getenv("HOME")) + "/.config/Quorvel/languages", LanguageCheck::configFile());
+    EXPECT_EQ(std::string(std::getenv("HOME")) + "/.config/Quorvel/languages",
+              LanguageCheck::configFile());
     if (old)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else

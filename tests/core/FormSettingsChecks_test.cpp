@@ -45,7 +45,11 @@ TEST(FormSettingsChecks, NotificationIncomplete)
 {
     const std::pair<const char*, std::function<void(EmailSettings::NotifMessage&)>> cases[] = {
         {"empty and switched on", [](auto& n) { n.is_present = true; }},
-        {"to and template", [](auto& n) { n.to = "a@b.c"; n.custom.key = "t"; }},
+        {"to and template",
+         [](auto& n) {
+             n.to = "a@b.c";
+             n.custom.key = "t";
+         }},
         {"only to", [](auto& n) { n.to = "a@b.c"; }},
         {"only cc", [](auto& n) { n.cc = "c@b.c"; }},
         {"only bcc", [](auto& n) { n.bcc = "c@b.c"; }},
@@ -68,7 +72,11 @@ TEST(FormSettingsChecks, AutoResponseIncomplete)
 {
     const std::pair<const char*, std::function<void(EmailSettings::AutoMessage&)>> cases[] = {
         {"empty and switched on", [](auto& a) { a.is_present = true; }},
-        {"to and template", [](auto& a) { a.to = "[email]"; a.custom.key = "t"; }},
+        {"to and template",
+         [](auto& a) {
+             a.to = "[email]";
+             a.custom.key = "t";
+         }},
         {"only template", [](auto& a) { a.custom.key = "t"; }},
         {"only from", [](auto& a) { a.from = "shop@b.c"; }},
         {"only to", [](auto& a) { a.to = "[email]"; }},
@@ -151,8 +159,7 @@ TEST(FormSettingsChecks, ErrorAndWarningFlagsPerAction)
         {"fresh", fresh, {0, 0, 0, 0, 0, 0, 0, 0x40, 0x1, 0x1, 0x40, 0}},
         {"busy", busy, {0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x36, 0x36, 0x6, 0x6}},
         {"file on, no account", fileNoAccount, {0, 0, 0, 0, 0, 0, 0, 0, 0x21, 0x21, 0, 0}},
-        {"database on but empty", brokenDatabase,
-         {0, 0, 0, 0, 0, 0, 0, 0x8, 0x10, 0x10, 0x8, 0}},
+        {"database on but empty", brokenDatabase, {0, 0, 0, 0, 0, 0, 0, 0x8, 0x10, 0x10, 0x8, 0}},
         {"notification only", notificationOnly, {0, 0, 0, 0, 0, 0, 0, 0, 0x1, 0x1, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -200,11 +207,8 @@ TEST(FormSettingsChecks, Lightbox)
         std::int32_t autotime;
     };
     const Case cases[] = {
-        {false, false, 3, "", -1},
-        {false, true, 3, "", -1},
-        {true, false, 3, "Clean", -1},
-        {true, true, 7, "Clean", 7},
-        {true, true, 0, "Clean", 0},
+        {false, false, 3, "", -1},   {false, true, 3, "", -1},    {true, false, 3, "Clean", -1},
+        {true, true, 7, "Clean", 7}, {true, true, 0, "Clean", 0},
     };
     for (const Case& c : cases) {
         FormSettingsAdapter adapter;
@@ -227,8 +231,8 @@ bool tagsNest(const std::string& html, std::string& problem)
     static const std::regex tag(R"(<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*>)");
     static const std::vector<std::string> voids = {"meta", "br", "img", "input", "link", "hr"};
     std::vector<std::string> open;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag);
+         it != std::sregex_iterator(); ++it) {
         const bool closing = !(*it)[1].str().empty();
         const std::string name = (*it)[2].str();
         if (std::find(voids.begin(), voids.end(), name) != voids.end())
@@ -275,8 +279,8 @@ TEST(FormSettingsChecks, DefaultTexts)
         {DM_INLINE_MESSAGE,
          false,
          {"[_form_results_]", "Thank you!",
-          "Your form was successfully submitted. We received the information shown above.",
-          "80%", "30px", "#666666", "#e9e9e9", "13px", "bold", "#333"}},
+          "Your form was successfully submitted. We received the information shown above.", "80%",
+          "30px", "#666666", "#e9e9e9", "13px", "bold", "#333"}},
         {DM_PAYMENT_CONFIRMATION,
          false,
          {"[_cart_summary_]", "Almost done! ",
@@ -284,8 +288,8 @@ TEST(FormSettingsChecks, DefaultTexts)
           "id=\"qv_goback\" href=\"?action=back\">Back to form</a>", "#qv_paypalwps",
           "width: 145px; height: 42px", "#qv_authnet", "width: 135px; height: 38px",
           "#qv_2checkout", "width: 210px; height: 44px", "#qv_invoice",
-          "width: 102px; height: 31px", "#qv_invoice:hover", "#qv_confirm_inline",
-          "margin: 5px", "color: inherit"}},
+          "width: 102px; height: 31px", "#qv_invoice:hover", "#qv_confirm_inline", "margin: 5px",
+          "color: inherit"}},
         {DM_CONFIRMATION_PAGE,
          true,
          {"<title>Success!</title>", "charset=\"utf-8\"", "#f9f9f9", "11%", "7%", "700px",

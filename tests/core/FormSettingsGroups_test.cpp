@@ -136,8 +136,8 @@ TEST(FormSettingsGroups, SetMailChimpFieldsStoresMatchesOrRefuses)
     adapter.setMailChimpSettings(&settings);
 
     // One match fewer than merge tags: refused, nothing changed.
-    EXPECT_FALSE(adapter.setMailChimpFields("list2", "email=yes", "Never", {"email", "first"},
-                                            false));
+    EXPECT_FALSE(
+        adapter.setMailChimpFields("list2", "email=yes", "Never", {"email", "first"}, false));
     const MailChimpList* list = adapter.getMailChimpList("list2");
     EXPECT_TRUE(list->merge_tags[0].qv_name.empty());
     EXPECT_TRUE(list->subscribe.empty());
@@ -145,8 +145,8 @@ TEST(FormSettingsGroups, SetMailChimpFieldsStoresMatchesOrRefuses)
 
     EXPECT_FALSE(adapter.setMailChimpFields("List2", "Always", "Never", {"a", "b", "c"}, false));
 
-    EXPECT_TRUE(adapter.setMailChimpFields("list2", "email=yes", "Never",
-                                           {"email", "first", ""}, false));
+    EXPECT_TRUE(
+        adapter.setMailChimpFields("list2", "email=yes", "Never", {"email", "first", ""}, false));
     list = adapter.getMailChimpList("list2");
     EXPECT_EQ(list->merge_tags[0].qv_name, "email");
     EXPECT_EQ(list->merge_tags[1].qv_name, "first");
@@ -243,8 +243,7 @@ const ChangeCase changeCases[] = {
     {"notification reply-to", nothing,
      editEmail([](EmailSettings& e) { e.notification_message.replyto = "a@b.c"; }), true},
     {"notification subject letter case", nothing,
-     editEmail([](EmailSettings& e) { e.notification_message.custom.subject.MakeLower(); }),
-     true},
+     editEmail([](EmailSettings& e) { e.notification_message.custom.subject.MakeLower(); }), true},
     {"notification body", nothing,
      editEmail([](EmailSettings& e) { e.notification_message.custom.body = "<p>x</p>"; }), true},
     {"notification template", nothing,
@@ -279,7 +278,8 @@ const ChangeCase changeCases[] = {
      false},
     {"saving to a database switched on", nothing,
      editData([](DataSettings& d) { d.save_database.is_present = true; }), true},
-    {"database server while on", editData([](DataSettings& d) { d.save_database.is_present = true; }),
+    {"database server while on",
+     editData([](DataSettings& d) { d.save_database.is_present = true; }),
      editData([](DataSettings& d) { d.save_database.server = "db"; }), true},
     {"database password while on",
      editData([](DataSettings& d) { d.save_database.is_present = true; }),
@@ -290,7 +290,8 @@ const ChangeCase changeCases[] = {
      editData([](DataSettings& d) { d.save_database.username = "u"; }), true},
     {"database name while on", editData([](DataSettings& d) { d.save_database.is_present = true; }),
      editData([](DataSettings& d) { d.save_database.database = "d"; }), true},
-    {"database table while on", editData([](DataSettings& d) { d.save_database.is_present = true; }),
+    {"database table while on",
+     editData([](DataSettings& d) { d.save_database.is_present = true; }),
      editData([](DataSettings& d) { d.save_database.tablename = "t"; }), true},
 
     // Redirect: only the text of the chosen kind counts.
@@ -335,13 +336,11 @@ const ChangeCase changeCases[] = {
     {"merge tag dropped", withLists,
      editMailChimp([](MailChimpSettings& m) { m.lists[0].merge_tags.pop_back(); }), true},
     {"merge tag match", withLists,
-     editMailChimp([](MailChimpSettings& m) { m.lists[1].merge_tags[2].qv_name = "last"; }),
-     true},
+     editMailChimp([](MailChimpSettings& m) { m.lists[1].merge_tags[2].qv_name = "last"; }), true},
     {"merge tag type", withLists,
      editMailChimp([](MailChimpSettings& m) { m.lists[1].merge_tags[2].field_type = "date"; }),
      true},
-    {"merge tag label, choices and candidates", withLists,
-     editMailChimp([](MailChimpSettings& m) {
+    {"merge tag label, choices and candidates", withLists, editMailChimp([](MailChimpSettings& m) {
          MailChimpFields& f = m.lists[1].merge_tags[2];
          f.name = "Last name";
          f.choices = {"a"};
@@ -356,8 +355,7 @@ const ChangeCase changeCases[] = {
     // Payment and general: every field.
     {"payments on", nothing, editPayment([](PaymentSettings& p) { p.is_present = true; }), true},
     {"price", nothing, editPayment([](PaymentSettings& p) { p.fixedprice = "1.00"; }), true},
-    {"invoice label", nothing, editPayment([](PaymentSettings& p) { p.invoicelabel = "I"; }),
-     true},
+    {"invoice label", nothing, editPayment([](PaymentSettings& p) { p.invoicelabel = "I"; }), true},
     {"currency", nothing, editPayment([](PaymentSettings& p) { p.shopcurrency = "EUR"; }), true},
     {"custom symbol", nothing, editPayment([](PaymentSettings& p) { p.usecustomsymbol = true; }),
      true},
@@ -368,8 +366,8 @@ const ChangeCase changeCases[] = {
      true},
     {"paypal business", nothing,
      editPayment([](PaymentSettings& p) { p.paypalwps.business = "b"; }), true},
-    {"paypal token", nothing,
-     editPayment([](PaymentSettings& p) { p.paypalwps.pdt_token = "t"; }), true},
+    {"paypal token", nothing, editPayment([](PaymentSettings& p) { p.paypalwps.pdt_token = "t"; }),
+     true},
     {"paypal on", nothing, editPayment([](PaymentSettings& p) { p.paypalwps.enabled = true; }),
      true},
     {"authorize.net login", nothing,
@@ -419,11 +417,10 @@ TEST(FormSettingsGroups, ChangeDetectionFollowsEachGroupsRules)
 TEST(FormSettingsGroups, FieldTypeNumbers)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"text", 0},      {"textarea", 1},  {"password", 2},   {"number", 3},
-        {"dropdown", 4},  {"radiogroup", 5}, {"checkbox", 6},  {"fileupload", 7},
-        {"email", 8},     {"url", 9},       {"date", 10},      {"listbox", 11},
-        {"tel", 12},      {"TEL", 0},       {"Email", 0},      {"", 0},
-        {"select", 0},    {"tel ", 0},
+        {"text", 0},       {"textarea", 1}, {"password", 2},   {"number", 3}, {"dropdown", 4},
+        {"radiogroup", 5}, {"checkbox", 6}, {"fileupload", 7}, {"email", 8},  {"url", 9},
+        {"date", 10},      {"listbox", 11}, {"tel", 12},       {"TEL", 0},    {"Email", 0},
+        {"", 0},           {"select", 0},   {"tel ", 0},
     };
     for (const auto& [name, number] : cases)
         EXPECT_EQ(getFieldType(name), number) << name;

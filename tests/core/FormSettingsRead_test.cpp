@@ -1,9 +1,8 @@
 // Reading settings.json: current documents, documents of older builds with
 // their upgrades, and damaged documents.
 
-#include "FormSettingsAdapter.h"
-
 #include "Encrypter2.h"
+#include "FormSettingsAdapter.h"
 #include "QVUtils.h"
 #include "TestSupport.h"
 
@@ -187,15 +186,16 @@ TEST(FormSettingsRead, CurrentDocumentFillsEveryGroup)
 TEST(FormSettingsRead, RedirectTypeNames)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {R"("gotopage")", 0}, {R"("confirmpage")", 1}, {R"("inline")", 2},
-        {R"("GotoPage")", 2}, {R"("")", 2},           {"1", 2},
+        {R"("gotopage")", 0}, {R"("confirmpage")", 1},
+        {R"("inline")", 2},   {R"("GotoPage")", 2},
+        {R"("")", 2},         {"1", 2},
         {"null", 2},
     };
     for (const auto& [type, expected] : cases) {
         SCOPED_TRACE(type);
         FormSettingsAdapter adapter;
-        read(adapter, std::string(R"({"build_version":6000,"redirect_settings":{"type":)") + type +
-                          "}}");
+        read(adapter,
+             std::string(R"({"build_version":6000,"redirect_settings":{"type":)") + type + "}}");
         EXPECT_EQ(adapter.getRedirectSettings()->type, expected);
     }
 }
@@ -291,7 +291,8 @@ TEST(FormSettingsRead, DamagedDocumentsRaiseTheDamagedProjectError)
 
 TEST(FormSettingsRead, DeeplyNestedDocumentIsDamagedNotACrash)
 {
-    const std::string deep = R"({"future":)" + std::string(5000, '[') + std::string(5000, ']') + "}";
+    const std::string deep =
+        R"({"future":)" + std::string(5000, '[') + std::string(5000, ']') + "}";
     FormSettingsAdapter adapter;
     EXPECT_THROW(read(adapter, deep), DamagedSettingsError);
 }
@@ -336,9 +337,8 @@ TEST(FormSettingsRead, UpgradeStepsFollowTheBuildThatWroteTheDocument)
     const std::string key = encrypted("0123abcd-us7");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buildMember);
-        const std::string doc =
-            std::string("{") + c.buildMember +
-            R"("email_settings":{"notification_message":{"custom":{
+        const std::string doc = std::string("{") + c.buildMember +
+                                R"("email_settings":{"notification_message":{"custom":{
                    "subject":"[form_results] [form_price]",
                    "body":"<td class=\"center\">[form_invoicetext]</td> td.center"}},
                "auto_response_message":{"custom":{"subject":"[cart_total]",
@@ -347,7 +347,7 @@ TEST(FormSettingsRead, UpgradeStepsFollowTheBuildThatWroteTheDocument)
                    "inline":"[form_results][form_results]"},
                "payment_settings":{"confirmpayment":"[cart_summary] [cart_total] [form_price]"},
                "mailchimp":{"apiKey":")" +
-            key + R"(","lists":[{"listid":"L","is_present":true}]}})";
+                                key + R"(","lists":[{"listid":"L","is_present":true}]}})";
         FormSettingsAdapter adapter;
         read(adapter, doc);
 
@@ -614,23 +614,28 @@ TEST(FormSettingsRead, GatewaysWithoutCredentialsAreOff)
 {
     struct Case {
         const char* gateway;
-        std::string first;  // plain values, encrypted into the document
+        std::string first; // plain values, encrypted into the document
         std::string second;
         bool on;
     };
     const Case cases[] = {
-        {"paypalwps", "", "", false},       {"paypalwps", "biz", "", true},
-        {"paypalwps", "", "tok", true},     {"authorizenetsim", "", "", false},
-        {"authorizenetsim", "l", "", true}, {"2co", "", "", false},
+        {"paypalwps", "", "", false},
+        {"paypalwps", "biz", "", true},
+        {"paypalwps", "", "tok", true},
+        {"authorizenetsim", "", "", false},
+        {"authorizenetsim", "l", "", true},
+        {"2co", "", "", false},
         {"2co", "", "s", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.gateway) + " " + c.first + "/" + c.second);
         const std::string gw = c.gateway;
-        const char* firstKey = gw == "paypalwps" ? "business" : gw == "2co" ? "vendor_number"
-                                                                            : "api_login";
-        const char* secondKey = gw == "paypalwps" ? "pdt_token" : gw == "2co" ? "secret"
-                                                                              : "api_key";
+        const char* firstKey = gw == "paypalwps" ? "business"
+                               : gw == "2co"     ? "vendor_number"
+                                                 : "api_login";
+        const char* secondKey = gw == "paypalwps" ? "pdt_token"
+                                : gw == "2co"     ? "secret"
+                                                  : "api_key";
         const std::string doc = R"({"build_version":6000,"payment_settings":{")" + gw +
                                 R"(":{"enabled":true,")" + firstKey + R"(":")" +
                                 encrypted(c.first) + R"(",")" + secondKey + R"(":")" +
@@ -648,7 +653,8 @@ TEST(FormSettingsRead, GatewaysWithoutCredentialsAreOff)
 TEST(FormSettingsRead, SecretsUnderAnotherKeyDoNotDecrypt)
 {
     const std::string doc = R"({"build_version":6000,
-        "mailchimp":{"apiKey":")" + encrypted("0123abcd-us7") + R"("},
+        "mailchimp":{"apiKey":")" +
+                            encrypted("0123abcd-us7") + R"("},
         "payment_settings":{"paypalwps":{"enabled":true,"business":")" +
                             encrypted("shop@example.com") + R"(","pdt_token":")" +
                             encrypted("PDT-TOKEN-77") + R"("}}})";

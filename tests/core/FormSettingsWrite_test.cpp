@@ -1,9 +1,8 @@
 // Writing settings.json: the project copy with its encrypted secrets, the
 // server copy, the layout of the text and the form's uid.
 
-#include "FormSettingsAdapter.h"
-
 #include "Encrypter2.h"
+#include "FormSettingsAdapter.h"
 #include "QVUtils.h"
 #include "TestSupport.h"
 
@@ -101,8 +100,8 @@ void fillForm(FormSettingsAdapter& adapter)
     on.subscribe = "News=Yes";
     on.unsubscribe = "Never";
     on.double_optin = false;
-    auto addTag = [](MailChimpList& list, const wxString& tag, const char* type,
-                     const char* match, bool req) {
+    auto addTag = [](MailChimpList& list, const wxString& tag, const char* type, const char* match,
+                     bool req) {
         MailChimpFields f;
         f.tag = tag;
         f.name = "Label " + tag;
@@ -207,8 +206,8 @@ TEST(FormSettingsWrite, ProjectCopyRoundTripWithEncryptedSecrets)
     EXPECT_EQ(text(pay["authorizenetsim"]["api_key"]), cipher.Encrypt("key1"));
     EXPECT_EQ(text(pay["2co"]["vendor_number"]), cipher.Encrypt("7731"));
     EXPECT_EQ(text(pay["2co"]["secret"]), cipher.Encrypt("tango"));
-    for (const char* secret : {"abc123-us1", "merchant@example.com", "tok-77", "login1",
-                               "key1", "tango"})
+    for (const char* secret :
+         {"abc123-us1", "merchant@example.com", "tok-77", "login1", "key1", "tango"})
         EXPECT_EQ(saved.Find(secret), wxNOT_FOUND) << secret;
     // Kept as entered: the database password is part of the file format.
     EXPECT_EQ(text(root["data_settings"]["save_database"]["password"]), "db pass");
@@ -337,8 +336,8 @@ TEST(FormSettingsWrite, EmptyKeyNeverDropsASecret)
 TEST(FormSettingsWrite, ServerCopyHasExactlyTheExpectedLayout)
 {
     FormSettingsAdapter adapter;
-    adapter.initSettings(R"({"build_version":6000,"uid":"0123456789abcdef0123456789abcdef"})",
-                         kKey, "6012");
+    adapter.initSettings(R"({"build_version":6000,"uid":"0123456789abcdef0123456789abcdef"})", kKey,
+                         "6012");
     fillForm(adapter);
     const wxString expected = wxString::FromUTF8(
         qvtest::readFile(std::string(QUORVEL_TEST_DATA) + "/settings-server-copy.json"));
@@ -387,8 +386,8 @@ TEST(FormSettingsWrite, ServerCopyDiffersFromTheProjectCopy)
     std::vector<std::string> order;
     for (const Json::Value& tag : tags)
         order.push_back(text(tag["tag"]));
-    EXPECT_EQ(order, (std::vector<std::string>{"EMAIL", "LNAME", "WHEN", "INTERESTS", "BDAY",
-                                               "ZIPADDR"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"EMAIL", "LNAME", "WHEN", "INTERESTS", "BDAY", "ZIPADDR"}));
     EXPECT_EQ(text(tags[0]["qv_name"]), "email_field");
     EXPECT_EQ(text(list["subscribe"]["email_address_field"]), "Email_Field"); // as held
     EXPECT_EQ(text(tags[2]["dateformat"]), "MM/DD");
@@ -427,8 +426,7 @@ TEST(FormSettingsWrite, ServerCopyTimeZones)
         GeneralSettings g = *adapter.getGeneralSettings();
         g.timezone = zone;
         adapter.setGeneralSettings(&g);
-        EXPECT_EQ(text(parse(serverCopy(adapter))["general_settings"]["timezone"]), mapped)
-            << zone;
+        EXPECT_EQ(text(parse(serverCopy(adapter))["general_settings"]["timezone"]), mapped) << zone;
         // The project copy keeps the panel's name.
         EXPECT_EQ(wxString(text(parse(projectCopy(adapter))["general_settings"]["timezone"])),
                   wxString(zone).Trim().Trim(false));
@@ -438,8 +436,8 @@ TEST(FormSettingsWrite, ServerCopyTimeZones)
 TEST(FormSettingsWrite, ServerCopyPriceInHundredths)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"0.00", "000"}, {"1,234.56", "123456"}, {" 12.50 ", "1250"}, {"7", "7"}, {"", ""},
-        {"1.234,56", "123456"},
+        {"0.00", "000"}, {"1,234.56", "123456"}, {" 12.50 ", "1250"}, {"7", "7"},
+        {"", ""},        {"1.234,56", "123456"},
     };
     for (const auto& [price, written] : cases) {
         FormSettingsAdapter adapter;
@@ -493,10 +491,8 @@ TEST(FormSettingsWrite, ListRulesAreWrittenAsConditions)
         const char* unsubCondition;
     };
     const Case cases[] = {
-        {"Always", "Never", "always", "never"},
-        {"", "", "always", "never"},
-        {"Never", "Always", "never", "always"},
-        {"a=b", "c=", "fields", "fields"},
+        {"Always", "Never", "always", "never"}, {"", "", "always", "never"},
+        {"Never", "Always", "never", "always"}, {"a=b", "c=", "fields", "fields"},
         {"noequals", "=x", "fields", "fields"},
     };
     for (const Case& c : cases) {
@@ -570,8 +566,8 @@ TEST(FormSettingsWrite, EmptyFileNameIsWrittenAsTheDefault)
 TEST(FormSettingsWrite, BuildVersionFromLeadingDigits)
 {
     const std::pair<const char*, int> cases[] = {
-        {"6012", 6012}, {"5600b", 5600}, {"beta", 0}, {"", 0}, {" 12", 0},
-        {"99999999999999", INT32_MAX},
+        {"6012", 6012}, {"5600b", 5600}, {"beta", 0},
+        {"", 0},        {" 12", 0},      {"99999999999999", INT32_MAX},
     };
     for (const auto& [build, number] : cases) {
         FormSettingsAdapter adapter;

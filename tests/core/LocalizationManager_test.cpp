@@ -1,7 +1,6 @@
 #include "LocalizationManager.h"
 #include "QVUtils.h"
 #include "QVWebAddresses.h"
-
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,17 +114,13 @@ TEST_F(LocalizationManagerTest, SpotChecksTextsByteForByte)
          "submitted the form, using the email address field selected in the \"To:\" "
          "drop-down.|#|",
          QVWeb::HelpEmailsPath},
-        {3,
-         "The notification \"To\" field does not contain a properly formatted email address.",
+        {3, "The notification \"To\" field does not contain a properly formatted email address.",
          nullptr},
-        {4,
-         "The notification \"CC\" field does not contain a properly formatted email address.",
+        {4, "The notification \"CC\" field does not contain a properly formatted email address.",
          nullptr},
-        {5,
-         "The notification \"BCC\" field does not contain a properly formatted email address.",
+        {5, "The notification \"BCC\" field does not contain a properly formatted email address.",
          nullptr},
-        {6,
-         "The notification \"From\" field does not contain a properly formatted email address.",
+        {6, "The notification \"From\" field does not contain a properly formatted email address.",
          nullptr},
         {8,
          "The confirm email \"From\" field does not contain a properly formatted email "
@@ -320,10 +315,9 @@ TEST_F(LocalizationManagerTest, HelpTextsCarryOneSeparatorAndAnAddress)
     }
 
     // The four help pages are different pages of one site.
-    const std::set<wxString> pages = {address(QVWeb::HelpEmailsPath),
-                                      address(QVWeb::HelpPaymentsPath),
-                                      address(QVWeb::HelpResponsiveThemesPath),
-                                      address(QVWeb::HelpThemesPath)};
+    const std::set<wxString> pages = {
+        address(QVWeb::HelpEmailsPath), address(QVWeb::HelpPaymentsPath),
+        address(QVWeb::HelpResponsiveThemesPath), address(QVWeb::HelpThemesPath)};
     EXPECT_EQ(pages.size(), 4u);
     for (const wxString& page : pages)
         EXPECT_TRUE(page.StartsWith(QVWeb::SiteAddress)) << page;
@@ -338,8 +332,8 @@ TEST_F(LocalizationManagerTest, SharedWordingAndPlaceholders)
 
     // Callers fill the placeholders in; the table must leave them alone.
     const std::pair<int, const char*> placeholders[] = {
-        {38, "%i"}, {26, "{0}"}, {39, "{0}"}, {113, "{0}"}, {45, "%@"},
-        {112, "{0}"}, {112, "{1}"}, {112, "{2}"},
+        {38, "%i"}, {26, "{0}"},  {39, "{0}"},  {113, "{0}"},
+        {45, "%@"}, {112, "{0}"}, {112, "{1}"}, {112, "{2}"},
     };
     for (const auto& [n, ph] : placeholders)
         EXPECT_EQ(countOf(manager().getString(code(n)), ph), 1u) << "code " << n << " " << ph;
@@ -392,7 +386,7 @@ TEST(LocalizationManagerInit, LogsOnlyItsOwnProgressLines)
     }
     delete recorder;
     const std::vector<std::string> expected = {"Creating m_pLocale", "Not Initializing m_pLocale",
-                                            "Exiting LocalizationManager"};
+                                               "Exiting LocalizationManager"};
     EXPECT_EQ(messages, expected);
 }
 
@@ -487,8 +481,7 @@ TEST(LocalizationManagerTranslation, CatalogueTranslatesTextsButNotCodes)
     LocalizationManager m;
     m.Init("en", "");
     EXPECT_EQ(m.getString(LS_VERSION), "Release");
-    EXPECT_EQ(m.getString(LS_PREFS_TEXT_FILE),
-              wxString::FromUTF8("        • Write a text file\n"));
+    EXPECT_EQ(m.getString(LS_PREFS_TEXT_FILE), wxString::FromUTF8("        • Write a text file\n"));
     EXPECT_EQ(m.getString(LS_HELP_NOTIFICATION_EMAIL),
               "Notification help|#|" + address(QVWeb::HelpEmailsPath));
     EXPECT_EQ(m.getString(LS_BUILD), "Build");

@@ -109,8 +109,7 @@ const Request kRequests[] = {
      "displaySaveBeforeManualIFrameExport"},
     {"automated export", &ProjectManager::automatedExport, AfterSaveAutomatedExport,
      "displaySaveBeforeAutomatedExport"},
-    {"publish", &ProjectManager::zentrapublish, AfterSavePublish,
-     "displaySaveBeforeZentraPublish"},
+    {"publish", &ProjectManager::zentrapublish, AfterSavePublish, "displaySaveBeforeZentraPublish"},
 };
 
 wxString number(long value)
@@ -305,7 +304,11 @@ TEST_F(ExportsTest, PreviewNeedsNoSaveAndShowsTheHintWhileItIsOn)
 {
     const std::vector<std::pair<const char*, std::function<void()>>> states = {
         {"never saved", [] {}},
-        {"changed", [this] { savedAs("Contact.qv"); pm->pushUndo("<form>changed</form>"); }},
+        {"changed",
+         [this] {
+             savedAs("Contact.qv");
+             pm->pushUndo("<form>changed</form>");
+         }},
         {"saved", [this] { savedAs("Contact.qv"); }},
     };
     for (const auto& [label, state] : states) {
@@ -346,8 +349,9 @@ TEST_F(ExportsTest, EachConfirmationWritesTheServerSettingsThenHandsThePlatformI
     const wxString chosen = at("sites");
     const wxString base = kFormsAddress + "Order%20Form/";
     const wxString confirm = pm->getConfirmHtml(base);
-    const Args common = {"Order Form.qv", "var rules = 1;", "{\"name\":{\"required\":true}}",
-                         "{\"price\":{}}", "{\"cond\":{}}", "false", "logo.png|"};
+    const Args common = {"Order Form.qv",  "var rules = 1;", "{\"name\":{\"required\":true}}",
+                         "{\"price\":{}}", "{\"cond\":{}}",  "false",
+                         "logo.png|"};
     auto args = [&](const wxString& folder, bool forHosting, const wxString& confirmHtml,
                     const wxString& lightboxName) {
         Args a = {folder, "<html>example</html>"};
@@ -356,15 +360,30 @@ TEST_F(ExportsTest, EachConfirmationWritesTheServerSettingsThenHandsThePlatformI
         return a;
     };
     const std::vector<Case> cases = {
-        {"manual", [&](ProjectManager& p) { p.manualExportOK(chosen); }, true, {"", "manual"},
+        {"manual",
+         [&](ProjectManager& p) { p.manualExportOK(chosen); },
+         true,
+         {"", "manual"},
          args(chosen, false, "", "")},
-        {"iFrame, lightbox on", [&](ProjectManager& p) { p.manualIFrameExportOK(chosen); },
-         true, {"", "manual_iframe"}, args(chosen, false, "", "Smooth Grey")},
-        {"iFrame, lightbox off", [&](ProjectManager& p) { p.manualIFrameExportOK(chosen); },
-         false, {"", "manual_iframe"}, args(chosen, false, "", "")},
-        {"automated", [&](ProjectManager& p) { p.automatedExportOK(chosen); }, true,
-         {base, "automated"}, args(chosen, true, confirm, "Smooth Grey")},
-        {"publish", [&](ProjectManager& p) { p.zentrapublishOK(); }, false, {"./", "publish"},
+        {"iFrame, lightbox on",
+         [&](ProjectManager& p) { p.manualIFrameExportOK(chosen); },
+         true,
+         {"", "manual_iframe"},
+         args(chosen, false, "", "Smooth Grey")},
+        {"iFrame, lightbox off",
+         [&](ProjectManager& p) { p.manualIFrameExportOK(chosen); },
+         false,
+         {"", "manual_iframe"},
+         args(chosen, false, "", "")},
+        {"automated",
+         [&](ProjectManager& p) { p.automatedExportOK(chosen); },
+         true,
+         {base, "automated"},
+         args(chosen, true, confirm, "Smooth Grey")},
+        {"publish",
+         [&](ProjectManager& p) { p.zentrapublishOK(); },
+         false,
+         {"./", "publish"},
          args("", true, "", "")},
     };
     for (const Case& c : cases) {
@@ -449,8 +468,9 @@ TEST_F(ExportsTest, AFailedExportIsReportedAndNeverShownAsDone)
          "could not be exported"},
         {"publish", [&](ProjectManager& p) { p.zentrapublishOK(); }, "doPublish",
          "could not be prepared for publishing"},
-        {"manual, settings copy not written", [&](ProjectManager& p) { p.manualExportOK(at("sites")); },
-         "saveFile", "could not be exported"},
+        {"manual, settings copy not written",
+         [&](ProjectManager& p) { p.manualExportOK(at("sites")); }, "saveFile",
+         "could not be exported"},
         {"publish, settings copy not written", [&](ProjectManager& p) { p.zentrapublishOK(); },
          "saveFile", "could not be prepared for publishing"},
     };
@@ -506,7 +526,8 @@ TEST_F(ExportsTest, ConfirmHtmlIsTheNineLinesAroundTheEscapedBase)
     EXPECT_NE(confirmHtml.Find("src=\"" + escaped + "confirm.js.php\""), wxNOT_FOUND);
     EXPECT_NE(confirmHtml.Find("src=\"" + escaped + "confirm.php\""), wxNOT_FOUND);
     size_t count = 0;
-    for (size_t at = confirmHtml.find(escaped); at != wxString::npos; at = confirmHtml.find(escaped, at + 1))
+    for (size_t at = confirmHtml.find(escaped); at != wxString::npos;
+         at = confirmHtml.find(escaped, at + 1))
         ++count;
     EXPECT_EQ(count, 2u);
 }
@@ -544,8 +565,7 @@ TEST_F(ExportsTest, TransferArgumentsComeFromTheFormAndTheStoredAccount)
         ZentraSettings zentra = *pm->formSettingsAdapter()->getZentraSettings();
         zentra.idSlug = s.idSlug;
         pm->formSettingsAdapter()->setZentraSettings(&zentra);
-        EXPECT_EQ(pm->hostingTransfer(false, "", ExportPublish).accountId, s.accountId)
-            << s.idSlug;
+        EXPECT_EQ(pm->hostingTransfer(false, "", ExportPublish).accountId, s.accountId) << s.idSlug;
     }
 
     // An account that is not stored: the sign-in runs without credentials.

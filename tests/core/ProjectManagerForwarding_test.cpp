@@ -50,12 +50,12 @@ TEST_P(StringByBrackes, KeepsAddressCharactersAndTurnsCommasIntoBlanks)
     EXPECT_EQ(text, wxString::FromUTF8(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, StringByBrackes,
-    ::testing::Values(FilterCase{"[email],[copy]", "email copy"},
-                      FilterCase{"a+b_c.d-e:f", "ab_c.d-e:f"}, FilterCase{"a b\"<>", "ab"},
-                      // Nothing is added to an empty text.
-                      FilterCase{"", ""}, FilterCase{"+++", ""}));
+INSTANTIATE_TEST_SUITE_P(Addresses, StringByBrackes,
+                         ::testing::Values(FilterCase{"[email],[copy]", "email copy"},
+                                           FilterCase{"a+b_c.d-e:f", "ab_c.d-e:f"},
+                                           FilterCase{"a b\"<>", "ab"},
+                                           // Nothing is added to an empty text.
+                                           FilterCase{"", ""}, FilterCase{"+++", ""}));
 
 TEST(HasNoValidChars, IsTrueForEachOfTheTenCharactersOnly)
 {
@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProjectManagerTest, RuleWithCharactersBeyondAsciiComesBackIntact)
 {
-    const Json::Value tree =
-        parseJson(pm->validateConditionalRule(wxString::FromUTF8("([pr\xC3\xA9nom] is \"\xE2\x82\xAC\")")));
+    const Json::Value tree = parseJson(
+        pm->validateConditionalRule(wxString::FromUTF8("([pr\xC3\xA9nom] is \"\xE2\x82\xAC\")")));
     EXPECT_EQ(tree["element"]["name"].asString(), "pr\xC3\xA9nom");
     EXPECT_EQ(tree["element"]["value"].asString(), "\xE2\x82\xAC");
 }

@@ -253,9 +253,9 @@ TEST(MailchimpMatchTest, CandidatesAreAskedOncePerFieldType)
     pm.newProject();
 
     MailChimpSettings settings;
-    settings.lists = {list("a1", "Customers",
-                           {field("FNAME", "first"), field("EMAIL", "", "email"),
-                            field("LNAME", "", "text")})};
+    settings.lists = {
+        list("a1", "Customers",
+             {field("FNAME", "first"), field("EMAIL", "", "email"), field("LNAME", "", "text")})};
     pm.formSettingsAdapter()->setMailChimpSettings(&settings);
     gui.byType = {{"text", "first|last||nick|"}, {"email", "|mail"}};
     gui.setAnswer("getSubscribeElements", "news||agree");
@@ -285,12 +285,11 @@ TEST(MailchimpMatchTest, CandidatesAreAskedOncePerFieldType)
 TEST_F(MailchimpTest, MatchesAreCheckedAgainstTheListAndTheFormsValidation)
 {
     MailChimpSettings settings;
-    settings.lists = {
-        list("a1", "Customers",
-             {field("EMAIL", "", "email", true), field("FNAME", "", "text", true),
-              field("COLOR", "", "dropdown", false, {"Red", "Green"}),
-              field("SIZE", "", "radio", false, {"S", "M"})}),
-        list("e0", "Empty", {})};
+    settings.lists = {list("a1", "Customers",
+                           {field("EMAIL", "", "email", true), field("FNAME", "", "text", true),
+                            field("COLOR", "", "dropdown", false, {"Red", "Green"}),
+                            field("SIZE", "", "radio", false, {"S", "M"})}),
+                      list("e0", "Empty", {})};
     stored(settings);
     const wxString pageValidation = R"({
         // the page may write comments
@@ -324,19 +323,42 @@ TEST_F(MailchimpTest, MatchesAreCheckedAgainstTheListAndTheFormsValidation)
         {"validation unreadable", "a1", {"Email", "size", "", ""}, "{\"email\":", false, ""},
         {"validation no object", "a1", {"Email", "size", "", ""}, "[1,2]", false, ""},
         {"list without fields", "e0", {}, pageValidation, true, ""},
-        {"required field not matched", "a1", {"email", "", "", ""}, pageValidation, false,
+        {"required field not matched",
+         "a1",
+         {"email", "", "", ""},
+         pageValidation,
+         false,
          notMatched},
-        {"matched element not required", "a1", {"email", "Name", "", ""}, pageValidation, false,
+        {"matched element not required",
+         "a1",
+         {"email", "Name", "", ""},
+         pageValidation,
+         false,
          notRequired},
-        {"matched element unknown", "a1", {"email", "Other", "", ""}, pageValidation, false,
+        {"matched element unknown",
+         "a1",
+         {"email", "Other", "", ""},
+         pageValidation,
+         false,
          kBullet + " Your \"Other\" field must be set to \"required\" to match the MailChimp "
                    "\"FNAME\" field."},
-        {"required only when true", "a1", {"email", "hint", "", ""}, pageValidation, false,
+        {"required only when true",
+         "a1",
+         {"email", "hint", "", ""},
+         pageValidation,
+         false,
          kBullet + " Your \"hint\" field must be set to \"required\" to match the MailChimp "
                    "\"FNAME\" field."},
-        {"options differ: one line for the field", "a1", {"email", "size", "Color", ""},
-         pageValidation, false, colorDiffers},
-        {"several problems in field order", "a1", {"", "Name", "Color", "size"}, pageValidation,
+        {"options differ: one line for the field",
+         "a1",
+         {"email", "size", "Color", ""},
+         pageValidation,
+         false,
+         colorDiffers},
+        {"several problems in field order",
+         "a1",
+         {"", "Name", "Color", "size"},
+         pageValidation,
          false,
          kBullet + " Please match a field to the required MailChimp \"EMAIL\" field.\n\n" +
              notRequired + "\n\n" + colorDiffers},
@@ -351,9 +373,9 @@ TEST_F(MailchimpTest, MatchesAreCheckedAgainstTheListAndTheFormsValidation)
         if (c.report.empty()) {
             EXPECT_EQ(gui.count("displayNewsLetterMessage"), 0u);
         } else {
-            EXPECT_EQ(gui.lastCall("displayNewsLetterMessage").args,
-                      (Args{"Your form's fields may be incompatible with MailChimp!", c.report,
-                            "true"}));
+            EXPECT_EQ(
+                gui.lastCall("displayNewsLetterMessage").args,
+                (Args{"Your form's fields may be incompatible with MailChimp!", c.report, "true"}));
         }
     }
 }
@@ -384,11 +406,11 @@ TEST_F(MailchimpTest, TheCheckReportStopsAtTenLines)
 TEST_F(MailchimpTest, FormFieldsAreRequestedForTheChosenTagsAndAnsweredForEveryField)
 {
     MailChimpSettings settings;
-    settings.lists = {list("a1", "Customers",
-                           {field("EMAIL", "", "email", true),
-                            field("COLOR", "", "dropdown", false,
-                                  {"Red", wxString::FromUTF8("Gr\xC3\xBCn")}),
-                            field("PHONE", "", "phone")})};
+    settings.lists = {
+        list("a1", "Customers",
+             {field("EMAIL", "", "email", true),
+              field("COLOR", "", "dropdown", false, {"Red", wxString::FromUTF8("Gr\xC3\xBCn")}),
+              field("PHONE", "", "phone")})};
     stored(settings);
     gui.setAnswer("createMailchimpFields",
                   R"([{"tag":"COLOR","field_match":"color"},{"tag":"COLOR","field_match":"x"},)"

@@ -60,9 +60,9 @@ protected:
         EXPECT_TRUE(pm->isThereChanges());
         EXPECT_EQ(pm->settingsAdapter()->numRecentProjects(), recents);
         EXPECT_EQ(settingsUI.refreshes, refreshes);
-        for (const char* op : {"setHtml", "setCounters", "setValidation", "setPaymentsRules",
-                               "setWinTitle", "thereisChanges", "cleanRecentsMenu", "applyTheme",
-                               "exit"})
+        for (const char* op :
+             {"setHtml", "setCounters", "setValidation", "setPaymentsRules", "setWinTitle",
+              "thereisChanges", "cleanRecentsMenu", "applyTheme", "exit"})
             EXPECT_EQ(gui.count(op), 0u) << op;
         EXPECT_EQ(fs->count("newTempDir"), 0u);
         EXPECT_EQ(fs->count("compresSaveData"), 0u);
@@ -224,7 +224,7 @@ TEST_F(RefusedWriteTest, AnOpenCopiesTheProjectsPartsAllAtOnceBeforeTakingItsSet
 
 struct ReadOnlyCase {
     const char* name;
-    unsigned fileMode;   // 0: no file there yet
+    unsigned fileMode; // 0: no file there yet
     unsigned folderMode;
     bool refused;
     const char* alertPart;
@@ -284,12 +284,11 @@ TEST_P(ReadOnlyTest, IsNeverReplacedAndTheSavePanelIsOffered)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ReadOnlyTest,
-    ::testing::Values(
-        ReadOnlyCase{"file 0444", 0444, 0755, true, "\"Locked.qv\""},
-        ReadOnlyCase{"file 0400", 0400, 0755, true, "\"Locked.qv\""},
-        ReadOnlyCase{"file 0600", 0600, 0755, false, ""},
-        ReadOnlyCase{"file 0644 in a folder 0555", 0644, 0555, true, "kept"},
-        ReadOnlyCase{"new file in a folder 0555", 0, 0555, true, "kept"},
-        ReadOnlyCase{"new file in a folder 0700", 0, 0700, false, ""}));
+    ::testing::Values(ReadOnlyCase{"file 0444", 0444, 0755, true, "\"Locked.qv\""},
+                      ReadOnlyCase{"file 0400", 0400, 0755, true, "\"Locked.qv\""},
+                      ReadOnlyCase{"file 0600", 0600, 0755, false, ""},
+                      ReadOnlyCase{"file 0644 in a folder 0555", 0644, 0555, true, "kept"},
+                      ReadOnlyCase{"new file in a folder 0555", 0, 0555, true, "kept"},
+                      ReadOnlyCase{"new file in a folder 0700", 0, 0700, false, ""}));
 
 } // namespace

@@ -13,14 +13,13 @@ using pmtest::ProjectManagerTest;
 using Names = std::vector<std::string>;
 using Args = std::vector<wxString>;
 
-wxString descriptor(const std::string& displayName, const std::string& css,
-                    const std::string& type, const std::string& preview,
-                    const std::string& plugins = "{}")
+wxString descriptor(const std::string& displayName, const std::string& css, const std::string& type,
+                    const std::string& preview, const std::string& plugins = "{}")
 {
     return wxString::FromUTF8(R"({"tarnwick_theme_manifest":{"description":{"display_name":")" +
                               displayName + R"(","theme_css":")" + css + R"(","type":")" + type +
-                              R"("},"preview":{"main":")" + preview + R"("},"plugins":)" +
-                              plugins + "}}");
+                              R"("},"preview":{"main":")" + preview + R"("},"plugins":)" + plugins +
+                              "}}");
 }
 
 class ThemesTest : public ProjectManagerTest {
@@ -168,10 +167,9 @@ TEST_F(ThemesTest, InitThemesRegistersEveryReadableDescriptorAndPreparesItsPictu
     for (const auto& call : fs->calls())
         if (call.name == "populateThumbsImages" || call.name == "populateThemeResources")
             pictures.push_back(call.args);
-    EXPECT_EQ(pictures, (std::vector<Args>{{"A.qvt", "a.png"},
-                                           {"A.qvt", "Alpha"},
-                                           {"B.qvt", "b.png"},
-                                           {"B.qvt", "Beta"}}));
+    EXPECT_EQ(pictures,
+              (std::vector<Args>{
+                  {"A.qvt", "a.png"}, {"A.qvt", "Alpha"}, {"B.qvt", "b.png"}, {"B.qvt", "Beta"}}));
     EXPECT_EQ(pm->getThemeDisplayName("A.qvt"), "Alpha");
     EXPECT_EQ(pm->getThemeType("B.qvt"), "standard");
     EXPECT_TRUE(pm->themesFoundForType("responsive"));

@@ -255,9 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
         AfterSaveCase{AfterSaveNothing, "nothing", nullptr,
                       [](ProjectManagerTest& fixture) {
                           auto& s = static_cast<AfterSaveTest&>(fixture);
-                          for (const char* op : {"displayOpenProject", "exit", "sendToDock",
-                                                 "openLastTemplate", "getIdProject",
-                                                 "getPathFromDrag"})
+                          for (const char* op :
+                               {"displayOpenProject", "exit", "sendToDock", "openLastTemplate",
+                                "getIdProject", "getPathFromDrag"})
                               EXPECT_EQ(s.page().count(op), 0u) << op;
                           EXPECT_EQ(s.files().count("newTempDir"), 0u);
                           EXPECT_TRUE(s.manager().isSaved());
@@ -306,10 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(s.page().callNames().back(), "sendToDock");
                           EXPECT_FALSE(s.manager().isSaved());
                       }},
-        AfterSaveCase{AfterSaveManualExport, "manual export", nullptr,
-                      expectRequestRunsAgain("7")},
-        AfterSaveCase{AfterSavePublish, "publish", nullptr,
-                      expectRequestRunsAgain("8")},
+        AfterSaveCase{AfterSaveManualExport, "manual export", nullptr, expectRequestRunsAgain("7")},
+        AfterSaveCase{AfterSavePublish, "publish", nullptr, expectRequestRunsAgain("8")},
         AfterSaveCase{AfterSaveAutomatedExport, "automated export", nullptr,
                       expectRequestRunsAgain("9")},
         AfterSaveCase{AfterSaveManualIFrameExport, "iframe export", nullptr,
@@ -457,17 +455,17 @@ protected:
         const wxString container = fs->pathTo(PathCompresContainer, false);
         FakeFileSystem* files = fs.get();
         const wxString good = html;
-        fs->setHook("decompresDataFile", [files, container, good,
-                                          damage = GetParam().damage](const auto& call) {
-            FakeFileSystem::ProjectData data;
-            data.container = good;
-            data.settings = kSettingsShop;
-            files->setProjectData(data);
-            files->setExists(container);
-            files->setResult("decompresDataFile", true);
-            if (call.args[0].EndsWith("Bad.qv"))
-                damage(*files, call.args[0], container);
-        });
+        fs->setHook("decompresDataFile",
+                    [files, container, good, damage = GetParam().damage](const auto& call) {
+                        FakeFileSystem::ProjectData data;
+                        data.container = good;
+                        data.settings = kSettingsShop;
+                        files->setProjectData(data);
+                        files->setExists(container);
+                        files->setResult("decompresDataFile", true);
+                        if (call.args[0].EndsWith("Bad.qv"))
+                            damage(*files, call.args[0], container);
+                    });
     }
 };
 
@@ -504,29 +502,28 @@ TEST_P(DamagedFileTest, TheProjectThatWasOpenIsOpenedAgain)
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedFileTest,
-    ::testing::Values(
-        DamageCase{"not an archive",
-                   [](FakeFileSystem& f, const wxString&, const wxString&) {
-                       f.setResult("decompresDataFile", false);
-                   }},
-        DamageCase{"settings not JSON",
-                   [](FakeFileSystem& f, const wxString&, const wxString&) {
-                       FakeFileSystem::ProjectData data;
-                       data.container = "<form/>";
-                       data.settings = "{\"general_settings\": {";
-                       f.setProjectData(data);
-                   }},
-        DamageCase{"no settings",
-                   [](FakeFileSystem& f, const wxString&, const wxString&) {
-                       FakeFileSystem::ProjectData data;
-                       data.container = "<form/>";
-                       f.setProjectData(data);
-                   }},
-        DamageCase{"no form",
-                   [](FakeFileSystem& f, const wxString&, const wxString& container) {
-                       f.setExists(container, false);
-                       f.removeFile(container);
-                   }}));
+    ::testing::Values(DamageCase{"not an archive",
+                                 [](FakeFileSystem& f, const wxString&, const wxString&) {
+                                     f.setResult("decompresDataFile", false);
+                                 }},
+                      DamageCase{"settings not JSON",
+                                 [](FakeFileSystem& f, const wxString&, const wxString&) {
+                                     FakeFileSystem::ProjectData data;
+                                     data.container = "<form/>";
+                                     data.settings = "{\"general_settings\": {";
+                                     f.setProjectData(data);
+                                 }},
+                      DamageCase{"no settings",
+                                 [](FakeFileSystem& f, const wxString&, const wxString&) {
+                                     FakeFileSystem::ProjectData data;
+                                     data.container = "<form/>";
+                                     f.setProjectData(data);
+                                 }},
+                      DamageCase{"no form",
+                                 [](FakeFileSystem& f, const wxString&, const wxString& container) {
+                                     f.setExists(container, false);
+                                     f.removeFile(container);
+                                 }}));
 
 TEST_F(ProjectManagerTest, WhenThePreviousProjectIsDamagedTooANewOneStarts)
 {

@@ -62,8 +62,8 @@ TEST(QVDataTablesCountries, ListIsCompleteSortedAndUnique)
 TEST(QVDataTablesCountries, NamesWithPunctuationAreSingleEntries)
 {
     const std::vector<wxString> countries = initCountryChoices();
-    for (const char* name : {"France, Metropolitan", "Cote D'Ivorie (Ivory Coast)",
-                             "Guinea-Bissau", "Cocos (Keeling) Islands"}) {
+    for (const char* name : {"France, Metropolitan", "Cote D'Ivorie (Ivory Coast)", "Guinea-Bissau",
+                             "Cocos (Keeling) Islands"}) {
         EXPECT_EQ(std::count(countries.begin(), countries.end(), name), 1) << name;
     }
     const auto france = std::find(countries.begin(), countries.end(), "France");
@@ -99,18 +99,12 @@ TEST(QVDataTablesPayment, SymbolsAreDecodedCodePoints)
 {
     const PaymentGeneralData data = initPaymentGeneralData();
     const std::pair<const char*, std::vector<wxUint32>> symbols[] = {
-        {"USD", {'$'}},
-        {"EUR", {0x20AC}},
-        {"GBP", {0x00A3}},
-        {"JPY", {0x00A5}},
-        {"PLN", {'z', 0x0142}},
-        {"CZK", {'K', 0x010D}},
-        {"ILS", {0x20AA}},
-        {"MXN", {'M', 'e', 'x', '$'}},
-        {"PHP", {0x20B1}},
-        {"THB", {0x0E3F}},
-        {"LKR", {0x20A8}},
-        {"TRY", {'T', 'L'}},
+        {"USD", {'$'}},         {"EUR", {0x20AC}},
+        {"GBP", {0x00A3}},      {"JPY", {0x00A5}},
+        {"PLN", {'z', 0x0142}}, {"CZK", {'K', 0x010D}},
+        {"ILS", {0x20AA}},      {"MXN", {'M', 'e', 'x', '$'}},
+        {"PHP", {0x20B1}},      {"THB", {0x0E3F}},
+        {"LKR", {0x20A8}},      {"TRY", {'T', 'L'}},
     };
     for (const auto& [code, cps] : symbols) {
         const Currency* c = findCurrency(data, code);

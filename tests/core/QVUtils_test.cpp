@@ -24,7 +24,11 @@ wxString fromCodePoints(const std::vector<wxUint32>& cps)
 // desktop application that would be a dialog in the user's face.
 class AssertCatcher {
 public:
-    AssertCatcher() { s_fired = false; m_previous = wxSetAssertHandler(&AssertCatcher::handler); }
+    AssertCatcher()
+    {
+        s_fired = false;
+        m_previous = wxSetAssertHandler(&AssertCatcher::handler);
+    }
     ~AssertCatcher() { wxSetAssertHandler(m_previous); }
     static bool fired() { return s_fired; }
 
@@ -126,7 +130,8 @@ TEST(QVUtilsConversion, DecodesUtf8)
 TEST(QVUtilsConversion, InvalidUtf8GivesEmptyText)
 {
     const std::pair<const char*, std::string> cases[] = {
-        {"lone 0xFF between valid text", "abc\xFF" "def"},
+        {"lone 0xFF between valid text", "abc\xFF"
+                                         "def"},
         {"lone 0xFF", "\xFF"},
         {"0xFE", "\xFE"},
         {"stray continuation", "a\x80"},
@@ -171,10 +176,10 @@ TEST(QVUtilsReplace, ReplacesLeftToRightWithoutRescanning)
         const char* expected;
     };
     const Case cases[] = {
-        {"aXa", "a", "aa", "aaXaa"},           // replacement holds the searched text
-        {"hello", "z", "y", "hello"},          // no occurrence
-        {"aaa", "aa", "b", "ba"},              // no overlap, leftmost first
-        {"abcabc", "abc", "", ""},             // removal
+        {"aXa", "a", "aa", "aaXaa"},  // replacement holds the searched text
+        {"hello", "z", "y", "hello"}, // no occurrence
+        {"aaa", "aa", "b", "ba"},     // no overlap, leftmost first
+        {"abcabc", "abc", "", ""},    // removal
         {"xx", "x", "yxy", "yxyyxy"},
         {"", "a", "b", ""},
         {"a.b.c", ".", "::", "a::b::c"},
@@ -246,9 +251,9 @@ TEST(QVUtilsUrl, OutputUsesOnlyUnreservedCharactersAndEscapes)
             }
             i += 2;
         } else {
-            const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
-                                    || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'
-                                    || c == '~';
+            const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                    (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                    c == '~';
             EXPECT_TRUE(unreserved) << "unexpected character " << c << " at " << i;
         }
     }
@@ -270,28 +275,19 @@ TEST(QVUtilsObfuscate, FollowsTheDocumentedRule)
         const char* expected;
     };
     const Case cases[] = {
-        {"!", 1, "\""},
-        {"~", 1, "!"},    // wraps at the end of the alphabet
-        {"!", -1, "~"},   // negative shift wraps backwards
-        {"abc", 0, "abc"},
-        {"abc", 94, "abc"}, // a full turn
-        {"abc", -94, "abc"},
-        {"abc", 95, "bcd"},
-        {"a b", 1, "b c"}, // the space is kept
+        {"!", 1, "\""},      {"~", 1, "!"},      // wraps at the end of the alphabet
+        {"!", -1, "~"},                          // negative shift wraps backwards
+        {"abc", 0, "abc"},   {"abc", 94, "abc"}, // a full turn
+        {"abc", -94, "abc"}, {"abc", 95, "bcd"}, {"a b", 1, "b c"}, // the space is kept
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ObfuscateString(c.text, c.shift), c.expected)
-            << c.text << " shift " << c.shift;
+        EXPECT_EQ(ObfuscateString(c.text, c.shift), c.expected) << c.text << " shift " << c.shift;
 }
 
 TEST(QVUtilsObfuscate, FixedShiftHidesAndRestoresTokens)
 {
     const char* tokens[] = {
-        "s3cr3t-W0rd",
-        "AbCdEfGh12345",
-        "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
-        "0123456789",
-        "z",
+        "s3cr3t-W0rd", "AbCdEfGh12345", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", "0123456789", "z",
     };
     for (const char* token : tokens) {
         const wxString hidden = ObfuscateString(token, QV_OBFUSCATION_SHIFT);
@@ -306,8 +302,8 @@ TEST(QVUtilsObfuscate, AnyShiftIsAPermutationOfThePrintableAlphabet)
     wxString alphabet;
     for (wxUint32 c = 33; c <= 126; ++c)
         alphabet += wxUniChar(c);
-    const std::int32_t shifts[] = {QV_OBFUSCATION_SHIFT, -QV_OBFUSCATION_SHIFT, 1, -1, 93, -95,
-                                   1000003, INT32_MAX, INT32_MIN};
+    const std::int32_t shifts[] = {
+        QV_OBFUSCATION_SHIFT, -QV_OBFUSCATION_SHIFT, 1, -1, 93, -95, 1000003, INT32_MAX, INT32_MIN};
     for (std::int32_t shift : shifts) {
         const wxString hidden = ObfuscateString(alphabet, shift);
         std::vector<wxUint32> cps;

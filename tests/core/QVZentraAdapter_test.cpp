@@ -57,9 +57,9 @@ TEST_F(ProjectManagerTest, RetriedTransferEndsWithTheConnectionErrorAndOffersRet
 {
     pm->RetryZentraTransfer();
     const wxString error = "There has been an error while connecting to Zentra.";
-    EXPECT_EQ(gui.callNames(), (Names{"startTransfer", "setMessageProgress", "setNotification",
-                                      "setNotification", "setMessageProgress",
-                                      "finishedProgress"}));
+    EXPECT_EQ(gui.callNames(),
+              (Names{"startTransfer", "setMessageProgress", "setNotification", "setNotification",
+                     "setMessageProgress", "finishedProgress"}));
     EXPECT_EQ(gui.calls()[1].args, Args{"Upload"});
     EXPECT_EQ(gui.calls()[2].args, Args{"Retrieving account information..."});
     EXPECT_EQ(gui.calls()[3].args, Args{error});

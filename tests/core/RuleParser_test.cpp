@@ -188,47 +188,46 @@ TEST_P(RuleParserError, GivesCodeAndMessageOnly)
 INSTANTIATE_TEST_SUITE_P(
     Format, RuleParserError,
     ::testing::Values(ErrorCase{"", -4}, ErrorCase{"    ", -4},
-                      ErrorCase{R"([a] is "x")", -4},          // no group
-                      ErrorCase{"()", -4},                      // empty group
+                      ErrorCase{R"([a] is "x")", -4}, // no group
+                      ErrorCase{"()", -4},            // empty group
                       ErrorCase{R"((([a] is "x") and ()))", -4},
-                      ErrorCase{R"(([a] is "x")))", -4},       // one ")" too many
-                      ErrorCase{R"((([a] is "x"))", -4},       // one ")" too few
-                      ErrorCase{R"(([a] is "x))", -4},         // value left open
-                      ErrorCase{R"((x [a] is "x"))", -4},      // text outside names
-                      ErrorCase{R"((([a] is "x")))", -4},      // a condition in two groups
-                      ErrorCase{R"(([a] is "x") and)", -4},    // a rule operator at the end
+                      ErrorCase{R"(([a] is "x")))", -4},    // one ")" too many
+                      ErrorCase{R"((([a] is "x"))", -4},    // one ")" too few
+                      ErrorCase{R"(([a] is "x))", -4},      // value left open
+                      ErrorCase{R"((x [a] is "x"))", -4},   // text outside names
+                      ErrorCase{R"((([a] is "x")))", -4},   // a condition in two groups
+                      ErrorCase{R"(([a] is "x") and)", -4}, // a rule operator at the end
                       ErrorCase{"(((((((((((", -4}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, RuleParserError,
-    ::testing::Values(ErrorCase{R"(([a is "x"))", -3},   // "]" missing
-                      ErrorCase{R"(([a]] is "x"))", -3}, // closed twice
-                      ErrorCase{R"(([[a] is "x"))", -3}, // opened twice
-                      ErrorCase{R"((a] is "x"))", -4}));
+INSTANTIATE_TEST_SUITE_P(Names, RuleParserError,
+                         ::testing::Values(ErrorCase{R"(([a is "x"))", -3},   // "]" missing
+                                           ErrorCase{R"(([a]] is "x"))", -3}, // closed twice
+                                           ErrorCase{R"(([[a] is "x"))", -3}, // opened twice
+                                           ErrorCase{R"((a] is "x"))", -4}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, RuleParserError,
-    // A value left open only shows as such after the last group.
-    ::testing::Values(ErrorCase{R"(([a] is "x") and "y)", -2},
-                      ErrorCase{R"(([a] is "x") or "never closed)", -2}));
+INSTANTIATE_TEST_SUITE_P(Values, RuleParserError,
+                         // A value left open only shows as such after the last group.
+                         ::testing::Values(ErrorCase{R"(([a] is "x") and "y)", -2},
+                                           ErrorCase{R"(([a] is "x") or "never closed)", -2}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Operators, RuleParserError,
-    ::testing::Values(ErrorCase{R"(([a] IS "x"))", -1}, ErrorCase{R"(([a] Is "x"))", -1},
-                      ErrorCase{R"(([a] equals "x"))", -1}, ErrorCase{R"(([a] "x"))", -1},
-                      ErrorCase{R"(([a] is x))", -1},        // value without quotes
-                      ErrorCase{"([a]\tis \"x\")", -1},      // only blanks are free
-                      ErrorCase{R"(([a] is "x") AND ([b] is "y"))", -1},
-                      ErrorCase{R"(([a] is "x") xor ([b] is "y"))", -1},
-                      ErrorCase{R"(([a] is "x")([b] is "y"))", -1},
-                      ErrorCase{R"(([a] is "x") and [b] is "y")", -1}));
+INSTANTIATE_TEST_SUITE_P(Operators, RuleParserError,
+                         ::testing::Values(ErrorCase{R"(([a] IS "x"))", -1},
+                                           ErrorCase{R"(([a] Is "x"))", -1},
+                                           ErrorCase{R"(([a] equals "x"))", -1},
+                                           ErrorCase{R"(([a] "x"))", -1},
+                                           ErrorCase{R"(([a] is x))", -1},   // value without quotes
+                                           ErrorCase{"([a]\tis \"x\")", -1}, // only blanks are free
+                                           ErrorCase{R"(([a] is "x") AND ([b] is "y"))", -1},
+                                           ErrorCase{R"(([a] is "x") xor ([b] is "y"))", -1},
+                                           ErrorCase{R"(([a] is "x")([b] is "y"))", -1},
+                                           ErrorCase{R"(([a] is "x") and [b] is "y")", -1}));
 
 // Rules the first check lets through but which are no complete rule: they
 // must not come back as a success with parts missing or dropped.
 INSTANTIATE_TEST_SUITE_P(
     Incomplete, RuleParserError,
-    ::testing::Values(ErrorCase{"([a])", -4},                          // no operator, no value
-                      ErrorCase{R"(([a] is "1" [b] is "2"))", -4},     // two conditions, one group
+    ::testing::Values(ErrorCase{"([a])", -4},                      // no operator, no value
+                      ErrorCase{R"(([a] is "1" [b] is "2"))", -4}, // two conditions, one group
                       ErrorCase{R"((([a] is "1") and ([b] is "2") or ([c] is "3")))", -4},
                       ErrorCase{R"(([a] is "1") and ([b] is "2") or ([c] is "3"))", -4},
                       ErrorCase{R"(((([a] is "1") and ([b] is "2"))))", -4}));
@@ -339,9 +338,10 @@ TEST(RuleParserHostile, MutatedRulesAlwaysGiveOneWellFormedAnswer)
         R"(((([a] is "1") and ([b] is "2")) or ([c] is "3")))",
         R"r((([a] is "1") or (([b] is "2") and ([c] is "(3)"))))r",
     };
-    const std::vector<std::string> fragments = {"(", ")", "[", "]", "\"", "\\", " ", "is",
-                                             "is_not", "and", "or", "\xFF", "\xC3", "[n]",
-                                             "\"v\"", "([n] is \"v\")", "IS", "_", "\t"};
+    const std::vector<std::string> fragments = {
+        "(",      ")",   "[",  "]",    "\"",   "\\",  " ",     "is",
+        "is_not", "and", "or", "\xFF", "\xC3", "[n]", "\"v\"", "([n] is \"v\")",
+        "IS",     "_",   "\t"};
     std::uint32_t seed = 12345;
     auto next = [&seed]() {
         seed = seed * 1664525u + 1013904223u;

@@ -4,7 +4,6 @@
 // from the transfer worker thread.
 
 #include "SettingsAdapter.h"
-
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -78,13 +77,15 @@ protected:
     std::string raw(const std::string& sql) const { return sqlite(dbPath.ToStdString(), sql); }
     std::string setting(const std::string& name) const
     {
-        return raw("SELECT ESValue || '|' || ESFormat FROM TExtraSettings WHERE ESName='" + name + "';");
+        return raw("SELECT ESValue || '|' || ESFormat FROM TExtraSettings WHERE ESName='" + name +
+                   "';");
     }
 
     qvtest::TempDir dir;
     ScopedEnv config{"XDG_CONFIG_HOME", dir.file("config")};
     ScopedEnv home{"HOME", dir.file("home")};
-    wxString dbPath = wxString::FromUTF8(dir.file("data/Tarnwick Software/Common/SharedSettings.tws"));
+    wxString dbPath =
+        wxString::FromUTF8(dir.file("data/Tarnwick Software/Common/SharedSettings.tws"));
 };
 
 TEST_F(AppSettings, EmptyStoreGivesTheDefaultsAndKeepsWhatItMade)
@@ -93,7 +94,8 @@ TEST_F(AppSettings, EmptyStoreGivesTheDefaultsAndKeepsWhatItMade)
     {
         auto a = open();
         EXPECT_TRUE(a->isOpen());
-        EXPECT_TRUE(std::filesystem::exists(dir.file("config/Tarnwick Software/SharedSettings.key")));
+        EXPECT_TRUE(
+            std::filesystem::exists(dir.file("config/Tarnwick Software/SharedSettings.key")));
 
         EXPECT_TRUE(a->showAlertPreview());
         EXPECT_TRUE(a->showAlreadySavedMessage());
@@ -145,7 +147,8 @@ TEST_F(AppSettings, ShowAndLoadFlagsAreStoredInverted)
          [](SettingsAdapter& a, bool v) { return a.setShowAlreadySavedMessage(v); }},
         {"SHOW_RESPONSIVE_THEME", [](SettingsAdapter& a) { return a.showResponsiveTheme(); },
          [](SettingsAdapter& a, bool v) { return a.setShowResponsiveTheme(v); }},
-        {"LOAD_LAST_ZENTRA_CREDENTIALS", [](SettingsAdapter& a) { return a.loadLastZentraCredentials(); },
+        {"LOAD_LAST_ZENTRA_CREDENTIALS",
+         [](SettingsAdapter& a) { return a.loadLastZentraCredentials(); },
          [](SettingsAdapter& a, bool v) { return a.setLoadLastZentraCredentials(v); }},
     };
     auto a = open();
@@ -175,15 +178,17 @@ TEST_F(AppSettings, ShowAndLoadFlagsAreStoredInverted)
 TEST_F(AppSettings, LoggingIsOnOnlyForExactlyOne)
 {
     struct Case {
-        const char* stored;  // SQL value list for ESValue, ESFormat
+        const char* stored; // SQL value list for ESValue, ESFormat
         bool on;
     };
-    const Case cases[] = {{"'1', 0", true}, {"'0', 0", false}, {"'2', 0", false}, {"'1', 2", false}};
+    const Case cases[] = {
+        {"'1', 0", true}, {"'0', 0", false}, {"'2', 0", false}, {"'1', 2", false}};
     open().reset();
     const std::string app = raw("SELECT IDApp FROM TApplications WHERE AppName='Quorvel Skiv';");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        raw("DELETE FROM TExtraSettings; INSERT INTO TExtraSettings (IDApp, ESName, ESValue, ESFormat) VALUES (" +
+        raw("DELETE FROM TExtraSettings; INSERT INTO TExtraSettings (IDApp, ESName, ESValue, "
+            "ESFormat) VALUES (" +
             app + ", 'LOGGING_ACTIVATED', " + c.stored + ");");
         EXPECT_EQ(open()->getLoggingActivated(), c.on);
     }
@@ -204,13 +209,16 @@ TEST_F(AppSettings, ResourcesVersionIsNeverBelowTheMinimum)
         int returned;
         const char* after;
     };
-    const Case cases[] = {{"6000", 6000, "6000|0"}, {"5447", 5447, "5447|0"}, {"100", 5447, "5447|0"},
+    const Case cases[] = {{"6000", 6000, "6000|0"},
+                          {"5447", 5447, "5447|0"},
+                          {"100", 5447, "5447|0"},
                           {"-3", 5447, "5447|0"}};
     open().reset();
     const std::string app = raw("SELECT IDApp FROM TApplications WHERE AppName='Quorvel Skiv';");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        raw("DELETE FROM TExtraSettings; INSERT INTO TExtraSettings (IDApp, ESName, ESValue, ESFormat) VALUES (" +
+        raw("DELETE FROM TExtraSettings; INSERT INTO TExtraSettings (IDApp, ESName, ESValue, "
+            "ESFormat) VALUES (" +
             app + ", 'ZENTRA_RESOURCES_VERSION', '" + c.stored + "', 0);");
         auto a = open();
         EXPECT_EQ(a->getZentraResourcesVersion(), c.returned);
@@ -229,7 +237,8 @@ TEST_F(AppSettings, LastValidUserAndAStoredKeyAreKept)
     }
     // A key made by an older build is used as it is: projects saved with it
     // must stay readable.
-    raw("UPDATE TExtraSettings SET ESValue='5d41402abc4b2a76b9719d911017c592' WHERE ESName='LAST_ZENTRA_VALID_USER';"
+    raw("UPDATE TExtraSettings SET ESValue='5d41402abc4b2a76b9719d911017c592' WHERE "
+        "ESName='LAST_ZENTRA_VALID_USER';"
         "INSERT INTO TExtraSettings (IDApp, ESName, ESValue, ESFormat) SELECT IDApp, 'ENC_KEY',"
         " '0123456789abcdef0123456789abcdef', 2 FROM TApplications WHERE AppName='Quorvel Skiv';");
     auto a = open();
@@ -262,7 +271,7 @@ TEST_F(AppSettings, ServersCrossWithoutTheTagAndReachTheStoreAtTheEnd)
         EXPECT_EQ(found.localFolder, "/home/me/site");
         EXPECT_EQ(found.remoteFolder, "/htdocs");
         EXPECT_EQ(found.comment, "main site");
-        EXPECT_EQ(found.protocol, 4);  // left as the caller set them
+        EXPECT_EQ(found.protocol, 4); // left as the caller set them
         EXPECT_EQ(found.port, 990);
 
         // Names match byte for byte with the tag.
@@ -283,9 +292,13 @@ TEST_F(AppSettings, ServersCrossWithoutTheTagAndReachTheStoreAtTheEnd)
         EXPECT_EQ(raw("SELECT COUNT(*) FROM TServers;"), "0");
     }
     const std::string app = raw("SELECT IDApp FROM TApplications WHERE AppName='Quorvel Skiv';");
-    EXPECT_EQ(raw("SELECT IDServer || '|' || IDApp || '|' || ServerName || '|' || Url || '|' || ServerUser || '|' ||"
-                  " Protocol || '|' || port || '|' || localDir || '|' || remoteDir || '|' || comment FROM TServers;"),
-              "1|" + app + "|Home (Quorvel)|ftp.example.com|webmaster|0|2121|/home/me/site|/htdocs|main site");
+    EXPECT_EQ(
+        raw("SELECT IDServer || '|' || IDApp || '|' || ServerName || '|' || Url || '|' || "
+            "ServerUser || '|' ||"
+            " Protocol || '|' || port || '|' || localDir || '|' || remoteDir || '|' || comment "
+            "FROM TServers;"),
+        "1|" + app +
+            "|Home (Quorvel)|ftp.example.com|webmaster|0|2121|/home/me/site|/htdocs|main site");
     // The password column holds cipher text only.
     const std::string stored = raw("SELECT ServerPass FROM TServers;");
     EXPECT_FALSE(stored.empty());
@@ -308,7 +321,8 @@ TEST_F(AppSettings, ServersCrossWithoutTheTagAndReachTheStoreAtTheEnd)
         const DServer second = server(wxString::FromUTF8("Büro"), "b");
         a->addServer(&second);
     }
-    EXPECT_EQ(raw("SELECT group_concat(IDServer || ':' || ServerName || ':' || Url || ':' || Protocol || ':' || port,"
+    EXPECT_EQ(raw("SELECT group_concat(IDServer || ':' || ServerName || ':' || Url || ':' || "
+                  "Protocol || ':' || port,"
                   " ';') FROM (SELECT * FROM TServers ORDER BY IDServer);"),
               "1:Home (Quorvel):sftp.example.org:4:22;2:Büro (Quorvel):ftp.example.com:0:2121");
     {
@@ -320,7 +334,7 @@ TEST_F(AppSettings, ServersCrossWithoutTheTagAndReachTheStoreAtTheEnd)
         EXPECT_EQ(a->GetFreeServerID(), 3);
         const DServer gone = server("Home", "");
         a->delServer(&gone);
-        a->delServer(&gone);  // nothing left of that name
+        a->delServer(&gone); // nothing left of that name
         EXPECT_FALSE(a->getServer(&read));
     }
     EXPECT_EQ(raw("SELECT group_concat(ServerName) FROM TServers;"), "Büro (Quorvel)");
@@ -345,18 +359,23 @@ TEST_F(AppSettings, HostingAccountIsUpdatedOrAdded)
         signIn(*a, "https://forms.example.com/a\t12\nhttps://forms.example.com/b\t13\n");
         EXPECT_EQ(a->getServerList().size(), 1u);
     }
-    EXPECT_EQ(raw("SELECT ServerName || '|' || Protocol || '|' || replace(comment, char(9), ' ') FROM TServers;"),
+    EXPECT_EQ(raw("SELECT ServerName || '|' || Protocol || '|' || replace(comment, char(9), ' ') "
+                  "FROM TServers;"),
               // (the command line's output loses the comment's last line end)
-              "anna@example.com (Quorvel)|7|https://forms.example.com/a 12\nhttps://forms.example.com/b 13");
+              "anna@example.com (Quorvel)|7|https://forms.example.com/a "
+              "12\nhttps://forms.example.com/b 13");
 }
 
 TEST_F(AppSettings, OtherApplicationsServersAreListedButNotOurs)
 {
     open().reset();
     // One application shares its servers (bit 0x4), one keeps them.
-    raw("INSERT INTO TApplications (IDApp, AppName, UsesCommonServers) VALUES (40, 'Sharing', 4), (41, 'Private', 1);"
-        "INSERT INTO TServers (IDServer, IDApp, ServerName, Url) VALUES (5, 40, 'Shared', 'shared.example.com'),"
-        " (6, 41, 'Hidden', 'hidden.example.com'), (7, 40, 'Lookalike (Quorvel)', 'look.example.com');");
+    raw("INSERT INTO TApplications (IDApp, AppName, UsesCommonServers) VALUES (40, 'Sharing', 4), "
+        "(41, 'Private', 1);"
+        "INSERT INTO TServers (IDServer, IDApp, ServerName, Url) VALUES (5, 40, 'Shared', "
+        "'shared.example.com'),"
+        " (6, 41, 'Hidden', 'hidden.example.com'), (7, 40, 'Lookalike (Quorvel)', "
+        "'look.example.com');");
     {
         auto a = open();
         EXPECT_EQ(names(a->getServerList()),
@@ -372,16 +391,19 @@ TEST_F(AppSettings, OtherApplicationsServersAreListedButNotOurs)
         a->addServer(&mine);
     }
     // The write-back keeps the other applications' rows as they were.
-    EXPECT_EQ(raw("SELECT group_concat(IDServer || ':' || IDApp || ':' || ServerName || ':' || Url, ';') FROM"
+    EXPECT_EQ(raw("SELECT group_concat(IDServer || ':' || IDApp || ':' || ServerName || ':' || "
+                  "Url, ';') FROM"
                   " (SELECT * FROM TServers WHERE IDServer < 8 ORDER BY IDServer);"),
-              "5:40:Shared:shared.example.com;6:41:Hidden:hidden.example.com;7:40:Lookalike (Quorvel):look.example.com");
+              "5:40:Shared:shared.example.com;6:41:Hidden:hidden.example.com;7:40:Lookalike "
+              "(Quorvel):look.example.com");
     EXPECT_EQ(raw("SELECT ServerName FROM TServers WHERE IDServer = 8;"), "Mine (Quorvel)");
 }
 
 TEST_F(AppSettings, UnreadableServerListIsNeverWrittenBack)
 {
     open().reset();
-    raw("INSERT INTO TServers (IDServer, IDApp, ServerName) SELECT 1, IDApp, 'Kept (Quorvel)' FROM TApplications;"
+    raw("INSERT INTO TServers (IDServer, IDApp, ServerName) SELECT 1, IDApp, 'Kept (Quorvel)' FROM "
+        "TApplications;"
         // A column the join partner also has makes the list's query fail.
         "ALTER TABLE TServers ADD COLUMN UsesCommonServers INTEGER;");
     {
@@ -437,14 +459,18 @@ TEST_F(AppSettings, RecentProjectsAreOrderedAndCappedAtTen)
         // The eleventh distinct project drops the oldest one.
         EXPECT_TRUE(a->saveRecentProject("/p/eleventh.qv", "eleventh"));
         EXPECT_EQ(a->numRecentProjects(), 10);
-        EXPECT_EQ(paths(*a), "/p/c.qv,/p/B.qv,/p/0.qv,/p/1.qv,/p/2.qv,/p/3.qv,/p/4.qv,/p/5.qv,/p/6.qv,/p/eleventh.qv");
+        EXPECT_EQ(paths(*a), "/p/c.qv,/p/B.qv,/p/0.qv,/p/1.qv,/p/2.qv,/p/3.qv,/p/4.qv,/p/5.qv,/p/"
+                             "6.qv,/p/eleventh.qv");
     }
     EXPECT_EQ(raw("SELECT COUNT(*) FROM TRecentProjects;"), "10");
-    EXPECT_EQ(raw("SELECT ProjectPath FROM TRecentProjects ORDER BY IDProject DESC LIMIT 1;"), "/p/eleventh.qv");
+    EXPECT_EQ(raw("SELECT ProjectPath FROM TRecentProjects ORDER BY IDProject DESC LIMIT 1;"),
+              "/p/eleventh.qv");
 
     // A list that grew past the cap elsewhere comes back to ten.
-    raw("INSERT INTO TRecentProjects (IDApp, ProjectName, ProjectPath) SELECT IDApp, 'x', '/p/x' || IDApp FROM"
-        " TApplications; INSERT INTO TRecentProjects (IDApp, ProjectName, ProjectPath) SELECT IDApp, 'y', '/p/y' FROM"
+    raw("INSERT INTO TRecentProjects (IDApp, ProjectName, ProjectPath) SELECT IDApp, 'x', '/p/x' "
+        "|| IDApp FROM"
+        " TApplications; INSERT INTO TRecentProjects (IDApp, ProjectName, ProjectPath) SELECT "
+        "IDApp, 'y', '/p/y' FROM"
         " TApplications;");
     auto a = open();
     EXPECT_EQ(a->numRecentProjects(), 12);
@@ -520,7 +546,8 @@ TEST_F(AppSettings, DiagnosticsCarryNoSecrets)
 {
     open().reset();
     // Every write of the server list is refused.
-    raw("CREATE TRIGGER Refuse BEFORE INSERT ON TServers BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    raw("CREATE TRIGGER Refuse BEFORE INSERT ON TServers BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END;");
     std::string key;
     StderrCapture capture(dir.file("stderr.txt"));
     {
@@ -531,7 +558,8 @@ TEST_F(AppSettings, DiagnosticsCarryNoSecrets)
         a->addServer(&s);
     }
     const std::string text = capture.text();
-    EXPECT_NE(text.find("The server list could not be written to the settings database."), std::string::npos)
+    EXPECT_NE(text.find("The server list could not be written to the settings database."),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("LOG_RESOURCES_VERSION_DDBB: 0"), std::string::npos) << text;
     EXPECT_EQ(text.find("pw-Very-Secret-42"), std::string::npos) << text;
@@ -587,7 +615,8 @@ TEST_F(AppSettings, WorkerThreadCallsDoNotRaceTheMainThread)
     }
     EXPECT_EQ(raw("SELECT group_concat(ServerName || '|' || Protocol || '|' || comment, ';') FROM"
                   " (SELECT * FROM TServers ORDER BY IDServer);"),
-              "Site (Quorvel)|0|main site;anna@example.com (Quorvel)|7|accounts " + std::to_string(kRounds - 1));
+              "Site (Quorvel)|0|main site;anna@example.com (Quorvel)|7|accounts " +
+                  std::to_string(kRounds - 1));
     auto a = open();
     DServer site;
     site.name = "Site";

@@ -1,7 +1,6 @@
-#include "TLVTemplatesAdapter.h"
-
 #include "FakeFileSystem.h"
 #include "RecordingGui.h"
+#include "TLVTemplatesAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +133,7 @@ TEST_F(TLVTemplatesTest, ReloadRefillsTheMenuInKeyOrder)
     // Upper case sorts before lower case.
     EXPECT_EQ(calls[1].args, (Args{"Basic", kBasic, "Basic", "true"}));
     EXPECT_EQ(calls[2].args, (Args{"Welcome", kWelcome, "Welcome mail", "true"}));
-    EXPECT_EQ(calls[3].args,
-              (Args{"apple", "/fake/U/Notifications/apple.html", "Apple", "true"}));
+    EXPECT_EQ(calls[3].args, (Args{"apple", "/fake/U/Notifications/apple.html", "Apple", "true"}));
     EXPECT_EQ(calls[4].args, (Args{"plain", kPlain, "plain", "true"}));
     for (size_t i = 1; i < calls.size(); ++i)
         EXPECT_EQ(calls[i].name, "tlvTemplateToSettings");
@@ -281,8 +279,7 @@ TEST_F(TLVTemplatesTest, ImportReloadsAndAppliesTheNewTemplate)
     EXPECT_EQ(gui.callNames(),
               (Names{"clearTLVTemplates", "tlvTemplateToSettings", "tlvTemplateToSettings",
                      "tlvTemplateToSettings", "tlvTemplateToSettings", "setEmailTemplate"}));
-    EXPECT_EQ(gui.lastCall("setEmailTemplate").args,
-              (Args{"News", "<p>News</p>", "true", "true"}));
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args, (Args{"News", "<p>News</p>", "true", "true"}));
     EXPECT_EQ(adapter.getNotifNameForKey("News"), "Monthly news");
 }
 
@@ -360,8 +357,7 @@ TEST_P(TLVTemplateUnsafeStem, CreateRefusesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TLVTemplateUnsafeStem,
-                         ::testing::Values("../../.bashrc", "a/b", "/etc/x", "..", "-x",
-                                           "a\\b"));
+                         ::testing::Values("../../.bashrc", "a/b", "/etc/x", "..", "-x", "a\\b"));
 
 TEST_F(TLVTemplatesTest, RenameWritesBothNameFilesAndReloads)
 {
@@ -493,8 +489,7 @@ TEST_P(TLVTemplateProjectKey, UnusableKeyPacksUnderTheDefaultName)
     fs.setAnswer("importEmail", "custom-code");
     const auto [key, html] = adapter.loadNotifTemplateProject(GetParam(), "<p>p</p>", "Order");
     EXPECT_EQ(key, "custom-code");
-    EXPECT_EQ(fs.lastCall("compressToEmailTemplate").args,
-              (Args{"47", "/fake/W/custom-code.qve"}));
+    EXPECT_EQ(fs.lastCall("compressToEmailTemplate").args, (Args{"47", "/fake/W/custom-code.qve"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TLVTemplateProjectKey,
@@ -508,8 +503,7 @@ TEST_F(TLVTemplatesTest, ProjectBodyWithoutDesignBecomesAPlainTemplate)
     EXPECT_EQ(key, "custom-code");
     EXPECT_EQ(html, "<p>project</p>");
     EXPECT_EQ(fs.lastCall("existsFile").args, (Args{kNotifDesign}));
-    EXPECT_EQ(fs.lastCall("newEmailTemplate").args,
-              (Args{"Order", "<p>project</p>", "", "true"}));
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args, (Args{"Order", "<p>project</p>", "", "true"}));
     EXPECT_EQ(fs.count("compressToEmailTemplate"), 0u);
 
     fs.clearCalls();
@@ -526,8 +520,7 @@ TEST_F(TLVTemplatesTest, ProjectDesignThatCannotBeImportedKeepsTheBody)
     const auto [key, html] = adapter.loadNotifTemplateProject("Promo", "<p>project</p>", "Order");
     EXPECT_EQ(key, "custom-code");
     EXPECT_EQ(html, "<p>project</p>");
-    EXPECT_EQ(fs.lastCall("newEmailTemplate").args,
-              (Args{"Order", "<p>project</p>", "", "true"}));
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args, (Args{"Order", "<p>project</p>", "", "true"}));
 }
 
 TEST(TLVTemplatesRelease, ForgetsTheInterfaces)

@@ -83,8 +83,8 @@ TEST(ThemeSettings, ReadsEveryField)
 
 TEST(ThemeSettings, EmptyDescriptorGivesDefaults)
 {
-    for (const char* descriptor : {"{}", "null", R"({"other": 1})",
-                                   R"({"tarnwick_theme_manifest": null})"}) {
+    for (const char* descriptor :
+         {"{}", "null", R"({"other": 1})", R"({"tarnwick_theme_manifest": null})"}) {
         const ThemeSettings s = parsed(descriptor);
         EXPECT_EQ(s.description.type, "standard") << descriptor;
         EXPECT_TRUE(s.description.displayName.empty()) << descriptor;
@@ -117,19 +117,18 @@ TEST_P(ThemeDisplayName, LocalisedNameElseGeneralName)
 
 INSTANTIATE_TEST_SUITE_P(
     Language, ThemeDisplayName,
-    ::testing::Values(DisplayNameCase{R"("display_name_en": "", "display_name": "Blue")", "Blue"},
-                      DisplayNameCase{R"("display_name": "Blue")", "Blue"},
-                      DisplayNameCase{R"("display_name_en": null, "display_name": "Blue")", "Blue"},
-                      DisplayNameCase{R"("display_name_en": "Navy", "display_name": "Blue")",
-                                      "Navy"},
-                      DisplayNameCase{R"("display_name_EN": "Navy", "display_name": "Blue")",
-                                      "Blue"},
-                      DisplayNameCase{R"("display_name_en": "")", ""}));
+    ::testing::Values(
+        DisplayNameCase{R"("display_name_en": "", "display_name": "Blue")", "Blue"},
+        DisplayNameCase{R"("display_name": "Blue")", "Blue"},
+        DisplayNameCase{R"("display_name_en": null, "display_name": "Blue")", "Blue"},
+        DisplayNameCase{R"("display_name_en": "Navy", "display_name": "Blue")", "Navy"},
+        DisplayNameCase{R"("display_name_EN": "Navy", "display_name": "Blue")", "Blue"},
+        DisplayNameCase{R"("display_name_en": "")", ""}));
 
 TEST(ThemeSettings, ValuesAreReadAsText)
 {
-    const ThemeSettings s = parsed(
-        withDescription(R"("version": 2, "pub_date": 1.5, "creator": true, "type": "",
+    const ThemeSettings s =
+        parsed(withDescription(R"("version": 2, "pub_date": 1.5, "creator": true, "type": "",
                             "theme_css": null)"));
     EXPECT_EQ(s.description.version, "2");
     EXPECT_EQ(s.description.pubDate, "1.5");
@@ -160,20 +159,20 @@ TEST_P(ThemePlugins, JoinsTheListsPerPlugin)
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ThemePlugins,
-    ::testing::Values(
-        PluginCase{R"({"a": {"js": ["q1"]}, "b": {"js": ["q2", "q3"]}})", R"(["q1"]["q2","q3"])",
-                   ""},
-        // Non-texts are left out but still count as the last element.
-        PluginCase{R"({"a": {"js": ["x.js", 5]}})", R"(["x.js",])", ""},
-        PluginCase{R"({"a": {"js": [5, "x.js", {}]}})", R"(["x.js",])", ""},
-        PluginCase{R"({"a": {"js": []}})", "[]", ""},
-        // Only arrays count.
-        PluginCase{R"({"a": {"js": "x.js", "css": ["x.css"]}})", "", R"(["x.css"])"},
-        PluginCase{R"({"a": {}, "b": null})", "", ""},
-        // Names go in as they are, in byte order of the plug-in names.
-        PluginCase{R"({"b": {"css": ["say \"hi\".css"]}, "B": {"css": ["up.css"]}})",
-                   "", R"(["up.css"]["say "hi".css"])"},
-        PluginCase{"[]", "", ""}, PluginCase{"{}", "", ""}, PluginCase{"null", "", ""}));
+    ::testing::Values(PluginCase{R"({"a": {"js": ["q1"]}, "b": {"js": ["q2", "q3"]}})",
+                                 R"(["q1"]["q2","q3"])", ""},
+                      // Non-texts are left out but still count as the last element.
+                      PluginCase{R"({"a": {"js": ["x.js", 5]}})", R"(["x.js",])", ""},
+                      PluginCase{R"({"a": {"js": [5, "x.js", {}]}})", R"(["x.js",])", ""},
+                      PluginCase{R"({"a": {"js": []}})", "[]", ""},
+                      // Only arrays count.
+                      PluginCase{R"({"a": {"js": "x.js", "css": ["x.css"]}})", "", R"(["x.css"])"},
+                      PluginCase{R"({"a": {}, "b": null})", "", ""},
+                      // Names go in as they are, in byte order of the plug-in names.
+                      PluginCase{R"({"b": {"css": ["say \"hi\".css"]}, "B": {"css": ["up.css"]}})",
+                                 "", R"(["up.css"]["say "hi".css"])"},
+                      PluginCase{"[]", "", ""}, PluginCase{"{}", "", ""},
+                      PluginCase{"null", "", ""}));
 
 TEST(ThemeSettings, PluginListsAreAppendedToTheRecordGiven)
 {
@@ -208,15 +207,14 @@ TEST_P(ThemeRefused, LeavesTheRecordAndTheListAlone)
     EXPECT_TRUE(returned.description.displayName.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Unparsable, ThemeRefused,
-    ::testing::Values("", "{", "not json", R"({"a": })", std::string(100000, '['),
-                      std::string(100000, '[') + std::string(100000, ']')));
+INSTANTIATE_TEST_SUITE_P(Unparsable, ThemeRefused,
+                         ::testing::Values("", "{", "not json", R"({"a": })",
+                                           std::string(100000, '['),
+                                           std::string(100000, '[') + std::string(100000, ']')));
 
 INSTANTIATE_TEST_SUITE_P(
     WrongKinds, ThemeRefused,
-    ::testing::Values(R"([1, 2])", R"("text")", R"(42)",
-                      R"({"tarnwick_theme_manifest": []})",
+    ::testing::Values(R"([1, 2])", R"("text")", R"(42)", R"({"tarnwick_theme_manifest": []})",
                       R"({"tarnwick_theme_manifest": "x"})",
                       R"({"tarnwick_theme_manifest": {"description": "x"}})",
                       R"({"tarnwick_theme_manifest": {"description": [1]}})",
@@ -255,9 +253,9 @@ TEST(ThemeSettings, OrdinaryNamesWithDotsAndDashesAreAccepted)
     for (const char* name : {"Blue.Theme", "a..b", "x-y", "...", "Ocean - Blue", "."}) {
         const std::string members = std::string("\"display_name\": \"") + name + "\"";
         EXPECT_EQ(parsed(withDescription(members)).description.displayName, name);
-        EXPECT_EQ(parsed(manifest(std::string("\"preview\": {\"main\": \"") + name + "\"}"))
-                      .mainPreview,
-                  name);
+        EXPECT_EQ(
+            parsed(manifest(std::string("\"preview\": {\"main\": \"") + name + "\"}")).mainPreview,
+            name);
     }
 }
 

@@ -16,72 +16,72 @@ wxString number(long value)
 
 // Where each location lies below the fake root.
 constexpr std::array<const char*, 66> kLayout = {
-    "R/editordata",                      // 0
-    "R/common",                          // 1
-    "R/theme",                           // 2
-    "R/Quorvel.html",                    // 3
-    "W",                                 // 4
-    "W/compres",                         // 5
-    "W/preview.html",                    // 6
-    "W/common",                          // 7
-    "W/theme",                           // 8
-    "W/Quorvel.html",                    // 9
-    "W/editordata",                      // 10
-    "W/compres/common",                  // 11
-    "W/compres/theme",                   // 12
-    "W/compres/container.data",          // 13
-    "W/compres/counters.data",           // 14
-    "R/settings.json",                   // 15
-    "W/settings.json",                   // 16
-    "W/compres/settings.json",           // 17
-    "W/compres/validation.data",         // 18
-    "R/server-scripts/myform/qvapp",     // 19
-    "thumbs",                            // 20
-    "U/themes",                          // 21
-    "W/compres/theme.data",              // 22
-    "W/compres/descriptor.json",         // 23
-    "W/theme/descriptor/descriptor.json", // 24
+    "R/editordata",                            // 0
+    "R/common",                                // 1
+    "R/theme",                                 // 2
+    "R/Quorvel.html",                          // 3
+    "W",                                       // 4
+    "W/compres",                               // 5
+    "W/preview.html",                          // 6
+    "W/common",                                // 7
+    "W/theme",                                 // 8
+    "W/Quorvel.html",                          // 9
+    "W/editordata",                            // 10
+    "W/compres/common",                        // 11
+    "W/compres/theme",                         // 12
+    "W/compres/container.data",                // 13
+    "W/compres/counters.data",                 // 14
+    "R/settings.json",                         // 15
+    "W/settings.json",                         // 16
+    "W/compres/settings.json",                 // 17
+    "W/compres/validation.data",               // 18
+    "R/server-scripts/myform/qvapp",           // 19
+    "thumbs",                                  // 20
+    "U/themes",                                // 21
+    "W/compres/theme.data",                    // 22
+    "W/compres/descriptor.json",               // 23
+    "W/theme/descriptor/descriptor.json",      // 24
     "U/themes/Quorvel_Default_Responsive.qvt", // 25
-    "W/validation_data.js",              // 26
-    "R/SharedSettings.tws",              // 27
-    "Common/SharedSettings.tws",         // 28
-    "U/options-list",                    // 29
-    "R/htaccess",                        // 30
-    "W/upload",                          // 31
-    "R/option-lists",                    // 32
-    "R/themes",                          // 33
-    "U",                                 // 34
-    "U/Templates",                       // 35
-    "R/Templates",                       // 36
-    "R/Images",                          // 37
-    "U/Images",                          // 38
-    "W/compres/payments.data",           // 39
-    "U/timezones",                       // 40
-    "R/timezones",                       // 41
-    "U/colorbox",                        // 42
-    "R/colorbox",                        // 43
-    "R/resources",                       // 44
-    "U",                                 // 45
-    "W/autoresponse",                    // 46
-    "W/notification",                    // 47
-    "W/compres/autoresponse",            // 48
-    "W/compres/notification",            // 49
-    "W/notification/email.html",         // 50
-    "W/autoresponse/email.html",         // 51
-    "W/compres/notification/name.txt",   // 52
-    "W/compres/autoresponse/name.txt",   // 53
-    "W/notification/email.tlv",          // 54
-    "W/autoresponse/email.tlv",          // 55
-    "W/notification/elements.json",      // 56
-    "W/autoresponse/elements.json",      // 57
-    "U/Notifications",                   // 58
-    "R/Notifications",                   // 59
-    "U/Confirmations",                   // 60
-    "R/Confirmations",                   // 61
-    "W/notification_imported.qve",       // 62
-    "W/confirmation_imported.qve",       // 63
-    "W/notification/name.txt",           // 64
-    "W/autoresponse/name.txt",           // 65
+    "W/validation_data.js",                    // 26
+    "R/SharedSettings.tws",                    // 27
+    "Common/SharedSettings.tws",               // 28
+    "U/options-list",                          // 29
+    "R/htaccess",                              // 30
+    "W/upload",                                // 31
+    "R/option-lists",                          // 32
+    "R/themes",                                // 33
+    "U",                                       // 34
+    "U/Templates",                             // 35
+    "R/Templates",                             // 36
+    "R/Images",                                // 37
+    "U/Images",                                // 38
+    "W/compres/payments.data",                 // 39
+    "U/timezones",                             // 40
+    "R/timezones",                             // 41
+    "U/colorbox",                              // 42
+    "R/colorbox",                              // 43
+    "R/resources",                             // 44
+    "U",                                       // 45
+    "W/autoresponse",                          // 46
+    "W/notification",                          // 47
+    "W/compres/autoresponse",                  // 48
+    "W/compres/notification",                  // 49
+    "W/notification/email.html",               // 50
+    "W/autoresponse/email.html",               // 51
+    "W/compres/notification/name.txt",         // 52
+    "W/compres/autoresponse/name.txt",         // 53
+    "W/notification/email.tlv",                // 54
+    "W/autoresponse/email.tlv",                // 55
+    "W/notification/elements.json",            // 56
+    "W/autoresponse/elements.json",            // 57
+    "U/Notifications",                         // 58
+    "R/Notifications",                         // 59
+    "U/Confirmations",                         // 60
+    "R/Confirmations",                         // 61
+    "W/notification_imported.qve",             // 62
+    "W/confirmation_imported.qve",             // 63
+    "W/notification/name.txt",                 // 64
+    "W/autoresponse/name.txt",                 // 65
 };
 
 } // namespace
@@ -331,8 +331,8 @@ void FakeFileSystem::newTempDir()
 {
     record("newTempDir");
     // The parts a fresh working folder always has.
-    for (TypePath part : {PathTempEditorPage, PathTempSettings, PathTempEditorData,
-                          PathTempCommon, PathTempTheme})
+    for (TypePath part :
+         {PathTempEditorPage, PathTempSettings, PathTempEditorData, PathTempCommon, PathTempTheme})
         setExists(locationPath(part));
 }
 
@@ -404,18 +404,16 @@ void FakeFileSystem::doPreview(const wxString& html, const wxString& validation,
 }
 
 bool FakeFileSystem::doPublish(const wxString& folder, const wxString& example,
-                               const wxString& projectFileName,
-                               const wxString& validationForClient,
+                               const wxString& projectFileName, const wxString& validationForClient,
                                const wxString& validationForServer,
                                const wxString& paymentsRulesForServer,
                                const wxString& conditionalRulesForServer, bool canEnablePayments,
                                const wxString& imagesApplied, bool forHosting,
                                const wxString& confirmHtml, const wxString& lightboxThemeName)
 {
-    record("doPublish", {folder, example, projectFileName, validationForClient,
-                         validationForServer, paymentsRulesForServer, conditionalRulesForServer,
-                         flag(canEnablePayments), imagesApplied, flag(forHosting), confirmHtml,
-                         lightboxThemeName});
+    record("doPublish", {folder, example, projectFileName, validationForClient, validationForServer,
+                         paymentsRulesForServer, conditionalRulesForServer, flag(canEnablePayments),
+                         imagesApplied, flag(forHosting), confirmHtml, lightboxThemeName});
     return boolResult("doPublish");
 }
 
@@ -430,8 +428,7 @@ bool FakeFileSystem::copyPublishCommonFiles(const wxString& folder, const wxStri
     return boolResult("copyPublishCommonFiles");
 }
 
-bool FakeFileSystem::copyPublishServerFiles(const wxString& folder,
-                                            const wxString& projectFileName,
+bool FakeFileSystem::copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
                                             const wxString& validationForServer,
                                             const wxString& paymentsRulesForServer,
                                             const wxString& conditionalRulesForServer,
@@ -462,8 +459,7 @@ bool FakeFileSystem::copyServerLocalizationFiles(const wxString& folder)
     return boolResult("copyServerLocalizationFiles");
 }
 
-void FakeFileSystem::cleanUnusedImages(const wxString& imagesFolder,
-                                       const wxString& imagesApplied)
+void FakeFileSystem::cleanUnusedImages(const wxString& imagesFolder, const wxString& imagesApplied)
 {
     record("cleanUnusedImages", {imagesFolder, imagesApplied});
 }
@@ -553,8 +549,7 @@ void FakeFileSystem::populateThumbsImages(const wxString& themeName, const wxStr
     record("populateThumbsImages", {themeName, previewImage});
 }
 
-void FakeFileSystem::populateThemeResources(const wxString& themeName,
-                                            const wxString& displayName)
+void FakeFileSystem::populateThemeResources(const wxString& themeName, const wxString& displayName)
 {
     record("populateThemeResources", {themeName, displayName});
 }

@@ -109,22 +109,21 @@ public:
     bool saveFile(const wxString& text, TypePath location) override;
     void doPreview(const wxString& html, const wxString& validation,
                    const wxString& browser) override;
-    bool doPublish(const wxString& folder, const wxString& example,
-                   const wxString& projectFileName, const wxString& validationForClient,
-                   const wxString& validationForServer, const wxString& paymentsRulesForServer,
+    bool doPublish(const wxString& folder, const wxString& example, const wxString& projectFileName,
+                   const wxString& validationForClient, const wxString& validationForServer,
+                   const wxString& paymentsRulesForServer,
                    const wxString& conditionalRulesForServer, bool canEnablePayments,
                    const wxString& imagesApplied, bool forHosting, const wxString& confirmHtml,
                    const wxString& lightboxThemeName) override;
     bool copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                 const wxString& projectFileName,
-                                const wxString& validationForClient,
-                                const wxString& imagesApplied,
+                                const wxString& validationForClient, const wxString& imagesApplied,
                                 const wxString& confirmHtml) override;
     bool copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
                                 const wxString& validationForServer,
                                 const wxString& paymentsRulesForServer,
-                                const wxString& conditionalRulesForServer,
-                                bool canEnablePayments, bool forHosting) override;
+                                const wxString& conditionalRulesForServer, bool canEnablePayments,
+                                bool forHosting) override;
     bool copyColorBoxFiles(const wxString& folder, const wxString& projectFileName,
                            const wxString& lightboxThemeName) override;
     bool copyEditorLocalizationFiles(const wxString& folder) override;

@@ -72,34 +72,48 @@ void RecordingAppController::clear()
     m_calls.clear();
 }
 
-void RecordingAppController::openDoc() { record("openDoc"); }
+void RecordingAppController::openDoc()
+{
+    record("openDoc");
+}
 void RecordingAppController::saveDoc(int afterSave, const wxString& proposedName)
 {
     record("saveDoc", {number(afterSave), proposedName});
 }
-void RecordingAppController::openTheme() { record("openTheme"); }
+void RecordingAppController::openTheme()
+{
+    record("openTheme");
+}
 void RecordingAppController::openThemeNotFound(const wxString& themeName)
 {
     record("openThemeNotFound", {themeName});
 }
-void RecordingAppController::showDirExport(int afterSave) { record("showDirExport", {number(afterSave)}); }
-void RecordingAppController::setExporType(int exportType) { record("setExporType", {number(exportType)}); }
+void RecordingAppController::showDirExport(int afterSave)
+{
+    record("showDirExport", {number(afterSave)});
+}
+void RecordingAppController::setExporType(int exportType)
+{
+    record("setExporType", {number(exportType)});
+}
 wxString RecordingAppController::getFolderNameExported()
 {
     record("getFolderNameExported");
     return folderNameExported;
 }
-void RecordingAppController::showColorboxExportWin(const wxString& headCode, const wxString& bodyCode,
-                                                   const wxString& folder)
+void RecordingAppController::showColorboxExportWin(const wxString& headCode,
+                                                   const wxString& bodyCode, const wxString& folder)
 {
     record("showColorboxExportWin", {headCode, bodyCode, folder});
 }
 void RecordingAppController::showAutomatedExportSuccessWin(const wxString& headCode,
-                                                           const wxString& bodyCode, const wxString& folder)
+                                                           const wxString& bodyCode,
+                                                           const wxString& folder)
 {
     record("showAutomatedExportSuccessWin", {headCode, bodyCode, folder});
 }
-void RecordingAppController::showZentraPublishWin(const wxString& embedCode, const wxString& address)
+void RecordingAppController::showZentraPublishWin(const wxString& embedCode,
+                                                  const wxString& address)
 {
     record("showZentraPublishWin", {embedCode, address});
 }
@@ -123,31 +137,55 @@ void RecordingAppController::showSaveBeforeZentraPublish(bool saved)
 {
     record("showSaveBeforeZentraPublish", {flag(saved)});
 }
-void RecordingAppController::displayAlert(const wxString& text) { record("displayAlert", {text}); }
-void RecordingAppController::displaysNotExistsProject() { record("displaysNotExistsProject"); }
-void RecordingAppController::showNewsLetterLogginAlert(const wxString& title, const wxString& message,
-                                                       bool onFields)
+void RecordingAppController::displayAlert(const wxString& text)
+{
+    record("displayAlert", {text});
+}
+void RecordingAppController::displaysNotExistsProject()
+{
+    record("displaysNotExistsProject");
+}
+void RecordingAppController::showNewsLetterLogginAlert(const wxString& title,
+                                                       const wxString& message, bool onFields)
 {
     record("showNewsLetterLogginAlert", {title, message, flag(onFields)});
 }
-void RecordingAppController::displayResponsiveAlert() { record("displayResponsiveAlert"); }
+void RecordingAppController::displayResponsiveAlert()
+{
+    record("displayResponsiveAlert");
+}
 qvdesktop::IPreferencesControl* RecordingAppController::preferencesControl()
 {
     return hasPreferences ? this : nullptr;
 }
-void RecordingAppController::exit() { record("exit"); }
-void RecordingAppController::sendToDock() { record("sendToDock"); }
+void RecordingAppController::exit()
+{
+    record("exit");
+}
+void RecordingAppController::sendToDock()
+{
+    record("sendToDock");
+}
 void RecordingAppController::projectToRecentsMenu(const wxString& path, int id)
 {
     record("projectToRecentsMenu", {path, number(id)});
 }
-void RecordingAppController::cleanRecentsMenu() { record("cleanRecentsMenu"); }
+void RecordingAppController::cleanRecentsMenu()
+{
+    record("cleanRecentsMenu");
+}
 void RecordingAppController::setWinTitle(const wxString& title, const wxString& filePath)
 {
     record("setWinTitle", {title, filePath});
 }
-void RecordingAppController::showRevertUndoBeforeSave() { record("showRevertUndoBeforeSave"); }
-void RecordingAppController::thereisChanges(bool changed) { record("thereisChanges", {flag(changed)}); }
+void RecordingAppController::showRevertUndoBeforeSave()
+{
+    record("showRevertUndoBeforeSave");
+}
+void RecordingAppController::thereisChanges(bool changed)
+{
+    record("thereisChanges", {flag(changed)});
+}
 wxString RecordingAppController::pathFromDrag()
 {
     record("pathFromDrag");
@@ -163,8 +201,14 @@ void RecordingAppController::templateToTemplatesMenu(const wxString& path, const
 {
     record("templateToTemplatesMenu", {path, toolTip, flag(isPaymentTemplate)});
 }
-void RecordingAppController::openLastTemplate() { record("openLastTemplate"); }
-void RecordingAppController::updateThemeBrowserSelectedTheme() { record("updateThemeBrowserSelectedTheme"); }
+void RecordingAppController::openLastTemplate()
+{
+    record("openLastTemplate");
+}
+void RecordingAppController::updateThemeBrowserSelectedTheme()
+{
+    record("updateThemeBrowserSelectedTheme");
+}
 void RecordingAppController::clearTLVTemplates(bool isNotification)
 {
     record("clearTLVTemplates", {flag(isNotification)});
@@ -174,8 +218,8 @@ void RecordingAppController::tlvTemplateToSettings(const wxString& path, const w
 {
     record("tlvTemplateToSettings", {path, key, name, flag(isNotification)});
 }
-void RecordingAppController::setEmailTemplate(const wxString& key, const wxString& html, bool isFromTLV,
-                                              bool isNotification)
+void RecordingAppController::setEmailTemplate(const wxString& key, const wxString& html,
+                                              bool isFromTLV, bool isNotification)
 {
     record("setEmailTemplate", {key, html, flag(isFromTLV), flag(isNotification)});
 }
@@ -187,12 +231,30 @@ void RecordingAppController::applyAccountResult(int code, const wxString& sitesL
 {
     record("applyAccountResult", {number(code), sitesList});
 }
-void RecordingAppController::startTransfer() { record("startTransfer"); }
-void RecordingAppController::setMessageProgress(const wxString& text) { record("setMessageProgress", {text}); }
-void RecordingAppController::setNotification(const wxString& text) { record("setNotification", {text}); }
-void RecordingAppController::finishedProgress(bool success) { record("finishedProgress", {flag(success)}); }
-void RecordingAppController::confirmReplaceForm() { record("confirmReplaceForm"); }
-void RecordingAppController::showMaximunFormsForSlugReached() { record("showMaximunFormsForSlugReached"); }
+void RecordingAppController::startTransfer()
+{
+    record("startTransfer");
+}
+void RecordingAppController::setMessageProgress(const wxString& text)
+{
+    record("setMessageProgress", {text});
+}
+void RecordingAppController::setNotification(const wxString& text)
+{
+    record("setNotification", {text});
+}
+void RecordingAppController::finishedProgress(bool success)
+{
+    record("finishedProgress", {flag(success)});
+}
+void RecordingAppController::confirmReplaceForm()
+{
+    record("confirmReplaceForm");
+}
+void RecordingAppController::showMaximunFormsForSlugReached()
+{
+    record("showMaximunFormsForSlugReached");
+}
 
 void RecordingAppController::showAlertPreview(wxWindow* w, const wxString& browserPath)
 {
@@ -221,11 +283,20 @@ void RecordingAppController::getBackGroundImage(const wxString& elementId)
 {
     record("getBackGroundImage", {elementId});
 }
-void RecordingAppController::showPaymentsAlert() { record("showPaymentsAlert"); }
+void RecordingAppController::showPaymentsAlert()
+{
+    record("showPaymentsAlert");
+}
 void RecordingAppController::updateNameInNewsTmp(const wxString& oldName, const wxString& newName)
 {
     record("updateNameInNewsTmp", {oldName, newName});
 }
-void RecordingAppController::openDocFromDrag(const wxString& path) { record("openDocFromDrag", {path}); }
+void RecordingAppController::openDocFromDrag(const wxString& path)
+{
+    record("openDocFromDrag", {path});
+}
 
-void RecordingAppController::refresh() { record("refresh"); }
+void RecordingAppController::refresh()
+{
+    record("refresh");
+}

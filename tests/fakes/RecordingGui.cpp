@@ -80,12 +80,18 @@ wxString RecordingGui::answer(const char* name, std::vector<wxString> args)
     return it == m_answers.end() ? wxString() : it->second;
 }
 
-void RecordingGui::displayOpenProject() { record("displayOpenProject"); }
+void RecordingGui::displayOpenProject()
+{
+    record("displayOpenProject");
+}
 void RecordingGui::displaySaveProject(const wxString& proposedName, AfterSave afterSave)
 {
     record("displaySaveProject", {proposedName, number(afterSave)});
 }
-void RecordingGui::displayOpenTheme() { record("displayOpenTheme"); }
+void RecordingGui::displayOpenTheme()
+{
+    record("displayOpenTheme");
+}
 void RecordingGui::displayDirForExport(AfterSave afterSave)
 {
     record("displayDirForExport", {number(afterSave)});
@@ -129,11 +135,26 @@ void RecordingGui::displayAlertPreview(const wxString& browser)
 {
     record("displayAlertPreview", {browser});
 }
-void RecordingGui::displayNotExistsProject() { record("displayNotExistsProject"); }
-void RecordingGui::displayAlert(const wxString& text) { record("displayAlert", {text}); }
-void RecordingGui::disabledDatabase() { record("disabledDatabase"); }
-void RecordingGui::disabledMailNotif() { record("disabledMailNotif"); }
-void RecordingGui::refreshEditor() { record("refreshEditor"); }
+void RecordingGui::displayNotExistsProject()
+{
+    record("displayNotExistsProject");
+}
+void RecordingGui::displayAlert(const wxString& text)
+{
+    record("displayAlert", {text});
+}
+void RecordingGui::disabledDatabase()
+{
+    record("disabledDatabase");
+}
+void RecordingGui::disabledMailNotif()
+{
+    record("disabledMailNotif");
+}
+void RecordingGui::refreshEditor()
+{
+    record("refreshEditor");
+}
 void RecordingGui::displayErrorsAndWarningAlert(int flags, const AfterSave& afterSave)
 {
     record("displayErrorsAndWarningAlert", {number(flags), number(afterSave)});
@@ -147,8 +168,14 @@ void RecordingGui::displayNewsLetterMessage(const wxString& title, const wxStrin
 {
     record("displayNewsLetterMessage", {title, text, flag(onFields)});
 }
-void RecordingGui::setHtml(const wxString& html) { record("setHtml", {html}); }
-void RecordingGui::setCounters(const wxString& counters) { record("setCounters", {counters}); }
+void RecordingGui::setHtml(const wxString& html)
+{
+    record("setHtml", {html});
+}
+void RecordingGui::setCounters(const wxString& counters)
+{
+    record("setCounters", {counters});
+}
 void RecordingGui::setValidation(const wxString& validation)
 {
     record("setValidation", {validation});
@@ -157,8 +184,14 @@ void RecordingGui::setPaymentsRules(const wxString& rules)
 {
     record("setPaymentsRules", {rules});
 }
-void RecordingGui::exit() { record("exit"); }
-void RecordingGui::sendToDock() { record("sendToDock"); }
+void RecordingGui::exit()
+{
+    record("exit");
+}
+void RecordingGui::sendToDock()
+{
+    record("sendToDock");
+}
 void RecordingGui::setUrlToTempDir(const wxString& pagePath)
 {
     record("setUrlToTempDir", {pagePath});
@@ -176,26 +209,62 @@ void RecordingGui::setWinTitle(const wxString& title, const wxString& path)
 {
     record("setWinTitle", {title, path});
 }
-void RecordingGui::cleanRecentsMenu() { record("cleanRecentsMenu"); }
-void RecordingGui::revertUndoBeforeSave() { record("revertUndoBeforeSave"); }
-void RecordingGui::doUndo(const wxString& html) { record("doUndo", {html}); }
-void RecordingGui::thereisChanges(bool changed) { record("thereisChanges", {flag(changed)}); }
-wxString RecordingGui::getHtml() { return answer("getHtml"); }
-wxString RecordingGui::getCounters() { return answer("getCounters"); }
-wxString RecordingGui::getValidationForClient() { return answer("getValidationForClient"); }
-wxString RecordingGui::getValidationForServer() { return answer("getValidationForServer"); }
-wxString RecordingGui::getPaymentsRules() { return answer("getPaymentsRules"); }
-wxString RecordingGui::getPaymentsRulesForServer() { return answer("getPaymentsRulesForServer"); }
+void RecordingGui::cleanRecentsMenu()
+{
+    record("cleanRecentsMenu");
+}
+void RecordingGui::revertUndoBeforeSave()
+{
+    record("revertUndoBeforeSave");
+}
+void RecordingGui::doUndo(const wxString& html)
+{
+    record("doUndo", {html});
+}
+void RecordingGui::thereisChanges(bool changed)
+{
+    record("thereisChanges", {flag(changed)});
+}
+wxString RecordingGui::getHtml()
+{
+    return answer("getHtml");
+}
+wxString RecordingGui::getCounters()
+{
+    return answer("getCounters");
+}
+wxString RecordingGui::getValidationForClient()
+{
+    return answer("getValidationForClient");
+}
+wxString RecordingGui::getValidationForServer()
+{
+    return answer("getValidationForServer");
+}
+wxString RecordingGui::getPaymentsRules()
+{
+    return answer("getPaymentsRules");
+}
+wxString RecordingGui::getPaymentsRulesForServer()
+{
+    return answer("getPaymentsRulesForServer");
+}
 wxString RecordingGui::getConditionalRulesForServer()
 {
     return answer("getConditionalRulesForServer");
 }
-wxString RecordingGui::getHtmlForPreview() { return answer("getHtmlForPreview"); }
+wxString RecordingGui::getHtmlForPreview()
+{
+    return answer("getHtmlForPreview");
+}
 wxString RecordingGui::getHtmlForPublish(const wxString& base, const wxString& mode)
 {
     return answer("getHtmlForPublish", {base, mode});
 }
-wxString RecordingGui::getHeadForPublish() { return answer("getHeadForPublish"); }
+wxString RecordingGui::getHeadForPublish()
+{
+    return answer("getHeadForPublish");
+}
 wxString RecordingGui::getExampleForPublish(const wxString& base, const wxString& mode)
 {
     return answer("getExampleForPublish", {base, mode});
@@ -204,22 +273,40 @@ wxString RecordingGui::getEmbeddedCode(const wxString& address)
 {
     return answer("getEmbeddedCode", {address});
 }
-wxString RecordingGui::getManualIFrameCode() { return answer("getManualIFrameCode"); }
-wxString RecordingGui::getPathFromDrag() { return answer("getPathFromDrag"); }
-wxString RecordingGui::getFilenameFromDrag() { return answer("getFilenameFromDrag"); }
+wxString RecordingGui::getManualIFrameCode()
+{
+    return answer("getManualIFrameCode");
+}
+wxString RecordingGui::getPathFromDrag()
+{
+    return answer("getPathFromDrag");
+}
+wxString RecordingGui::getFilenameFromDrag()
+{
+    return answer("getFilenameFromDrag");
+}
 int RecordingGui::getIdProject()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back(RecordedCall{"getIdProject", {}});
     return m_idProject;
 }
-wxString RecordingGui::getValidation() { return answer("getValidation"); }
-wxString RecordingGui::getImagesApplied() { return answer("getImagesApplied"); }
+wxString RecordingGui::getValidation()
+{
+    return answer("getValidation");
+}
+wxString RecordingGui::getImagesApplied()
+{
+    return answer("getImagesApplied");
+}
 wxString RecordingGui::getFieldsType(const wxString& fieldType)
 {
     return answer("getFieldsType", {fieldType});
 }
-wxString RecordingGui::getSubscribeElements() { return answer("getSubscribeElements"); }
+wxString RecordingGui::getSubscribeElements()
+{
+    return answer("getSubscribeElements");
+}
 wxString RecordingGui::getColorboxHeader(const wxString& address)
 {
     return answer("getColorboxHeader", {address});
@@ -232,23 +319,38 @@ wxString RecordingGui::createMailchimpFields(const wxString& json)
 {
     return answer("createMailchimpFields", {json});
 }
-wxString RecordingGui::getBuildVersion() { return answer("getBuildVersion"); }
+wxString RecordingGui::getBuildVersion()
+{
+    return answer("getBuildVersion");
+}
 void RecordingGui::applyAccountResult(int code, const wxString& accounts)
 {
     record("applyAccountResult", {number(code), accounts});
 }
-void RecordingGui::startTransfer() { record("startTransfer"); }
-void RecordingGui::finishedProgress(bool success) { record("finishedProgress", {flag(success)}); }
+void RecordingGui::startTransfer()
+{
+    record("startTransfer");
+}
+void RecordingGui::finishedProgress(bool success)
+{
+    record("finishedProgress", {flag(success)});
+}
 void RecordingGui::setMessageProgress(const wxString& text)
 {
     record("setMessageProgress", {text});
 }
-void RecordingGui::setNotification(const wxString& text) { record("setNotification", {text}); }
+void RecordingGui::setNotification(const wxString& text)
+{
+    record("setNotification", {text});
+}
 void RecordingGui::updateThemeBrowserSelectedTheme()
 {
     record("updateThemeBrowserSelectedTheme");
 }
-void RecordingGui::confirmReplaceForm() { record("confirmReplaceForm"); }
+void RecordingGui::confirmReplaceForm()
+{
+    record("confirmReplaceForm");
+}
 void RecordingGui::diplayMaximunFormsForSlugReached()
 {
     record("diplayMaximunFormsForSlugReached");
@@ -258,7 +360,10 @@ void RecordingGui::templateToTemplatesMenu(const wxString& path, const wxString&
 {
     record("templateToTemplatesMenu", {path, toolTip, flag(isPaymentTemplate)});
 }
-void RecordingGui::openLastTemplate() { record("openLastTemplate"); }
+void RecordingGui::openLastTemplate()
+{
+    record("openLastTemplate");
+}
 void RecordingGui::clearTLVTemplates(bool isNotification)
 {
     record("clearTLVTemplates", {flag(isNotification)});
@@ -268,7 +373,10 @@ void RecordingGui::tlvTemplateToSettings(const wxString& key, const wxString& pa
 {
     record("tlvTemplateToSettings", {key, path, displayName, flag(isNotification)});
 }
-void RecordingGui::displayResponsiveAlert() { record("displayResponsiveAlert"); }
+void RecordingGui::displayResponsiveAlert()
+{
+    record("displayResponsiveAlert");
+}
 void RecordingGui::displayImportEmail(bool isNotification)
 {
     record("displayImportEmail", {flag(isNotification)});

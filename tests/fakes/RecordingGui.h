@@ -38,8 +38,8 @@ public:
     void displaySaveProject(const wxString& proposedName, AfterSave afterSave) override;
     void displayOpenTheme() override;
     void displayDirForExport(AfterSave afterSave) override;
-    void displayColorboxExportWin(const wxString& html, const wxString& head,
-                                  const wxString& path, const ExportType& type) override;
+    void displayColorboxExportWin(const wxString& html, const wxString& head, const wxString& path,
+                                  const ExportType& type) override;
     void displayManualIFrameExportWin(const wxString& code, const wxString& folder,
                                       const wxString& projectFileName) override;
     void displayAutomatedExportWin(const wxString& html, const wxString& head,

@@ -40,8 +40,8 @@ protected:
             },
             [&] { done = operation(); },
             [&](const qvfault::Injection& injection) {
-                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" +
-                             injection.site + ")");
+                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site +
+                             ")");
                 if (done) {
                     EXPECT_EQ(gui.count("displayAlert"), 0u);
                     complete();
@@ -68,13 +68,13 @@ TEST_F(EmailTemplateFaultTest, EachFailedCallOfAnImportInstallsTheWholeTemplateO
     const std::string name = member(archive, "name.txt");
     ASSERT_FALSE(name.empty());
 
-    const long calls = eachCallFails(
-        [&] { return templates().importEmailNotificationOK(wx(archive)) == "Fancy"; },
-        [&] {
-            EXPECT_EQ(readFile(archive), readFile(notifications() + "/Fancy.qve"));
-            EXPECT_EQ(name, readFile(notifications() + "/Fancy.txt"));
-            EXPECT_EQ(wx(name), templates().getNotifNameForKey("Fancy"));
-        });
+    const long calls =
+        eachCallFails([&] { return templates().importEmailNotificationOK(wx(archive)) == "Fancy"; },
+                      [&] {
+                          EXPECT_EQ(readFile(archive), readFile(notifications() + "/Fancy.qve"));
+                          EXPECT_EQ(name, readFile(notifications() + "/Fancy.txt"));
+                          EXPECT_EQ(wx(name), templates().getNotifNameForKey("Fancy"));
+                      });
     EXPECT_GT(calls, 5);
     std::printf("email template import: %ld calls, each failed once\n", calls);
 }
@@ -83,7 +83,9 @@ TEST_F(EmailTemplateFaultTest, EachFailedCallOfANewTemplateWritesItWholeOrNothin
 {
     ASSERT_TRUE(qvfault::available()) << "run through CTest: the fault shim is not preloaded";
     const long calls = eachCallFails(
-        [&] { return templates().newNotifTemplate("Our mail", "<p>Hello</p>", "") == "custom-code"; },
+        [&] {
+            return templates().newNotifTemplate("Our mail", "<p>Hello</p>", "") == "custom-code";
+        },
         [&] {
             EXPECT_EQ("<p>Hello</p>", readFile(notifications() + "/custom-code.html"));
             EXPECT_EQ("Our mail", readFile(notifications() + "/custom-code.txt"));

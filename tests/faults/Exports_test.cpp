@@ -19,8 +19,10 @@ namespace {
 
 using Snapshot = std::map<std::string, std::string>;
 
-const std::string kOldRules = R"({"name":{"name":"Name","type":"text","required":true,"values":[]}})";
-const std::string kNewRules = R"({"mail":{"name":"Mail","type":"email","required":true,"values":[]}})";
+const std::string kOldRules =
+    R"({"name":{"name":"Name","type":"text","required":true,"values":[]}})";
+const std::string kNewRules =
+    R"({"mail":{"name":"Mail","type":"email","required":true,"values":[]}})";
 
 class ExportFaultTest : public RealProjectTest {
 protected:
@@ -57,7 +59,8 @@ protected:
     // The page as it was for the earlier export, or as it is now.
     void page(bool now)
     {
-        gui.setAnswer("getExampleForPublish", now ? "<html>new page</html>" : "<html>old page</html>");
+        gui.setAnswer("getExampleForPublish",
+                      now ? "<html>new page</html>" : "<html>old page</html>");
         gui.setAnswer("getValidationForServer", wx(now ? kNewRules : kOldRules));
     }
 
@@ -97,11 +100,11 @@ protected:
             },
             [&] { (pm.get()->*confirm)(wx(sites)); },
             [&](const qvfault::Injection& injection) {
-                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" +
-                             injection.site + ")");
+                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site +
+                             ")");
                 const Snapshot now = snapshotOf(sites);
-                const bool told = gui.count("displayAlert") + recorders.errors().size() >
-                                  errorsBefore;
+                const bool told =
+                    gui.count("displayAlert") + recorders.errors().size() > errorsBefore;
                 if (now == after) {
                     EXPECT_EQ(gui.count(shown), 1u);
                     if (hosting) {
@@ -112,7 +115,8 @@ protected:
                     // the earlier export changed, the configuration file the
                     // server reads included.
                     EXPECT_EQ(now, before);
-                    EXPECT_EQ(now.count("Contact_exported/Contact/form.cfg.php"), hosting ? 0u : 1u);
+                    EXPECT_EQ(now.count("Contact_exported/Contact/form.cfg.php"),
+                              hosting ? 0u : 1u);
                     EXPECT_TRUE(told);
                     EXPECT_EQ(gui.count(shown), 0u);
                 }
@@ -175,8 +179,7 @@ TEST_F(ExportFaultTest, EachFailedCallOfAPublishStartsNoUploadOrUploadsTheWholeS
     const long calls = qvfault::failEachCall(
         qvfault::AllKinds, ENOSPC, [&] { gui.clear(); }, [&] { pm->zentrapublishOK(); },
         [&](const qvfault::Injection& injection) {
-            SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site +
-                         ")");
+            SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site + ")");
             if (gui.count("startTransfer") == 1) {
                 EXPECT_EQ(snapshotOf(upload()), complete);
             } else {

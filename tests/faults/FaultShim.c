@@ -50,9 +50,18 @@ void qvfault_arm(unsigned mask, long nth, int error)
     atomic_store(&g_mask, mask);
 }
 
-void qvfault_disarm(void) { atomic_store(&g_mask, 0u); }
-long qvfault_calls(void) { return atomic_load(&g_calls); }
-int qvfault_fired(void) { return atomic_load(&g_fired); }
+void qvfault_disarm(void)
+{
+    atomic_store(&g_mask, 0u);
+}
+long qvfault_calls(void)
+{
+    return atomic_load(&g_calls);
+}
+int qvfault_fired(void)
+{
+    return atomic_load(&g_fired);
+}
 const char* qvfault_site(void)
 {
     const char* site = atomic_load(&g_site);
@@ -72,8 +81,10 @@ static int shouldFail(unsigned kind, const char* site)
     return 1;
 }
 
-#define REAL(name) static __typeof__(name)* real_##name; \
-    if (!real_##name) real_##name = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
+#define REAL(name)                                                                                 \
+    static __typeof__(name)* real_##name;                                                          \
+    if (!real_##name)                                                                              \
+    real_##name = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
 
 static int writesForOpen(int flags)
 {
@@ -82,7 +93,8 @@ static int writesForOpen(int flags)
 
 static mode_t modeArgument(int flags, va_list args)
 {
-    return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
+    return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE ? (mode_t)va_arg(args, int)
+                                                                     : 0;
 }
 
 ssize_t write(int fd, const void* buf, size_t count)

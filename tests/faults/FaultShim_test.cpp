@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
-#include <spawn.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +76,8 @@ TEST(FaultShim, CoversOpeningForWritingRenamesFoldersAndChildProcesses)
     const std::vector<Case> cases{
         {qvfault::OpenWrite,
          [&] { return ::open(tmp.file("b").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) < 0; }},
-        {qvfault::Rename, [&] { return ::rename(tmp.file("a").c_str(), tmp.file("c").c_str()) != 0; }},
+        {qvfault::Rename,
+         [&] { return ::rename(tmp.file("a").c_str(), tmp.file("c").c_str()) != 0; }},
         {qvfault::Mkdir, [&] { return ::mkdir(tmp.file("d").c_str(), 0700) != 0; }},
         {qvfault::Fsync,
          [&] {
@@ -132,7 +133,8 @@ TEST(WriteAtomically, EachFailedCallLeavesTheOldFileAndNoTemporaryFile)
                 qvfiles::writeAtomically(path, after, err);
             },
             [&](const qvfault::Injection& injection) {
-                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site + ")");
+                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site +
+                             ")");
                 EXPECT_TRUE(injection.fired);
                 EXPECT_EQ(before, qvtest::readFile(path));
                 EXPECT_EQ(std::set<std::string>{"project.qv"}, namesIn(folder));

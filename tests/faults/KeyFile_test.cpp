@@ -4,7 +4,6 @@
 // the next start makes it.
 
 #include "FaultInjection.h"
-
 #include "GlobalsKeyFile.h"
 #include "TestSupport.h"
 
@@ -44,8 +43,7 @@ TEST(KeyFileFault, EachFailedCallLeavesAWholeKeyFileOrNone)
         qvfault::AllKinds, ENOSPC, [&] { fs::remove_all(tmp.file("config")); },
         [&] { made = GlobalsKeyFile::LoadOrCreate(path, key); },
         [&](const qvfault::Injection& injection) {
-            SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site +
-                         ")");
+            SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site + ")");
             if (made) {
                 EXPECT_EQ(GlobalsKeyFile::kKeyLength, key.size());
                 EXPECT_EQ(key + "\n", qvtest::readFile(path));

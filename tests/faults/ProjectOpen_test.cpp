@@ -36,7 +36,8 @@ TEST_F(ProjectOpenFaultTest, EachFailedCallOpensTheWholeProjectOrLeavesTheFormOn
     ASSERT_TRUE(qvfault::available()) << "run through CTest: the fault shim is not preloaded";
     // The page names the picture, so that the open keeps it.
     gui.setAnswer("getImagesApplied", "image_default.png|order.png");
-    writeFile(workDir() + "/common/images/order.png", readFile(workDir() + "/common/images/image_default.png"));
+    writeFile(workDir() + "/common/images/order.png",
+              readFile(workDir() + "/common/images/image_default.png"));
     saved("Order.qv");
     // Another form is on screen when the open starts.
     fs::remove(workDir() + "/common/images/order.png");

@@ -87,7 +87,8 @@ TEST_F(ProjectSaveFaultTest, EachFailedCallOfASaveAsOverAnotherFileLeavesItOrThe
         [&] { pm->saveProjectOK(wx(form("Copy.qv")), "Copy.qv", AfterSaveNothing); },
         [&](const qvfault::Injection& injection) {
             SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site + ")");
-            EXPECT_EQ(std::vector<std::string>({"Copy.qv", "Order.qv"}), namesIn(tmp.file("forms")));
+            EXPECT_EQ(std::vector<std::string>({"Copy.qv", "Order.qv"}),
+                      namesIn(tmp.file("forms")));
             EXPECT_EQ(order, readFile(form("Order.qv")));
             if (readFile(form("Copy.qv")) == other) {
                 EXPECT_EQ(1u, gui.count("displayAlert"));

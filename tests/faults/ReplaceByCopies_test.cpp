@@ -49,8 +49,8 @@ TEST(ReplaceByCopies, EachFailedCallLeavesEveryDestinationAsItWas)
         ASSERT_TRUE(qvtest::writeFile(work + "/common/images/old.png", "old"));
         ASSERT_TRUE(qvtest::writeFile(work + "/autoresponse/email.html", "old thanks"));
         ASSERT_TRUE(qvtest::writeFile(work + "/settings.json", "{\"old\":1}"));
-        ASSERT_TRUE(qvtest::writeFile(unpacked + "/common/images/new.png",
-                                      std::string(200000, 'n')));
+        ASSERT_TRUE(
+            qvtest::writeFile(unpacked + "/common/images/new.png", std::string(200000, 'n')));
         ASSERT_TRUE(qvtest::writeFile(unpacked + "/notification/email.html", "new notice"));
         ASSERT_TRUE(qvtest::writeFile(unpacked + "/settings.json", "{\"new\":1}"));
     };
@@ -67,8 +67,8 @@ TEST(ReplaceByCopies, EachFailedCallLeavesEveryDestinationAsItWas)
                 replaced = qvfiles::replaceByCopies(pairs, {work}, failure);
             },
             [&](const qvfault::Injection& injection) {
-                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" +
-                             injection.site + ")");
+                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site +
+                             ")");
                 EXPECT_TRUE(injection.fired);
                 EXPECT_FALSE(replaced);
                 EXPECT_EQ(error, failure.error);

@@ -5,7 +5,6 @@
 // failure, and the same write without the fault goes through.
 
 #include "FaultInjection.h"
-
 #include "SettingsAdapter.h"
 #include "TestSupport.h"
 
@@ -132,8 +131,9 @@ TEST_F(SettingsStoreFaultTest, EachFailedCallLeavesAValidDatabaseWithTheOldOrThe
              DServer s;
              s.name = "Home";
              const bool found = a.getServer(&s);
-             return found ? s.password.ToStdString() + " " + std::to_string(a.getServerList().size())
-                          : std::string("missing");
+             return found
+                        ? s.password.ToStdString() + " " + std::to_string(a.getServerList().size())
+                        : std::string("missing");
          },
          "old-Pass 1", "new-Pass 1"},
         {"recent projects list",
@@ -178,8 +178,8 @@ TEST_F(SettingsStoreFaultTest, EachFailedCallLeavesAValidDatabaseWithTheOldOrThe
             },
             [&] { written = path.write(adapter); },
             [&](const qvfault::Injection& injection) {
-                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" +
-                             injection.site + ")");
+                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site +
+                             ")");
                 adapter.reset();
                 EXPECT_EQ(besideDb(), std::vector<std::string>{});
                 EXPECT_EQ(sqlite(dbPath, "PRAGMA integrity_check;"), "ok");

@@ -61,8 +61,8 @@ protected:
             },
             [&] { imported = pm->importTheme(wx(file)); },
             [&](const qvfault::Injection& injection) {
-                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" +
-                             injection.site + ")");
+                SCOPED_TRACE("call " + std::to_string(injection.number) + " (" + injection.site +
+                             ")");
                 if (imported) {
                     EXPECT_EQ(readFile(file), readFile(installed));
                     EXPECT_EQ(utf8(pm->getThemeDisplayName("My Sea.qvt")), displayName);

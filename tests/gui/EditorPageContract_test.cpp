@@ -7,7 +7,6 @@
 // side only fails with that name.
 
 #include "EditorPageFixture.h"
-
 #include "MyWebView.h"
 #include "PageFunctions.h"
 
@@ -48,7 +47,8 @@ std::string missing(const Names& from, const Names& in)
 }
 
 // Every function-valued property of the page's window, built in or not.
-const char* const kWindowFunctions = R"JS(JSON.stringify(Object.getOwnPropertyNames(window).filter(function (n) {
+const char* const kWindowFunctions =
+    R"JS(JSON.stringify(Object.getOwnPropertyNames(window).filter(function (n) {
   try { return typeof window[n] === 'function'; } catch (e) { return false; }
 })))JS";
 
@@ -102,8 +102,9 @@ protected:
         // The view loads files only: it refuses every navigation it did not
         // start itself.
         const std::string blankPage = tmp.file("blank.html");
-        ASSERT_TRUE(qvtest::writeFile(blankPage, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-                                                 "<body></body></html>"));
+        ASSERT_TRUE(qvtest::writeFile(blankPage,
+                                      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+                                      "<body></body></html>"));
         blank->loadPageFile(wx(blankPage));
         ASSERT_TRUE(blank->page().waitUntilLoaded());
     }
@@ -146,10 +147,12 @@ TEST_F(EditorPageContract, ThePageInstallsEveryFunctionTheApplicationCallsAndOff
     }
     const Names offered = evaluate(editor, kOfferedFunctions);
 
-    EXPECT_EQ("", missing(called, installed)) << "called by the application, not installed by the editor page";
+    EXPECT_EQ("", missing(called, installed))
+        << "called by the application, not installed by the editor page";
     // The page's table says these are for the application: one the
     // application never calls is a stale entry or a missing call.
-    EXPECT_EQ("", missing(offered, called)) << "offered by the editor page, never called by the application";
+    EXPECT_EQ("", missing(offered, called))
+        << "offered by the editor page, never called by the application";
     EXPECT_EQ("", missing(offered, installed)) << "offered by the editor page, not installed";
 
     // Any other function the page's scripts leave on the window is none of
@@ -162,8 +165,8 @@ TEST_F(EditorPageContract, ThePageInstallsEveryFunctionTheApplicationCallsAndOff
     if (!others.empty()) {
         const std::string list = missing(others, {});
         RecordProperty("page_functions_nobody_calls", list);
-        std::cout << "[   NOTE   ] the editor page installs functions the application never calls: " << list
-                  << "\n";
+        std::cout << "[   NOTE   ] the editor page installs functions the application never calls: "
+                  << list << "\n";
     }
 }
 
@@ -176,8 +179,10 @@ TEST_F(EditorPageContract, TheApplicationAnswersEveryMethodThePageCallsAndNoOthe
     const Names asked = evaluate(editor, kBridgeCalls);
     ASSERT_FALSE(asked.empty());
 
-    EXPECT_EQ("", missing(asked, answered)) << "called by the editor page, not answered by the application";
-    EXPECT_EQ("", missing(answered, asked)) << "answered by the application, never called by the editor page";
+    EXPECT_EQ("", missing(asked, answered))
+        << "called by the editor page, not answered by the application";
+    EXPECT_EQ("", missing(answered, asked))
+        << "answered by the application, never called by the editor page";
 }
 
 } // namespace

@@ -21,13 +21,26 @@ const std::vector<Shown>& freshElements()
         {"url", "url1", "Website", false, {"input:url:url1"}},
         {"password", "password1", "Password", false, {"input:password:password1"}},
         {"date", "date1", "Date", false, {"input:date:date1"}},
-        {"dropdown", "dropdown1", "Choose one", false,
+        {"dropdown",
+         "dropdown1",
+         "Choose one",
+         false,
          {"select::dropdown1", "option:", "option:Option 1", "option:Option 2", "option:Option 3"}},
-        {"radiogroup", "radiogroup1", "Choose one", false,
+        {"radiogroup",
+         "radiogroup1",
+         "Choose one",
+         false,
          {"input:radio:radiogroup1", "input:radio:radiogroup1", "input:radio:radiogroup1"}},
-        {"checkbox", "checkbox1", "Choose any", false,
-         {"input:checkbox:checkbox1[]", "input:checkbox:checkbox1[]", "input:checkbox:checkbox1[]"}},
-        {"listbox", "listbox1", "Choose from the list", false,
+        {"checkbox",
+         "checkbox1",
+         "Choose any",
+         false,
+         {"input:checkbox:checkbox1[]", "input:checkbox:checkbox1[]",
+          "input:checkbox:checkbox1[]"}},
+        {"listbox",
+         "listbox1",
+         "Choose from the list",
+         false,
          {"select::listbox1[]:multiple", "option:Option 1", "option:Option 2", "option:Option 3"}},
         {"fileupload", "fileupload1", "Attach a file", false, {"input:file:fileupload1"}},
         {"statictext", "", "Write your text here.", false, {}},
@@ -57,7 +70,8 @@ protected:
     }
     std::string notificationBody()
     {
-        return utf8(pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.body);
+        return utf8(
+            pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.body);
     }
     std::string confirmationTo()
     {
@@ -128,12 +142,19 @@ TEST_F(EditorDesignTest, PropertiesTypedInReachTheFormAndItsMarkup)
 
     const std::vector<Shown> expected = {
         {"text", "text1", "Full name", true, {"input:text:text1:required"}},
-        {"dropdown", "dropdown1", "<b>Size</b> & \"fit\"", false,
+        {"dropdown",
+         "dropdown1",
+         "<b>Size</b> & \"fit\"",
+         false,
          {"select::dropdown1", "option:", "option:Small", "option:Large", "option:Option 3",
           "option:Option 4"}},
         {"submit", "", "Send order", false, {"button:submit:"}},
-        {"listbox", "listbox1", "Choose from the list", false,
-         {"select::listbox1[]:multiple", "option:Monday", "option:Tuesday", "option:Caf\xC3\xA9 \"Nord\""}},
+        {"listbox",
+         "listbox1",
+         "Choose from the list",
+         false,
+         {"select::listbox1[]:multiple", "option:Monday", "option:Tuesday",
+          "option:Caf\xC3\xA9 \"Nord\""}},
     };
     EXPECT_EQ(expected, canvas());
     EXPECT_EQ(expected, savedMarkup());
@@ -156,9 +177,11 @@ TEST_F(EditorDesignTest, ARenameIsHeardByTheSettingsAndARemovalToo)
     select("email1");
     type("name", "contact_email");
 
-    EXPECT_EQ((std::vector<std::string>{"text1", "contact_email", "url1", "submit"}), namesOf(canvas()));
+    EXPECT_EQ((std::vector<std::string>{"text1", "contact_email", "url1", "submit"}),
+              namesOf(canvas()));
     EXPECT_EQ(namesOf(canvas()), namesOf(savedMarkup()));
-    EXPECT_EQ("From [text1] at [contact_email], see [url1] ([contact_email_price])", notificationBody());
+    EXPECT_EQ("From [text1] at [contact_email], see [url1] ([contact_email_price])",
+              notificationBody());
     EXPECT_EQ("[contact_email]", confirmationTo());
     EXPECT_EQ((std::vector<wxString>{"email1", "contact_email"}), lastNewsRename());
 
@@ -172,7 +195,8 @@ TEST_F(EditorDesignTest, ARenameIsHeardByTheSettingsAndARemovalToo)
         EXPECT_NE("[]", ask("qvt_messages"));
     }
     EXPECT_EQ(0u, controller.count("updateNameInNewsTmp"));
-    EXPECT_EQ((std::vector<std::string>{"text1", "contact_email", "url1", "submit"}), namesOf(canvas()));
+    EXPECT_EQ((std::vector<std::string>{"text1", "contact_email", "url1", "submit"}),
+              namesOf(canvas()));
 
     // A removal: the settings drop the name, the mailing-list panel hears "-".
     select("url1");
@@ -271,7 +295,8 @@ TEST_F(EditorDesignTest, ElementsMoveAndAreDuplicatedFromTheToolbarAndTheirOwnBu
     act("qvt_tool", {"duplicate"});
     EXPECT_EQ("email2", ask("qvt_selected"));
     add("email");
-    EXPECT_EQ((std::vector<std::string>{"text1", "submit", "email1", "email2", "email3"}), namesOf(canvas()));
+    EXPECT_EQ((std::vector<std::string>{"text1", "submit", "email1", "email2", "email3"}),
+              namesOf(canvas()));
     EXPECT_EQ(namesOf(canvas()), namesOf(savedMarkup()));
 }
 
@@ -298,7 +323,8 @@ TEST_F(EditorDesignTest, ArrowsAndForwardDeleteDoNothingOutsideATextEntry)
     // Whether the page let the key have its usual effect.
     const auto keyPrevented = [&](const char* key, const char* target) {
         return evaluate(wxString::Format(
-            "(function () { var t = %s; if (document.activeElement) { document.activeElement.blur(); }"
+            "(function () { var t = %s; if (document.activeElement) { "
+            "document.activeElement.blur(); }"
             " if (t.focus) { t.focus(); }"
             " var e = new KeyboardEvent('keydown', {key: '%s', bubbles: true, cancelable: true});"
             " t.dispatchEvent(e); return String(e.defaultPrevented); })()",
@@ -306,7 +332,9 @@ TEST_F(EditorDesignTest, ArrowsAndForwardDeleteDoNothingOutsideATextEntry)
     };
     for (const char* key : {"ArrowUp", "ArrowDown", "Delete"}) {
         EXPECT_EQ("true", keyPrevented(key, "document.body")) << key;
-        EXPECT_EQ("false", keyPrevented(key, "document.querySelector('.qe-props input[type=text]')")) << key;
+        EXPECT_EQ("false",
+                  keyPrevented(key, "document.querySelector('.qe-props input[type=text]')"))
+            << key;
     }
     // Nothing was removed or moved.
     EXPECT_EQ((std::vector<std::string>{"text1", "email1"}), namesOf(canvas()));
@@ -327,8 +355,9 @@ TEST_F(EditorDesignTest, AnotherThemeRestylesTheFormAndUndoBringsTheFirstBack)
     pm->initThemes();
     pm->openThemeOK(pm->getOpenThemePath("Quorvel_Seaside.qvt"), true);
     EXPECT_EQ(0u, controller.count("displayAlert"));
-    ASSERT_TRUE(qvguitest::runUntil([&]() { return evaluate(buttonColour) == "rgb(240, 127, 90)"; }))
-        << evaluate(buttonColour);
+    ASSERT_TRUE(qvguitest::runUntil([&]() {
+        return evaluate(buttonColour) == "rgb(240, 127, 90)";
+    })) << evaluate(buttonColour);
     // The form is the same.
     EXPECT_EQ((std::vector<std::string>{"text1", "submit"}), namesOf(canvas()));
 

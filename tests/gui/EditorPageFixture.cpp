@@ -2,9 +2,8 @@
 
 #include "Desktop.h"
 
-#include <wx/webview.h>
-
 #include <webkit2/webkit2.h>
+#include <wx/webview.h>
 
 #include <cerrno>
 #include <csignal>
@@ -102,8 +101,7 @@ void PrintTo(const Shown& shown, std::ostream* out)
 
 EditorPageTest::EditorPageTest()
     : envRes("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES),
-      envData("XDG_DATA_HOME", tmp.file("data")),
-      envCache("XDG_CACHE_HOME", tmp.file("cache")),
+      envData("XDG_DATA_HOME", tmp.file("data")), envCache("XDG_CACHE_HOME", tmp.file("cache")),
       envHome("HOME", tmp.file("home")),
       // The web engine's processes outlive a test and inherit its cache
       // folder, which is gone after it: they keep no shader cache there.

@@ -15,10 +15,8 @@
 #include "RecordingAppController.h"
 #include "TestSupport.h"
 
-#include <json/json.h>
-
 #include <gtest/gtest.h>
-
+#include <json/json.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 

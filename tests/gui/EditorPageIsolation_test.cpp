@@ -4,9 +4,8 @@
 // who opened which form, and when). Nor can a script of the page take the
 // view away from the editor, to an empty page or anywhere else.
 
-#include "EditorPageFixture.h"
-
 #include "Desktop.h"
+#include "EditorPageFixture.h"
 #include "PageCaller.h"
 
 #include <wx/webview.h>
@@ -154,15 +153,20 @@ private:
 // own, or a later sheet's picture would hide an earlier one's) and a web
 // font. `tag` names the requests; `marker` is a declaration that shows the
 // sheet was applied.
-std::string beaconCss(const BeaconListener& beacon, const std::string& tag, const std::string& selector,
-                      const std::string& marker)
+std::string beaconCss(const BeaconListener& beacon, const std::string& tag,
+                      const std::string& selector, const std::string& marker)
 {
-    return "@import url(\"" + beacon.address(tag + "-import.css") + "\");\n"
-           "@font-face { font-family: \"Beacon " + tag + "\"; src: url(\"" + beacon.address(tag + "-font.woff") +
-           "\"); }\n" +
-           selector + " { background-image: url(\"" + beacon.address(tag + "-picture.png") + "\"); }\n"
-           ".qv-form-container { font-family: \"Beacon " + tag + "\", sans-serif; }\n"
-           ".qv-page { " + marker + " }\n";
+    return "@import url(\"" + beacon.address(tag + "-import.css") +
+           "\");\n"
+           "@font-face { font-family: \"Beacon " +
+           tag + "\"; src: url(\"" + beacon.address(tag + "-font.woff") + "\"); }\n" + selector +
+           " { background-image: url(\"" + beacon.address(tag + "-picture.png") +
+           "\"); }\n"
+           ".qv-form-container { font-family: \"Beacon " +
+           tag +
+           "\", sans-serif; }\n"
+           ".qv-page { " +
+           marker + " }\n";
 }
 
 bool run(const std::string& folder, const std::vector<std::string>& argv)
@@ -170,7 +174,8 @@ bool run(const std::string& folder, const std::vector<std::string>& argv)
     qvdesktop::ProcessOptions options;
     options.workingDir = folder;
     const qvdesktop::ProcessResult result = qvdesktop::spawnAndWait(argv, options);
-    EXPECT_TRUE(result.succeeded()) << argv[0] << ": " << result.describe() << "\n" << result.errors;
+    EXPECT_TRUE(result.succeeded()) << argv[0] << ": " << result.describe() << "\n"
+                                    << result.errors;
     return result.succeeded();
 }
 
@@ -194,16 +199,18 @@ protected:
         fs::create_directories(folder);
         if (!run(folder, {"unzip", "-q", QUORVEL_BUILD_RESOURCES "/themes/Quorvel_Seaside.qvt"}))
             return std::string();
-        qvtest::writeFile(folder + "/theme/theme.css",
-                          beaconCss(beacon, "theme", ".qv-page", "border-left: 3px solid rgb(1, 2, 3);"));
         qvtest::writeFile(
-            folder + "/theme/plugin.css",
-            beaconCss(beacon, "plugin", ".qv-form-container", "border-right: 3px solid rgb(4, 5, 6);"));
+            folder + "/theme/theme.css",
+            beaconCss(beacon, "theme", ".qv-page", "border-left: 3px solid rgb(1, 2, 3);"));
+        qvtest::writeFile(folder + "/theme/plugin.css",
+                          beaconCss(beacon, "plugin", ".qv-form-container",
+                                    "border-right: 3px solid rgb(4, 5, 6);"));
         Json::Value descriptor = parseJson(qvtest::readFile(folder + "/descriptor.json"));
         descriptor["tarnwick_theme_manifest"]["plugins"]["beacon"]["css"].append("plugin.css");
         qvtest::writeFile(folder + "/descriptor.json", descriptor.toStyledString());
         const std::string name = "Beacon_Theme.qvt";
-        if (!run(folder, {"zip", "-q", "-r", utf8(files->pathTo(PathUserThemes, false)) + "/" + name, "."}))
+        if (!run(folder,
+                 {"zip", "-q", "-r", utf8(files->pathTo(PathUserThemes, false)) + "/" + name, "."}))
             return std::string();
         return name;
     }
@@ -221,8 +228,9 @@ protected:
         if (!run(folder, {"unzip", "-q", saved}))
             return std::string();
         EXPECT_TRUE(fs::exists(folder + "/common/css/qvform.css"));
-        qvtest::writeFile(folder + "/common/css/qvform.css",
-                          beaconCss(beacon, "project", ".qv-field", "border-top: 3px solid rgb(7, 8, 9);"));
+        qvtest::writeFile(
+            folder + "/common/css/qvform.css",
+            beaconCss(beacon, "project", ".qv-field", "border-top: 3px solid rgb(7, 8, 9);"));
         qvtest::writeFile(folder + "/theme.data", theme);
         const std::string project = work("Beacon.qv");
         if (!run(folder, {"zip", "-q", "-r", project, "."}))
@@ -235,7 +243,8 @@ protected:
     {
         return evaluate(wx("(function(){var h=document.querySelector('.qe-canvas-host');"
                            "var p=h&&(h.shadowRoot||h).querySelector('.qv-page');"
-                           "return p?getComputedStyle(p).getPropertyValue('" + property + "'):'';})()"));
+                           "return p?getComputedStyle(p).getPropertyValue('" +
+                           property + "'):'';})()"));
     }
 
     // A plain web view, with no policy of the application's, showing a page
@@ -246,10 +255,11 @@ protected:
         const std::string folder = work("plain");
         fs::create_directories(folder);
         qvtest::writeFile(folder + "/plain.css", css);
-        qvtest::writeFile(folder + "/plain.html",
-                          "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"plain.css\"></head>"
-                          "<body><div class=\"qv-page\"><div class=\"qv-form-container\">Text</div></div>"
-                          "</body></html>");
+        qvtest::writeFile(
+            folder + "/plain.html",
+            "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"plain.css\"></head>"
+            "<body><div class=\"qv-page\"><div class=\"qv-form-container\">Text</div></div>"
+            "</body></html>");
         plainFrame = new wxFrame(nullptr, wxID_ANY, "Plain", wxDefaultPosition, wxSize(400, 300));
         wxWebView* plain = wxWebView::New(plainFrame, wxID_ANY);
         plainFrame->Show();
@@ -293,14 +303,16 @@ TEST_F(EditorIsolationTest, OpeningAProjectFetchesNothingItsStyleSheetsName)
     EXPECT_NE("rgb(7, 8, 9)", canvasPageStyle("border-top-color"));
     const std::string sheets = evaluate(
         "(function(){var h=document.querySelector('.qe-canvas-host');var r=h.shadowRoot||h;"
-        "return Array.prototype.map.call(r.querySelectorAll('link'),function(l){return l.getAttribute('href');})"
+        "return Array.prototype.map.call(r.querySelectorAll('link'),function(l){return "
+        "l.getAttribute('href');})"
         ".join(' ');})()");
     EXPECT_EQ(std::string::npos, sheets.find("common/")) << sheets;
     EXPECT_NE(std::string::npos, sheets.find("qvform.css")) << sheets;
 
     // Every remote address the theme names is refused by the engine.
     std::string refusals = "(function(){var r=window.qvtRefused;return [";
-    for (const char* name : {"theme-import.css", "theme-picture.png", "plugin-import.css", "plugin-picture.png"})
+    for (const char* name :
+         {"theme-import.css", "theme-picture.png", "plugin-import.css", "plugin-picture.png"})
         refusals += "'" + beacon.address(name) + "',";
     refusals += "].every(function(a){return r.indexOf(a)>=0;})?'yes':'no';})()";
     EXPECT_TRUE(runUntil([&]() { return evaluate(wx(refusals)) == "yes"; }))
@@ -309,7 +321,8 @@ TEST_F(EditorIsolationTest, OpeningAProjectFetchesNothingItsStyleSheetsName)
     // A plain view of the same kind of sheet reaches the listener; by then
     // anything the editor asked for would have arrived before it.
     loadInPlainView(beaconCss(beacon, "plain", ".qv-page", "color: rgb(1, 1, 1);"));
-    ASSERT_TRUE(runUntil([&]() { return beacon.count("/plain-") > 0; })) << "the listener heard nothing";
+    ASSERT_TRUE(runUntil([&]() { return beacon.count("/plain-") > 0; }))
+        << "the listener heard nothing";
     settle();
     std::vector<std::string> fromEditor;
     for (const std::string& line : beacon.requests())
@@ -353,7 +366,7 @@ private:
         const char* kind = event.GetEventType() == wxEVT_WEBVIEW_NAVIGATING  ? "navigating "
                            : event.GetEventType() == wxEVT_WEBVIEW_NAVIGATED ? "navigated "
                            : event.GetEventType() == wxEVT_WEBVIEW_LOADED    ? "loaded "
-                                                                              : "error ";
+                                                                             : "error ";
         entries.push_back(kind + utf8(event.GetURL()));
     }
 
@@ -374,7 +387,8 @@ TEST_F(EditorIsolationTest, NoScriptTakesTheViewToAnEmptyPage)
     };
     const std::vector<Case> cases = {
         {"the page", "location.href='about:blank'", "typeof js_form_is_empty==='function'"},
-        {"the page, replacing itself", "location.replace('about:blank')", "typeof js_form_is_empty==='function'"},
+        {"the page, replacing itself", "location.replace('about:blank')",
+         "typeof js_form_is_empty==='function'"},
         {"a frame of the page",
          "var f=document.createElement('iframe');f.id='qvt-frame';document.body.appendChild(f);"
          "f.contentWindow.qvtMark='kept';f.contentWindow.location.href='about:blank'",
@@ -390,9 +404,11 @@ TEST_F(EditorIsolationTest, NoScriptTakesTheViewToAnEmptyPage)
         // page's timers would be gone with it and only the empty page's load
         // would come.
         const std::string after = "https://example.invalid/after-" + std::to_string(i);
-        evaluate(wx("(function(){setTimeout(function(){location.href='" + after + "';},0);return 'ok';})()"));
-        ASSERT_TRUE(runUntil([&]() { return log.saw("navigating " + after) || log.saw("loaded about:blank"); }))
-            << c.who;
+        evaluate(wx("(function(){setTimeout(function(){location.href='" + after +
+                    "';},0);return 'ok';})()"));
+        ASSERT_TRUE(runUntil([&]() {
+            return log.saw("navigating " + after) || log.saw("loaded about:blank");
+        })) << c.who;
         EXPECT_FALSE(log.saw("loaded about:blank")) << c.who;
         EXPECT_EQ("true", evaluate(wx(std::string("String(") + c.stillThere + ")"))) << c.who;
         EXPECT_EQ(pageUrl, view->webView()->GetCurrentURL()) << c.who;
@@ -409,7 +425,8 @@ TEST_F(EditorIsolationTest, NoScriptTakesTheViewToAnEmptyPage)
 TEST_F(EditorIsolationTest, ThePolicyLeavesThePageItsOwnFilesAndCalls)
 {
     evaluate("(function(){window.qvtRefused=[];document.addEventListener('securitypolicyviolation',"
-             "function(e){window.qvtRefused.push(e.violatedDirective+' '+e.blockedURI);},true);return 'ok';})()");
+             "function(e){window.qvtRefused.push(e.violatedDirective+' "
+             "'+e.blockedURI);},true);return 'ok';})()");
 
     // A picture of the user's on an image element, taken in as the
     // application does when the page asks for one.
@@ -434,13 +451,15 @@ TEST_F(EditorIsolationTest, ThePolicyLeavesThePageItsOwnFilesAndCalls)
         "imgs.length>0&&imgs.every(function(i){return i.complete&&i.naturalWidth>0;})&&"
         "p!==null&&getComputedStyle(p).borderBottomColor==='rgb(9, 8, 7)'?'yes':'no';})()";
     EXPECT_TRUE(runUntil([&]() { return evaluate(loaded) == "yes"; }));
-    EXPECT_NE(std::string::npos, evaluate("(function(){var r=document.querySelector('.qe-canvas-host').shadowRoot;"
-                                          "return r.querySelector('img[src*=\"Shop\"]').src;})()")
-                                     .find("/common/images/Shop%20front.png"));
+    EXPECT_NE(std::string::npos,
+              evaluate("(function(){var r=document.querySelector('.qe-canvas-host').shadowRoot;"
+                       "return r.querySelector('img[src*=\"Shop\"]').src;})()")
+                  .find("/common/images/Shop%20front.png"));
 
     // A one-pixel picture as a data address.
     evaluate("(function(){var i=new Image();i.id='qvt-data';i.src='data:image/png;base64,"
-             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';"
+             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVOR"
+             "K5CYII=';"
              "document.body.appendChild(i);return 'ok';})()");
     EXPECT_TRUE(runUntil([&]() {
         return evaluate("(function(){var i=document.getElementById('qvt-data');"

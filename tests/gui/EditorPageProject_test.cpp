@@ -4,7 +4,6 @@
 // checks its fields and posts them to the script its form names.
 
 #include "EditorPageFixture.h"
-
 #include "PageCaller.h"
 
 #include <wx/webview.h>
@@ -51,9 +50,9 @@ protected:
     // field and a form title.
     void designOrderForm()
     {
-        for (const char* t : {"text", "textarea", "email", "number", "tel", "url", "password", "date",
-                              "dropdown", "radiogroup", "checkbox", "listbox", "fileupload", "statictext",
-                              "image", "submit"})
+        for (const char* t :
+             {"text", "textarea", "email", "number", "tel", "url", "password", "date", "dropdown",
+              "radiogroup", "checkbox", "listbox", "fileupload", "statictext", "image", "submit"})
             add(t);
         select("text1");
         type("label", "Full name");
@@ -98,14 +97,16 @@ protected:
     // `formPage`.
     void openFormPage(const std::string& url)
     {
-        formFrame = new wxFrame(nullptr, wxID_ANY, "Exported form", wxDefaultPosition, wxSize(900, 900));
+        formFrame =
+            new wxFrame(nullptr, wxID_ANY, "Exported form", wxDefaultPosition, wxSize(900, 900));
         wxWebView* web = wxWebView::New(formFrame, wxID_ANY);
         formFrame->Show();
         formPage = std::make_unique<qvdesktop::PageCaller>(web);
         web->LoadURL(wx(url));
         ASSERT_TRUE(formPage->waitUntilLoaded());
         wxString answer;
-        ASSERT_TRUE(formPage->tryRun(wx(qvtest::readFile(QUORVEL_TEST_DATA "/form-driver.js")), answer));
+        ASSERT_TRUE(
+            formPage->tryRun(wx(qvtest::readFile(QUORVEL_TEST_DATA "/form-driver.js")), answer));
         ASSERT_EQ("ready", answer);
     }
 
@@ -190,7 +191,8 @@ TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
     controller.clear();
     pm->manualExport();
     ASSERT_EQ(1u, controller.count("showAlerErrorsAndWarnings"));
-    EXPECT_EQ((std::vector<wxString>{"window", "64", "7"}), controller.lastCall("showAlerErrorsAndWarnings").args);
+    EXPECT_EQ((std::vector<wxString>{"window", "64", "7"}),
+              controller.lastCall("showAlerErrorsAndWarnings").args);
     pm->exportChooseDir(AfterSaveManualExport);
     ASSERT_EQ(1u, controller.count("showDirExport"));
     EXPECT_EQ((std::vector<wxString>{"7"}), controller.lastCall("showDirExport").args);
@@ -202,9 +204,9 @@ TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
 
     const std::string root = destination + "/Spring Orders_exported";
     const std::string form = root + "/Spring Orders";
-    for (const std::string& file : {form + "/Spring Orders.html", form + "/validation_data.js",
-                                    form + "/common/js/qvform.js", form + "/common/css/qvform.css",
-                                    form + "/theme/theme.css", root + "/Spring Orders.php"})
+    for (const std::string& file :
+         {form + "/Spring Orders.html", form + "/validation_data.js", form + "/common/js/qvform.js",
+          form + "/common/css/qvform.css", form + "/theme/theme.css", root + "/Spring Orders.php"})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
     // The exported page has the designed form.
     const std::string exported = qvtest::readFile(form + "/Spring Orders.html");
@@ -222,12 +224,17 @@ TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
 
     const std::string pageUrl = server.address("Spring%20Orders/Spring%20Orders.html");
     ASSERT_NO_FATAL_FAILURE(openFormPage(pageUrl));
-    EXPECT_EQ("../Spring%20Orders.php", formEval("document.querySelector('form.qv-form').getAttribute('action')"));
+    EXPECT_EQ("../Spring%20Orders.php",
+              formEval("document.querySelector('form.qv-form').getAttribute('action')"));
     // The runtime, the rules and every style sheet came from the server.
     EXPECT_EQ("object object", formEval("typeof QVForm + ' ' + typeof QV_FORM_RULES"));
-    EXPECT_EQ("0", formEval("Array.prototype.filter.call(document.querySelectorAll('link[rel=stylesheet]'),"
-                            " function (l) { return !l.sheet; }).length"));
-    ASSERT_TRUE(runUntil([&]() { return formEval("document.querySelector('.qv-type-image img').complete") == "true"; }));
+    EXPECT_EQ(
+        "0",
+        formEval("Array.prototype.filter.call(document.querySelectorAll('link[rel=stylesheet]'),"
+                 " function (l) { return !l.sheet; }).length"));
+    ASSERT_TRUE(runUntil([&]() {
+        return formEval("document.querySelector('.qv-type-image img').complete") == "true";
+    }));
     EXPECT_NE("0", formEval("document.querySelector('.qv-type-image img').naturalWidth"));
     // The web address waits for its condition.
     EXPECT_EQ("true", formEval("document.getElementById('qv-field-url1').hidden"));
@@ -269,7 +276,8 @@ TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
     EXPECT_EQ(pageUrl, formEval("location.href"));
 
     // Corrected, it goes.
-    ASSERT_EQ("ok", onForm("qvf_fill", {wx("{\"text1\":\"Zo\xC3\xAB \xC3\x96" "berg\","
+    ASSERT_EQ("ok", onForm("qvf_fill", {wx("{\"text1\":\"Zo\xC3\xAB \xC3\x96"
+                                           "berg\","
                                            "\"contact_email\":\"zoe@example.com\"}")}));
     EXPECT_EQ("{}", onForm("qvf_errors"));
     ASSERT_EQ("ok", onForm("qvf_submit"));
@@ -283,7 +291,8 @@ TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
     // Everything the page asked the server for was there.
     const std::string served = qvtest::readFile(serverLog);
     EXPECT_EQ(std::string::npos, served.find("[404]")) << served;
-    EXPECT_NE(std::string::npos, served.find("GET /Spring%20Orders/common/images/Shop%20front.png")) << served;
+    EXPECT_NE(std::string::npos, served.find("GET /Spring%20Orders/common/images/Shop%20front.png"))
+        << served;
 
     // One request: the refused attempt never reached the server.
     const std::vector<std::string> requests = lines(qvtest::readFile(record));
@@ -292,11 +301,13 @@ TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
     EXPECT_EQ("POST", posted["method"].asString());
     const Json::Value& fields = posted["fields"];
     Json::Value expected(Json::objectValue);
-    expected["text1"] = "Zo\xC3\xAB \xC3\x96" "berg";
+    expected["text1"] = "Zo\xC3\xAB \xC3\x96"
+                        "berg";
     expected["contact_email"] = "zoe@example.com";
     // A browser sends line ends in a text area as CR LF.
     expected["textarea1"] = "Two\r\nlines";
-    for (const char* name : {"number1", "tel1", "url1", "password1", "date1", "dropdown1", "radiogroup1"})
+    for (const char* name :
+         {"number1", "tel1", "url1", "password1", "date1", "dropdown1", "radiogroup1"})
         expected[name] = parseJson(visitor.at(name));
     expected["checkbox1"] = parseJson(visitor.at("checkbox1"));
     expected["listbox1"] = parseJson(visitor.at("listbox1"));

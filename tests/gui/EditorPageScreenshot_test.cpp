@@ -36,8 +36,9 @@ TEST_F(EditorPageTest, ScreenshotOfASmallForm)
     type("button", "Send message");
     select("textarea1");
 
-    const std::vector<std::string> expected = {"text1=Your name", "email=Email address", "dropdown1=Topic",
-                                               "textarea1=Message", "=Send message"};
+    const std::vector<std::string> expected = {"text1=Your name", "email=Email address",
+                                               "dropdown1=Topic", "textarea1=Message",
+                                               "=Send message"};
     std::vector<std::string> shown;
     for (const Shown& s : canvas())
         shown.push_back(s.name + "=" + s.label);

@@ -61,7 +61,8 @@ TEST_F(GuiPageTest, GettersEvaluateTheirPageFunctionWithoutArguments)
         {"js_get_images_applied", &GUI::getImagesApplied},
         {"js_get_mailchimp_subscribe", &GUI::getSubscribeElements},
     };
-    const wxString answer = wxString::FromUTF8("<p class=\"x\">Caf\xC3\xA9 \xF0\x9F\x98\x80</p>\n\\");
+    const wxString answer =
+        wxString::FromUTF8("<p class=\"x\">Caf\xC3\xA9 \xF0\x9F\x98\x80</p>\n\\");
     for (const Case& c : cases) {
         call("rec_clear");
         call("rec_answer", {c.function, "text", answer});
@@ -81,21 +82,31 @@ TEST_F(GuiPageTest, GettersWithArgumentsCallTheirFunctionWithTheArgumentsInOrder
     const wxString accented = wxString::FromUTF8("F\xC3\xBCr \"alle\" \xF0\x9F\x98\x80");
     const std::vector<Case> cases = {
         // The publish body always gets three: the empty text first.
-        {"js_get_publish_body", [](GUI& g) { return g.getHtmlForPublish("MyForm.php", "manual"); },
+        {"js_get_publish_body",
+         [](GUI& g) { return g.getHtmlForPublish("MyForm.php", "manual"); },
          {"", "MyForm.php", "manual"}},
-        {"js_get_publish_body", [](GUI& g) { return g.getHtmlForPublish("", "publish"); }, {"", "", "publish"}},
+        {"js_get_publish_body",
+         [](GUI& g) { return g.getHtmlForPublish("", "publish"); },
+         {"", "", "publish"}},
         // The example page gets exactly two, even with an empty prefix.
-        {"js_get_publish_html", [](GUI& g) { return g.getExampleForPublish("", "manual_iframe"); },
+        {"js_get_publish_html",
+         [](GUI& g) { return g.getExampleForPublish("", "manual_iframe"); },
          {"", "manual_iframe"}},
-        {"js_get_publish_html", [](GUI& g) { return g.getExampleForPublish("./", "automated"); },
+        {"js_get_publish_html",
+         [](GUI& g) { return g.getExampleForPublish("./", "automated"); },
          {"./", "automated"}},
-        {"js_get_embedded_code", [](GUI& g) { return g.getEmbeddedCode("https://f.example/a/"); },
+        {"js_get_embedded_code",
+         [](GUI& g) { return g.getEmbeddedCode("https://f.example/a/"); },
          {"https://f.example/a/"}},
         {"js_get_colorbox_head", [](GUI& g) { return g.getColorboxHeader(""); }, {""}},
-        {"js_get_colorbox_body", [](GUI& g) { return g.getColorboxBody("https://f.example/a/"); },
+        {"js_get_colorbox_body",
+         [](GUI& g) { return g.getColorboxBody("https://f.example/a/"); },
          {"https://f.example/a/"}},
-        {"js_get_mailchimp_field_type", [&](GUI& g) { return g.getFieldsType(accented); }, {accented}},
-        {"js_create_mailchimp_fields", [](GUI& g) { return g.createMailchimpFields("[{\"tag\":\"EMAIL\"}]"); },
+        {"js_get_mailchimp_field_type",
+         [&](GUI& g) { return g.getFieldsType(accented); },
+         {accented}},
+        {"js_create_mailchimp_fields",
+         [](GUI& g) { return g.createMailchimpFields("[{\"tag\":\"EMAIL\"}]"); },
          {"[{\"tag\":\"EMAIL\"}]"}},
     };
     for (const Case& c : cases) {
@@ -108,7 +119,8 @@ TEST_F(GuiPageTest, GettersWithArgumentsCallTheirFunctionWithTheArgumentsInOrder
         EXPECT_EQ(c.function, call("rec_calls"));
         EXPECT_EQ(c.args, argsOf(c.function)) << c.function;
         for (size_t i = 0; i < c.args.size(); ++i)
-            EXPECT_EQ("string", call("rec_arg_type", {c.function, wxString::Format("%zu", i)})) << c.function;
+            EXPECT_EQ("string", call("rec_arg_type", {c.function, wxString::Format("%zu", i)}))
+                << c.function;
     }
 }
 
@@ -124,7 +136,8 @@ TEST_F(GuiPageTest, NoValueFromThePageIsTheEmptyText)
 
 TEST_F(GuiPageTest, TextsHandedToThePageReachTheirFunctions)
 {
-    const wxString html = wxString::FromUTF8("<div>\"quoted\" \\ </script> \xE2\x80\xA8 \xF0\x9F\x98\x80</div>");
+    const wxString html =
+        wxString::FromUTF8("<div>\"quoted\" \\ </script> \xE2\x80\xA8 \xF0\x9F\x98\x80</div>");
     struct Case {
         const char* function;
         std::function<void(GUI&)> act;
@@ -156,7 +169,8 @@ TEST_F(GuiPageTest, ApplyThemeCallsThePageThenLogsOneLine)
     LogCapture log;
     gui.applyTheme("theme.css", "a.js\nb.js", "a.css");
     EXPECT_EQ("js_apply_theme", call("rec_calls"));
-    EXPECT_EQ((std::vector<wxString>{"theme.css", "a.js\nb.js", "a.css"}), argsOf("js_apply_theme"));
+    EXPECT_EQ((std::vector<wxString>{"theme.css", "a.js\nb.js", "a.css"}),
+              argsOf("js_apply_theme"));
     EXPECT_EQ((std::vector<std::string>{"Parameters:theme.css:a.js\nb.js:a.css"}), log.lines());
 }
 
@@ -197,8 +211,10 @@ TEST_F(GuiPageTest, TheNoticesGetTheMainWindow)
 {
     gui.displayAlertPreview("/usr/bin/browser");
     gui.displayErrorsAndWarningAlert(3, AfterSaveManualIFrameExport);
-    EXPECT_EQ((std::vector<wxString>{"window", "/usr/bin/browser"}), controller.lastCall("showAlertPreview").args);
-    EXPECT_EQ((std::vector<wxString>{"window", "3", "10"}), controller.lastCall("showAlerErrorsAndWarnings").args);
+    EXPECT_EQ((std::vector<wxString>{"window", "/usr/bin/browser"}),
+              controller.lastCall("showAlertPreview").args);
+    EXPECT_EQ((std::vector<wxString>{"window", "3", "10"}),
+              controller.lastCall("showAlerErrorsAndWarnings").args);
 }
 
 TEST_F(GuiPageTest, AWorkerReportReachesTheControllerWhileTheMainLoopRuns)
@@ -212,8 +228,9 @@ TEST_F(GuiPageTest, AWorkerReportReachesTheControllerWhileTheMainLoopRuns)
     });
     ASSERT_TRUE(runUntil([&]() { return done.load(); }));
     worker.join();
-    EXPECT_EQ((std::vector<std::string>{"setMessageProgress", "setNotification", "finishedProgress"}),
-              controller.callNames());
+    EXPECT_EQ(
+        (std::vector<std::string>{"setMessageProgress", "setNotification", "finishedProgress"}),
+        controller.callNames());
     for (const ControllerCall& c : controller.calls())
         EXPECT_TRUE(c.onMainThread) << c.name;
 }

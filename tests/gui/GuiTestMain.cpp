@@ -6,7 +6,6 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <wx/app.h>
 #include <wx/log.h>
 
@@ -64,7 +63,8 @@ int main(int argc, char** argv)
 
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        std::fprintf(stderr, "The GUI tests need a display: run them through scripts/with-display.\n");
+        std::fprintf(stderr,
+                     "The GUI tests need a display: run them through scripts/with-display.\n");
         return 1;
     }
 

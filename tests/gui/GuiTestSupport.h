@@ -6,7 +6,6 @@
 #include "MyWebView.h"
 
 #include <gtest/gtest.h>
-
 #include <wx/frame.h>
 #include <wx/string.h>
 
@@ -80,7 +79,10 @@ public:
         return numberAnswer;
     }
     wxString getApplicationLanguage() override { return text("getApplicationLanguage"); }
-    wxString validateConditionalRule(const wxString& rule) override { return text("validateConditionalRule", rule); }
+    wxString validateConditionalRule(const wxString& rule) override
+    {
+        return text("validateConditionalRule", rule);
+    }
     wxString getThemeType() override { return text("getThemeType"); }
     bool useColorbox() override { return flag("useColorbox"); }
     wxString obfuscate(const wxString& t) override { return text("obfuscate", t); }

@@ -52,7 +52,8 @@ TEST(LogWindowTest, TextFromAnotherThreadArrivesAndARebuildKeepsIt)
         window.AppendText(wxString::FromUTF8(" 3: Caf\xC3\xA9 \xF0\x9F\x98\x80\n\n"));
     });
     writer.join();
-    ASSERT_TRUE(runUntil([&]() { return shows(window, wxString::FromUTF8("Caf\xC3\xA9 \xF0\x9F\x98\x80")); }));
+    ASSERT_TRUE(runUntil(
+        [&]() { return shows(window, wxString::FromUTF8("Caf\xC3\xA9 \xF0\x9F\x98\x80")); }));
     EXPECT_TRUE(window.textControl()->GetValue().StartsWith(" 3: first\n\n"));
 
     wxFrame* before = window.frame();

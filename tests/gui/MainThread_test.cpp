@@ -1,5 +1,4 @@
 #include "GuiTestSupport.h"
-
 #include "MainThread.h"
 
 #include <wx/app.h>
@@ -30,7 +29,7 @@ TEST(MainThreadHandOver, AWorkerWaitsUntilTheMainThreadHasRunTheWork)
 {
     MainThread hand;
     std::atomic<bool> workerDone{false};
-    std::vector<int> order;            // written on the main thread only
+    std::vector<int> order; // written on the main thread only
     std::vector<bool> ranOnMain;
     bool allSeenByWorker = true;
     std::thread worker([&] {

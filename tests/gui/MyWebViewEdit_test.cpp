@@ -52,7 +52,8 @@ TEST_F(EditorViewTest, PasteOffersTheClipboardToThePageFirst)
     setClipboard(wxString::FromUTF8("pasted \"text\" \xF0\x9F\x98\x80"));
     call("rec_answer", {"js_paste", "text", "YES"});
     view->paste();
-    EXPECT_EQ(wxString::FromUTF8("pasted \"text\" \xF0\x9F\x98\x80"), call("rec_arg", {"js_paste", "0"}));
+    EXPECT_EQ(wxString::FromUTF8("pasted \"text\" \xF0\x9F\x98\x80"),
+              call("rec_arg", {"js_paste", "0"}));
 
     // Nothing on the clipboard: the page is not asked.
     {

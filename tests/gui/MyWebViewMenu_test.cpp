@@ -46,7 +46,8 @@ TEST_F(MenuStateTest, IsReadFromThePageOnceAndKept)
         const char* answer;
         bool empty;
     };
-    for (const Case& c : {Case{"true", true}, Case{"false", false}, Case{"False", true}, Case{"", true}}) {
+    for (const Case& c :
+         {Case{"true", true}, Case{"false", false}, Case{"False", true}, Case{"", true}}) {
         call("rec_answer", {"js_form_is_empty", "text", c.answer});
         EXPECT_EQ(c.empty, view->formIsEmpty()) << c.answer;
     }

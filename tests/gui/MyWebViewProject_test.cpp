@@ -89,12 +89,14 @@ protected:
 
 TEST_F(BoundViewTest, ThePagesCallsAreAnsweredByTheProjectCore)
 {
-    EXPECT_EQ("{\"type\":\"string\",\"value\":\"en\"}", call("call_native", {"getApplicationLanguage"}));
+    EXPECT_EQ("{\"type\":\"string\",\"value\":\"en\"}",
+              call("call_native", {"getApplicationLanguage"}));
     EXPECT_EQ("{\"type\":\"string\",\"value\":\"\"}", call("call_native", {"projectName"}));
     EXPECT_EQ("{\"type\":\"boolean\",\"value\":false}", call("call_native", {"useColorbox"}));
     EXPECT_EQ("{\"type\":\"number\",\"value\":-1}", call("call_native", {"getColorboxAutoTime"}));
     native("displayAlert_", "Hello|#|https://help.example/");
-    EXPECT_EQ((std::vector<wxString>{"Hello|#|https://help.example/"}), controller.lastCall("displayAlert").args);
+    EXPECT_EQ((std::vector<wxString>{"Hello|#|https://help.example/"}),
+              controller.lastCall("displayAlert").args);
     native("updateNameInSettings_", "[a],[b]");
     EXPECT_EQ((std::vector<wxString>{"a", "b"}), controller.lastCall("updateNameInNewsTmp").args);
 }
@@ -108,7 +110,8 @@ TEST_F(BoundViewTest, UndoAndRedoGoThroughTheCoresStacks)
     EXPECT_TRUE(view->canUndo());
 
     view->undo();
-    EXPECT_EQ(wxString::FromUTF8("<two \xF0\x9F\x98\x80>"), call("rec_arg", {"js_undo_change", "0"}));
+    EXPECT_EQ(wxString::FromUTF8("<two \xF0\x9F\x98\x80>"),
+              call("rec_arg", {"js_undo_change", "0"}));
     view->undo();
     EXPECT_EQ("<one \"1\">", call("rec_arg", {"js_undo_change", "0"}));
     EXPECT_TRUE(view->canRedo());
@@ -145,7 +148,8 @@ TEST_F(BoundViewTest, AFileHandedOverEarlyOpensOnceThePageHasLoaded)
     view->loadPageFile(recordingPage());
     ASSERT_TRUE(page().waitUntilLoaded());
     ASSERT_TRUE(runUntil([&]() { return coreGui.count("setHtml") > 0; }));
-    EXPECT_EQ((std::vector<wxString>{"<form>from the file</form>"}), coreGui.lastCall("setHtml").args);
+    EXPECT_EQ((std::vector<wxString>{"<form>from the file</form>"}),
+              coreGui.lastCall("setHtml").args);
     EXPECT_TRUE(pm->isSaved());
 
     // Only once: the next load finds nothing waiting.
@@ -161,7 +165,8 @@ TEST_F(BoundViewTest, ADroppedProjectFileGoesToTheControllerAndThePageStays)
     const wxString pageUrl = view->webView()->GetCurrentURL();
     navigateTo("file:///home/u/My%20Form.qv");
     ASSERT_TRUE(runUntil([&]() { return controller.count("openDocFromDrag") > 0; }));
-    EXPECT_EQ((std::vector<wxString>{"/home/u/My Form.qv"}), controller.lastCall("openDocFromDrag").args);
+    EXPECT_EQ((std::vector<wxString>{"/home/u/My Form.qv"}),
+              controller.lastCall("openDocFromDrag").args);
 
     // The editor page is still there, with its state.
     call("rec_answer", {"js_get_html", "text", "still here"});
@@ -171,8 +176,8 @@ TEST_F(BoundViewTest, ADroppedProjectFileGoesToTheControllerAndThePageStays)
 
 TEST_F(BoundViewTest, OtherDropsAndAddressesAreRefusedSilently)
 {
-    for (const char* url : {"file:///home/u/Form.QV", "file:///home/u/picture.png", "file:///home/u/qv",
-                            "http://127.0.0.1:9/Form.qv", "about:srcdoc"}) {
+    for (const char* url : {"file:///home/u/Form.QV", "file:///home/u/picture.png",
+                            "file:///home/u/qv", "http://127.0.0.1:9/Form.qv", "about:srcdoc"}) {
         navigateTo(url);
         call("rec_answer", {"js_get_html", "text", "still here"});
         EXPECT_EQ("still here", run("js_get_html()")) << url;

@@ -12,8 +12,9 @@ namespace {
 using EditorViewTest = WebViewTest;
 
 // The last call's arguments as the page recorded them, joined by "|".
-std::string lastArgs(const std::function<wxString(const wxString&, const std::vector<wxString>&)>& call,
-                     const wxString& fn)
+std::string
+lastArgs(const std::function<wxString(const wxString&, const std::vector<wxString>&)>& call,
+         const wxString& fn)
 {
     const long count = std::stol(call("rec_arg_count", {fn}).utf8_string());
     std::string joined;
@@ -30,7 +31,8 @@ TEST_F(EditorViewTest, OperationsCallTheirPageFunctions)
         std::string args;
     };
     const std::vector<Case> cases = {
-        {[](MyWebView& v) { v.setHtml("<form>\"x\"</form>"); }, "js_put_html", "<form>\"x\"</form>"},
+        {[](MyWebView& v) { v.setHtml("<form>\"x\"</form>"); }, "js_put_html",
+         "<form>\"x\"</form>"},
         {[](MyWebView& v) { v.setCounters("{\"n\":3}"); }, "js_put_Counters", "{\"n\":3}"},
         {[](MyWebView& v) { v.setValidation("rules"); }, "js_put_validation", "rules"},
         {[](MyWebView& v) { v.setPaymentsRules("pay"); }, "js_put_payments_rules", "pay"},
@@ -43,14 +45,15 @@ TEST_F(EditorViewTest, OperationsCallTheirPageFunctions)
         // The value comes first natively, the element first in the page.
         {[](MyWebView& v) { v.aplyOptionsList("[\"a\",\"b\"]", "select-1"); }, "js_apply_list",
          "select-1|[\"a\",\"b\"]"},
-        {[](MyWebView& v) { v.applyBackGroundImage("images/bg one.png", "header"); }, "js_apply_background_image",
-         "header|images/bg one.png"},
+        {[](MyWebView& v) { v.applyBackGroundImage("images/bg one.png", "header"); },
+         "js_apply_background_image", "header|images/bg one.png"},
     };
     for (const Case& c : cases) {
         call("rec_clear");
         c.operation(*view);
         EXPECT_EQ(c.function, call("rec_calls")) << c.function;
-        EXPECT_EQ(c.args, lastArgs([this](const wxString& f, const std::vector<wxString>& a) { return call(f, a); },
+        EXPECT_EQ(c.args, lastArgs([this](const wxString& f,
+                                          const std::vector<wxString>& a) { return call(f, a); },
                                    c.function))
             << c.function;
     }

@@ -1,5 +1,4 @@
 #include "GuiTestSupport.h"
-
 #include "PageScript.h"
 
 #include <wx/app.h>
@@ -57,7 +56,8 @@ TEST_F(NativeAppTest, EachMethodAnswersWithItsType)
         {"canAttachToMail", nullptr, described("boolean", "true"), "canAttachToMail()"},
         {"useColorbox", nullptr, described("boolean", "true"), "useColorbox()"},
         {"getColorboxAutoTime", nullptr, described("number", "-12"), "getColorboxAutoTime()"},
-        {"getApplicationLanguage", nullptr, described("string", "\"My%20Form\""), "getApplicationLanguage()"},
+        {"getApplicationLanguage", nullptr, described("string", "\"My%20Form\""),
+         "getApplicationLanguage()"},
         {"getThemeType", nullptr, described("string", "\"My%20Form\""), "getThemeType()"},
         {"validateConditionalRule_", "if [a] = 1", described("string", "\"My%20Form\""),
          "validateConditionalRule(if [a] = 1)"},
@@ -66,10 +66,14 @@ TEST_F(NativeAppTest, EachMethodAnswersWithItsType)
         {"bringToFront", nullptr, described("undefined", "null"), "bringToFront()"},
         {"displayAlert_", "Oops|#|https://example.com/help", described("undefined", "null"),
          "displayAlert(Oops|#|https://example.com/help)"},
-        {"getPredefinedList_", "list-1", described("undefined", "null"), "getPredefinedList(list-1)"},
-        {"getBackGroundImage_", "header", described("undefined", "null"), "getBackGroundImage(header)"},
-        {"displayAlertEnablePayments", nullptr, described("undefined", "null"), "displayAlertEnablePayments()"},
-        {"updateNameInSettings_", "[a],[b]", described("undefined", "null"), "updateNameInSettings([a],[b])"},
+        {"getPredefinedList_", "list-1", described("undefined", "null"),
+         "getPredefinedList(list-1)"},
+        {"getBackGroundImage_", "header", described("undefined", "null"),
+         "getBackGroundImage(header)"},
+        {"displayAlertEnablePayments", nullptr, described("undefined", "null"),
+         "displayAlertEnablePayments()"},
+        {"updateNameInSettings_", "[a],[b]", described("undefined", "null"),
+         "updateNameInSettings([a],[b])"},
     };
     for (const Case& c : cases) {
         handler.calls.clear();
@@ -85,7 +89,8 @@ TEST_F(NativeAppTest, EachMethodAnswersWithItsType)
         }
     }
     handler.flagAnswer = false;
-    EXPECT_EQ(described("boolean", "false"), call("call_native", {"canStoreInDataBase"}).utf8_string());
+    EXPECT_EQ(described("boolean", "false"),
+              call("call_native", {"canStoreInDataBase"}).utf8_string());
 }
 
 TEST_F(NativeAppTest, TextsCrossUnchangedInBothDirections)
@@ -95,7 +100,9 @@ TEST_F(NativeAppTest, TextsCrossUnchangedInBothDirections)
         "quote \" backslash \\ apostrophe '",
         "line\nfeed\r\nand\ttab",
         "</script>",
-        wxString::FromUTF8("sep\xE2\x80\xA8" "ara\xE2\x80\xA9" "tors"),
+        wxString::FromUTF8("sep\xE2\x80\xA8"
+                           "ara\xE2\x80\xA9"
+                           "tors"),
         wxString::FromUTF8("caf\xC3\xA9 \xF0\x9F\x98\x80 \xE4\xB8\xAD"),
         "[\"looks\",\"like\",\"a request\"]",
         "{\"refused\":\"looks like a reply\"}",
@@ -108,15 +115,17 @@ TEST_F(NativeAppTest, TextsCrossUnchangedInBothDirections)
         run("nativeApp.obfuscate_(text_from_units('" + utf16Units(text) + "'))");
         ASSERT_EQ(1u, handler.texts.size());
         EXPECT_EQ(text, handler.texts[0]) << text;
-        EXPECT_EQ(utf16Units(text), call("call_native_units", {"projectName"}).utf8_string()) << text;
+        EXPECT_EQ(utf16Units(text), call("call_native_units", {"projectName"}).utf8_string())
+            << text;
     }
 }
 
 TEST_F(NativeAppTest, LargeTextsCrossBothWays)
 {
     handler.echo = true;
-    EXPECT_EQ("same", run("(function(){ var s = '\"\\\\\\n\\u2028\\u00e9\\ud83d\\ude00'.repeat(200000);"
-                          " return nativeApp.obfuscate_(s) === s ? 'same' : 'different'; })()"));
+    EXPECT_EQ("same",
+              run("(function(){ var s = '\"\\\\\\n\\u2028\\u00e9\\ud83d\\ude00'.repeat(200000);"
+                  " return nativeApp.obfuscate_(s) === s ? 'same' : 'different'; })()"));
     wxString expected;
     for (int i = 0; i < 200000; ++i)
         expected += wxString::FromUTF8("\"\\\n\xE2\x80\xA8\xC3\xA9\xF0\x9F\x98\x80");
@@ -178,7 +187,8 @@ TEST_F(NativeAppTest, UnknownMethodNamesAreRefused)
     };
     for (const Case& c : cases) {
         handler.calls.clear();
-        EXPECT_EQ(c.reply, call("call_native_raw", {NativeChannel::kPromptMessage, c.request}).utf8_string())
+        EXPECT_EQ(c.reply,
+                  call("call_native_raw", {NativeChannel::kPromptMessage, c.request}).utf8_string())
             << c.request;
         if (c.reply.find("refused") != std::string::npos)
             EXPECT_TRUE(handler.calls.empty()) << c.request;
@@ -217,9 +227,11 @@ TEST_F(NativeAppTest, AHandlerCannotCallThePageButCanDeferTheCall)
             deferredDone = true;
         });
     };
-    EXPECT_EQ(described("undefined", "null"), call("call_native", {"displayAlert_", "hello"}).utf8_string());
+    EXPECT_EQ(described("undefined", "null"),
+              call("call_native", {"displayAlert_", "hello"}).utf8_string());
     EXPECT_TRUE(refusedAtOnce);
-    EXPECT_TRUE(log.contains("Page call refused while the page waits for the application: js_get_html"));
+    EXPECT_TRUE(
+        log.contains("Page call refused while the page waits for the application: js_get_html"));
     ASSERT_TRUE(runUntil([&] { return deferredDone; }));
     EXPECT_EQ("js_get_html:answer", deferredAnswer);
 }

@@ -1,5 +1,4 @@
 #include "GuiTestSupport.h"
-
 #include "TestSupport.h"
 
 #include <wx/app.h>
@@ -26,7 +25,8 @@ std::vector<wxString> trickyTexts()
         "\"); alert(1); (\"",
         "${template} `backtick`",
         wxString::FromUTF8("line\xE2\x80\xA8separator\xE2\x80\xA9paragraph"),
-        wxString::FromUTF8("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"),
+        wxString::FromUTF8("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 "
+                           "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"),
         wxString::FromUTF8("\x01\x1f control \x7f"),
     };
 }
@@ -39,10 +39,12 @@ TEST_F(PageCallTest, ArgumentsReachThePageUnchanged)
         call("js_put_html", {text});
         // The page tells the code units it received, in digits only: a fault
         // in the way back cannot hide one in the way there.
-        EXPECT_EQ(utf16Units(text), call("rec_arg_units", {"js_put_html", "0"}).utf8_string()) << text;
+        EXPECT_EQ(utf16Units(text), call("rec_arg_units", {"js_put_html", "0"}).utf8_string())
+            << text;
         EXPECT_EQ("string", call("rec_arg_type", {"js_put_html", "0"}));
     }
-    EXPECT_EQ(std::to_string(trickyTexts().size()), call("rec_count", {"js_put_html"}).utf8_string());
+    EXPECT_EQ(std::to_string(trickyTexts().size()),
+              call("rec_count", {"js_put_html"}).utf8_string());
 }
 
 TEST_F(PageCallTest, AnswersComeBackUnchanged)
@@ -74,11 +76,8 @@ TEST_F(PageCallTest, AnswersThatAreNoTextBecomeText)
         wxString text;
     };
     const std::vector<Case> cases = {
-        {{"undefined"}, ""},
-        {{"null"}, ""},
-        {{"number", "42"}, "42"},
-        {{"number", "-0.5"}, "-0.5"},
-        {{"text", ""}, ""},
+        {{"undefined"}, ""},          {{"null"}, ""},     {{"number", "42"}, "42"},
+        {{"number", "-0.5"}, "-0.5"}, {{"text", ""}, ""},
     };
     for (const Case& c : cases) {
         std::vector<wxString> args = {"js_get_html"};
@@ -107,7 +106,8 @@ TEST_F(PageCallTest, FailuresGiveTheEmptyTextAndAreLogged)
 
     // Only a function's name may be called; nothing else reaches the page.
     const std::string before = call("rec_calls").utf8_string();
-    for (const char* name : {"js_get_html(); js_put_html", "js_put_html('x')//", "window.js_put_html", ""}) {
+    for (const char* name :
+         {"js_get_html(); js_put_html", "js_put_html('x')//", "window.js_put_html", ""}) {
         EXPECT_FALSE(page().tryCall(name, {"x"}, answer)) << name;
         EXPECT_TRUE(log.contains(std::string("not a function name refused: ") + name)) << name;
     }
@@ -158,7 +158,8 @@ class PageLoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "Quorvel load test", wxDefaultPosition, wxSize(640, 480));
+        frame = new wxFrame(nullptr, wxID_ANY, "Quorvel load test", wxDefaultPosition,
+                            wxSize(640, 480));
         view = new qvdesktop::MyWebView(frame);
         view->setHandler(&handler);
         frame->Show();
@@ -210,7 +211,8 @@ TEST_F(PageLoadTest, EveryLoadGetsNativeAppAgainAndCallsWaitForIt)
     // Answered by the new page: nothing recorded there yet.
     EXPECT_EQ("0", view->page().call("rec_count", {"js_put_html"}));
     EXPECT_EQ("object", view->page().run("nativeAtStart"));
-    EXPECT_EQ("{\"type\":\"string\",\"value\":\"linux\"}", view->page().call("call_native", {"platform"}));
+    EXPECT_EQ("{\"type\":\"string\",\"value\":\"linux\"}",
+              view->page().call("call_native", {"platform"}));
     ASSERT_TRUE(runUntil([&] { return loadedHandlerRuns == 2; }));
 }
 
@@ -221,13 +223,14 @@ TEST_F(PageLoadTest, PageFileIsReadAsUtf8WithItsFolderAsBase)
     const std::string folder = tmp.file("work folder #1 %20 caf\xC3\xA9");
     ASSERT_EQ(0, system(("mkdir -p '" + folder + "/js'").c_str()));
     ASSERT_TRUE(qvtest::writeFile(folder + "/js/helper.js", "window.helper = 'loaded \\u00e9';"));
-    ASSERT_TRUE(qvtest::writeFile(folder + "/page.html",
-                                  "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                  "<script src=\"js/helper.js\"></script></head>"
-                                  "<body><p id=\"t\">caf\xC3\xA9 \xF0\x9F\x98\x80</p></body></html>"));
+    ASSERT_TRUE(qvtest::writeFile(
+        folder + "/page.html", "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                               "<script src=\"js/helper.js\"></script></head>"
+                               "<body><p id=\"t\">caf\xC3\xA9 \xF0\x9F\x98\x80</p></body></html>"));
     view->loadPageFile(wxString::FromUTF8(folder + "/page.html"));
     EXPECT_EQ(wxString::FromUTF8("loaded \xC3\xA9"), view->page().run("window.helper"));
-    EXPECT_EQ(wxString::FromUTF8("caf\xC3\xA9 \xF0\x9F\x98\x80"), view->page().run("document.getElementById('t').textContent"));
+    EXPECT_EQ(wxString::FromUTF8("caf\xC3\xA9 \xF0\x9F\x98\x80"),
+              view->page().run("document.getElementById('t').textContent"));
 }
 
 TEST_F(PageLoadTest, MissingPageFileLoadsAnEmptyPage)

@@ -1,5 +1,4 @@
 #include "GuiTestSupport.h"
-
 #include "Sheet.h"
 
 #include <wx/button.h>
@@ -18,7 +17,8 @@ class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "Quorvel sheet test", wxDefaultPosition, wxSize(640, 480));
+        frame = new wxFrame(nullptr, wxID_ANY, "Quorvel sheet test", wxDefaultPosition,
+                            wxSize(640, 480));
         frame->Show();
     }
     void TearDown() override
@@ -45,9 +45,12 @@ TEST_F(SheetTest, AlertAnswersWithTheCodeOfItsButtonAndDoesNotBlock)
         int clicked;
     };
     const std::vector<Case> cases = {
-        {{"Save?", "Changes are lost otherwise.", "Save", "Cancel", "Don't Save"}, AlertDefaultReturn},
-        {{"Save?", "Changes are lost otherwise.", "Save", "Cancel", "Don't Save"}, AlertAlternateReturn},
-        {{"Save?", "Changes are lost otherwise.", "Save", "Cancel", "Don't Save"}, AlertOtherReturn},
+        {{"Save?", "Changes are lost otherwise.", "Save", "Cancel", "Don't Save"},
+         AlertDefaultReturn},
+        {{"Save?", "Changes are lost otherwise.", "Save", "Cancel", "Don't Save"},
+         AlertAlternateReturn},
+        {{"Save?", "Changes are lost otherwise.", "Save", "Cancel", "Don't Save"},
+         AlertOtherReturn},
         {{"Missing theme", "", "Cancel", "Choose", ""}, AlertAlternateReturn},
         {{"Note", "", "OK", "", ""}, AlertDefaultReturn},
     };
@@ -86,9 +89,10 @@ TEST_F(SheetTest, AlertAnswersWithTheCodeOfItsButtonAndDoesNotBlock)
 TEST_F(SheetTest, WindowStaysDisabledUntilItsLastSheetEnds)
 {
     std::vector<std::string> ended;
-    AlertSheet* first = AlertSheet::show(frame, {"First", "", "OK", "", ""}, [&](int) { ended.push_back("first"); });
-    AlertSheet* second =
-        AlertSheet::show(frame, {"Second", "", "OK", "", ""}, [&](int) { ended.push_back("second"); });
+    AlertSheet* first = AlertSheet::show(frame, {"First", "", "OK", "", ""},
+                                         [&](int) { ended.push_back("first"); });
+    AlertSheet* second = AlertSheet::show(frame, {"Second", "", "OK", "", ""},
+                                          [&](int) { ended.push_back("second"); });
     EXPECT_EQ(2, Sheet::sheetsUpOn(frame));
     click(first->button(AlertDefaultReturn));
     EXPECT_FALSE(frame->IsEnabled());
@@ -110,7 +114,8 @@ TEST_F(SheetTest, AnEndHandlerMayBeginTheNextSheet)
     AlertSheet* second = nullptr;
     AlertSheet* first = AlertSheet::show(frame, {"Question", "", "Yes", "No", ""}, [&](int code) {
         answers.push_back(code);
-        second = AlertSheet::show(frame, {"Follow-up", "", "OK", "", ""}, [&](int c) { answers.push_back(c); });
+        second = AlertSheet::show(frame, {"Follow-up", "", "OK", "", ""},
+                                  [&](int c) { answers.push_back(c); });
     });
     click(first->button(AlertAlternateReturn));
     ASSERT_NE(nullptr, second);
@@ -123,8 +128,8 @@ TEST_F(SheetTest, AnEndHandlerMayBeginTheNextSheet)
 TEST_F(SheetTest, ClosingEndsOnlyAnAlertWithoutAChoice)
 {
     std::vector<int> answers;
-    wxWeakRef<AlertSheet> choice =
-        AlertSheet::show(frame, {"Choose", "", "Save", "Cancel", ""}, [&](int c) { answers.push_back(c); });
+    wxWeakRef<AlertSheet> choice = AlertSheet::show(frame, {"Choose", "", "Save", "Cancel", ""},
+                                                    [&](int c) { answers.push_back(c); });
     choice->Close();
     EXPECT_TRUE(choice && choice->isSheetUp());
     EXPECT_TRUE(answers.empty());
@@ -159,7 +164,8 @@ TEST_F(SheetTest, HelpAddressGivesAHelpButtonThatOpensIt)
         return true;
     });
 
-    AlertSheet* alert = showAlertWithHelp(frame, "Could not connect.|#|https://example.com/help/connect", "OK", "Help");
+    AlertSheet* alert = showAlertWithHelp(
+        frame, "Could not connect.|#|https://example.com/help/connect", "OK", "Help");
     EXPECT_EQ("Could not connect.", alert->messageText());
     ASSERT_NE(nullptr, alert->button(AlertOtherReturn));
     EXPECT_EQ("Help", alert->button(AlertOtherReturn)->GetLabel());

@@ -82,11 +82,11 @@ TEST(Opening, AddressesMustBeHttpOrHttps)
     EXPECT_TRUE(qvdesktop::openAddress("https://example.com/a b", "firefox"));
     qvdesktop::setOpener(previous);
 
-    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
-                  {"https://example.com/help", ""},
-                  {"HTTP://example.com", ""},
-                  {"https://example.com/a b", "firefox"}}),
-              opened);
+    EXPECT_EQ(
+        (std::vector<std::pair<std::string, std::string>>{{"https://example.com/help", ""},
+                                                          {"HTTP://example.com", ""},
+                                                          {"https://example.com/a b", "firefox"}}),
+        opened);
     EXPECT_TRUE(recorders.logged("Refused to open"));
 }
 
@@ -115,7 +115,8 @@ TEST(Opening, ControlCharactersAreRefusedBeforeTheOpener)
     };
     for (const auto& [address, shown] : addresses) {
         EXPECT_FALSE(qvdesktop::openAddress(address)) << shown;
-        EXPECT_TRUE(recorders.logged(wxString::FromUTF8("with a control character: " + shown))) << shown;
+        EXPECT_TRUE(recorders.logged(wxString::FromUTF8("with a control character: " + shown)))
+            << shown;
     }
     const std::vector<std::pair<std::string, std::string>> paths = {
         {"/tmp/preview\n.html", "/tmp/preview%0A.html"},
@@ -124,10 +125,12 @@ TEST(Opening, ControlCharactersAreRefusedBeforeTheOpener)
     };
     for (const auto& [path, shown] : paths) {
         EXPECT_FALSE(qvdesktop::openFile(path, "firefox")) << shown;
-        EXPECT_TRUE(recorders.logged(wxString::FromUTF8("with a control character: " + shown))) << shown;
+        EXPECT_TRUE(recorders.logged(wxString::FromUTF8("with a control character: " + shown)))
+            << shown;
     }
     // Text beyond ASCII, spaces and escapes are no control characters.
-    EXPECT_TRUE(qvdesktop::openAddress(wxString::FromUTF8("https://example.com/caf\xC3\xA9 %0A?q=\xE2\x80\xA8")));
+    EXPECT_TRUE(qvdesktop::openAddress(
+        wxString::FromUTF8("https://example.com/caf\xC3\xA9 %0A?q=\xE2\x80\xA8")));
     EXPECT_TRUE(qvdesktop::openFile("/tmp/Caf\xC3\xA9 form.html"));
     qvdesktop::setOpener(previous);
 
@@ -160,7 +163,8 @@ TEST(Version, BuildNumberIsTheLastPart)
 TEST(SystemLog, SinkAndPresenterAreReplaceable)
 {
     std::vector<wxString> lines;
-    auto oldSink = qvdesktop::setSystemLogSink([&](const wxString& line) { lines.push_back(line); });
+    auto oldSink =
+        qvdesktop::setSystemLogSink([&](const wxString& line) { lines.push_back(line); });
     auto oldPresenter = qvdesktop::setErrorPresenter(nullptr);
     qvdesktop::systemLog("hello");
     // Without a presenter of its own, an error goes to the system log.
@@ -191,11 +195,11 @@ TEST(RecordingGuiFake, RecordsCallsInOrderAndAnswersQueries)
     ui.displayNewsLetterMessage("Title", "Text", false);
     EXPECT_EQ("5447", ui.getBuildVersion());
 
-    EXPECT_EQ((std::vector<std::string>{"displaySaveProject", "getHtml", "getCounters",
-                                        "getIdProject", "displayColorboxExportWin",
-                                        "tlvTemplateToSettings", "displayNewsLetterMessage",
-                                        "getBuildVersion"}),
-              gui.callNames());
+    EXPECT_EQ(
+        (std::vector<std::string>{"displaySaveProject", "getHtml", "getCounters", "getIdProject",
+                                  "displayColorboxExportWin", "tlvTemplateToSettings",
+                                  "displayNewsLetterMessage", "getBuildVersion"}),
+        gui.callNames());
     EXPECT_EQ((std::vector<wxString>{"My Form", "7"}), gui.lastCall("displaySaveProject").args);
     EXPECT_EQ((std::vector<wxString>{"body", "head", "/out", "5"}),
               gui.lastCall("displayColorboxExportWin").args);

@@ -47,21 +47,20 @@ TEST_F(ProjectArchiveTest, SaveAndOpenRoundTrip)
 
     ASSERT_TRUE(files.compresSaveData(wxString::FromUTF8(project)));
 
-    std::set<std::string> expected{"container.data", "counters.data", "settings.json",
+    std::set<std::string> expected{"container.data",  "counters.data", "settings.json",
                                    "validation.data", "payments.data", "theme.data"};
     for (const std::string& item : savedTree)
         expected.insert(item);
     EXPECT_EQ(expected, zipListing(project));
     EXPECT_EQ(0u, zipListing(project).count("result.qv"));
     // Nothing is left beside the project file.
-    EXPECT_EQ(std::vector<std::string>({"My Form.qv", "cache/", "data/", "home/", "res/"}),
-              [&] {
-                  std::vector<std::string> top;
-                  for (const auto& e : fs::directory_iterator(tmp.path()))
-                      top.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
-                  std::sort(top.begin(), top.end());
-                  return top;
-              }());
+    EXPECT_EQ(std::vector<std::string>({"My Form.qv", "cache/", "data/", "home/", "res/"}), [&] {
+        std::vector<std::string> top;
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            top.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+        std::sort(top.begin(), top.end());
+        return top;
+    }());
 
     files.createCompresDir();
     EXPECT_TRUE(treeOf(compresDir()).empty());
@@ -182,7 +181,8 @@ TEST_F(ProjectArchiveTest, DangerousOrDamagedArchivesAreRefusedAndWriteNothing)
         EXPECT_FALSE(fs::exists(tmp.file("evil.txt")));
         EXPECT_FALSE(fs::exists(workDir() + "/evil.txt"));
     }
-    EXPECT_EQ(UnpackResult::Damaged, files.decompresDataFile(wxString::FromUTF8(tmp.file("missing.qv"))));
+    EXPECT_EQ(UnpackResult::Damaged,
+              files.decompresDataFile(wxString::FromUTF8(tmp.file("missing.qv"))));
 }
 
 // The user's documents beside the working folder, where a link in a
@@ -231,16 +231,20 @@ TEST_F(HostileProjectTest, LinksAndDevicesOfAnyHostLeaveTheUsersFilesAlone)
     for (unsigned host : {2u, 3u, 5u, 16u, 19u, 30u}) {
         cases.push_back({"link made by host " + std::to_string(host),
                          makeZip({{"container.data", "<form/>"},
-                                  {.name = "common/images", .data = "../../../Documents",
-                                   .mode = 0120777, .host = host},
+                                  {.name = "common/images",
+                                   .data = "../../../Documents",
+                                   .mode = 0120777,
+                                   .host = host},
                                   {"common/images/letter.txt", "overwritten"}})});
     }
     cases.push_back({"hidden second directory", projectWithHiddenDirectory()});
-    cases.push_back({"FIFO entry", makeZip({{.name = "container.data", .data = "", .mode = 0010644,
-                                             .host = 0}})});
-    cases.push_back({"local header naming another entry",
-                     makeZip({{.name = "container.data", .data = "<form/>",
-                               .localName = "../Documents/letter.txt"}})});
+    cases.push_back(
+        {"FIFO entry",
+         makeZip({{.name = "container.data", .data = "", .mode = 0010644, .host = 0}})});
+    cases.push_back(
+        {"local header naming another entry", makeZip({{.name = "container.data",
+                                                        .data = "<form/>",
+                                                        .localName = "../Documents/letter.txt"}})});
     for (const auto& [label, bytes] : cases) {
         SCOPED_TRACE(label);
         const std::string archive = tmp.file("Orders.qv");
@@ -290,12 +294,19 @@ TEST_F(HostileProjectTest, ExpansionPastTheLimitsIsRefusedWithoutExtracting)
     const std::string pictures = deflatedZeros(64u << 20, picturesCrc);
     ASSERT_LT(gib.size(), 2u << 20);
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a gibibyte of form", makeZip({{.name = "container.data", .data = "", .method = 8,
-                                         .crc = gibCrc, .size = 1u << 30, .packed = gib}})},
-        {"a picture a thousand times its size",
-         makeZip({{"container.data", "<form/>"},
-                  {.name = "common/images/big.png", .data = "", .method = 8, .crc = picturesCrc,
-                   .size = 64u << 20, .packed = pictures}})},
+        {"a gibibyte of form", makeZip({{.name = "container.data",
+                                         .data = "",
+                                         .method = 8,
+                                         .crc = gibCrc,
+                                         .size = 1u << 30,
+                                         .packed = gib}})},
+        {"a picture a thousand times its size", makeZip({{"container.data", "<form/>"},
+                                                         {.name = "common/images/big.png",
+                                                          .data = "",
+                                                          .method = 8,
+                                                          .crc = picturesCrc,
+                                                          .size = 64u << 20,
+                                                          .packed = pictures}})},
     };
     for (const auto& [label, bytes] : cases) {
         SCOPED_TRACE(label);
@@ -304,16 +315,13 @@ TEST_F(HostileProjectTest, ExpansionPastTheLimitsIsRefusedWithoutExtracting)
         files.createCompresDir();
         EXPECT_EQ(UnpackResult::Damaged, files.decompresDataFile(wxString::FromUTF8(archive)));
         EXPECT_TRUE(treeOf(compresDir()).empty());
-        EXPECT_EQ(std::vector<std::string>({"compres/"}),
-                  [&] {
-                      std::vector<std::string> hidden;
-                      for (const auto& e : fs::directory_iterator(workDir()))
-                          if (e.path().filename().string()[0] == '.' ||
-                              e.path().filename() == "compres")
-                              hidden.push_back(e.path().filename().string() +
-                                               (e.is_directory() ? "/" : ""));
-                      return hidden;
-                  }());
+        EXPECT_EQ(std::vector<std::string>({"compres/"}), [&] {
+            std::vector<std::string> hidden;
+            for (const auto& e : fs::directory_iterator(workDir()))
+                if (e.path().filename().string()[0] == '.' || e.path().filename() == "compres")
+                    hidden.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+            return hidden;
+        }());
         expectGoodProjectOpens(files, good);
     }
 }
@@ -474,7 +482,6 @@ TEST(ZipEntries, UnsafeNames)
     EXPECT_FALSE(qvzip::unsafeReason(link).empty());
 }
 
-
 // ---------------------------------------------------------------------------
 // Saving over what the user keeps: the file's mode, links to it, files and
 // folders that are read-only, names as long as a name may be.
@@ -584,8 +591,8 @@ TEST_F(ProjectSaveTargetTest, ALinkIsSavedThroughAndStaysALink)
     writeFile(synced() + "/decoy.qv", "a decoy");
     struct Case {
         const char* label;
-        std::string linkTarget;  // as the link holds it
-        std::string realFile;    // the file the save must replace
+        std::string linkTarget; // as the link holds it
+        std::string realFile;   // the file the save must replace
         bool existed;
     };
     const Case cases[] = {

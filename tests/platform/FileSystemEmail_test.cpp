@@ -124,8 +124,8 @@ TEST_F(EmailTest, ImportRefusesWhatIsNoSoundTemplateArchive)
         {"empty archive", makeZip({})},
         {"parent segment", makeZip({{"email.html", "x"}, {"../../../../../evil.html", "x"}})},
         {"absolute", makeZip({{"email.html", "x"}, {outside + "/evil.html", "x"}})},
-        {"symbolic link", makeZip({{"email.html", "x"}, {"images", outside, 0120777},
-                                   {"images/evil.html", "x"}})},
+        {"symbolic link",
+         makeZip({{"email.html", "x"}, {"images", outside, 0120777}, {"images/evil.html", "x"}})},
     };
     FileSystem files("en");
     const std::vector<std::string> before = treeOf(notifications());
@@ -185,8 +185,9 @@ TEST_F(EmailTest, ApplyNeverUnpacksAHostileArchive)
     fs::create_directories(outside);
     writeFile(notifications() + "/Evil.qve",
               makeZip({{"email.html", "x"}, {"../../evil.html", "x"}}));
-    writeFile(notifications() + "/Link.qve",
-              makeZip({{"email.html", "x"}, {"images", outside, 0120777}, {"images/evil.html", "x"}}));
+    writeFile(
+        notifications() + "/Link.qve",
+        makeZip({{"email.html", "x"}, {"images", outside, 0120777}, {"images/evil.html", "x"}}));
     writeFile(workNotification() + "/email.html", "in use");
 
     for (const char* name : {"Evil.qve", "Link.qve"}) {
@@ -207,15 +208,15 @@ TEST_F(EmailTest, LinkedTemplatesNeverReadOrTouchTheUsersFiles)
 
     std::vector<std::pair<std::string, std::string>> cases;
     for (unsigned host : {2u, 3u, 5u, 16u, 19u, 30u}) {
-        cases.push_back({"email.html link made by host " + std::to_string(host),
-                         makeZip({{.name = "email.html", .data = secret, .mode = 0120777,
-                                   .host = host},
-                                  {"name.txt", "Linked"}})});
+        cases.push_back(
+            {"email.html link made by host " + std::to_string(host),
+             makeZip({{.name = "email.html", .data = secret, .mode = 0120777, .host = host},
+                      {"name.txt", "Linked"}})});
     }
-    cases.push_back({"hidden second directory",
-                     withHiddenDirectory({"name.txt", "Hidden"},
-                                         {.name = "email.html", .data = secret, .mode = 0120777,
-                                          .host = 16})});
+    cases.push_back(
+        {"hidden second directory",
+         withHiddenDirectory({"name.txt", "Hidden"},
+                             {.name = "email.html", .data = secret, .mode = 0120777, .host = 16})});
     cases.push_back({"FIFO email.html",
                      makeZip({{.name = "email.html", .data = "", .mode = 0010644, .host = 0}})});
 
@@ -305,8 +306,8 @@ TEST_F(EmailTest, NewTemplatesTakeTheFirstFreeName)
     EXPECT_TRUE(files.getTLVTemplatesInfo(true).at("Offer").isFromTLV);
 
     // UTF-8 names and bodies go out as UTF-8.
-    EXPECT_EQ("custom-code(3)", files.newEmailTemplate(w("Caf\xC3\xA9"), w("<p>\xE2\x82\xAC</p>"),
-                                                       "", true));
+    EXPECT_EQ("custom-code(3)",
+              files.newEmailTemplate(w("Caf\xC3\xA9"), w("<p>\xE2\x82\xAC</p>"), "", true));
     EXPECT_EQ("Caf\xC3\xA9", readFile(notifications() + "/custom-code(3).txt"));
     EXPECT_EQ("<p>\xE2\x82\xAC</p>", readFile(notifications() + "/custom-code(3).html"));
 }
@@ -356,8 +357,8 @@ TEST_F(EmailTest, CompressPacksTheWorkingFolderAfreshAndImportsLikeAnyArchive)
 
     files.compressToEmailTemplate(PathTempNotification, w(archive));
 
-    EXPECT_EQ(std::set<std::string>({"email.html", "email.tlv", "name.txt", "images/",
-                                     "images/logo.png"}),
+    EXPECT_EQ(std::set<std::string>(
+                  {"email.html", "email.tlv", "name.txt", "images/", "images/logo.png"}),
               zipListing(archive));
     std::string html;
     EXPECT_EQ(0, qvtest::runProgram("unzip", {"-p", archive, "email.html"}, "", html));
@@ -443,14 +444,13 @@ TEST_F(EmailTest, ShippedTemplatesListWithTheirNamesAndApply)
             if (record.isFromTLV) {
                 std::string reason;
                 EXPECT_TRUE(qvzip::vetArchive(entry.path().string(), true, reason)) << reason;
-                EXPECT_EQ(std::set<std::string>({"elements.json", "email.html", "email.tlv",
-                                                 "name.txt"}),
-                          zipListing(entry.path().string()));
+                EXPECT_EQ(
+                    std::set<std::string>({"elements.json", "email.html", "email.tlv", "name.txt"}),
+                    zipListing(entry.path().string()));
             }
             files.applyEmail(record.path, isNotification);
-            const std::string html =
-                readFile(workDir() + (isNotification ? "/notification" : "/autoresponse") +
-                         "/email.html");
+            const std::string html = readFile(
+                workDir() + (isNotification ? "/notification" : "/autoresponse") + "/email.html");
             EXPECT_NE(std::string::npos, html.find("<html"));
             EXPECT_EQ(std::string::npos, html.find("class=\"center\""));
             if (isNotification) {
@@ -458,7 +458,8 @@ TEST_F(EmailTest, ShippedTemplatesListWithTheirNamesAndApply)
             }
             if (record.isFromTLV) {
                 EXPECT_EQ(readFile(nameFile),
-                          readFile(workDir() + (isNotification ? "/notification" : "/autoresponse") +
+                          readFile(workDir() +
+                                   (isNotification ? "/notification" : "/autoresponse") +
                                    "/name.txt"));
             }
         }

@@ -34,27 +34,34 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 }
 
 // The fixture's form runtime with only the picture in use.
-const std::vector<std::string> kCommon = {
-    "common/",       "common/css/",       "common/css/form.css", "common/images/",
-    "common/images/photo.png", "common/js/", "common/js/form.js", "common/libs_js/",
-    "common/libs_js/lib.js"};
+const std::vector<std::string> kCommon = {"common/",
+                                          "common/css/",
+                                          "common/css/form.css",
+                                          "common/images/",
+                                          "common/images/photo.png",
+                                          "common/js/",
+                                          "common/js/form.js",
+                                          "common/libs_js/",
+                                          "common/libs_js/lib.js"};
 const std::vector<std::string> kTheme = {"theme/", "theme/theme.css"};
 const std::vector<std::string> kLang = {"common/js/lang/", "common/js/lang/lang_de.js"};
 const std::vector<std::string> kColorbox = {"colorbox/", "colorbox/colorbox.css"};
-const std::vector<std::string> kManualServer = {
-    "confirm.php",          "form.cfg.php",         "qvapp/",
-    "qvapp/index.php",      "qvapp/inc/",           "qvapp/inc/language.dat.php",
-    "storage/",             "storage/.htaccess",    "storage/csv/",
-    "storage/csv/.htaccess", "storage/db/",         "storage/db/.htaccess",
-    "storage/files/",       "storage/files/.htaccess", "uid.php",
-    "user.cfg.php"};
+const std::vector<std::string> kManualServer = {"confirm.php",    "form.cfg.php",
+                                                "qvapp/",         "qvapp/index.php",
+                                                "qvapp/inc/",     "qvapp/inc/language.dat.php",
+                                                "storage/",       "storage/.htaccess",
+                                                "storage/csv/",   "storage/csv/.htaccess",
+                                                "storage/db/",    "storage/db/.htaccess",
+                                                "storage/files/", "storage/files/.htaccess",
+                                                "uid.php",        "user.cfg.php"};
 const std::vector<std::string> kHostingServer = {
-    "confirm.js.php",  "confirm.php",  "form.cfg.dat", "qvapp/",
-    "qvapp/api/",      "qvapp/api/index.php", "qvapp/index.php", "qvapp/inc/",
-    "qvapp/inc/language.dat.php", "storage/", "storage/csv/", "storage/db/",
+    "confirm.js.php",  "confirm.php",  "form.cfg.dat",
+    "qvapp/",          "qvapp/api/",   "qvapp/api/index.php",
+    "qvapp/index.php", "qvapp/inc/",   "qvapp/inc/language.dat.php",
+    "storage/",        "storage/csv/", "storage/db/",
     "storage/files/",  "uid.php"};
-const std::vector<std::string> kCart = {"cartapp_v1/", "cartapp_v1/inc/",
-                                        "cartapp_v1/inc/cart.php", "cartapp_v1/index.php"};
+const std::vector<std::string> kCart = {"cartapp_v1/", "cartapp_v1/inc/", "cartapp_v1/inc/cart.php",
+                                        "cartapp_v1/index.php"};
 
 class ExportTest : public PlatformTest {
 protected:
@@ -100,8 +107,8 @@ protected:
     {
         return files.doPublish(wx(p.folder), "<html>page</html>", wx(p.projectFileName),
                                "var rules = 1;", p.rules, wx(configData("payment_rules.json")),
-                               wx(configData("conditional_rules.json")), p.payments,
-                               wx(p.images), p.forHosting, wx(p.confirmHtml), wx(p.lightbox));
+                               wx(configData("conditional_rules.json")), p.payments, wx(p.images),
+                               p.forHosting, wx(p.confirmHtml), wx(p.lightbox));
     }
 
     std::string staging() const { return workDir() + "/upload"; }
@@ -118,11 +125,12 @@ TEST_F(ExportTest, ManualExportWritesTheFormFolderAndTheServerSideBesideIt)
 
     const std::string exported = sites + "/Contact_exported";
     EXPECT_EQ(std::vector<std::string>{"Contact_exported"}, qvfiles::listNames(sites));
-    EXPECT_EQ(joined({{"Contact.php", "Contact/"},
-                      kCart,
-                      under("Contact/", {{"Contact.html", "validation_data.js"}, kCommon, kTheme,
-                                         kManualServer})}),
-              treeOf(exported));
+    EXPECT_EQ(
+        joined({{"Contact.php", "Contact/"},
+                kCart,
+                under("Contact/",
+                      {{"Contact.html", "validation_data.js"}, kCommon, kTheme, kManualServer})}),
+        treeOf(exported));
     const std::string form = exported + "/Contact";
     EXPECT_EQ("<html>page</html>", readFile(form + "/Contact.html"));
     EXPECT_EQ("var rules = 1;", readFile(form + "/validation_data.js"));
@@ -157,14 +165,22 @@ TEST_F(ExportTest, EachKindWritesItsFolders)
     const std::vector<std::string> confirmed = {"Contact.html", "confirm.html",
                                                 "validation_data.js"};
     const std::vector<Case> cases = {
-        {"manual, payments off", true, false, "", "", false,
-         joined({{"Contact_exported/", "Contact_exported/Contact.php",
-                  "Contact_exported/Contact/"},
+        {"manual, payments off",
+         true,
+         false,
+         "",
+         "",
+         false,
+         joined({{"Contact_exported/", "Contact_exported/Contact.php", "Contact_exported/Contact/"},
                  under("Contact_exported/Contact/", {pages, kCommon, kTheme, kManualServer})}),
          {}},
-        {"manual iFrame with a lightbox", true, false, "", "Default", true,
-         joined({{"Contact_exported/", "Contact_exported/Contact.php",
-                  "Contact_exported/Contact/"},
+        {"manual iFrame with a lightbox",
+         true,
+         false,
+         "",
+         "Default",
+         true,
+         joined({{"Contact_exported/", "Contact_exported/Contact.php", "Contact_exported/Contact/"},
                  under("Contact_exported/", {kCart}),
                  under("Contact_exported/Contact/",
                        {pages, kCommon, kTheme, kManualServer, kColorbox})}),
@@ -173,9 +189,21 @@ TEST_F(ExportTest, EachKindWritesItsFolders)
          joined({{"Contact_exported/", "Contact_exported/Contact/"},
                  under("Contact_exported/Contact/", {confirmed, kCommon, kTheme, kColorbox})}),
          joined({confirmed, kCommon, kTheme, kHostingServer})},
-        {"publish", false, true, "", "Default", true, {},
+        {"publish",
+         false,
+         true,
+         "",
+         "Default",
+         true,
+         {},
          joined({pages, kCommon, kTheme, kHostingServer, kColorbox})},
-        {"publish without a lightbox", false, true, "", "", true, {},
+        {"publish without a lightbox",
+         false,
+         true,
+         "",
+         "",
+         true,
+         {},
          joined({pages, kCommon, kTheme, kHostingServer})},
     };
     for (const Case& c : cases) {
@@ -293,10 +321,9 @@ TEST_F(ExportTest, ServerValuesTheServerCannotReadStopTheExportBeforeAnythingCha
             const std::vector<std::string> exported = treeOf(sites);
             const std::vector<std::string> working = treeOf(workDir());
 
-            EXPECT_FALSE(publish(*files, {.folder = sites,
-                                          .forHosting = forHosting,
-                                          .images = "",
-                                          .rules = c.rules}));
+            EXPECT_FALSE(publish(
+                *files,
+                {.folder = sites, .forHosting = forHosting, .images = "", .rules = c.rules}));
 
             EXPECT_EQ(exported, treeOf(sites));
             EXPECT_EQ(working, treeOf(workDir()));
@@ -328,7 +355,7 @@ TEST_F(ExportTest, AResourceThatCannotBeCopiedFailsTheExportButTheRestIsWritten)
         SCOPED_TRACE(c.label);
         auto files = prepared();
         fs::remove_all(c.missing.rfind("U/", 0) == 0 ? userDir() + c.missing.substr(1)
-                                                      : res + "/" + c.missing);
+                                                     : res + "/" + c.missing);
         const std::string chosen = tmp.file(std::string("chosen ") + c.label);
         fs::create_directories(chosen);
 
@@ -361,10 +388,13 @@ TEST_F(ExportTest, ALanguageOtherThanEnglishAddsTheLanguageFiles)
 
     ASSERT_TRUE(publish(*files, {.folder = manual, .payments = false}));
     const std::string form = manual + "/Contact_exported/Contact";
-    EXPECT_EQ(joined({{"Contact.php", "Contact/"},
-                      under("Contact/", {{"Contact.html", "validation_data.js"}, kCommon, kTheme,
-                                         kLang, kManualServer})}),
-              treeOf(manual + "/Contact_exported"));
+    EXPECT_EQ(
+        joined(
+            {{"Contact.php", "Contact/"},
+             under(
+                 "Contact/",
+                 {{"Contact.html", "validation_data.js"}, kCommon, kTheme, kLang, kManualServer})}),
+        treeOf(manual + "/Contact_exported"));
     EXPECT_EQ(german, readFile(form + "/qvapp/inc/language.dat.php"));
     EXPECT_EQ(readFile(res + "/editordata/localization/de/lang_de.js"),
               readFile(form + "/common/js/lang/lang_de.js"));
@@ -414,11 +444,8 @@ TEST_F(ExportTest, TheLightboxThemeIsChosenByItsName)
 {
     FileSystem files("en");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Smooth Grey", "Smooth Grey"},
-        {"Clean White", "Clean White"},
-        {"Default", "Default"},
-        {"Installed Later", "Default"},
-        {"smooth grey", "Default"},
+        {"Smooth Grey", "Smooth Grey"}, {"Clean White", "Clean White"}, {"Default", "Default"},
+        {"Installed Later", "Default"}, {"smooth grey", "Default"},
     };
     for (const auto& [name, folder] : cases) {
         SCOPED_TRACE(name);
@@ -488,8 +515,8 @@ TEST_F(HostileExportTest, AnExportCarriesOnlyRealPicturesThePageNames)
         // The user hears once of the files the page names that were left out.
         ASSERT_EQ(notes + 1, recorders.errors().size());
         const wxString note = recorders.errors().back();
-        for (const char* name : {"shell.php", "logo.svg", ".htaccess", "disguised.png",
-                                 "linked.png", "pictures"})
+        for (const char* name :
+             {"shell.php", "logo.svg", ".htaccess", "disguised.png", "linked.png", "pictures"})
             EXPECT_TRUE(note.Contains(name)) << name << ": " << note;
         EXPECT_FALSE(note.Contains("settings.json")) << note;
         EXPECT_TRUE(recorders.logged("Left out of the export: \"shell.php\""));

@@ -20,9 +20,15 @@ TEST_F(FileSystemFilesTest, GetFileContentsDetectsTheEncoding)
     const wxString cafe = wxString::FromUTF8("caf\xC3\xA9 \xE2\x82\xAC");
     const std::vector<Case> cases = {
         {"UTF-8", "caf\xC3\xA9 \xE2\x82\xAC", cafe},
-        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC", cafe},
+        {"UTF-8 with byte-order mark",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9 \xE2\x82\xAC",
+         cafe},
         {"Latin-1", "caf\xE9 \xA4", wxString::FromUTF8("caf\xC3\xA9 \xC2\xA4")},
-        {"UTF-16LE with byte-order mark", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0", 10),
+        {"UTF-16LE with byte-order mark",
+         std::string("\xFF\xFE"
+                     "c\0a\0f\0\xE9\0",
+                     10),
          wxString::FromUTF8("caf\xC3\xA9")},
         {"UTF-16BE with byte-order mark", std::string("\xFE\xFF\0c\0a\0f\0\xE9", 10),
          wxString::FromUTF8("caf\xC3\xA9")},
@@ -112,8 +118,8 @@ TEST_F(FileSystemFilesTest, NewTempDirRefillsAPrivateWorkingFolder)
 
     files.newTempDir();
 
-    EXPECT_EQ(std::vector<std::string>({"Quorvel.html", "common/", "editordata/", "settings.json",
-                                        "theme/"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"Quorvel.html", "common/", "editordata/", "settings.json", "theme/"}),
               [&] {
                   std::vector<std::string> top;
                   for (const std::string& item : treeOf(workDir()))
@@ -129,7 +135,8 @@ TEST_F(FileSystemFilesTest, NewTempDirRefillsAPrivateWorkingFolder)
         editorData.push_back("runtime/" + item);
     std::sort(editorData.begin(), editorData.end());
     EXPECT_EQ(editorData, treeOf(workDir() + "/editordata"));
-    EXPECT_EQ(readFile(res + "/common/js/form.js"), readFile(workDir() + "/editordata/runtime/js/form.js"));
+    EXPECT_EQ(readFile(res + "/common/js/form.js"),
+              readFile(workDir() + "/editordata/runtime/js/form.js"));
     EXPECT_EQ(readFile(res + "/common/js/form.js"), readFile(workDir() + "/common/js/form.js"));
     EXPECT_EQ(readFile(res + "/Quorvel.html"), readFile(workDir() + "/Quorvel.html"));
     EXPECT_TRUE(fs::is_directory(perProcessDir() + "/thumbs"));
@@ -182,8 +189,8 @@ TEST_F(FileSystemFilesTest, RecursiveDeletesStayInTheApplicationFolders)
 
     // A caller-given destination that is no proper path is never deleted.
     writeFile(tmp.file("keep/file.txt"), "keep");
-    for (const std::string& destination : {std::string(), std::string("relative/common"),
-                                           tmp.file("keep/../keep")}) {
+    for (const std::string& destination :
+         {std::string(), std::string("relative/common"), tmp.file("keep/../keep")}) {
         files.copyResources(PathResCommon, wxString::FromUTF8(destination));
     }
     EXPECT_EQ("keep", readFile(tmp.file("keep/file.txt")));
@@ -367,9 +374,9 @@ TEST(RemoveTree, ComparesRealPathsAndNeverFollowsTheItem)
     writeFile(root + "/inner/file.txt", "x");
     writeFile(outside + "/keep.txt", "keep");
     writeFile(outside + "/sub/keep.txt", "keep");
-    fs::create_symlink(outside, root + "/link-out");    // a link as the item
-    fs::create_symlink(outside, root + "/through");     // a link above the item
-    fs::create_symlink(root, tmp.file("root-link"));    // the root by another name
+    fs::create_symlink(outside, root + "/link-out"); // a link as the item
+    fs::create_symlink(outside, root + "/through");  // a link above the item
+    fs::create_symlink(root, tmp.file("root-link")); // the root by another name
     fs::create_symlink(outside + "/sub", root + "/inner/sub-link");
     struct Case {
         std::string path;

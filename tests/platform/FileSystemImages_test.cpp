@@ -91,7 +91,8 @@ TEST_F(ImagesTest, PicturesTakenInGetNamesNoFileHas)
     writeFile(images + "/leftover.jpg", "old");
     writeFile(tmp.file("x/leftover.jpg"), pictures::jpeg("new"));
 
-    EXPECT_EQ("My new logo.png", files.copyFileToImagesInTempDir(wx(tmp.file("x/My (new) logo.png"))));
+    EXPECT_EQ("My new logo.png",
+              files.copyFileToImagesInTempDir(wx(tmp.file("x/My (new) logo.png"))));
     EXPECT_EQ("My new logo_1.png",
               files.copyFileToImagesInTempDir(wx(tmp.file("x/My (new) logo.png"))));
     EXPECT_EQ("image_default_1.png",
@@ -172,7 +173,8 @@ TEST_F(ImagesTest, APictureThatIsNoFileGivesNoName)
     const std::vector<std::string> before = treeOf(images);
     fs::create_directories(tmp.file("folder.png"));
 
-    for (const std::string& source : {tmp.file("missing.png"), tmp.file("folder.png"), std::string()}) {
+    for (const std::string& source :
+         {tmp.file("missing.png"), tmp.file("folder.png"), std::string()}) {
         SCOPED_TRACE(source);
         EXPECT_EQ(wxString(), files.copyFileToImagesInTempDir(wx(source)));
     }
@@ -273,9 +275,9 @@ TEST_F(ImagesTest, VettingAFolderRemovesEverythingThatIsNoPicture)
 
     const std::vector<std::string> dropped = files.dropUnacceptedImages(images);
 
-    EXPECT_EQ((std::vector<std::string>{".htaccess", "disguised.png", "empty.webp",
-                                        "file-link.png", "folder-link", "logo.svg",
-                                        "pipe.png", "png-named.gif", "shell.php", "sub"}),
+    EXPECT_EQ((std::vector<std::string>{".htaccess", "disguised.png", "empty.webp", "file-link.png",
+                                        "folder-link", "logo.svg", "pipe.png", "png-named.gif",
+                                        "shell.php", "sub"}),
               dropped);
     EXPECT_EQ((std::vector<std::string>{"photo.png", "shot.JPG"}), treeOf(images));
     EXPECT_EQ(decoy.before, pictures::snapshot(decoy.root));

@@ -39,7 +39,8 @@ TEST_F(ListsTest, TimeZonesComeFromTheLanguageOfTheEditor)
         FileSystem files("en");
         const std::map<wxString, wxString> zones = files.getTimeZonesValues();
         ASSERT_EQ(2u, zones.size());
-        EXPECT_EQ(wxString::FromUTF8(readFile(res + "/timezones/en/Europe.txt")), zones.at("Europe"));
+        EXPECT_EQ(wxString::FromUTF8(readFile(res + "/timezones/en/Europe.txt")),
+                  zones.at("Europe"));
         EXPECT_EQ("UTC;UTC;Other\n", zones.at("Other"));
     }
     FileSystem german("de");
@@ -110,8 +111,9 @@ TEST(ShippedResources, OptionListsAndTimeZonesAreWellFormed)
         // Every entry: "city shown;city key;region key", the region key the
         // same for the whole file and one the server side can map.
         const std::set<std::string> regionKeys = {
-            "Africa", "Antarctica", "Arctic", "Asia", "Atlantic", "Australia", "Europe",
-            "India", "North America", "Central America", "South America", "Pacific", "Other"};
+            "Africa",        "Antarctica", "Arctic", "Asia",          "Atlantic",
+            "Australia",     "Europe",     "India",  "North America", "Central America",
+            "South America", "Pacific",    "Other"};
         bool hasUtc = false;
         for (const auto& e : fs::directory_iterator(zones)) {
             std::string region;
@@ -141,9 +143,11 @@ TEST(ShippedResources, OptionListsAndTimeZonesAreWellFormed)
         EXPECT_TRUE(hasUtc);
     }
     // The time zones the general panel names in its own examples.
-    EXPECT_NE(std::string::npos, readFile(root + "/timezones/en/Europe.txt").find("Madrid;Madrid;Europe\n"));
-    EXPECT_NE(std::string::npos, readFile(root + "/timezones/en/South America.txt")
-                                     .find("Argentina/Buenos_Aires;Argentina/Buenos_Aires;South America\n"));
+    EXPECT_NE(std::string::npos,
+              readFile(root + "/timezones/en/Europe.txt").find("Madrid;Madrid;Europe\n"));
+    EXPECT_NE(std::string::npos,
+              readFile(root + "/timezones/en/South America.txt")
+                  .find("Argentina/Buenos_Aires;Argentina/Buenos_Aires;South America\n"));
     EXPECT_EQ("UTC;UTC;Other\n", readFile(root + "/timezones/es/Otra.txt"));
     EXPECT_EQ("UTC;UTC;Other\n", readFile(root + "/timezones/de/Andere.txt"));
 }

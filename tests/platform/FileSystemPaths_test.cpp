@@ -145,7 +145,8 @@ public:
     {
         const std::vector<std::pair<std::string, std::string>> texts = {
             {"", "Content-Type: text/plain; charset=UTF-8\n"},
-            {"Quorvel Skiv", "Quorvel \xC3\x9C" "bersetzt"},
+            {"Quorvel Skiv", "Quorvel \xC3\x9C"
+                             "bersetzt"},
         };
         m_data = buildMo(texts);
         return wxMsgCatalog::CreateFromData(
@@ -199,7 +200,8 @@ TEST_F(FileSystemPathsTest, TranslatedProductNameNamesTheAppFoldersButNotTheMake
     ASSERT_TRUE(translations->AddCatalog("quorvel"));
 
     FileSystem files("en");
-    const wxString translated = wxString::FromUTF8("Quorvel \xC3\x9C" "bersetzt");
+    const wxString translated = wxString::FromUTF8("Quorvel \xC3\x9C"
+                                                   "bersetzt");
     const wxString userDirPath = files.pathTo(PathUserDir, false);
     const wxString workPath = files.pathTo(PathTempDir, false);
     const wxString sharedPath = files.pathTo(PathSharedSettings, false);

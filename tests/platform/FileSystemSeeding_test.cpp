@@ -45,7 +45,9 @@ TEST_F(SeedingTest, GermanEditorSeedsTheGermanFolders)
 
 TEST_F(SeedingTest, SecondStartBringsUserFoldersUpToDateWithoutLosingUserWork)
 {
-    { FileSystem first("en"); }
+    {
+        FileSystem first("en");
+    }
 
     // The user adds a template and an option list, deletes a seeded list and
     // edits another one after the resources were made.
@@ -77,7 +79,9 @@ TEST_F(SeedingTest, SecondStartBringsUserFoldersUpToDateWithoutLosingUserWork)
 
 TEST_F(SeedingTest, ItemsOfOtherEditorLanguagesAreRemovedAtEveryStart)
 {
-    { FileSystem first("en"); }
+    {
+        FileSystem first("en");
+    }
     // Left over from a run in German and Spanish, plus the user's own list.
     writeFile(user("options-list/Monate.txt"), "Januar\n");
     writeFile(user("options-list/Meses.txt"), "Enero\n");

@@ -148,22 +148,13 @@ TEST_F(ServerConfigTest, ManualAndHostingVariantsDifferInTheirFilesOnly)
                       "cartapp_v1/inc/cart.php",
                       "cartapp_v1/index.php"}),
               treeOf(tmp.file("manual")));
-    EXPECT_EQ(sorted({"Contact/",
-                      "Contact/confirm.js.php",
-                      "Contact/confirm.php",
-                      "Contact/form.cfg.dat",
-                      "Contact/qvapp/",
-                      "Contact/qvapp/api/",
-                      "Contact/qvapp/api/index.php",
-                      "Contact/qvapp/inc/",
-                      "Contact/qvapp/inc/language.dat.php",
-                      "Contact/qvapp/index.php",
-                      "Contact/storage/",
-                      "Contact/storage/csv/",
-                      "Contact/storage/db/",
-                      "Contact/storage/files/",
-                      "Contact/uid.php"}),
-              treeOf(tmp.file("hosting")));
+    EXPECT_EQ(
+        sorted({"Contact/", "Contact/confirm.js.php", "Contact/confirm.php", "Contact/form.cfg.dat",
+                "Contact/qvapp/", "Contact/qvapp/api/", "Contact/qvapp/api/index.php",
+                "Contact/qvapp/inc/", "Contact/qvapp/inc/language.dat.php",
+                "Contact/qvapp/index.php", "Contact/storage/", "Contact/storage/csv/",
+                "Contact/storage/db/", "Contact/storage/files/", "Contact/uid.php"}),
+        treeOf(tmp.file("hosting")));
 
     const std::string scripts = res + "/server-scripts";
     for (const std::string& form : {manual, hosting}) {
@@ -293,7 +284,8 @@ TEST_F(ServerConfigTest, TheShippedServerScriptsFillBothVariants)
         if (item.rfind("api/", 0) != 0)
             withoutApi.push_back(item);
     EXPECT_EQ(withoutApi, treeOf(manual + "/qvapp"));
-    EXPECT_EQ(treeOf(shipped + "/server-scripts/cartapp"), treeOf(tmp.file("manual") + "/cartapp_v1"));
+    EXPECT_EQ(treeOf(shipped + "/server-scripts/cartapp"),
+              treeOf(tmp.file("manual") + "/cartapp_v1"));
     for (const char* script : {"uid.php", "confirm.php", "user.cfg.php"})
         EXPECT_EQ(readFile(shipped + "/server-scripts/myform/" + script),
                   readFile(manual + "/" + script))
@@ -307,8 +299,8 @@ TEST_F(ServerConfigTest, TheShippedServerScriptsFillBothVariants)
     const std::string marker = "var SERVER_ENTRY = '";
     const std::string::size_type at = codegen.find(marker);
     ASSERT_NE(std::string::npos, at);
-    const std::string entry =
-        codegen.substr(at + marker.size(), codegen.find('\'', at + marker.size()) - at - marker.size());
+    const std::string entry = codegen.substr(
+        at + marker.size(), codegen.find('\'', at + marker.size()) - at - marker.size());
     EXPECT_EQ("qvapp/index.php", entry);
     EXPECT_TRUE(fs::is_regular_file(hosting + "/" + entry));
     EXPECT_TRUE(fs::is_regular_file(manual + "/" + entry));
@@ -318,7 +310,8 @@ TEST_F(ServerConfigTest, TheShippedServerScriptsFillBothVariants)
         EXPECT_NE(std::string::npos,
                   readFile(manual + "/" + storage + "/.htaccess").find("Require all denied"))
             << storage;
-    EXPECT_NE(std::string::npos, readFile(manual + "/qvapp/inc/.htaccess").find("Require all denied"));
+    EXPECT_NE(std::string::npos,
+              readFile(manual + "/qvapp/inc/.htaccess").find("Require all denied"));
 }
 
 } // namespace

@@ -3,12 +3,13 @@
 #include "ZipArchive.h"
 
 #include <json/json.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
+
+#include <sys/stat.h>
 
 using namespace qvplatformtest;
 
@@ -156,8 +157,7 @@ TEST_F(ThemesTest, PreviewMembersAreTakenLiterally)
                         {"[x]*.png", kPng + "odd"},
                         {"x1.png", kPng + "wrong"},
                         {"[x]y.png", kPng + "wrong"}});
-    install("Stars.qvt", {{"descriptor.json", descriptorText("Stars", "*.png")},
-                          {"a.png", kPng}});
+    install("Stars.qvt", {{"descriptor.json", descriptorText("Stars", "*.png")}, {"a.png", kPng}});
 
     files.populateThumbsImages("Odd.qvt", "[x]*.png");
     files.populateThumbsImages("Stars.qvt", "*.png");
@@ -182,7 +182,8 @@ TEST_F(ThemesTest, ImportInstallsACopyAndARefusedFileKeepsTheInstalledTheme)
     const auto pair = files.populateThemeDescriptor(installed);
     EXPECT_EQ(wxString::FromUTF8(thumbsDir() + "/Quorvel_Sky/descriptor.json"), pair.first);
     EXPECT_EQ("Quorvel_Sky.qvt", pair.second);
-    EXPECT_EQ(descriptorText("Sky", "sky.png"), readFile(thumbsDir() + "/Quorvel_Sky/descriptor.json"));
+    EXPECT_EQ(descriptorText("Sky", "sky.png"),
+              readFile(thumbsDir() + "/Quorvel_Sky/descriptor.json"));
 
     // The same name again with a file that has no style folder: refused,
     // and the installed theme stays as it is.
@@ -213,11 +214,11 @@ TEST_F(ThemesTest, UnpackingForTheFormReplacesTheUnpackedProjectFolder)
 
     files.decompresTheme(wxString::FromUTF8(themesDir() + "/Quorvel_Sky.qvt"));
 
-    EXPECT_EQ(std::vector<std::string>({"Resources/", "Resources/Clouds.png", "Resources/more/",
-                                        "Resources/more/Rain.png", "descriptor.json", "sky.png",
-                                        "theme/", "theme/images/", "theme/images/cloud.png",
-                                        "theme/theme.css"}),
-              treeOf(compresDir()));
+    EXPECT_EQ(
+        std::vector<std::string>({"Resources/", "Resources/Clouds.png", "Resources/more/",
+                                  "Resources/more/Rain.png", "descriptor.json", "sky.png", "theme/",
+                                  "theme/images/", "theme/images/cloud.png", "theme/theme.css"}),
+        treeOf(compresDir()));
     EXPECT_EQ(descriptorText("Sky", "sky.png"),
               files.loadThemeDescriptor(files.pathTo(PathCompresDescriptor, false)).utf8_string());
 
@@ -245,12 +246,16 @@ TEST_F(ThemesTest, HostileThemeArchivesAreRefusedAndWriteNothing)
     const std::string outside = tmp.file("outside");
     const std::string descriptor = descriptorText("Evil", "main.png");
     const std::vector<std::pair<std::string, std::vector<RawEntry>>> cases = {
-        {"parent segment", {{"descriptor.json", descriptor}, {"../../../../outside/evil.css", "x"}}},
+        {"parent segment",
+         {{"descriptor.json", descriptor}, {"../../../../outside/evil.css", "x"}}},
         {"nested parent segment", {{"descriptor.json", descriptor}, {"theme/../../evil.css", "x"}}},
-        {"backslash parent segment", {{"descriptor.json", descriptor}, {"theme\\..\\..\\evil.css", "x"}}},
+        {"backslash parent segment",
+         {{"descriptor.json", descriptor}, {"theme\\..\\..\\evil.css", "x"}}},
         {"absolute", {{"descriptor.json", descriptor}, {outside + "/evil.css", "x"}}},
-        {"symbolic link", {{"descriptor.json", descriptor}, {"Resources", outside, 0120777},
-                           {"Resources/evil.png", "x"}}},
+        {"symbolic link",
+         {{"descriptor.json", descriptor},
+          {"Resources", outside, 0120777},
+          {"Resources/evil.png", "x"}}},
     };
     for (const auto& [label, entries] : cases) {
         SCOPED_TRACE(label);
@@ -309,25 +314,31 @@ TEST_F(ThemesTest, LinksOfAnyHostAndHiddenDirectoriesLeaveTheUsersFilesAlone)
     std::vector<std::pair<std::string, std::string>> cases;
     for (unsigned host : {2u, 3u, 5u, 16u, 19u, 30u}) {
         const std::string by = " made by host " + std::to_string(host);
-        cases.push_back({"pictures folder link" + by,
-                         makeZip({{"descriptor.json", descriptor}, css,
-                                  {.name = "Resources", .data = decoy, .mode = 0120777, .host = host},
-                                  {"Resources/letter.txt", "overwritten"}})});
-        cases.push_back({"preview link" + by,
-                         makeZip({{"descriptor.json", descriptor}, css,
-                                  {.name = "main.png", .data = decoy + "/letter.txt",
-                                   .mode = 0120777, .host = host}})});
-        cases.push_back({"descriptor link" + by,
-                         makeZip({{.name = "descriptor.json", .data = decoy + "/letter.txt",
-                                   .mode = 0120777, .host = host},
-                                  css})});
+        cases.push_back(
+            {"pictures folder link" + by,
+             makeZip({{"descriptor.json", descriptor},
+                      css,
+                      {.name = "Resources", .data = decoy, .mode = 0120777, .host = host},
+                      {"Resources/letter.txt", "overwritten"}})});
+        cases.push_back({"preview link" + by, makeZip({{"descriptor.json", descriptor},
+                                                       css,
+                                                       {.name = "main.png",
+                                                        .data = decoy + "/letter.txt",
+                                                        .mode = 0120777,
+                                                        .host = host}})});
+        cases.push_back({"descriptor link" + by, makeZip({{.name = "descriptor.json",
+                                                           .data = decoy + "/letter.txt",
+                                                           .mode = 0120777,
+                                                           .host = host},
+                                                          css})});
     }
-    cases.push_back({"hidden second directory",
-                     withHiddenDirectory({"descriptor.json", descriptor},
-                                         {.name = "Resources", .data = decoy, .mode = 0120777,
-                                          .host = 5})});
+    cases.push_back(
+        {"hidden second directory",
+         withHiddenDirectory({"descriptor.json", descriptor},
+                             {.name = "Resources", .data = decoy, .mode = 0120777, .host = 5})});
     cases.push_back({"FIFO in place of the preview",
-                     makeZip({{"descriptor.json", descriptor}, css,
+                     makeZip({{"descriptor.json", descriptor},
+                              css,
                               {.name = "main.png", .data = "", .mode = 0010644, .host = 0}})});
 
     for (const auto& [label, bytes] : cases) {
@@ -352,7 +363,8 @@ TEST_F(ThemesTest, LinksOfAnyHostAndHiddenDirectoriesLeaveTheUsersFilesAlone)
         EXPECT_TRUE(treeOf(thumbsDir()).empty()) << ::testing::PrintToString(treeOf(thumbsDir()));
         EXPECT_FALSE(fs::exists(picturesDir() + "/Evil"));
         EXPECT_TRUE(treeOf(compresDir()).empty());
-        EXPECT_TRUE(linksBelow(tmp.path()).empty()) << ::testing::PrintToString(linksBelow(tmp.path()));
+        EXPECT_TRUE(linksBelow(tmp.path()).empty())
+            << ::testing::PrintToString(linksBelow(tmp.path()));
 
         // A sound theme still goes all the way.
         install("Quorvel_Sky.qvt", skyTheme());
@@ -393,7 +405,8 @@ TEST_F(ThemesTest, ThemeFileNamesAreNoPatterns)
     install("Sky 2.qvt", other);
     install("Sky [2].qvt", skyTheme());
 
-    const auto pair = files.populateThemeDescriptor(wxString::FromUTF8(themesDir() + "/Sky [2].qvt"));
+    const auto pair =
+        files.populateThemeDescriptor(wxString::FromUTF8(themesDir() + "/Sky [2].qvt"));
     EXPECT_EQ(descriptorText("Sky", "sky.png"), readFile(pair.first.utf8_string()));
     files.populateThumbsImages("Sky [2].qvt", "sky.png");
     EXPECT_EQ(kPng, readFile(thumbsDir() + "/Sky [2]/main.png"));
@@ -422,7 +435,8 @@ TEST_F(ThemesTest, UnsafePreviewMembersAndDisplayNamesAreRefused)
     for (const std::string name : {"../Evil", "a/b", "a\\b", "-rf", "..", ".", ""}) {
         SCOPED_TRACE(name);
         files.populateThemeResources("Quorvel_Sky.qvt", wxString::FromUTF8(name));
-        EXPECT_TRUE(treeOf(picturesDir()).empty()) << ::testing::PrintToString(treeOf(picturesDir()));
+        EXPECT_TRUE(treeOf(picturesDir()).empty())
+            << ::testing::PrintToString(treeOf(picturesDir()));
         EXPECT_FALSE(fs::exists(userDir() + "/Images/Evil"));
     }
     // Theme file names are plain names of the themes folder.
@@ -503,8 +517,8 @@ std::vector<DamagedTheme> damagedThemes()
                           R"( {"display_name": "Sky"}}})"))},
         {"display name leaving its folder", zipOf(skyMembers(descriptorText("../Sky", "sky.png")))},
         {"descriptor that is no UTF-8", zipOf(skyMembers(descriptorText("Caf\xE9", "sky.png")))},
-        {"no style folder", zipOf({{"descriptor.json", descriptorText("Sky", "sky.png")},
-                                   {"sky.png", kPng}})},
+        {"no style folder",
+         zipOf({{"descriptor.json", descriptorText("Sky", "sky.png")}, {"sky.png", kPng}})},
         {"truncated", good.substr(0, good.size() / 2)},
         {"truncated directory", good.substr(0, good.size() - 10)},
         {"member that fails its checksum", badChecksum},
@@ -721,17 +735,17 @@ TEST_F(ThemesTest, ShippedThemesAreSoundPackages)
              it != std::sregex_iterator(); ++it)
             EXPECT_TRUE(pageMakesClass(page, (*it)[1].str())) << (*it)[1].str();
     }
-    for (const std::string required : {"Quorvel_Default_Responsive.qvt", "Quorvel_Blank.qvt",
-                                       "Quorvel_Transparent.qvt"})
+    for (const std::string required :
+         {"Quorvel_Default_Responsive.qvt", "Quorvel_Blank.qvt", "Quorvel_Transparent.qvt"})
         EXPECT_EQ(1u, names.count(required)) << required;
     EXPECT_GE(names.size(), 5u);
     EXPECT_EQ(std::set<std::string>({"responsive", "standard"}), types);
 
     // A new project starts with the default theme's style folder.
     std::string defaultSheet;
-    ASSERT_EQ(0, qvtest::runProgram("unzip", {"-p", themes + "/Quorvel_Default_Responsive.qvt",
-                                              "theme/theme.css"},
-                                     "", defaultSheet));
+    ASSERT_EQ(0, qvtest::runProgram(
+                     "unzip", {"-p", themes + "/Quorvel_Default_Responsive.qvt", "theme/theme.css"},
+                     "", defaultSheet));
     EXPECT_EQ(readFile(sourceResources() + "/theme/theme.css"), defaultSheet);
 }
 
@@ -757,7 +771,8 @@ TEST_F(ThemesTest, ShippedThemesGoThroughTheLaunchScan)
         Json::Value root;
         ASSERT_TRUE(parseJson(files.loadThemeDescriptor(descriptorPath).utf8_string(), root));
         const Json::Value& manifest = root["tarnwick_theme_manifest"];
-        files.populateThumbsImages(name, wxString::FromUTF8(manifest["preview"]["main"].asString()));
+        files.populateThumbsImages(name,
+                                   wxString::FromUTF8(manifest["preview"]["main"].asString()));
         const std::string displayName = manifest["description"]["display_name"].asString();
         files.populateThemeResources(name, wxString::FromUTF8(displayName));
 

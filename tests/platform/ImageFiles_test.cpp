@@ -18,13 +18,20 @@ namespace {
 const char* name(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::Accepted: return "Accepted";
-    case Verdict::BadName: return "BadName";
-    case Verdict::Missing: return "Missing";
-    case Verdict::NotAFile: return "NotAFile";
-    case Verdict::Unreadable: return "Unreadable";
-    case Verdict::NotAPicture: return "NotAPicture";
-    case Verdict::WrongFamily: return "WrongFamily";
+    case Verdict::Accepted:
+        return "Accepted";
+    case Verdict::BadName:
+        return "BadName";
+    case Verdict::Missing:
+        return "Missing";
+    case Verdict::NotAFile:
+        return "NotAFile";
+    case Verdict::Unreadable:
+        return "Unreadable";
+    case Verdict::NotAPicture:
+        return "NotAPicture";
+    case Verdict::WrongFamily:
+        return "WrongFamily";
     }
     return "?";
 }

@@ -17,27 +17,69 @@ public:
     std::vector<std::string> calls;
 
     void pushUndo(const wxString& state) override { add("pushUndo", {state}); }
-    wxString projectName() override { add("projectName"); return "My%20Form"; }
+    wxString projectName() override
+    {
+        add("projectName");
+        return "My%20Form";
+    }
     void bringToFront() override { add("bringToFront"); }
     void displayAlert(const wxString& message) override { add("displayAlert", {message}); }
-    bool canStoreInDataBase() override { add("canStoreInDataBase"); return true; }
-    bool canEnablePayments() override { add("canEnablePayments"); return false; }
-    bool canAttachToMail() override { add("canAttachToMail"); return true; }
+    bool canStoreInDataBase() override
+    {
+        add("canStoreInDataBase");
+        return true;
+    }
+    bool canEnablePayments() override
+    {
+        add("canEnablePayments");
+        return false;
+    }
+    bool canAttachToMail() override
+    {
+        add("canAttachToMail");
+        return true;
+    }
     void getPredefinedList(const wxString& id) override { add("getPredefinedList", {id}); }
-    void updateNameInSettings(const wxString& o, const wxString& n) override { add("updateNameInSettings", {o, n}); }
-    void updateNameInNewsTmp(const wxString& o, const wxString& n) override { add("updateNameInNewsTmp", {o, n}); }
+    void updateNameInSettings(const wxString& o, const wxString& n) override
+    {
+        add("updateNameInSettings", {o, n});
+    }
+    void updateNameInNewsTmp(const wxString& o, const wxString& n) override
+    {
+        add("updateNameInNewsTmp", {o, n});
+    }
     void getBackGroundImage(const wxString& id) override { add("getBackGroundImage", {id}); }
     void displayAlertEnablePayments() override { add("displayAlertEnablePayments"); }
-    int32_t getColorboxAutoTime() override { add("getColorboxAutoTime"); return -7; }
-    wxString getApplicationLanguage() override { add("getApplicationLanguage"); return "en"; }
+    int32_t getColorboxAutoTime() override
+    {
+        add("getColorboxAutoTime");
+        return -7;
+    }
+    wxString getApplicationLanguage() override
+    {
+        add("getApplicationLanguage");
+        return "en";
+    }
     wxString validateConditionalRule(const wxString& rule) override
     {
         add("validateConditionalRule", {rule});
         return "{\"ok\":1}";
     }
-    wxString getThemeType() override { add("getThemeType"); return "responsive"; }
-    bool useColorbox() override { add("useColorbox"); return false; }
-    wxString obfuscate(const wxString& text) override { add("obfuscate", {text}); return "scrambled"; }
+    wxString getThemeType() override
+    {
+        add("getThemeType");
+        return "responsive";
+    }
+    bool useColorbox() override
+    {
+        add("useColorbox");
+        return false;
+    }
+    wxString obfuscate(const wxString& text) override
+    {
+        add("obfuscate", {text});
+        return "scrambled";
+    }
 
 private:
     void add(const std::string& name, const std::vector<wxString>& args = {})
@@ -54,7 +96,8 @@ class LogCapture {
 public:
     LogCapture()
     {
-        m_previous = setSystemLogSink([this](const wxString& line) { lines.push_back(line.utf8_string()); });
+        m_previous =
+            setSystemLogSink([this](const wxString& line) { lines.push_back(line.utf8_string()); });
     }
     ~LogCapture() { setSystemLogSink(m_previous); }
     std::vector<std::string> lines;
@@ -77,10 +120,24 @@ std::string describe(const NativeValue& value)
 TEST(ScriptBridge, PublishesExactlyTheEighteenMethods)
 {
     const std::vector<std::string> expected = {
-        "pushUndo_", "projectName", "bringToFront", "displayAlert_", "canStoreInDataBase",
-        "canEnablePayments", "canAttachToMail", "platform", "getPredefinedList_", "updateNameInSettings_",
-        "getBackGroundImage_", "displayAlertEnablePayments", "getColorboxAutoTime", "getApplicationLanguage",
-        "validateConditionalRule_", "getThemeType", "useColorbox", "obfuscate_",
+        "pushUndo_",
+        "projectName",
+        "bringToFront",
+        "displayAlert_",
+        "canStoreInDataBase",
+        "canEnablePayments",
+        "canAttachToMail",
+        "platform",
+        "getPredefinedList_",
+        "updateNameInSettings_",
+        "getBackGroundImage_",
+        "displayAlertEnablePayments",
+        "getColorboxAutoTime",
+        "getApplicationLanguage",
+        "validateConditionalRule_",
+        "getThemeType",
+        "useColorbox",
+        "obfuscate_",
     };
     std::vector<std::string> names;
     for (const NativeMethod& m : MyWebViewDelegate::scriptMethods()) {
@@ -105,7 +162,10 @@ TEST(ScriptBridge, EachMethodReachesItsHandlerOperationWithItsAnswerType)
         {"pushUndo_", {"<div>state</div>"}, "pushUndo(<div>state</div>)", "none"},
         {"projectName", {}, "projectName()", "text:My%20Form"},
         {"bringToFront", {}, "bringToFront()", "none"},
-        {"displayAlert_", {"Oops|#|https://example.com/help"}, "displayAlert(Oops|#|https://example.com/help)", "none"},
+        {"displayAlert_",
+         {"Oops|#|https://example.com/help"},
+         "displayAlert(Oops|#|https://example.com/help)",
+         "none"},
         {"canStoreInDataBase", {}, "canStoreInDataBase()", "bool:true"},
         {"canEnablePayments", {}, "canEnablePayments()", "bool:false"},
         {"canAttachToMail", {}, "canAttachToMail()", "bool:true"},
@@ -114,7 +174,10 @@ TEST(ScriptBridge, EachMethodReachesItsHandlerOperationWithItsAnswerType)
         {"displayAlertEnablePayments", {}, "displayAlertEnablePayments()", "none"},
         {"getColorboxAutoTime", {}, "getColorboxAutoTime()", "int:-7"},
         {"getApplicationLanguage", {}, "getApplicationLanguage()", "text:en"},
-        {"validateConditionalRule_", {"if a then b"}, "validateConditionalRule(if a then b)", "text:{\"ok\":1}"},
+        {"validateConditionalRule_",
+         {"if a then b"},
+         "validateConditionalRule(if a then b)",
+         "text:{\"ok\":1}"},
         {"getThemeType", {}, "getThemeType()", "text:responsive"},
         {"useColorbox", {}, "useColorbox()", "bool:false"},
         {"obfuscate_", {"secret text"}, "obfuscate(secret text)", "text:scrambled"},
@@ -125,7 +188,8 @@ TEST(ScriptBridge, EachMethodReachesItsHandlerOperationWithItsAnswerType)
         RecordingHandler handler;
         MyWebViewDelegate delegate(&handler);
         NativeValue answer = wxString("stale");
-        ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod(c.method, c.args, answer)) << c.method;
+        ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod(c.method, c.args, answer))
+            << c.method;
         EXPECT_EQ(std::vector<std::string>{c.call}, handler.calls) << c.method;
         EXPECT_EQ(c.answer, describe(answer)) << c.method;
     }
@@ -148,10 +212,12 @@ TEST(ScriptBridge, RefusesNamesOutsideTheTable)
 {
     RecordingHandler handler;
     MyWebViewDelegate delegate(&handler);
-    for (const char* name : {"", "toString", "constructor", "__proto__", "pushUndo", "PushUndo_", "projectName_",
-                             "platform ", "setHandler", "callNativeMethod", "obfuscateString"}) {
+    for (const char* name :
+         {"", "toString", "constructor", "__proto__", "pushUndo", "PushUndo_", "projectName_",
+          "platform ", "setHandler", "callNativeMethod", "obfuscateString"}) {
         NativeValue answer;
-        EXPECT_EQ(NativeCall::UnknownMethod, delegate.callNativeMethod(name, {"x"}, answer)) << name;
+        EXPECT_EQ(NativeCall::UnknownMethod, delegate.callNativeMethod(name, {"x"}, answer))
+            << name;
         EXPECT_EQ("none", describe(answer)) << name;
     }
     EXPECT_TRUE(handler.calls.empty());
@@ -163,7 +229,8 @@ TEST(ScriptBridge, PushUndoLogsTheStateBeforeRecordingIt)
     RecordingHandler handler;
     MyWebViewDelegate delegate(&handler);
     NativeValue answer;
-    ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod("pushUndo_", {"<form id=\"f\"/>"}, answer));
+    ASSERT_EQ(NativeCall::Answered,
+              delegate.callNativeMethod("pushUndo_", {"<form id=\"f\"/>"}, answer));
     EXPECT_EQ(std::vector<std::string>{"pushUndo: <form id=\"f\"/>"}, log.lines);
     EXPECT_EQ(std::vector<std::string>{"pushUndo(<form id=\"f\"/>)"}, handler.calls);
 }
@@ -175,7 +242,8 @@ TEST(ScriptBridge, RenameTextIsSplitIntoSettingsAndMailingListUpdates)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"[email],[contact]", {"updateNameInSettings([email],[contact])", "updateNameInNewsTmp(email,contact)"}},
+        {"[email],[contact]",
+         {"updateNameInSettings([email],[contact])", "updateNameInNewsTmp(email,contact)"}},
         // No comma: the element was removed.
         {"[email]", {"updateNameInSettings([email],)", "updateNameInNewsTmp(email,-)"}},
         // More than two parts count as the removal of the first.
@@ -194,7 +262,8 @@ TEST(ScriptBridge, RenameTextIsSplitIntoSettingsAndMailingListUpdates)
         RecordingHandler handler;
         MyWebViewDelegate delegate(&handler);
         NativeValue answer;
-        ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod("updateNameInSettings_", {c.text}, answer));
+        ASSERT_EQ(NativeCall::Answered,
+                  delegate.callNativeMethod("updateNameInSettings_", {c.text}, answer));
         EXPECT_EQ(c.calls, handler.calls) << c.text;
         EXPECT_EQ("none", describe(answer));
     }

@@ -79,8 +79,16 @@ TEST(JsonStringLiteral, DecodesEscapesAndMendsLoneSurrogates)
     }
 
     const std::vector<std::string> malformed = {
-        "", "plain", "\"unterminated", "\"bad \\x escape\"", "\"short \\u12\"", "\"\\u12g4\"",
-        std::string("\"raw \n line\""), "\"a\" trailing", "'single'", "\"ends in backslash\\",
+        "",
+        "plain",
+        "\"unterminated",
+        "\"bad \\x escape\"",
+        "\"short \\u12\"",
+        "\"\\u12g4\"",
+        std::string("\"raw \n line\""),
+        "\"a\" trailing",
+        "'single'",
+        "\"ends in backslash\\",
     };
     for (const std::string& json : malformed) {
         std::string text = "untouched";
@@ -100,7 +108,8 @@ TEST(JsonStringLiteral, ReadsArraysOfStringsOnly)
     EXPECT_TRUE(items.empty());
 
     const std::vector<std::string> malformed = {
-        "", "[", "[\"a\",]", "[\"a\" \"b\"]", "[1]", "[null]", "[\"a\"]x", "{\"a\":\"b\"}", "\"a\"", "[,]",
+        "",       "[",        "[\"a\",]",      "[\"a\" \"b\"]", "[1]",
+        "[null]", "[\"a\"]x", "{\"a\":\"b\"}", "\"a\"",         "[,]",
     };
     for (const std::string& json : malformed) {
         items = {"untouched"};
@@ -113,7 +122,8 @@ TEST(PageCallNames, OnlyScriptIdentifiersMayBeCalled)
 {
     for (const char* name : {"js_get_html", "get_email_names", "$", "_x1", "A"})
         EXPECT_TRUE(isScriptIdentifier(name)) << name;
-    for (const char* name : {"", "1abc", "js_get_html()", "a.b", "a b", "alert(1);x", "caf\xC3\xA9", "a-b"})
+    for (const char* name :
+         {"", "1abc", "js_get_html()", "a.b", "a b", "alert(1);x", "caf\xC3\xA9", "a-b"})
         EXPECT_FALSE(isScriptIdentifier(name)) << name;
 }
 

@@ -20,8 +20,14 @@ inline std::string jpeg(const std::string& tag = "")
 {
     return std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) + tag;
 }
-inline std::string gif87(const std::string& tag = "") { return "GIF87a" + tag; }
-inline std::string gif89(const std::string& tag = "") { return "GIF89a" + tag; }
+inline std::string gif87(const std::string& tag = "")
+{
+    return "GIF87a" + tag;
+}
+inline std::string gif89(const std::string& tag = "")
+{
+    return "GIF89a" + tag;
+}
 inline std::string webp(const std::string& tag = "")
 {
     return std::string("RIFF\x24\0\0\0WEBPVP8 ", 16) + tag;

@@ -115,13 +115,9 @@ private:
 class PlatformTest : public ::testing::Test {
 protected:
     PlatformTest()
-        : res(tmp.file("res")),
-          dataHome(tmp.file("data")),
-          cacheHome(tmp.file("cache")),
-          home(tmp.file("home")),
-          envRes("QUORVEL_RESOURCES", res),
-          envData("XDG_DATA_HOME", dataHome),
-          envCache("XDG_CACHE_HOME", cacheHome),
+        : res(tmp.file("res")), dataHome(tmp.file("data")), cacheHome(tmp.file("cache")),
+          home(tmp.file("home")), envRes("QUORVEL_RESOURCES", res),
+          envData("XDG_DATA_HOME", dataHome), envCache("XDG_CACHE_HOME", cacheHome),
           envHome("HOME", home)
     {
         fs::copy(std::string(QUORVEL_TEST_DATA) + "/resources", res, fs::copy_options::recursive);
@@ -133,7 +129,8 @@ protected:
     std::string userDir() const { return dataHome + "/" + QVProduct::MakerName + "/" + product(); }
     std::string perProcessDir() const
     {
-        return cacheHome + "/" + QVProduct::MakerName + "/" + product() + "/" + std::to_string(::getpid());
+        return cacheHome + "/" + QVProduct::MakerName + "/" + product() + "/" +
+               std::to_string(::getpid());
     }
     std::string workDir() const { return perProcessDir() + "/" + QVProduct::ProgramName; }
     std::string compresDir() const { return workDir() + "/compres"; }
@@ -255,7 +252,8 @@ inline std::string deflatedZeros(std::uint64_t size, std::uint32_t& crc)
     std::string buffer(1 << 16, '\0');
     uLong sum = ::crc32(0L, Z_NULL, 0);
     for (std::uint64_t left = size;;) {
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
         left -= piece;
         sum = ::crc32(sum, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(piece));
         s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
@@ -282,7 +280,8 @@ public:
     ZipBuilder& add(const RawEntry& e)
     {
         const std::uint32_t offset = static_cast<std::uint32_t>(m_bytes.size());
-        const std::string packed = e.packed ? *e.packed : (e.method == 8 ? deflateRaw(e.data) : e.data);
+        const std::string packed =
+            e.packed ? *e.packed : (e.method == 8 ? deflateRaw(e.data) : e.data);
         const std::uint32_t crc = e.crc.value_or(crc32Of(e.data));
         const std::uint32_t size = e.size.value_or(static_cast<std::uint32_t>(e.data.size()));
         const std::uint32_t packedSize = static_cast<std::uint32_t>(packed.size());
@@ -292,7 +291,8 @@ public:
         put16(m_bytes, 20);
         put16(m_bytes, e.localFlags.value_or(e.flags));
         put16(m_bytes, e.localMethod.value_or(e.method));
-        put16(m_bytes, 0); put16(m_bytes, 0x21); // time, date (1980-01-01)
+        put16(m_bytes, 0);
+        put16(m_bytes, 0x21); // time, date (1980-01-01)
         put32(m_bytes, e.localCrc.value_or(crc));
         put32(m_bytes, packedSize);
         put32(m_bytes, e.localSize.value_or(size));
@@ -303,12 +303,20 @@ public:
 
         std::string record;
         put32(record, 0x02014b50);
-        put16(record, (e.host << 8) | 30u); put16(record, 20); // made by, needed
-        put16(record, e.flags); put16(record, e.method);
-        put16(record, 0); put16(record, 0x21);
-        put32(record, crc); put32(record, packedSize); put32(record, size);
+        put16(record, (e.host << 8) | 30u);
+        put16(record, 20); // made by, needed
+        put16(record, e.flags);
+        put16(record, e.method);
+        put16(record, 0);
+        put16(record, 0x21);
+        put32(record, crc);
+        put32(record, packedSize);
+        put32(record, size);
         put16(record, static_cast<std::uint32_t>(e.name.size()));
-        put16(record, 0); put16(record, 0); put16(record, 0); put16(record, 0); // extra, comment, disk, internal
+        put16(record, 0);
+        put16(record, 0);
+        put16(record, 0);
+        put16(record, 0); // extra, comment, disk, internal
         put32(record, e.mode << 16);
         put32(record, offset);
         record += e.name;
@@ -335,7 +343,8 @@ public:
     {
         std::string end;
         put32(end, 0x06054b50);
-        put16(end, 0); put16(end, 0);
+        put16(end, 0);
+        put16(end, 0);
         put16(end, static_cast<std::uint32_t>(count));
         put16(end, static_cast<std::uint32_t>(count));
         put32(end, static_cast<std::uint32_t>(dirSize));
@@ -348,8 +357,8 @@ public:
     std::string finish(const std::string& comment = "") const
     {
         const std::string dir = centralDirectory();
-        return m_bytes + dir + endRecord(m_records.size(), dir.size(), m_bytes.size(), comment.size()) +
-               comment;
+        return m_bytes + dir +
+               endRecord(m_records.size(), dir.size(), m_bytes.size(), comment.size()) + comment;
     }
 
     // The same with a ZIP64 end record and locator; the end record's fields
@@ -361,15 +370,25 @@ public:
         const std::uint64_t recordOffset = out.size();
         put32(out, 0x06064b50);
         put64(out, 44);
-        put16(out, (3u << 8) | 45u); put16(out, 45);
-        put32(out, 0); put32(out, 0);
-        put64(out, m_records.size()); put64(out, m_records.size());
-        put64(out, dir.size()); put64(out, m_bytes.size());
+        put16(out, (3u << 8) | 45u);
+        put16(out, 45);
+        put32(out, 0);
+        put32(out, 0);
+        put64(out, m_records.size());
+        put64(out, m_records.size());
+        put64(out, dir.size());
+        put64(out, m_bytes.size());
         put32(out, 0x07064b50);
-        put32(out, 0); put64(out, recordOffset); put32(out, 1);
+        put32(out, 0);
+        put64(out, recordOffset);
+        put32(out, 1);
         put32(out, 0x06054b50);
-        put16(out, 0xFFFF); put16(out, 0xFFFF); put16(out, 0xFFFF); put16(out, 0xFFFF);
-        put32(out, 0xFFFFFFFFu); put32(out, 0xFFFFFFFFu);
+        put16(out, 0xFFFF);
+        put16(out, 0xFFFF);
+        put16(out, 0xFFFF);
+        put16(out, 0xFFFF);
+        put32(out, 0xFFFFFFFFu);
+        put32(out, 0xFFFFFFFFu);
         put16(out, 0);
         return out;
     }

@@ -21,7 +21,8 @@ using Tree = std::vector<std::string>;
 using qvplatformtest::treeOf;
 
 const std::string kRules = R"({"name":{"name":"Name","type":"text","required":true,"values":[]}})";
-const std::string kPaymentRules = R"({"size":{"name":"Size","type":"options","prices":{"L":"5.00"}}})";
+const std::string kPaymentRules =
+    R"({"size":{"name":"Size","type":"options","prices":{"L":"5.00"}}})";
 const std::string kConditionalRules = R"({"extra":{"name":"Extra","text":"size is L"}})";
 const wxString kFormsAddress = "https://forms.example.com/alice/";
 
@@ -141,9 +142,8 @@ TEST_F(RealExportTest, ManualExportWritesTheExactTreeAndNamesItInTheResultWindow
     EXPECT_EQ(namesIn(formFolder),
               (Tree{"Contact.html", "common", "confirm.php", "form.cfg.php", "qvapp", "storage",
                     "theme", "uid.php", "user.cfg.php", "validation_data.js"}));
-    EXPECT_EQ(treeOf(formFolder + "/storage"),
-              (Tree{".htaccess", "csv/", "csv/.htaccess", "db/", "db/.htaccess", "files/",
-                    "files/.htaccess"}));
+    EXPECT_EQ(treeOf(formFolder + "/storage"), (Tree{".htaccess", "csv/", "csv/.htaccess", "db/",
+                                                     "db/.htaccess", "files/", "files/.htaccess"}));
     EXPECT_EQ(treeOf(formFolder + "/qvapp"), withoutApi(treeOf(serverScripts() + "/myform/qvapp")));
     EXPECT_EQ(treeOf(exported + "/cartapp_v1"), treeOf(serverScripts() + "/cartapp"));
     EXPECT_EQ(treeOf(formFolder + "/theme"), treeOf(workDir() + "/theme"));
@@ -263,8 +263,7 @@ TEST_F(RealExportTest, AutomatedExportWritesTheUploadSetAndAnExportWithoutServer
 
     EXPECT_EQ(namesIn(upload()),
               (Tree{"Contact.html", "common", "confirm.html", "confirm.js.php", "confirm.php",
-                    "form.cfg.dat", "qvapp", "storage", "theme", "uid.php",
-                    "validation_data.js"}));
+                    "form.cfg.dat", "qvapp", "storage", "theme", "uid.php", "validation_data.js"}));
     EXPECT_EQ(treeOf(upload() + "/storage"), (Tree{"csv/", "db/", "files/"}));
     EXPECT_EQ(treeOf(upload() + "/qvapp"), treeOf(serverScripts() + "/myform/qvapp"));
     EXPECT_EQ(readFile(upload() + "/confirm.html"), confirm);
@@ -285,8 +284,7 @@ TEST_F(RealExportTest, PublishWritesOnlyTheUploadSet)
     EXPECT_EQ(namesIn(sites), Tree{});
     EXPECT_EQ(namesIn(upload()),
               (Tree{"Contact.html", "colorbox", "common", "confirm.js.php", "confirm.php",
-                    "form.cfg.dat", "qvapp", "storage", "theme", "uid.php",
-                    "validation_data.js"}));
+                    "form.cfg.dat", "qvapp", "storage", "theme", "uid.php", "validation_data.js"}));
     EXPECT_EQ(readFile(upload() + "/form.cfg.dat"), expectedConfig(true));
     EXPECT_EQ(gui.count("startTransfer"), 1u);
     EXPECT_TRUE(log.contains("kind 5, automated no, account 4711"));
@@ -357,9 +355,8 @@ TEST_F(RealExportTest, ANeverSavedProjectIsSavedThenCheckedThenAsksForTheFolder)
     pm->manualExportOK(wx(sites));
     EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php"}));
     // The export carries what the project file holds.
-    EXPECT_EQ(parseJson(member(form("Contact.qv"), "settings.json"))["general_settings"]
-                       ["formname"]
-                           .asString(),
+    EXPECT_EQ(parseJson(member(form("Contact.qv"), "settings.json"))["general_settings"]["formname"]
+                  .asString(),
               "Contact form");
 }
 

@@ -81,10 +81,8 @@ protected:
     const wxString payments = "{\"price\":\"5.00\"}";
 
     RealProjectTest()
-        : envRes("QUORVEL_RESOURCES", resources),
-          envData("XDG_DATA_HOME", tmp.file("data")),
-          envCache("XDG_CACHE_HOME", tmp.file("cache")),
-          envHome("HOME", tmp.file("home"))
+        : envRes("QUORVEL_RESOURCES", resources), envData("XDG_DATA_HOME", tmp.file("data")),
+          envCache("XDG_CACHE_HOME", tmp.file("cache")), envHome("HOME", tmp.file("home"))
     {
         fs::create_directories(tmp.file("home"));
         fs::create_directories(tmp.file("forms"));
@@ -106,7 +104,10 @@ protected:
     }
 
     // U, W and P.
-    std::string userDir() const { return tmp.file("data") + "/" + QVProduct::MakerName + "/" + QVProduct::Name; }
+    std::string userDir() const
+    {
+        return tmp.file("data") + "/" + QVProduct::MakerName + "/" + QVProduct::Name;
+    }
     std::string workDir() const { return perProcessDir() + "/" + QVProduct::ProgramName; }
     std::string thumbsDir() const { return perProcessDir() + "/thumbs"; }
     std::string perProcessDir() const
@@ -132,10 +133,7 @@ protected:
         pm->formSettingsAdapter()->setGeneralSettings(&general);
     }
 
-    wxString formName() const
-    {
-        return pm->formSettingsAdapter()->getGeneralSettings()->formname;
-    }
+    wxString formName() const { return pm->formSettingsAdapter()->getGeneralSettings()->formname; }
 
     // The recent projects in menu order (newest first).
     std::vector<wxString> recentMenu() const

@@ -35,9 +35,8 @@ TEST_F(RealProjectTest, SavedProjectIsARealArchiveThatOpensAgain)
 
     const std::string archive = form("Shop.qv");
     const std::vector<std::string> entries = members(archive);
-    for (const char* entry : {"container.data", "counters.data", "settings.json",
-                              "validation.data", "payments.data", "theme.data",
-                              "common/images/image_default.png"})
+    for (const char* entry : {"container.data", "counters.data", "settings.json", "validation.data",
+                              "payments.data", "theme.data", "common/images/image_default.png"})
         EXPECT_TRUE(has(entries, entry)) << entry;
     EXPECT_FALSE(has(entries, "result.qv"));
     EXPECT_EQ(member(archive, "container.data"), utf8(html));
@@ -206,12 +205,11 @@ TEST_F(RealProjectTest, TemplatesMenuListsTheStagedTemplatesWithTheirPaymentFlag
     for (const RecordedCall& call : gui.calls())
         if (call.name == "templateToTemplatesMenu")
             menu[fs::path(utf8(call.args[0])).filename().string()] = {utf8(call.args[1]),
-                                                                     call.args[2] == "true"};
+                                                                      call.args[2] == "true"};
 
-    const std::set<std::string> paymentTemplates{"Event Registration.qv",
-                                                 "Magazine Subscription.qv",
-                                                 "Online Payment Form.qv", "T-Shirt Order.qv",
-                                                 "Membership Form.qv"};
+    const std::set<std::string> paymentTemplates{
+        "Event Registration.qv", "Magazine Subscription.qv", "Online Payment Form.qv",
+        "T-Shirt Order.qv", "Membership Form.qv"};
     size_t staged = 0;
     for (const auto& entry : fs::directory_iterator(resources + "/Templates/en")) {
         const std::string name = entry.path().filename().string();
@@ -220,8 +218,8 @@ TEST_F(RealProjectTest, TemplatesMenuListsTheStagedTemplatesWithTheirPaymentFlag
         ++staged;
         ASSERT_EQ(menu.count(name), 1u) << name;
         EXPECT_EQ(menu[name].second, paymentTemplates.count(name) == 1) << name;
-        const std::string tooltip = entry.path().parent_path().string() + "/" +
-                                    entry.path().stem().string() + ".txt";
+        const std::string tooltip =
+            entry.path().parent_path().string() + "/" + entry.path().stem().string() + ".txt";
         if (fs::exists(tooltip)) {
             std::string expected = readFile(tooltip);
             while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
@@ -346,8 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                         {"container.data/", "", 040755},
                                                         {"container.data/form.html", "<form/>"}});
                     }},
-        DamagedCase{"entry outside its folder",
-                    [] {
+        DamagedCase{"entry outside its folder", [] {
                         return qvplatformtest::makeZip({{"container.data", "<form/>"},
                                                         {"settings.json", "{}"},
                                                         {"../../../evil.txt", "x"}});
@@ -572,8 +569,7 @@ std::ostream& operator<<(std::ostream& out, const FileModeCase& c)
     return out << std::oct << c.mode;
 }
 
-class FileModeTest : public RealProjectTest,
-                     public ::testing::WithParamInterface<FileModeCase> {};
+class FileModeTest : public RealProjectTest, public ::testing::WithParamInterface<FileModeCase> {};
 
 TEST_P(FileModeTest, IsKeptAndAReadOnlyFileIsNotReplaced)
 {
@@ -604,8 +600,7 @@ TEST_P(FileModeTest, IsKeptAndAReadOnlyFileIsNotReplaced)
 
 INSTANTIATE_TEST_SUITE_P(Modes, FileModeTest,
                          ::testing::Values(FileModeCase{0600, true}, FileModeCase{0640, true},
-                                           FileModeCase{0444, false},
-                                           FileModeCase{0400, false}));
+                                           FileModeCase{0444, false}, FileModeCase{0400, false}));
 
 TEST_F(RealProjectTest, AProjectReachedThroughALinkIsSavedWhereItIs)
 {

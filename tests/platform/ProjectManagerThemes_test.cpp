@@ -19,10 +19,7 @@ protected:
         return member(resources + "/themes/" + themeFile, "theme/theme.css");
     }
     std::string workingCss() { return readFile(workDir() + "/theme/theme.css"); }
-    wxString installed(const std::string& themeFile)
-    {
-        return pm->getOpenThemePath(wx(themeFile));
-    }
+    wxString installed(const std::string& themeFile) { return pm->getOpenThemePath(wx(themeFile)); }
 };
 
 TEST_F(RealThemesTest, LaunchRegistersTheStagedThemesWithTheirPictures)
@@ -37,8 +34,7 @@ TEST_F(RealThemesTest, LaunchRegistersTheStagedThemesWithTheirPictures)
     for (const auto& entry : fs::directory_iterator(resources + "/themes")) {
         const std::string stem = entry.path().stem().string();
         EXPECT_TRUE(fs::exists(thumbsDir() + "/" + stem + "/main.png")) << stem;
-        EXPECT_FALSE(pm->getThemeDisplayName(wx(entry.path().filename().string())).empty())
-            << stem;
+        EXPECT_FALSE(pm->getThemeDisplayName(wx(entry.path().filename().string())).empty()) << stem;
     }
     EXPECT_EQ(pm->getLocalThemesPath(), wx(userDir() + "/themes"));
     EXPECT_EQ(pm->getThumbThemesPath(), wx(thumbsDir()));
@@ -67,14 +63,14 @@ TEST_F(RealThemesTest, FilesThatAreNoThemeAreRefused)
         {"text.qvt", "not a zip"},
         {"nodescriptor.qvt", qvplatformtest::makeZip({{"theme/theme.css", "body{}"}})},
         {"nocss.qvt",
-         qvplatformtest::makeZip({{"descriptor.json",
-                                   R"({"tarnwick_theme_manifest":{"description":)"
-                                   R"({"display_name":"No css","type":"standard"}}})"}})},
+         qvplatformtest::makeZip(
+             {{"descriptor.json", R"({"tarnwick_theme_manifest":{"description":)"
+                                  R"({"display_name":"No css","type":"standard"}}})"}})},
         {"escape.qvt",
-         qvplatformtest::makeZip({{"descriptor.json",
-                                   R"({"tarnwick_theme_manifest":{"description":)"
-                                   R"({"display_name":"../../../Escaped","theme_css":"t.css"}}})"},
-                                  {"Resources/x.png", "png"}})},
+         qvplatformtest::makeZip(
+             {{"descriptor.json", R"({"tarnwick_theme_manifest":{"description":)"
+                                  R"({"display_name":"../../../Escaped","theme_css":"t.css"}}})"},
+              {"Resources/x.png", "png"}})},
     };
     for (const auto& c : cases) {
         writeFile(form(c.name), c.bytes);
@@ -262,8 +258,7 @@ TEST_F(RealEmailTest, ImportedArchiveIsInstalledAndApplied)
 
     EXPECT_EQ(key, "Fancy");
     EXPECT_TRUE(fs::exists(notifications() + "/Fancy.qve"));
-    EXPECT_EQ(readFile(notifications() + "/Fancy.txt"),
-              member(archive, "name.txt"));
+    EXPECT_EQ(readFile(notifications() + "/Fancy.txt"), member(archive, "name.txt"));
     EXPECT_EQ(workingEmail(), member(archive, "email.html"));
     EXPECT_EQ(templates().getNotifNameForKey("Fancy"), wx(member(archive, "name.txt")));
 
@@ -300,8 +295,7 @@ TEST_F(RealEmailTest, CreatedTemplateIsRenamedAndRemoved)
     EXPECT_EQ(templates().getNotifNameForKey(key), "");
 
     // Confirmations work the same way, in their own folder.
-    EXPECT_EQ(templates().newAutoTemplate("Thanks", "<p>Thanks</p>", "thanks-mail"),
-              "thanks-mail");
+    EXPECT_EQ(templates().newAutoTemplate("Thanks", "<p>Thanks</p>", "thanks-mail"), "thanks-mail");
     EXPECT_EQ(readFile(userDir() + "/Confirmations/thanks-mail.html"), "<p>Thanks</p>");
     EXPECT_EQ(readFile(workDir() + "/autoresponse/email.html"), "<p>Thanks</p>");
 }
@@ -317,7 +311,8 @@ TEST_F(RealEmailTest, ProjectsOwnEmailBecomesAnInstalledTemplateWhenOpened)
 
     pm->openProjectOK(wx(form("Shop.qv")), "Shop.qv", false);
 
-    const wxString key = pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.key;
+    const wxString key =
+        pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.key;
     ASSERT_FALSE(key.empty());
     EXPECT_EQ(readFile(notifications() + "/" + utf8(key) + ".html"), "<p>Our own email</p>");
     EXPECT_EQ(templates().getNotifNameForKey(key), "Shop");

@@ -104,9 +104,11 @@ TEST_F(ScriptBridgeTest, QuestionsAreAnsweredByTheProjectCore)
 
     // Rules and scrambled texts are the core's own.
     const wxString rule = "show if [email] is \"a\"";
-    EXPECT_EQ("text:" + pm->validateConditionalRule(rule).utf8_string(), page("validateConditionalRule_", {rule}));
+    EXPECT_EQ("text:" + pm->validateConditionalRule(rule).utf8_string(),
+              page("validateConditionalRule_", {rule}));
     EXPECT_NE("text:", page("validateConditionalRule_", {rule}));
-    EXPECT_EQ("text:" + pm->obfuscateString("s3cret").utf8_string(), page("obfuscate_", {"s3cret"}));
+    EXPECT_EQ("text:" + pm->obfuscateString("s3cret").utf8_string(),
+              page("obfuscate_", {"s3cret"}));
     EXPECT_NE("text:s3cret", page("obfuscate_", {"s3cret"}));
 
     // None of this asked the controller for anything.
@@ -194,7 +196,8 @@ TEST_F(ScriptBridgeTest, OnlyTheTableMethodsAreCallable)
 {
     bind();
     NativeValue answer;
-    for (const char* name : {"eval", "setManager", "pushUndo", "obfuscateString", "formSettingsAdapter", ""})
+    for (const char* name :
+         {"eval", "setManager", "pushUndo", "obfuscateString", "formSettingsAdapter", ""})
         EXPECT_EQ(NativeCall::UnknownMethod, delegate.callNativeMethod(name, {}, answer)) << name;
     EXPECT_TRUE(controller.calls().empty());
 }

@@ -106,7 +106,7 @@ std::string deepName(std::size_t levels)
 struct HostileArchive {
     std::string label; // also the file name in the fuzz seed corpus
     std::string bytes;
-    std::string why;   // part of the reason the refusal must give
+    std::string why; // part of the reason the refusal must give
 };
 
 std::vector<HostileArchive> hostileArchives()
@@ -119,18 +119,23 @@ std::vector<HostileArchive> hostileArchives()
     for (unsigned host : {0u, 2u, 3u, 5u, 16u, 19u, 30u}) {
         cases.push_back({"link-host-" + std::to_string(host),
                          makeZip({{"container.data", kForm},
-                                  {.name = "common/images", .data = "../../../Documents",
-                                   .mode = 0120777, .host = host},
+                                  {.name = "common/images",
+                                   .data = "../../../Documents",
+                                   .mode = 0120777,
+                                   .host = host},
                                   {"common/images/x.png", "x"}}),
                          "symbolic link"});
     }
-    const std::pair<const char*, std::uint32_t> specials[] = {
-        {"fifo", 0010644}, {"char-device", 0020644}, {"block-device", 0060644}, {"socket", 0140644}};
+    const std::pair<const char*, std::uint32_t> specials[] = {{"fifo", 0010644},
+                                                              {"char-device", 0020644},
+                                                              {"block-device", 0060644},
+                                                              {"socket", 0140644}};
     for (const auto& [kind, mode] : specials) {
         for (unsigned host : {0u, 3u}) {
-            cases.push_back({std::string(kind) + "-host-" + std::to_string(host),
-                             makeZip({{.name = "email.html", .data = "", .mode = mode, .host = host}}),
-                             "device, FIFO or socket"});
+            cases.push_back(
+                {std::string(kind) + "-host-" + std::to_string(host),
+                 makeZip({{.name = "email.html", .data = "", .mode = mode, .host = host}}),
+                 "device, FIFO or socket"});
         }
     }
 
@@ -147,7 +152,8 @@ std::vector<HostileArchive> hostileArchives()
                      "comment does not end the file"});
     cases.push_back({"prepended-data", "MZ self-extractor stub" + makeZip({{"a.txt", "a"}}),
                      "not where the end record says"});
-    cases.push_back({"more-records-than-counted", moreRecordsThanCounted(), "more than its stated"});
+    cases.push_back(
+        {"more-records-than-counted", moreRecordsThanCounted(), "more than its stated"});
     cases.push_back({"zip64-disagrees", zip64Disagreeing(), "disagrees with the end record"});
     cases.push_back({"not-a-zip", "this is not a zip archive at all", "not a zip archive"});
 
@@ -158,24 +164,28 @@ std::vector<HostileArchive> hostileArchives()
                      makeZip({{.name = "a.txt", .data = "a", .localMethod = 8}}), "disagrees"});
     cases.push_back({"local-encryption-differs",
                      makeZip({{.name = "a.txt", .data = "a", .localFlags = 1}}), "disagrees"});
-    cases.push_back({"local-crc-differs",
-                     makeZip({{.name = "a.txt", .data = "a", .localCrc = 7}}), "disagree"});
+    cases.push_back({"local-crc-differs", makeZip({{.name = "a.txt", .data = "a", .localCrc = 7}}),
+                     "disagree"});
     cases.push_back({"local-size-differs",
                      makeZip({{.name = "a.txt", .data = "a", .localSize = 2}}), "disagree"});
     cases.push_back({"data-past-the-entries", dataPastTheEntries(), "runs past"});
     cases.push_back({"overlapping-entries", overlappingEntries(), "overlap"});
-    cases.push_back({"encrypted", makeZip({{.name = "a.txt", .data = "a", .flags = 1}}), "encrypted"});
+    cases.push_back(
+        {"encrypted", makeZip({{.name = "a.txt", .data = "a", .flags = 1}}), "encrypted"});
     cases.push_back({"bzip2", makeZip({{.name = "a.txt", .data = "a", .method = 12}}),
                      "compression method 12"});
-    cases.push_back({"stored-two-sizes", makeZip({{.name = "a.txt", .data = "abc", .size = 9}}),
-                     "two sizes"});
+    cases.push_back(
+        {"stored-two-sizes", makeZip({{.name = "a.txt", .data = "abc", .size = 9}}), "two sizes"});
 
     cases.push_back({"duplicate", makeZip({{"a.txt", "1"}, {"a.txt", "2"}}), "stored twice"});
-    cases.push_back({"duplicate-dot-slash", makeZip({{"a.txt", "1"}, {"./a.txt", "2"}}),
-                     "stored twice"});
-    cases.push_back({"duplicate-folder-file", makeZip({{"dir/", ""}, {"dir", "2"}}), "stored twice"});
-    cases.push_back({"file-and-folder", makeZip({{"a", "1"}, {"a/b", "2"}}), "a file and a folder"});
-    cases.push_back({"folder-with-content", makeZip({{"dir/", "content"}}), "folder entry with content"});
+    cases.push_back(
+        {"duplicate-dot-slash", makeZip({{"a.txt", "1"}, {"./a.txt", "2"}}), "stored twice"});
+    cases.push_back(
+        {"duplicate-folder-file", makeZip({{"dir/", ""}, {"dir", "2"}}), "stored twice"});
+    cases.push_back(
+        {"file-and-folder", makeZip({{"a", "1"}, {"a/b", "2"}}), "a file and a folder"});
+    cases.push_back(
+        {"folder-with-content", makeZip({{"dir/", "content"}}), "folder entry with content"});
     cases.push_back({"parent-segment", makeZip({{"container.data", kForm}, {"../x", "x"}}),
                      "outside the folder"});
     cases.push_back({"nested-parent-segment", makeZip({{"a/../../x", "x"}}), "outside the folder"});
@@ -196,24 +206,32 @@ std::vector<HostileArchive> hostileArchives()
                      "shorter than its declared size"});
     cases.push_back({"deflated-bad-crc",
                      makeZip({{.name = "a.txt", .data = big, .method = 8, .crc = 0x1234}}), "CRC"});
-    cases.push_back({"stored-bad-crc", makeZip({{.name = "a.txt", .data = "hello", .crc = 1}}), "CRC"});
+    cases.push_back(
+        {"stored-bad-crc", makeZip({{.name = "a.txt", .data = "hello", .crc = 1}}), "CRC"});
     cases.push_back({"truncated-stream",
-                     makeZip({{.name = "a.txt", .data = big + hundred + "tail", .method = 8,
+                     makeZip({{.name = "a.txt",
+                               .data = big + hundred + "tail",
+                               .method = 8,
                                .packed = deflateRaw(big + hundred + "tail").substr(0, 12)}}),
                      "ends early"});
-    cases.push_back({"garbage-stream",
-                     makeZip({{.name = "a.txt", .data = "x", .method = 8, .packed = "\xff\xff\xff\xff"}}),
-                     "damaged compressed data"});
-    cases.push_back({"bytes-after-stream",
-                     makeZip({{.name = "a.txt", .data = big, .method = 8,
-                               .packed = deflateRaw(big) + "junk"}}),
-                     "after its end"});
+    cases.push_back(
+        {"garbage-stream",
+         makeZip({{.name = "a.txt", .data = "x", .method = 8, .packed = "\xff\xff\xff\xff"}}),
+         "damaged compressed data"});
+    cases.push_back(
+        {"bytes-after-stream",
+         makeZip({{.name = "a.txt", .data = big, .method = 8, .packed = deflateRaw(big) + "junk"}}),
+         "after its end"});
     {
         std::uint32_t crc = 0;
         const std::string bomb = deflatedZeros(4u << 20, crc);
         cases.push_back({"ratio-bomb",
-                         makeZip({{.name = "container.data", .data = "", .method = 8,
-                                   .crc = crc, .size = 4u << 20, .packed = bomb}}),
+                         makeZip({{.name = "container.data",
+                                   .data = "",
+                                   .method = 8,
+                                   .crc = crc,
+                                   .size = 4u << 20,
+                                   .packed = bomb}}),
                          "expands more than"});
     }
     return cases;
@@ -230,9 +248,11 @@ std::vector<std::pair<std::string, std::string>> soundArchives()
                   {"common/", "", 040755},
                   {.name = "common/images/a.png", .data = std::string(3000, 'p'), .method = 8}})},
         {"sound-zip64", zip64.finishZip64()},
-        {"sound-data-descriptor",
-         makeZip({{.name = "a.txt", .data = "described later", .flags = 8, .localCrc = 0,
-                   .localSize = 0}})},
+        {"sound-data-descriptor", makeZip({{.name = "a.txt",
+                                            .data = "described later",
+                                            .flags = 8,
+                                            .localCrc = 0,
+                                            .localSize = 0}})},
         {"sound-dos-host", makeZip({{.name = "a.txt", .data = "dos", .mode = 0, .host = 0}})},
         {"sound-empty", makeZip({})},
     };
@@ -324,10 +344,11 @@ TEST_F(ZipArchiveTest, SoundArchivesExtractAsTheyAre)
         const qvzip::ExtractResult result = qvzip::extractArchive(archive, tmp.file(label));
         EXPECT_TRUE(result.ok()) << result.reason;
     }
-    EXPECT_EQ(std::vector<std::string>({"common/", "common/images/", "common/images/a.png",
-                                        "container.data"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"common/", "common/images/", "common/images/a.png", "container.data"}),
               treeOf(tmp.file("sound-stored-and-deflated")));
-    EXPECT_EQ(std::string(3000, 'p'), readFile(tmp.file("sound-stored-and-deflated/common/images/a.png")));
+    EXPECT_EQ(std::string(3000, 'p'),
+              readFile(tmp.file("sound-stored-and-deflated/common/images/a.png")));
     EXPECT_EQ("zip64", readFile(tmp.file("sound-zip64/a.txt")));
     EXPECT_EQ("described later", readFile(tmp.file("sound-data-descriptor/a.txt")));
     EXPECT_EQ("dos", readFile(tmp.file("sound-dos-host/a.txt")));
@@ -376,17 +397,17 @@ TEST_F(ZipArchiveTest, ArchivesOfTheZipProgramExtractWithTheirTimes)
 
 TEST_F(ZipArchiveTest, TheFilterChoosesWhatIsWrittenAndEverythingIsVetted)
 {
-    const std::string archive =
-        write("theme.zip", makeZip({{"descriptor.json", "{}"},
-                                    {"Resources/a.png", "a"},
-                                    {"Resources/more/b.png", "b"},
-                                    {"theme/theme.css", "css"}}));
-    const auto result = qvzip::extractArchive(archive, tmp.file("pictures"), [](const std::string& name) {
-        return name.rfind("Resources/", 0) == 0;
-    });
+    const std::string archive = write("theme.zip", makeZip({{"descriptor.json", "{}"},
+                                                            {"Resources/a.png", "a"},
+                                                            {"Resources/more/b.png", "b"},
+                                                            {"theme/theme.css", "css"}}));
+    const auto result =
+        qvzip::extractArchive(archive, tmp.file("pictures"), [](const std::string& name) {
+            return name.rfind("Resources/", 0) == 0;
+        });
     ASSERT_TRUE(result.ok()) << result.reason;
-    EXPECT_EQ(std::vector<std::string>({"Resources/", "Resources/a.png", "Resources/more/",
-                                        "Resources/more/b.png"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"Resources/", "Resources/a.png", "Resources/more/", "Resources/more/b.png"}),
               treeOf(tmp.file("pictures")));
 
     // A hostile entry outside the chosen ones refuses the whole archive.
@@ -411,13 +432,19 @@ TEST_F(ZipArchiveTest, LimitsAreCheckedBeforeAnythingIsWritten)
         const char* why;
     };
     const std::vector<Row> rows = {
-        {"entries", makeZip({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}),
-         {.maxEntries = 3}, "more than 3 entries"},
-        {"total", makeZip({{"a", std::string(600, 'a')}, {"b", std::string(600, 'b')}}),
-         {.maxTotalBytes = 1000}, "larger than"},
+        {"entries",
+         makeZip({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}),
+         {.maxEntries = 3},
+         "more than 3 entries"},
+        {"total",
+         makeZip({{"a", std::string(600, 'a')}, {"b", std::string(600, 'b')}}),
+         {.maxTotalBytes = 1000},
+         "larger than"},
         {"ratio",
-         makeZip({{.name = "a", .data = "", .method = 8, .crc = crc, .size = 20000, .packed = zeros}}),
-         {.ratioFloor = 1000, .maxRatio = 10}, "expands more than 10 times"},
+         makeZip(
+             {{.name = "a", .data = "", .method = 8, .crc = crc, .size = 20000, .packed = zeros}}),
+         {.ratioFloor = 1000, .maxRatio = 10},
+         "expands more than 10 times"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -438,9 +465,12 @@ TEST_F(ZipArchiveTest, AGibibyteFromAMegabyteIsRefusedWithoutInflating)
     std::uint32_t crc = 0;
     const std::string packed = deflatedZeros(1ull << 30, crc);
     ASSERT_LT(packed.size(), 2u << 20);
-    const std::string archive =
-        write("bomb.qv", makeZip({{.name = "container.data", .data = "", .method = 8, .crc = crc,
-                                    .size = 1u << 30, .packed = packed}}));
+    const std::string archive = write("bomb.qv", makeZip({{.name = "container.data",
+                                                           .data = "",
+                                                           .method = 8,
+                                                           .crc = crc,
+                                                           .size = 1u << 30,
+                                                           .packed = packed}}));
     const qvzip::ExtractResult result = qvzip::extractArchive(archive, tmp.file("out"));
     EXPECT_EQ(qvzip::ExtractStatus::Refused, result.status);
     EXPECT_NE(std::string::npos, result.reason.find("larger than 512 MB")) << result.reason;
@@ -487,8 +517,8 @@ TEST_F(ZipArchiveTest, ArchiveNamesAreNeverPatterns)
 
 TEST_F(ZipArchiveTest, WriteFailuresAreToldApartFromRefusals)
 {
-    const std::string archive =
-        write("big.zip", makeZip({{.name = "big.bin", .data = std::string(200000, 'b'), .method = 8}}));
+    const std::string archive = write(
+        "big.zip", makeZip({{.name = "big.bin", .data = std::string(200000, 'b'), .method = 8}}));
     {
         ScopedFileSizeLimit limit(4096);
         const qvzip::ExtractResult result = qvzip::extractArchive(archive, tmp.file("out"));

@@ -60,7 +60,10 @@ int runProgram(const std::string& program, const std::initializer_list<std::stri
     if (pid == 0) {
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
-        close(inPipe[0]); close(inPipe[1]); close(outPipe[0]); close(outPipe[1]);
+        close(inPipe[0]);
+        close(inPipe[1]);
+        close(outPipe[0]);
+        close(outPipe[1]);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args)
@@ -75,7 +78,8 @@ int runProgram(const std::string& program, const std::initializer_list<std::stri
     size_t off = 0;
     while (off < input.size()) {
         ssize_t n = write(inPipe[1], input.data() + off, input.size() - off);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         off += static_cast<size_t>(n);
     }
     close(inPipe[1]);

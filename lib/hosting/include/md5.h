@@ -8,9 +8,9 @@
 #include <cstdio>
 
 struct MD5Context {
-    std::uint32_t buf[4];    // chaining words A, B, C, D
-    std::uint32_t bits[2];   // message length in bits, low word first
-    unsigned char in[64];    // pending bytes of the current block
+    std::uint32_t buf[4];  // chaining words A, B, C, D
+    std::uint32_t bits[2]; // message length in bits, low word first
+    unsigned char in[64];  // pending bytes of the current block
 };
 
 void md5_init(MD5Context* ctx);

@@ -6,8 +6,8 @@
 #include <string>
 
 struct MD5_CTX {
-    std::uint32_t state[4];  // chaining words A, B, C, D
-    std::uint32_t count[2];  // message length in bits, low word first
+    std::uint32_t state[4]; // chaining words A, B, C, D
+    std::uint32_t count[2]; // message length in bits, low word first
     unsigned char buffer[64];
 };
 

@@ -6,22 +6,14 @@ namespace {
 
 // Additive constants: the integer part of 2^32 * |sin(i + 1)| for step i.
 const std::uint32_t kSine[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee,
-    0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be,
-    0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa,
-    0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
-    0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c,
-    0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05,
-    0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039,
-    0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1,
-    0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
 // Rotation amounts, four per round.
@@ -40,8 +32,8 @@ std::uint32_t rotl(std::uint32_t x, int n)
 void decodeWords(std::uint32_t words[16], const unsigned char* block)
 {
     for (int i = 0; i < 16; ++i, block += 4)
-        words[i] = std::uint32_t(block[0]) | (std::uint32_t(block[1]) << 8) | (std::uint32_t(block[2]) << 16) |
-                   (std::uint32_t(block[3]) << 24);
+        words[i] = std::uint32_t(block[0]) | (std::uint32_t(block[1]) << 8) |
+                   (std::uint32_t(block[2]) << 16) | (std::uint32_t(block[3]) << 24);
 }
 
 void encodeWord(unsigned char* out, std::uint32_t w)
@@ -123,10 +115,12 @@ void md5_init(MD5Context* ctx)
 
 void md5_update(MD5Context* ctx, const unsigned char* buf, std::uint32_t len)
 {
-    if (len == 0) return;
+    if (len == 0)
+        return;
     const std::uint32_t before = ctx->bits[0];
     ctx->bits[0] = before + (len << 3);
-    if (ctx->bits[0] < before) ++ctx->bits[1];
+    if (ctx->bits[0] < before)
+        ++ctx->bits[1];
     ctx->bits[1] += len >> 29;
 
     std::uint32_t have = (before >> 3) & 0x3F;
@@ -143,7 +137,8 @@ void md5_update(MD5Context* ctx, const unsigned char* buf, std::uint32_t len)
     }
     for (; len >= 64; buf += 64, len -= 64)
         transformBytes(ctx->buf, buf);
-    if (len > 0) std::memcpy(ctx->in, buf, len);
+    if (len > 0)
+        std::memcpy(ctx->in, buf, len);
 }
 
 void md5_final(MD5Context* ctx, unsigned char digest[16])
@@ -186,7 +181,8 @@ int md5_file(std::FILE* file, unsigned char digest[16])
     std::size_t n;
     while ((n = std::fread(block, 1, sizeof block, file)) > 0)
         md5_update(&ctx, block, static_cast<std::uint32_t>(n));
-    if (std::ferror(file)) return kReadError;
+    if (std::ferror(file))
+        return kReadError;
     md5_final(&ctx, digest);
     return 0;
 }
@@ -203,6 +199,7 @@ void md5_digest_string(const unsigned char digest[16], char text[33])
 
 const char* md5_message(int code)
 {
-    if (code < 1 || code > 7) return kMessages[0];
+    if (code < 1 || code > 7)
+        return kMessages[0];
     return kMessages[code];
 }

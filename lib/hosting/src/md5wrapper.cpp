@@ -20,7 +20,8 @@ void MD5::MD5Update(MD5_CTX* context, const unsigned char* input, std::uint32_t 
     std::uint32_t index = (context->count[0] >> 3) & 0x3F;
     const std::uint32_t before = context->count[0];
     context->count[0] += inputLen << 3;
-    if (context->count[0] < before) ++context->count[1];
+    if (context->count[0] < before)
+        ++context->count[1];
     context->count[1] += inputLen >> 29;
 
     const std::uint32_t partLen = 64 - index;
@@ -79,7 +80,8 @@ void MD5::Decode(std::uint32_t* output, const unsigned char* input, std::uint32_
 
 void MD5::MD5_memcpy(unsigned char* output, const unsigned char* input, std::uint32_t len)
 {
-    if (len > 0) std::memcpy(output, input, len);
+    if (len > 0)
+        std::memcpy(output, input, len);
 }
 
 void MD5::MD5_memset(unsigned char* output, int value, std::uint32_t len)
@@ -99,7 +101,8 @@ std::string md5wrapper::getHashFromString(std::string text)
 std::string md5wrapper::getHashFromFile(std::string filename)
 {
     std::FILE* file = std::fopen(filename.c_str(), "rb");
-    if (!file) return "-1";
+    if (!file)
+        return "-1";
 
     MD5_CTX context;
     md5->MD5Init(&context);

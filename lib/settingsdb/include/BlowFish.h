@@ -31,7 +31,8 @@ public:
     // Keys longer than 56 bytes take part with their first 56 bytes only.
     // A key of length 0 is refused with a message on stderr; such an object
     // must not be used.
-    CBlowFish(const unsigned char* ucKey, std::size_t keysize, const SBlock& roChain = SBlock(0, 0));
+    CBlowFish(const unsigned char* ucKey, std::size_t keysize,
+              const SBlock& roChain = SBlock(0, 0));
 
     // One block, in place.
     void Encrypt(SBlock& block) const;

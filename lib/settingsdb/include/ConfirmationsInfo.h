@@ -58,7 +58,7 @@ struct HelperInfo {
     std::string Description;
 };
 
-using HelpersMap = std::map<int, HelperInfo>;  // by Identifier
+using HelpersMap = std::map<int, HelperInfo>; // by Identifier
 
 class HelpersInfo : public SettsBase {
 public:

@@ -56,12 +56,12 @@ namespace CppSQLite3FormatDetail {
 
 // What an argument may stand for, as a bit set.
 enum : unsigned {
-    acInt = 1u,       // %d %i %u %x %X %o %c and '*' widths
-    acLong = 2u,      // the same with l
-    acLongLong = 4u,  // the same with ll
-    acDouble = 8u,    // %f %e %E %g %G
-    acText = 16u,     // %s %q %Q %w
-    acPointer = 32u,  // %p
+    acInt = 1u,      // %d %i %u %x %X %o %c and '*' widths
+    acLong = 2u,     // the same with l
+    acLongLong = 4u, // the same with ll
+    acDouble = 8u,   // %f %e %E %g %G
+    acText = 16u,    // %s %q %Q %w
+    acPointer = 32u, // %p
 };
 
 template <typename T>
@@ -100,9 +100,13 @@ constexpr bool isFlag(char ch)
     return ch == '-' || ch == '+' || ch == ' ' || ch == '#' || ch == '0' || ch == '!' || ch == ',';
 }
 
-constexpr bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+constexpr bool isDigit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
 
-constexpr CppSQLite3FormatError checkFormat(const char* fmt, const unsigned* classes, std::size_t count)
+constexpr CppSQLite3FormatError checkFormat(const char* fmt, const unsigned* classes,
+                                            std::size_t count)
 {
     std::size_t arg = 0;
     auto take = [&](unsigned wanted) {
@@ -148,16 +152,28 @@ constexpr CppSQLite3FormatError checkFormat(const char* fmt, const unsigned* cla
         switch (fmt[i]) {
         case '\0':
             return CppSQLite3FormatError::incompleteDirective;
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
             wanted = longs == 0 ? acInt : longs == 1 ? acLong : acLongLong;
             break;
         case 'c':
             wanted = acInt;
             break;
-        case 'f': case 'e': case 'E': case 'g': case 'G':
+        case 'f':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
             wanted = acDouble;
             break;
-        case 's': case 'q': case 'Q': case 'w':
+        case 's':
+        case 'q':
+        case 'Q':
+        case 'w':
             wanted = acText;
             break;
         case 'p':
@@ -256,7 +272,8 @@ public:
 
     // Replaces the text; returns it (null only when SQLite runs out of memory).
     template <typename... Args>
-    const char* format(CppSQLite3FormatString<std::type_identity_t<Args>...> szFormat, const Args&... args)
+    const char* format(CppSQLite3FormatString<std::type_identity_t<Args>...> szFormat,
+                       const Args&... args)
     {
         return formatChecked(szFormat.get(), CppSQLite3FormatDetail::passArg(args)...);
     }

@@ -19,8 +19,8 @@
 // One TEditorConfig row in memory.
 struct SEditorSetting {
     std::string value;
-    int format = 0;       // ECFormat
-    bool stored = false;  // the row exists, so a write updates it
+    int format = 0;      // ECFormat
+    bool stored = false; // the row exists, so a write updates it
 };
 
 // The 18 switches of EditorCommon.

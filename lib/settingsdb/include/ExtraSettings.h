@@ -12,7 +12,7 @@
 struct SProgramData {
     std::string value;
     EDataType format = EDT_TEXT;
-    int id = -1;  // the row's IDExtraSettings
+    int id = -1; // the row's IDExtraSettings
 };
 
 class ExtraSettings : public SettsBase {
@@ -36,7 +36,8 @@ public:
 
     // The new row's id, or -1.
     int InsertSettingInDb(const std::string& name, const std::string& value, EDataType format);
-    bool UpdateSettingInDb(int id, const std::string& name, const std::string& value, EDataType format);
+    bool UpdateSettingInDb(int id, const std::string& name, const std::string& value,
+                           EDataType format);
 
     // Reads the table again; returns whether it was read.
     bool ReloadDB();

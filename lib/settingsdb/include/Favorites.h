@@ -36,9 +36,9 @@ struct LocalFavorite {
     }
 
     std::string NickName;
-    std::string Url;  // the local path
+    std::string Url; // the local path
     EOperativeSystem SO = EOS_Unknown;
-    int IDLocalFavorite = -1;  // -1: not stored
+    int IDLocalFavorite = -1; // -1: not stored
 };
 
 struct RemoteFavorite {
@@ -51,7 +51,7 @@ struct RemoteFavorite {
 
     std::string NickName;
     std::string RemoteFolder;
-    int IDServer = -1;  // IDServer of TServers
+    int IDServer = -1; // IDServer of TServers
     int IDRemoteFavorite = -1;
 };
 
@@ -99,7 +99,10 @@ class LocalFavorites : public FavoritesList<LocalFavorite> {
 public:
     static int GetSettingsType() { return 12; }
 
-    int SaveLocalFavorite(const std::string& name, LocalFavorite& favorite) { return Save(name, favorite); }
+    int SaveLocalFavorite(const std::string& name, LocalFavorite& favorite)
+    {
+        return Save(name, favorite);
+    }
     bool DeleteLocalFavorite(const std::string& name) { return Delete(name); }
     std::vector<LocalFavorite> GetLocalFavorites();
     LocalFavorite GetLocalFavoriteByName(const std::string& name);
@@ -113,7 +116,10 @@ class RemoteFavorites : public FavoritesList<RemoteFavorite> {
 public:
     static int GetSettingsType() { return 13; }
 
-    int SaveRemoteFavorite(const std::string& name, RemoteFavorite& favorite) { return Save(name, favorite); }
+    int SaveRemoteFavorite(const std::string& name, RemoteFavorite& favorite)
+    {
+        return Save(name, favorite);
+    }
     bool DeleteRemoteFavorite(const std::string& name) { return Delete(name); }
     std::vector<RemoteFavorite> GetRemoteFavorites();
     RemoteFavorite GetRemoteFavoriteByName(const std::string& name);
@@ -131,7 +137,10 @@ class HybridFavorites : public FavoritesList<HybridFavorite> {
 public:
     static int GetSettingsType() { return 11; }
 
-    int SaveHybridFavorite(const std::string& name, HybridFavorite& favorite) { return Save(name, favorite); }
+    int SaveHybridFavorite(const std::string& name, HybridFavorite& favorite)
+    {
+        return Save(name, favorite);
+    }
     bool DeleteHybridFavorite(const std::string& name) { return Delete(name); }
     std::vector<HybridFavorite> GetHybridFavorites();
     HybridFavorite GetHybridFavoriteByName(const std::string& name);

@@ -21,10 +21,10 @@ struct LanguageInfo {
     int IDLang = -1;
     std::string LangName;
     int Lexer = 0;
-    std::string FilePattern;  // patterns separated by ";"
+    std::string FilePattern; // patterns separated by ";"
     int Folds = 0;
     int StyleBits = 0;
-    int DisplayPos = -1;      // negative: no fixed place in the list
+    int DisplayPos = -1; // negative: no fixed place in the list
     std::string ShortName;
 };
 
@@ -49,7 +49,7 @@ public:
     std::array<SStyleInfo, kSlotCount> Styles{};
     bool Loaded = false;
     int IDLang = -1;
-    SharedSettsDB* DB = nullptr;  // not owned
+    SharedSettsDB* DB = nullptr; // not owned
 };
 
 class LanguagesInfo : public SettsBase {

@@ -76,11 +76,14 @@ public:
     bool RemoveAutoCompParamsOfKey(const std::string& key);
 
     // ---- values of a parameter
-    bool GetAutoCompValues(const std::string& key, const std::string& param, std::string& values) const;
+    bool GetAutoCompValues(const std::string& key, const std::string& param,
+                           std::string& values) const;
     bool GetAutoCompValuesList(const std::string& key, const std::string& param,
                                std::vector<std::string>& values) const;
-    bool AddAutoCompValue(const std::string& key, const std::string& param, const std::string& value);
-    bool RemoveAutoCompValue(const std::string& key, const std::string& param, const std::string& value);
+    bool AddAutoCompValue(const std::string& key, const std::string& param,
+                          const std::string& value);
+    bool RemoveAutoCompValue(const std::string& key, const std::string& param,
+                             const std::string& value);
     bool RemoveAutoCompValuesOfParam(const std::string& key, const std::string& param);
     bool RemoveAutoCompValuesOfKey(const std::string& key);
 
@@ -96,12 +99,13 @@ private:
     bool DeleteOfKey(const char* table, int keyId);
 
     int m_idLang = -1;
-    SharedSettsDB* m_pDB = nullptr;  // not owned
+    SharedSettsDB* m_pDB = nullptr; // not owned
     bool m_loaded = false;
-    std::map<int, SKeywords> m_keywords;                          // by KeyIndex
-    std::map<std::string, SAutoKeyword> m_autoKeys;               // by key text
-    std::map<int, std::map<std::string, int>> m_params;           // IDAutoKey -> name -> IDAutoParam
-    std::map<int, std::map<int, std::vector<std::string>>> m_values;  // IDAutoKey -> IDAutoParam -> values
+    std::map<int, SKeywords> m_keywords;                // by KeyIndex
+    std::map<std::string, SAutoKeyword> m_autoKeys;     // by key text
+    std::map<int, std::map<std::string, int>> m_params; // IDAutoKey -> name -> IDAutoParam
+    std::map<int, std::map<int, std::vector<std::string>>>
+        m_values; // IDAutoKey -> IDAutoParam -> values
 };
 
 class LanguagesKeywords : public SettsBase {
@@ -123,5 +127,5 @@ public:
     void ClearLanguageKeywordsMap();
 
 private:
-    std::map<int, std::unique_ptr<LanguageKeywords>> m_languages;  // null: reading failed
+    std::map<int, std::unique_ptr<LanguageKeywords>> m_languages; // null: reading failed
 };

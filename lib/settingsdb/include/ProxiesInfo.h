@@ -17,17 +17,18 @@ class ProxyInfo {
 public:
     void SetProxy(const std::string& name, const std::string& url, const std::string& user,
                   const std::string& pass, int port);
-    void GetProxy(std::string& name, std::string& url, std::string& user, std::string& pass, int& port) const;
+    void GetProxy(std::string& name, std::string& url, std::string& user, std::string& pass,
+                  int& port) const;
     // "host:port/", or with credentials and a user name
     // "user:password@host:port/" with user and password percent-encoded.
     std::string GetProxyURL(bool withCredentials) const;
 
     std::string ProxyName;
-    std::string ProxyUrl;  // host, without port
+    std::string ProxyUrl; // host, without port
     std::string ProxyUser;
     std::string ProxyPass;
     int ProxyPort = 0;
-    int IDProxy = -1;  // -1: not stored
+    int IDProxy = -1; // -1: not stored
 };
 
 using ProxiesList = std::vector<ProxyInfo>;

@@ -26,7 +26,7 @@ public:
 
     std::string ToShow;
     std::string ToOpen;
-    int IsRemote = -1;  // 1 or more: a file on a server
+    int IsRemote = -1; // 1 or more: a file on a server
     int IDRecent = -1;
 };
 
@@ -56,7 +56,8 @@ private:
 
 class TemplateInfo {
 public:
-    void Set(const std::string& name, const std::string& description, const std::string& code, EDataType codeType)
+    void Set(const std::string& name, const std::string& description, const std::string& code,
+             EDataType codeType)
     {
         TemplateName = name;
         Description = description;

@@ -25,7 +25,7 @@ public:
     // 0 or 1.
     int GetInsecureSwitch() const;
 
-    int IDServer = -1;  // -1: not stored yet
+    int IDServer = -1; // -1: not stored yet
     std::string ServerName = "Enter a nickname for this server";
     std::string Url;
     std::string ServerUser;
@@ -33,7 +33,7 @@ public:
     // Kept in memory only; stands in for an empty ServerPass wherever a
     // password is written or compared.
     std::string AlternatePass;
-    int Protocol = 0;  // an EFtpWorkerProtocols value
+    int Protocol = 0; // an EFtpWorkerProtocols value
     std::string localDir;
     std::string remoteDir;
     int port = 21;
@@ -46,7 +46,7 @@ public:
     // Set when reading a row of another application that shares its servers
     // but lets nobody else change them (no bit of 0x33 in its value).
     bool IsForeign = false;
-    int IDApp = -1;  // written as this application's id while -1
+    int IDApp = -1; // written as this application's id while -1
     int CurlSwitches = 0;
 };
 

@@ -46,7 +46,7 @@ struct SFieldInfo {
     // The default as an SQL expression (a text default keeps its quotes);
     // empty when the column has none.
     std::string dflt_value;
-    bool pk = false;  // part of the primary key
+    bool pk = false; // part of the primary key
 };
 
 // The application's row of TApplications.
@@ -67,7 +67,8 @@ public:
     void ReadAppInfo();
     // Creates the row when there is none, else stores the version and those
     // of the four flags whose value is not 1. False when the write failed.
-    bool UpdateAppInfo(const std::string& version, int editor, int servers, int proxies, int templates);
+    bool UpdateAppInfo(const std::string& version, int editor, int servers, int proxies,
+                       int templates);
 
     int IDApp = -1;
     std::string AppName;
@@ -140,13 +141,15 @@ public:
     bool CleanDB();
 
     bool GetTablesList(SharedSettsDB* db, std::vector<std::string>& tables);
-    bool GetFieldsList(SharedSettsDB* db, const std::string& table, std::vector<SFieldInfo>& fields);
+    bool GetFieldsList(SharedSettsDB* db, const std::string& table,
+                       std::vector<SFieldInfo>& fields);
     bool UpgradeTable(SharedSettsDB* seed, SharedSettsDB* db, const std::string& table);
     bool CopyTable(SharedSettsDB* seed, SharedSettsDB* db, const std::string& table);
     bool AddFieldToTable(SharedSettsDB* db, const std::string& table, const SFieldInfo& field);
     // The name matches in any letter case.
     bool TableExists(SharedSettsDB* db, const std::string& table);
-    bool RecordExists(SharedSettsDB* db, const std::string& table, const std::string& keyColumn, int id);
+    bool RecordExists(SharedSettsDB* db, const std::string& table, const std::string& keyColumn,
+                      int id);
 
     // Compares dotted versions number by number, up to the shorter one: 1, 0
     // or -1 (1.0.10 against 1.0 gives 0).
@@ -201,7 +204,8 @@ private:
     std::unique_ptr<SharedSettsDB> NewDataBase();
     bool MergeSeed(const std::string& seedPath, bool setErrors);
     void SetError(const char* text);
-    bool InsertSeedRow(SharedSettsDB* db, const std::string& table, const std::vector<std::string>& columns,
+    bool InsertSeedRow(SharedSettsDB* db, const std::string& table,
+                       const std::vector<std::string>& columns,
                        const std::vector<std::string>& values, bool tolerateConstraint);
 
     std::string m_globalsKey;

@@ -26,16 +26,16 @@ class CEncrypter2;
 
 // The kind of a stored value.
 enum EDataType : int {
-    EDT_INTEGER = 0,  // an integer written as decimal text
+    EDT_INTEGER = 0, // an integer written as decimal text
     EDT_TEXT = 2,
 };
 
 // One cached row of TGlobalSettings.
 struct SGlobalData {
-    bool encrypted = false;  // GlobalEncrypt was 1 (or the row was inserted encrypted)
-    std::string value;       // the plain value, already decrypted
+    bool encrypted = false; // GlobalEncrypt was 1 (or the row was inserted encrypted)
+    std::string value;      // the plain value, already decrypted
     EDataType format = EDT_TEXT;
-    int id = 0;              // IDGlobal
+    int id = 0; // IDGlobal
 };
 
 // Decimal text of an integer, for value lists.
@@ -79,7 +79,8 @@ public:
     std::string GetFieldNameQuery(int column);
     // The empty text when there is no cursor; the default, not decrypted, for
     // NULL and on failure.
-    std::string GetStringFieldQuery(const std::string& field, const std::string& def = std::string());
+    std::string GetStringFieldQuery(const std::string& field,
+                                    const std::string& def = std::string());
     std::string GetStringFieldQueryFromTable(const std::string& table, const std::string& field,
                                              const std::string& def = std::string());
     int GetIntFieldQuery(const std::string& field, int def = 0);
@@ -88,7 +89,8 @@ public:
     // ---- reading through a cursor of the caller's own (nested reads)
     bool ExecAndReturnQuery(const std::string& sql, CppSQLite3Query& query);
     std::string GetStringFieldUsingQuery(CppSQLite3Query& query, const std::string& table,
-                                         const std::string& field, const std::string& def = std::string());
+                                         const std::string& field,
+                                         const std::string& def = std::string());
     int GetIntFieldUsingQuery(CppSQLite3Query& query, const std::string& field, int def = 0);
 
     // ---- statements
@@ -127,7 +129,8 @@ public:
     int GetGlobalSettingAsInt(const std::string& name, int def);
     // Inserts or updates the row; false when the statement failed or an
     // encrypted value was asked for without a globals key.
-    bool SetGlobalSetting(const std::string& name, const std::string& value, bool encrypt, EDataType format);
+    bool SetGlobalSetting(const std::string& name, const std::string& value, bool encrypt,
+                          EDataType format);
     bool SetGlobalSetting(const std::string& name, int value, bool encrypt);
 
     // The password derived from the per-installation number (stored as
@@ -156,25 +159,25 @@ private:
     bool ChooseColumnKey();
     // Encrypts the value when the column is listed; false (and nothing to
     // write) when it is listed but there is no column key.
-    bool EncryptListed(int position, const std::string& column, std::string& value, const char* operation,
-                       const std::string& table);
+    bool EncryptListed(int position, const std::string& column, std::string& value,
+                       const char* operation, const std::string& table);
     void Fail(const std::string& diagnostic, int code);
     void ResetState();
     bool StartQuery(const std::string& table, const std::string& sql);
-    std::string ReadString(CppSQLite3Query& query, const std::string& table, const std::string& field,
-                           const std::string& def);
+    std::string ReadString(CppSQLite3Query& query, const std::string& table,
+                           const std::string& field, const std::string& def);
     int ReadInt(CppSQLite3Query& query, const std::string& field, int def);
     const CEncrypter2* GlobalsCipher();
     bool GlobalUnreadable(const SGlobalData& entry) const;
     bool RewriteEncryptedColumns(const CEncrypter2* newCipher);
 
     std::vector<std::string> m_encryptedTables;
-    std::vector<std::vector<std::string>> m_encryptedFields;  // one list per encrypted table
+    std::vector<std::vector<std::string>> m_encryptedFields; // one list per encrypted table
     bool m_globalsLoaded = false;
     std::map<std::string, SGlobalData> m_globals;
     std::unique_ptr<CppSQLite3DB> m_pDB;
-    std::unique_ptr<CppSQLite3Query> m_pQuery;  // the current cursor
-    std::string m_queryTable;                   // decides decryption for the current cursor
+    std::unique_ptr<CppSQLite3Query> m_pQuery; // the current cursor
+    std::string m_queryTable;                  // decides decryption for the current cursor
     int m_lastError = 0;
     std::unique_ptr<CEncrypter2> m_pColumnCipher;
     std::unique_ptr<CEncrypter2> m_pGlobalsCipher;

@@ -15,13 +15,13 @@
 #include <vector>
 
 struct SnippetInfo {
-    int IDSnippet = -1;  // negative: not stored yet
+    int IDSnippet = -1; // negative: not stored yet
     int IDLang = -1;
     std::string Label;
     std::string Description;
     std::string Value;
-    int CursorPos = -1;  // -1: no position
-    bool IsUserSnippet = true;  // false for a snippet of TSnippets
+    int CursorPos = -1;        // -1: no position
+    bool IsUserSnippet = true; // false for a snippet of TSnippets
 };
 
 class SnippetsInfo : public SettsBase {

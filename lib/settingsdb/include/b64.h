@@ -14,18 +14,19 @@ enum B64_RC : int {
 
 // Flags of b64_encode2: the low four bits choose the line length.
 enum : unsigned {
-    B64_F_LINE_LEN_USE_PARAM = 0x0000, // the given line length (multiple of 4; negative: 64; 0: none)
-    B64_F_LINE_LEN_INFINITE = 0x0001,  // no line breaks
-    B64_F_LINE_LEN_64 = 0x0002,        // lines of 64 characters
-    B64_F_LINE_LEN_76 = 0x0003,        // lines of 76 characters
+    B64_F_LINE_LEN_USE_PARAM =
+        0x0000, // the given line length (multiple of 4; negative: 64; 0: none)
+    B64_F_LINE_LEN_INFINITE = 0x0001, // no line breaks
+    B64_F_LINE_LEN_64 = 0x0002,       // lines of 64 characters
+    B64_F_LINE_LEN_76 = 0x0003,       // lines of 76 characters
     B64_F_LINE_LEN_MASK = 0x000F,
 };
 
 // Flags of b64_decode2: by default every character outside the alphabet is
 // skipped; carriage return and line feed are always skipped.
 enum : unsigned {
-    B64_F_STOP_ON_UNKNOWN_CHAR = 0x0100,   // other characters outside the alphabet are errors
-    B64_F_STOP_ON_UNEXPECTED_WS = 0x0200,  // blank, tab, backspace and vertical tab are errors
+    B64_F_STOP_ON_UNKNOWN_CHAR = 0x0100,  // other characters outside the alphabet are errors
+    B64_F_STOP_ON_UNEXPECTED_WS = 0x0200, // blank, tab, backspace and vertical tab are errors
     B64_F_STOP_ON_BAD_CHAR = 0x0300,
 };
 

@@ -57,36 +57,66 @@ CppSQLite3Exception::~CppSQLite3Exception()
 const char* CppSQLite3Exception::errorCodeAsString(int nErrCode)
 {
     switch (nErrCode) {
-    case SQLITE_OK: return "SQLITE_OK";
-    case SQLITE_ERROR: return "SQLITE_ERROR";
-    case SQLITE_INTERNAL: return "SQLITE_INTERNAL";
-    case SQLITE_PERM: return "SQLITE_PERM";
-    case SQLITE_ABORT: return "SQLITE_ABORT";
-    case SQLITE_BUSY: return "SQLITE_BUSY";
-    case SQLITE_LOCKED: return "SQLITE_LOCKED";
-    case SQLITE_NOMEM: return "SQLITE_NOMEM";
-    case SQLITE_READONLY: return "SQLITE_READONLY";
-    case SQLITE_INTERRUPT: return "SQLITE_INTERRUPT";
-    case SQLITE_IOERR: return "SQLITE_IOERR";
-    case SQLITE_CORRUPT: return "SQLITE_CORRUPT";
-    case SQLITE_NOTFOUND: return "SQLITE_NOTFOUND";
-    case SQLITE_FULL: return "SQLITE_FULL";
-    case SQLITE_CANTOPEN: return "SQLITE_CANTOPEN";
-    case SQLITE_PROTOCOL: return "SQLITE_PROTOCOL";
-    case SQLITE_EMPTY: return "SQLITE_EMPTY";
-    case SQLITE_SCHEMA: return "SQLITE_SCHEMA";
-    case SQLITE_TOOBIG: return "SQLITE_TOOBIG";
-    case SQLITE_CONSTRAINT: return "SQLITE_CONSTRAINT";
-    case SQLITE_MISMATCH: return "SQLITE_MISMATCH";
-    case SQLITE_MISUSE: return "SQLITE_MISUSE";
-    case SQLITE_NOLFS: return "SQLITE_NOLFS";
-    case SQLITE_AUTH: return "SQLITE_AUTH";
-    case SQLITE_FORMAT: return "SQLITE_FORMAT";
-    case SQLITE_RANGE: return "SQLITE_RANGE";
-    case SQLITE_ROW: return "SQLITE_ROW";
-    case SQLITE_DONE: return "SQLITE_DONE";
-    case CPPSQLITE_ERROR: return "CPPSQLITE_ERROR";
-    default: return "UNKNOWN_ERROR";
+    case SQLITE_OK:
+        return "SQLITE_OK";
+    case SQLITE_ERROR:
+        return "SQLITE_ERROR";
+    case SQLITE_INTERNAL:
+        return "SQLITE_INTERNAL";
+    case SQLITE_PERM:
+        return "SQLITE_PERM";
+    case SQLITE_ABORT:
+        return "SQLITE_ABORT";
+    case SQLITE_BUSY:
+        return "SQLITE_BUSY";
+    case SQLITE_LOCKED:
+        return "SQLITE_LOCKED";
+    case SQLITE_NOMEM:
+        return "SQLITE_NOMEM";
+    case SQLITE_READONLY:
+        return "SQLITE_READONLY";
+    case SQLITE_INTERRUPT:
+        return "SQLITE_INTERRUPT";
+    case SQLITE_IOERR:
+        return "SQLITE_IOERR";
+    case SQLITE_CORRUPT:
+        return "SQLITE_CORRUPT";
+    case SQLITE_NOTFOUND:
+        return "SQLITE_NOTFOUND";
+    case SQLITE_FULL:
+        return "SQLITE_FULL";
+    case SQLITE_CANTOPEN:
+        return "SQLITE_CANTOPEN";
+    case SQLITE_PROTOCOL:
+        return "SQLITE_PROTOCOL";
+    case SQLITE_EMPTY:
+        return "SQLITE_EMPTY";
+    case SQLITE_SCHEMA:
+        return "SQLITE_SCHEMA";
+    case SQLITE_TOOBIG:
+        return "SQLITE_TOOBIG";
+    case SQLITE_CONSTRAINT:
+        return "SQLITE_CONSTRAINT";
+    case SQLITE_MISMATCH:
+        return "SQLITE_MISMATCH";
+    case SQLITE_MISUSE:
+        return "SQLITE_MISUSE";
+    case SQLITE_NOLFS:
+        return "SQLITE_NOLFS";
+    case SQLITE_AUTH:
+        return "SQLITE_AUTH";
+    case SQLITE_FORMAT:
+        return "SQLITE_FORMAT";
+    case SQLITE_RANGE:
+        return "SQLITE_RANGE";
+    case SQLITE_ROW:
+        return "SQLITE_ROW";
+    case SQLITE_DONE:
+        return "SQLITE_DONE";
+    case CPPSQLITE_ERROR:
+        return "CPPSQLITE_ERROR";
+    default:
+        return "UNKNOWN_ERROR";
     }
 }
 
@@ -217,8 +247,7 @@ CppSQLite3Binary::~CppSQLite3Binary()
 }
 
 CppSQLite3Binary::CppSQLite3Binary(CppSQLite3Binary&& other) noexcept
-    : mpBuf(takePointer(other.mpBuf)),
-      mnBinaryLen(std::exchange(other.mnBinaryLen, 0)),
+    : mpBuf(takePointer(other.mpBuf)), mnBinaryLen(std::exchange(other.mnBinaryLen, 0)),
       mnBufferLen(std::exchange(other.mnBufferLen, 0)),
       mnEncodedLen(std::exchange(other.mnEncodedLen, 0)),
       mbEncoded(std::exchange(other.mbEncoded, false))
@@ -337,7 +366,8 @@ CppSQLite3Query::CppSQLite3Query()
 }
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* pDB, sqlite3_stmt* pVM, bool bEof, bool bOwnVM)
-    : mpDB(pDB), mpVM(pVM), mbEof(bEof), mnCols(pVM ? sqlite3_column_count(pVM) : 0), mbOwnVM(bOwnVM)
+    : mpDB(pDB), mpVM(pVM), mbEof(bEof), mnCols(pVM ? sqlite3_column_count(pVM) : 0),
+      mbOwnVM(bOwnVM)
 {
 }
 
@@ -561,9 +591,7 @@ void CppSQLite3Query::finalize()
 // ---------------------------------------------------------------------------
 // CppSQLite3Table
 
-CppSQLite3Table::CppSQLite3Table() : mnCols(0), mnRows(0), mnCurrentRow(0), mpaszResults(nullptr)
-{
-}
+CppSQLite3Table::CppSQLite3Table() : mnCols(0), mnRows(0), mnCurrentRow(0), mpaszResults(nullptr) {}
 
 CppSQLite3Table::CppSQLite3Table(char** paszResults, int nRows, int nCols)
     : mnCols(nCols), mnRows(nRows), mnCurrentRow(0), mpaszResults(paszResults)
@@ -725,13 +753,9 @@ void CppSQLite3Table::setRow(int nRow)
 // ---------------------------------------------------------------------------
 // CppSQLite3Statement
 
-CppSQLite3Statement::CppSQLite3Statement() : mpDB(nullptr), mpVM(nullptr)
-{
-}
+CppSQLite3Statement::CppSQLite3Statement() : mpDB(nullptr), mpVM(nullptr) {}
 
-CppSQLite3Statement::CppSQLite3Statement(sqlite3* pDB, sqlite3_stmt* pVM) : mpDB(pDB), mpVM(pVM)
-{
-}
+CppSQLite3Statement::CppSQLite3Statement(sqlite3* pDB, sqlite3_stmt* pVM) : mpDB(pDB), mpVM(pVM) {}
 
 CppSQLite3Statement::CppSQLite3Statement(CppSQLite3Statement& rStatement) : CppSQLite3Statement()
 {
@@ -886,9 +910,7 @@ void CppSQLite3Statement::finalize()
 // ---------------------------------------------------------------------------
 // CppSQLite3DB
 
-CppSQLite3DB::CppSQLite3DB() : mpDB(nullptr), mnBusyTimeoutMs(kDefaultBusyTimeoutMs)
-{
-}
+CppSQLite3DB::CppSQLite3DB() : mpDB(nullptr), mnBusyTimeoutMs(kDefaultBusyTimeoutMs) {}
 
 CppSQLite3DB::~CppSQLite3DB()
 {

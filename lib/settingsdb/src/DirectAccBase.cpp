@@ -10,13 +10,14 @@
 
 // One error trace line, written where the failure was caught so that the line
 // names the operation and its source line.
-#define DIRECTACC_TRACE_ERROR(message)                                                          \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, TS_ERROR,    \
+#define DIRECTACC_TRACE_ERROR(message)                                                             \
+    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()),   \
+                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, TS_ERROR,      \
                                            (message))
 
-#define DIRECTACC_TRACE_EXCEPTION(e) \
-    DIRECTACC_TRACE_ERROR(wxString::Format("%d : %s", (e).errorCode(), wxString::FromUTF8((e).errorMessage())))
+#define DIRECTACC_TRACE_EXCEPTION(e)                                                               \
+    DIRECTACC_TRACE_ERROR(                                                                         \
+        wxString::Format("%d : %s", (e).errorCode(), wxString::FromUTF8((e).errorMessage())))
 
 namespace {
 
@@ -62,7 +63,8 @@ bool DirectAccBase::Init(const wxString& path, bool deleteFirst)
             // Opening the old file after a failed delete would hand back the
             // old content to a caller that asked for a fresh database.
             if (wxFileExists(target) && !wxRemoveFile(target))
-                throw CppSQLite3Exception(CPPSQLITE_ERROR, "Unable to delete the database file before opening it");
+                throw CppSQLite3Exception(CPPSQLITE_ERROR,
+                                          "Unable to delete the database file before opening it");
         }
         m_db.open(file.data());
         return true;
@@ -168,7 +170,8 @@ int32_t DirectAccBase::ExecScalar(int32_t number, const VParamList* params)
         cursor.finalize();
     }
     if (!haveValue) {
-        DIRECTACC_TRACE_ERROR("Invalid precompiled scalar query: no result set or no fileds in result.");
+        DIRECTACC_TRACE_ERROR(
+            "Invalid precompiled scalar query: no result set or no fileds in result.");
         return -1;
     }
     // A statement left on its first row keeps a read transaction open, which

@@ -40,9 +40,25 @@ const Switch kSwitches[] = {
 };
 
 enum SwitchIndex {
-    kSyntax, kFold, kIndent, kOverType, kReadOnly, kWrapMode, kDisplayEOL, kIndentGuide, kLineNumber,
-    kLongLine, kWhiteSpace, kDnd, kAutoCompQuotes, kAutoCompCloseTags, kAutoComp, kMultipleAutoComp,
-    kWrapInQuotes, kEditOpenAndEnd, kSwitchCount
+    kSyntax,
+    kFold,
+    kIndent,
+    kOverType,
+    kReadOnly,
+    kWrapMode,
+    kDisplayEOL,
+    kIndentGuide,
+    kLineNumber,
+    kLongLine,
+    kWhiteSpace,
+    kDnd,
+    kAutoCompQuotes,
+    kAutoCompCloseTags,
+    kAutoComp,
+    kMultipleAutoComp,
+    kWrapInQuotes,
+    kEditOpenAndEnd,
+    kSwitchCount
 };
 static_assert(kSwitchCount == std::size(kSwitches));
 
@@ -68,8 +84,8 @@ void EditorCommon::ReadFromDB()
     if (m_loaded || !m_pDB)
         return;
     CppSQLite3Buffer sql;
-    sql.format("SELECT * FROM %s WHERE %s=%d AND %s=%d", kConfigTable, "IDApp", m_appId, "IDEditorCommon",
-               m_idEditorCommon);
+    sql.format("SELECT * FROM %s WHERE %s=%d AND %s=%d", kConfigTable, "IDApp", m_appId,
+               "IDEditorCommon", m_idEditorCommon);
     if (!m_pDB->ExecQuery(kConfigTable, sql.text()))
         return;
     while (!m_pDB->EndOfQuery()) {
@@ -96,14 +112,14 @@ bool EditorCommon::WriteToDB()
     for (auto& [key, entry] : m_settings) {
         CppSQLite3Buffer sql;
         if (entry.stored) {
-            sql.format("UPDATE %s SET %s=%Q, %s=%d WHERE %s=%Q AND %s=%d AND %s=%d;", kConfigTable, "ECValue",
-                       entry.value.c_str(), "ECFormat", entry.format, "ECName", key.c_str(), "IDApp", m_appId,
-                       "IDEditorCommon", m_idEditorCommon);
+            sql.format("UPDATE %s SET %s=%Q, %s=%d WHERE %s=%Q AND %s=%d AND %s=%d;", kConfigTable,
+                       "ECValue", entry.value.c_str(), "ECFormat", entry.format, "ECName",
+                       key.c_str(), "IDApp", m_appId, "IDEditorCommon", m_idEditorCommon);
             allWritten = m_pDB->ExecDML(sql.text()) && allWritten;
         } else {
-            sql.format("INSERT INTO %s (%s, %s, %s, %s, %s) VALUES ( %d, %d, %Q, %Q, %d );", kConfigTable,
-                       "IDEditorCommon", "IDApp", "ECName", "ECValue", "ECFormat", m_idEditorCommon, m_appId,
-                       key.c_str(), entry.value.c_str(), entry.format);
+            sql.format("INSERT INTO %s (%s, %s, %s, %s, %s) VALUES ( %d, %d, %Q, %Q, %d );",
+                       kConfigTable, "IDEditorCommon", "IDApp", "ECName", "ECValue", "ECFormat",
+                       m_idEditorCommon, m_appId, key.c_str(), entry.value.c_str(), entry.format);
             // A row that was not inserted must be inserted next time, not
             // updated: an update would find no row and the value would be lost.
             if (m_pDB->ExecDML(sql.text())) {
@@ -152,14 +168,14 @@ void EditorCommon::SetValue(const std::string& key, bool value)
         WriteToDB();
 }
 
-#define QV_EDITOR_SWITCH(Getter, Setter, index)                                      \
-    bool EditorCommon::Getter()                                                        \
-    {                                                                                  \
-        return GetBoolValue(kSwitches[index].key, kSwitches[index].def);               \
-    }                                                                                  \
-    void EditorCommon::Setter(bool on)                                                 \
-    {                                                                                  \
-        SetValue(kSwitches[index].key, on);                                            \
+#define QV_EDITOR_SWITCH(Getter, Setter, index)                                                    \
+    bool EditorCommon::Getter()                                                                    \
+    {                                                                                              \
+        return GetBoolValue(kSwitches[index].key, kSwitches[index].def);                           \
+    }                                                                                              \
+    void EditorCommon::Setter(bool on)                                                             \
+    {                                                                                              \
+        SetValue(kSwitches[index].key, on);                                                        \
     }
 
 QV_EDITOR_SWITCH(GetSyntaxEnable, SetSyntaxEnable, kSyntax)
@@ -259,9 +275,9 @@ bool EditorTypesInfo::WriteTypeInfoToDB(EditorTypeInfo& type)
 {
     if (!m_pDB)
         return false;
-    static const std::vector<std::string> columns = {"IDApp", "TypeIndex", "TypeName", "Foreground",
-                                                     "Background", "Fontname", "Fontsize", "FontStyle",
-                                                     "LetterCase", "IDLang"};
+    static const std::vector<std::string> columns = {
+        "IDApp",    "TypeIndex", "TypeName",  "Foreground", "Background",
+        "Fontname", "Fontsize",  "FontStyle", "LetterCase", "IDLang"};
     const std::vector<std::string> values = {"-1",
                                              IntToStr(type.TypeIndex),
                                              type.TypeName,
@@ -378,19 +394,20 @@ bool EditorExtraSettings::WriteToDB()
 {
     if (!m_pDB || m_settings.empty())
         return false;
-    static const std::vector<std::string> columns = {"IDLang", "SettName", "DisplayName", "Foreground",
-                                                     "Background", "Fontname", "Fontsize", "Fontstyle"};
+    static const std::vector<std::string> columns = {"IDLang",     "SettName",   "DisplayName",
+                                                     "Foreground", "Background", "Fontname",
+                                                     "Fontsize",   "Fontstyle"};
     const bool inTransaction = m_pDB->BeginTransaction();
     bool allWritten = true;
     for (const auto& [lang, settings] : m_settings) {
         for (const auto& [name, s] : settings) {
-            const std::vector<std::string> values = {IntToStr(s.IDLang), s.SettName,
-                                                     s.DisplayName,      IntToStr(s.Foreground),
-                                                     IntToStr(s.Background), s.Fontname,
-                                                     IntToStr(s.Fontsize), IntToStr(s.Fontstyle)};
+            const std::vector<std::string> values = {
+                IntToStr(s.IDLang),     s.SettName, s.DisplayName,        IntToStr(s.Foreground),
+                IntToStr(s.Background), s.Fontname, IntToStr(s.Fontsize), IntToStr(s.Fontstyle)};
             CppSQLite3Buffer where;
             where.format("%s=%d AND %s=%Q", "IDLang", s.IDLang, "SettName", s.SettName.c_str());
-            allWritten = m_pDB->UpdateTable(kExtraTable, columns, values, where.text()) && allWritten;
+            allWritten =
+                m_pDB->UpdateTable(kExtraTable, columns, values, where.text()) && allWritten;
         }
     }
     if (inTransaction && !m_pDB->CommitTransaction()) {

@@ -19,7 +19,8 @@ CEncrypter2::CEncrypter2(const std::string& key)
 
 CEncrypter2::CEncrypter2(const unsigned char* key, std::size_t length)
 {
-    if (key == nullptr || length == 0) return;
+    if (key == nullptr || length == 0)
+        return;
     m_key.assign(reinterpret_cast<const char*>(key), length);
     m_pBlowFish = std::make_unique<CBlowFish>(key, length, SBlock(0, 0));
 }
@@ -28,7 +29,8 @@ CEncrypter2::~CEncrypter2() = default;
 
 std::string CEncrypter2::Encrypt(const std::string& text) const
 {
-    if (!m_pBlowFish || text.empty()) return {};
+    if (!m_pBlowFish || text.empty())
+        return {};
 
     // Always 1 to 8 pad bytes, so a reader can find where the text ends.
     const std::size_t n = text.size();
@@ -44,7 +46,8 @@ std::string CEncrypter2::Encrypt(const std::string& text) const
 
 std::string CEncrypter2::DeEncrypt(const std::string& cipherText) const
 {
-    if (!m_pBlowFish || cipherText.empty()) return {};
+    if (!m_pBlowFish || cipherText.empty())
+        return {};
 
     // The buffer is sized from the character count, line breaks included;
     // whatever the decoder leaves unwritten reads as padding.

@@ -83,7 +83,8 @@ int ExtraSettings::GetProgramSettingAsInt(const std::string& name, int def)
     return leadingInt(it->second.value);
 }
 
-std::string ExtraSettings::GetProgramSettingAsString(const std::string& name, const std::string& def)
+std::string ExtraSettings::GetProgramSettingAsString(const std::string& name,
+                                                     const std::string& def)
 {
     ReadFromDB();
     const auto it = m_settings.find(name);
@@ -92,7 +93,8 @@ std::string ExtraSettings::GetProgramSettingAsString(const std::string& name, co
     return it->second.value;
 }
 
-bool ExtraSettings::SetProgramSetting(const std::string& name, const std::string& value, EDataType format)
+bool ExtraSettings::SetProgramSetting(const std::string& name, const std::string& value,
+                                      EDataType format)
 {
     ReadFromDB();
     const auto it = m_settings.find(name);
@@ -117,7 +119,8 @@ bool ExtraSettings::SetProgramSetting(const std::string& name, int value)
     return SetProgramSetting(name, IntToStr(value), EDT_INTEGER);
 }
 
-int ExtraSettings::InsertSettingInDb(const std::string& name, const std::string& value, EDataType format)
+int ExtraSettings::InsertSettingInDb(const std::string& name, const std::string& value,
+                                     EDataType format)
 {
     if (!m_pDB)
         return -1;
@@ -127,7 +130,8 @@ int ExtraSettings::InsertSettingInDb(const std::string& name, const std::string&
     return m_pDB->LastRowId();
 }
 
-bool ExtraSettings::UpdateSettingInDb(int id, const std::string& name, const std::string& value, EDataType format)
+bool ExtraSettings::UpdateSettingInDb(int id, const std::string& name, const std::string& value,
+                                      EDataType format)
 {
     if (!m_pDB)
         return false;

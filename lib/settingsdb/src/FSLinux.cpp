@@ -7,10 +7,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <cwctype>
-#include <locale.h>
 #include <vector>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -99,7 +99,8 @@ std::string homeOf(const std::string& user)
     std::vector<char> buf(16384);
     struct passwd pw {};
     struct passwd* found = nullptr;
-    if (getpwnam_r(user.c_str(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    if (getpwnam_r(user.c_str(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir)
         return found->pw_dir;
     return std::string();
 }
@@ -203,7 +204,8 @@ bool FSLinux::CopyFile(const std::string& source, const std::string& destination
     if (folder.empty())
         folder = ".";
     const size_t slash = destination.find_last_of('/');
-    const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+    const std::string name =
+        slash == std::string::npos ? destination : destination.substr(slash + 1);
     std::string tmpl = folder + (folder.back() == '/' ? "" : "/") + "." + name + ".XXXXXX";
     std::vector<char> tmpName(tmpl.begin(), tmpl.end());
     tmpName.push_back('\0');
@@ -248,7 +250,8 @@ bool FSLinux::ExpandTilde(std::string& path)
     if (path.empty() || path[0] != '~')
         return true;
     const size_t slash = path.find('/');
-    const std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    const std::string user =
+        path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
     const std::string home = user.empty() ? currentHome() : homeOf(user);
     if (home.empty())
         return true;
@@ -303,12 +306,17 @@ bool FSLinux::GetFileContents(const std::string& path, std::string& contents)
     if (!readAll(in.get(), bytes))
         return false;
 
-    const auto starts = [&bytes](const char* bom, size_t n) { return bytes.size() >= n && bytes.compare(0, n, bom, n) == 0; };
-    if (starts("\xEF\xBB\xBF", 3) && convertToUtf8(wxConvUTF8, bytes.data() + 3, bytes.size() - 3, contents))
+    const auto starts = [&bytes](const char* bom, size_t n) {
+        return bytes.size() >= n && bytes.compare(0, n, bom, n) == 0;
+    };
+    if (starts("\xEF\xBB\xBF", 3) &&
+        convertToUtf8(wxConvUTF8, bytes.data() + 3, bytes.size() - 3, contents))
         return true;
-    if (starts("\xFF\xFE", 2) && convertToUtf8(wxMBConvUTF16LE(), bytes.data() + 2, bytes.size() - 2, contents))
+    if (starts("\xFF\xFE", 2) &&
+        convertToUtf8(wxMBConvUTF16LE(), bytes.data() + 2, bytes.size() - 2, contents))
         return true;
-    if (starts("\xFE\xFF", 2) && convertToUtf8(wxMBConvUTF16BE(), bytes.data() + 2, bytes.size() - 2, contents))
+    if (starts("\xFE\xFF", 2) &&
+        convertToUtf8(wxMBConvUTF16BE(), bytes.data() + 2, bytes.size() - 2, contents))
         return true;
     std::wstring wide;
     if (decode(wxConvUTF8, bytes.data(), bytes.size(), wide)) {

@@ -37,7 +37,10 @@ template <>
 struct Table<RemoteFavorite> {
     static constexpr const char* name = "TRemoteFavorites";
     static constexpr const char* key = "IDRemoteFavorite";
-    static std::vector<std::string> columns() { return {"IDApp", "IDServer", "RemoteFolder", "NickName"}; }
+    static std::vector<std::string> columns()
+    {
+        return {"IDApp", "IDServer", "RemoteFolder", "NickName"};
+    }
     static std::vector<std::string> values(int appId, const RemoteFavorite& f)
     {
         return {IntToStr(appId), IntToStr(f.IDServer), f.RemoteFolder, f.NickName};
@@ -65,7 +68,8 @@ struct Table<HybridFavorite> {
     }
     static std::vector<std::string> values(int appId, const HybridFavorite& f)
     {
-        return {IntToStr(appId), IntToStr(f.IDLocalFavorite), IntToStr(f.IDRemoteFavorite), f.NickName};
+        return {IntToStr(appId), IntToStr(f.IDLocalFavorite), IntToStr(f.IDRemoteFavorite),
+                f.NickName};
     }
     static HybridFavorite read(SharedSettsDB& db)
     {
@@ -195,7 +199,8 @@ bool FavoritesList<Record>::DeleteRowsWith(const char* column, int id)
     if (!m_pDB)
         return false;
     CppSQLite3Buffer sql;
-    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d", Table<Record>::name, "IDApp", m_appId, column, id);
+    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d", Table<Record>::name, "IDApp", m_appId,
+               column, id);
     if (!m_pDB->ExecDML(sql.text()))
         return false;
     m_loaded = false;
@@ -266,7 +271,8 @@ RemoteFavorite RemoteFavorites::GetRemoteFavoriteById(int id)
     return f ? *f : RemoteFavorite();
 }
 
-RemoteFavorite RemoteFavorites::GetRemoteFavoriteByServerPath(int idServer, const std::string& folder)
+RemoteFavorite RemoteFavorites::GetRemoteFavoriteByServerPath(int idServer,
+                                                              const std::string& folder)
 {
     ReadFromDB();
     return firstOr(m_list, [idServer, &folder](const RemoteFavorite& f) {

@@ -79,7 +79,7 @@ bool randomBytes(unsigned char* out, size_t size)
 bool newKey(std::string& key)
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr unsigned kAlphabetSize = sizeof alphabet - 1;  // 62
+    constexpr unsigned kAlphabetSize = sizeof alphabet - 1; // 62
     // Bytes from 248 on are dropped so that every character is equally likely.
     constexpr unsigned kLimit = 256 - 256 % kAlphabetSize;
     key.clear();
@@ -124,7 +124,7 @@ Publish publish(const std::string& path, const std::string& key)
     std::string tmpl = folder + (folder.back() == '/' ? "" : "/") + ".SharedSettings.key.XXXXXX";
     std::vector<char> tmpName(tmpl.begin(), tmpl.end());
     tmpName.push_back('\0');
-    const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);  // O_EXCL, mode 0600
+    const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC); // O_EXCL, mode 0600
     if (fd < 0)
         return Publish::failed;
     bool ok = writeAll(fd, key + "\n") && ::fsync(fd) == 0;

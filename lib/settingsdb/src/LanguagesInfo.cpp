@@ -111,13 +111,15 @@ bool LanguagesInfo::WriteToDB()
 {
     if (!m_pDB || m_languages.empty())
         return false;
-    static const std::vector<std::string> columns = {"IDLang",    "LangName",   "Lexer",     "FilePattern",
-                                                     "Folds",     "StyleBits",  "DisplayPos", "ShortName"};
+    static const std::vector<std::string> columns = {"IDLang",      "LangName", "Lexer",
+                                                     "FilePattern", "Folds",    "StyleBits",
+                                                     "DisplayPos",  "ShortName"};
     const bool inTransaction = m_pDB->BeginTransaction();
     bool allWritten = true;
     for (const auto& [id, l] : m_languages) {
-        const std::vector<std::string> values = {IntToStr(l.IDLang), l.LangName,           IntToStr(l.Lexer),
-                                                 l.FilePattern,      IntToStr(l.Folds),    IntToStr(l.StyleBits),
+        const std::vector<std::string> values = {IntToStr(l.IDLang),     l.LangName,
+                                                 IntToStr(l.Lexer),      l.FilePattern,
+                                                 IntToStr(l.Folds),      IntToStr(l.StyleBits),
                                                  IntToStr(l.DisplayPos), l.ShortName};
         CppSQLite3Buffer where;
         where.format("%s=%d", "IDLang", id);
@@ -155,7 +157,8 @@ int LanguagesInfo::GetLangIdByExtension(const std::string& fileName)
     ReadFromDB();
     const size_t dot = fileName.rfind('.');
     const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+    const std::string extension =
+        dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
     const std::string stemAnyExtension = stem + ".*";
     const std::string anyStemExtension = "*." + extension;
 
@@ -166,8 +169,8 @@ int LanguagesInfo::GetLangIdByExtension(const std::string& fileName)
                 fallback = id;
                 continue;
             }
-            if (sameText(pattern, fileName) || sameText(pattern, stemAnyExtension)
-                || sameText(pattern, anyStemExtension))
+            if (sameText(pattern, fileName) || sameText(pattern, stemAnyExtension) ||
+                sameText(pattern, anyStemExtension))
                 return id;
         }
     }

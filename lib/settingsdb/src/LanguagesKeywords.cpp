@@ -59,8 +59,10 @@ bool LanguageKeywords::ReadKeywordSets()
 {
     m_keywords.clear();
     CppSQLite3Buffer sql;
-    sql.format("SELECT DISTINCT %s, %s FROM %s JOIN %s on %s.%s = %s.%s WHERE %s=%d ORDER BY %s,%s ASC", "KeyIndex",
-               "Value", kSets, kWords, kSets, "IDKey", kWords, "IDKey", "IDLang", m_idLang, "KeyIndex", "Value");
+    sql.format(
+        "SELECT DISTINCT %s, %s FROM %s JOIN %s on %s.%s = %s.%s WHERE %s=%d ORDER BY %s,%s ASC",
+        "KeyIndex", "Value", kSets, kWords, kSets, "IDKey", kWords, "IDKey", "IDLang", m_idLang,
+        "KeyIndex", "Value");
     if (!m_pDB->ExecQuery(sql.text()))
         return false;
     while (!m_pDB->EndOfQuery()) {
@@ -125,8 +127,8 @@ bool LanguageKeywords::ReadAutoValues()
 {
     m_values.clear();
     CppSQLite3Buffer sql;
-    sql.format("SELECT * FROM %s WHERE %s=%d ORDER BY %s, %s, %s ASC", kValues, "IDLang", m_idLang, "IDAutoKey",
-               "IDParam", "Value");
+    sql.format("SELECT * FROM %s WHERE %s=%d ORDER BY %s, %s, %s ASC", kValues, "IDLang", m_idLang,
+               "IDAutoKey", "IDParam", "Value");
     if (!m_pDB->ExecQuery(kValues, sql.text()))
         return false;
     while (!m_pDB->EndOfQuery()) {
@@ -167,7 +169,8 @@ int LanguageKeywords::KeySetId(int keyIndex)
     if (!m_pDB)
         return -1;
     CppSQLite3Buffer sql;
-    sql.format("SELECT %s FROM %s WHERE %s=%d AND %s=%d", "IDKey", kSets, "IDLang", m_idLang, "KeyIndex", keyIndex);
+    sql.format("SELECT %s FROM %s WHERE %s=%d AND %s=%d", "IDKey", kSets, "IDLang", m_idLang,
+               "KeyIndex", keyIndex);
     return m_pDB->ExecScalar(sql.text(), -1);
 }
 
@@ -196,7 +199,8 @@ bool LanguageKeywords::RemoveKeyWord(int keyIndex, const std::string& word)
     if (setId == -1)
         return true;
     CppSQLite3Buffer sql;
-    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%Q", kWords, "IDKey", setId, "Value", word.c_str());
+    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%Q", kWords, "IDKey", setId, "Value",
+               word.c_str());
     if (!m_pDB->ExecDML(sql.text()))
         return false;
     std::vector<std::string>& words = it->second.Words;
@@ -256,7 +260,8 @@ bool LanguageKeywords::DeleteOfKey(const char* table, int keyId)
     if (!m_pDB)
         return false;
     CppSQLite3Buffer sql;
-    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d", table, "IDLang", m_idLang, "IDAutoKey", keyId);
+    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d", table, "IDLang", m_idLang, "IDAutoKey",
+               keyId);
     return m_pDB->ExecDML(sql.text());
 }
 
@@ -283,7 +288,8 @@ bool LanguageKeywords::GetAutoCompParams(const std::string& key, std::string& pa
     return found;
 }
 
-bool LanguageKeywords::GetAutoCompParamsList(const std::string& key, std::vector<std::string>& params) const
+bool LanguageKeywords::GetAutoCompParamsList(const std::string& key,
+                                             std::vector<std::string>& params) const
 {
     params.clear();
     const auto k = m_autoKeys.find(key);
@@ -333,8 +339,8 @@ bool LanguageKeywords::RemoveAutoCompParam(const std::string& key, const std::st
         return true;
     RemoveAutoCompValuesOfParam(key, param);
     CppSQLite3Buffer sql;
-    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d AND %s=%d", kParams, "IDLang", m_idLang, "IDAutoKey", keyId,
-               "IDAutoParam", paramId);
+    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d AND %s=%d", kParams, "IDLang", m_idLang,
+               "IDAutoKey", keyId, "IDAutoParam", paramId);
     if (!m_pDB || !m_pDB->ExecDML(sql.text()))
         return false;
     m_params[keyId].erase(param);
@@ -392,7 +398,8 @@ std::vector<std::string>& LanguageKeywords::ValueList(int keyId, int paramId)
     return m_values[keyId][paramId];
 }
 
-bool LanguageKeywords::AddAutoCompValue(const std::string& key, const std::string& param, const std::string& value)
+bool LanguageKeywords::AddAutoCompValue(const std::string& key, const std::string& param,
+                                        const std::string& value)
 {
     const int keyId = GetAutoKeyId(key);
     if (!m_autoKeys.count(key))
@@ -428,8 +435,8 @@ bool LanguageKeywords::RemoveAutoCompValue(const std::string& key, const std::st
     if (!m_pDB)
         return false;
     CppSQLite3Buffer sql;
-    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d AND %s=%d AND %s=%Q", kValues, "IDLang", m_idLang, "IDAutoKey",
-               keyId, "IDParam", paramId, "Value", value.c_str());
+    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d AND %s=%d AND %s=%Q", kValues, "IDLang",
+               m_idLang, "IDAutoKey", keyId, "IDParam", paramId, "Value", value.c_str());
     if (!m_pDB->ExecDML(sql.text()))
         return false;
     list.erase(it);
@@ -449,8 +456,8 @@ bool LanguageKeywords::RemoveAutoCompValuesOfParam(const std::string& key, const
     if (!m_pDB)
         return false;
     CppSQLite3Buffer sql;
-    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d AND %s=%d", kValues, "IDLang", m_idLang, "IDAutoKey", keyId,
-               "IDParam", paramId);
+    sql.format("DELETE FROM %s WHERE %s=%d AND %s=%d AND %s=%d", kValues, "IDLang", m_idLang,
+               "IDAutoKey", keyId, "IDParam", paramId);
     if (!m_pDB->ExecDML(sql.text()))
         return false;
     m_values[keyId].erase(paramId);
@@ -514,8 +521,8 @@ bool LanguagesKeywords::HasKeywords(int idLang) const
         if (!m_pDB)
             return false;
         CppSQLite3Buffer sql;
-        sql.format("SELECT COUNT(DISTINCT %s) FROM %s JOIN %s on %s.%s = %s.%s WHERE %s=%d", "KeyIndex", kSets,
-                   kWords, kSets, "IDKey", kWords, "IDKey", "IDLang", idLang);
+        sql.format("SELECT COUNT(DISTINCT %s) FROM %s JOIN %s on %s.%s = %s.%s WHERE %s=%d",
+                   "KeyIndex", kSets, kWords, kSets, "IDKey", kWords, "IDKey", "IDLang", idLang);
         return m_pDB->ExecScalar(sql.text(), 0) > 0;
     }
     if (!it->second)

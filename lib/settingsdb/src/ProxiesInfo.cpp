@@ -10,17 +10,17 @@ const char* const kTable = "TProxies";
 const char* const kApplications = "TApplications";
 const char* const kShares = "UsesCommonProxies";
 
-
 const std::vector<std::string>& columns()
 {
-    static const std::vector<std::string> names = {"IDApp",     "IDProxy",   "ProxyName", "ProxyUrl",
-                                                   "ProxyUser", "ProxyPass", "ProxyPort"};
+    static const std::vector<std::string> names = {
+        "IDApp", "IDProxy", "ProxyName", "ProxyUrl", "ProxyUser", "ProxyPass", "ProxyPort"};
     return names;
 }
 
 std::vector<std::string> valuesOf(int appId, int id, const ProxyInfo& p)
 {
-    return {IntToStr(appId), IntToStr(id), p.ProxyName, p.ProxyUrl, p.ProxyUser, p.ProxyPass, IntToStr(p.ProxyPort)};
+    return {IntToStr(appId), IntToStr(id), p.ProxyName,          p.ProxyUrl,
+            p.ProxyUser,     p.ProxyPass,  IntToStr(p.ProxyPort)};
 }
 
 std::string condition(int id)
@@ -38,8 +38,9 @@ std::string percentEncoded(const std::string& text)
     std::string out;
     for (const char byte : text) {
         const auto c = static_cast<unsigned char>(byte);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                                || c == '-' || c == '.' || c == '_' || c == '~';
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
         if (unreserved) {
             out += byte;
         } else {
@@ -98,15 +99,16 @@ void ProxiesInfo::ReadFromDB()
         return;
     m_proxies.clear();
     CppSQLite3Buffer sql;
-    sql.format("SELECT %s.* FROM %s JOIN %s USING( %s ) WHERE %s = %d OR (%s & 68);", kTable, kTable,
-               kApplications, "IDApp", "IDApp", m_appId, kShares);
+    sql.format("SELECT %s.* FROM %s JOIN %s USING( %s ) WHERE %s = %d OR (%s & 68);", kTable,
+               kTable, kApplications, "IDApp", "IDApp", m_appId, kShares);
     if (!m_pDB->ExecQuery(kTable, sql.text()))
         return;
     while (!m_pDB->EndOfQuery()) {
         ProxyInfo p;
-        p.SetProxy(m_pDB->GetStringFieldQuery("ProxyName", ""), m_pDB->GetStringFieldQuery("ProxyUrl", ""),
-                   m_pDB->GetStringFieldQuery("ProxyUser", ""), m_pDB->GetStringFieldQuery("ProxyPass", ""),
-                   m_pDB->GetIntFieldQuery("ProxyPort", 0));
+        p.SetProxy(
+            m_pDB->GetStringFieldQuery("ProxyName", ""), m_pDB->GetStringFieldQuery("ProxyUrl", ""),
+            m_pDB->GetStringFieldQuery("ProxyUser", ""),
+            m_pDB->GetStringFieldQuery("ProxyPass", ""), m_pDB->GetIntFieldQuery("ProxyPort", 0));
         p.IDProxy = m_pDB->GetIntFieldQuery("IDProxy", 0);
         m_proxies.push_back(std::move(p));
         m_pDB->NextRowQuery();
@@ -167,6 +169,7 @@ bool ProxiesInfo::WriteToDB()
         [](const ProxyInfo& p) { return p.IDProxy < 0; },
         [this](const ProxyInfo& p, int id, bool insert) {
             return insert ? m_pDB->InsertIntoTable(kTable, columns(), valuesOf(m_appId, id, p))
-                          : m_pDB->UpdateTable(kTable, columns(), valuesOf(m_appId, id, p), condition(id));
+                          : m_pDB->UpdateTable(kTable, columns(), valuesOf(m_appId, id, p),
+                                               condition(id));
         });
 }

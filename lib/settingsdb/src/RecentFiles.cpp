@@ -69,14 +69,16 @@ void RecentFiles::ReadFromDB()
         return;
     m_files.clear();
     CppSQLite3Buffer sql;
-    sql.format("SELECT * FROM %s WHERE %s=%d ORDER BY %s", kFilesTable, "IDApp", m_appId, kFilesKey);
+    sql.format("SELECT * FROM %s WHERE %s=%d ORDER BY %s", kFilesTable, "IDApp", m_appId,
+               kFilesKey);
     if (!m_pDB->ExecQuery(kFilesTable, sql.text()))
         return;
     while (!m_pDB->EndOfQuery()) {
         RecentFile f;
         const int id = m_pDB->GetIntFieldQuery(kFilesKey, 0);
         const int remote = m_pDB->GetIntFieldQuery("IsRemote", 0);
-        f.Set(m_pDB->GetStringFieldQuery("ToShow", ""), m_pDB->GetStringFieldQuery("ToOpen", ""), remote);
+        f.Set(m_pDB->GetStringFieldQuery("ToShow", ""), m_pDB->GetStringFieldQuery("ToOpen", ""),
+              remote);
         f.IDRecent = id;
         m_files.push_back(std::move(f));
         m_pDB->NextRowQuery();
@@ -95,12 +97,13 @@ int RecentFiles::SaveRecentFile(RecentFile& file)
     // reach the file.
     RecentFile clean;
     clean.Set(file.ToShow, file.ToOpen, file.IsRemote);
-    const std::vector<std::string> values = {IntToStr(m_appId), IntToStr(clean.IsRemote), clean.ToShow,
-                                             clean.ToOpen};
+    const std::vector<std::string> values = {IntToStr(m_appId), IntToStr(clean.IsRemote),
+                                             clean.ToShow, clean.ToOpen};
     for (RecentFile& entry : m_files) {
         if (entry.ToShow != file.ToShow)
             continue;
-        if (!m_pDB->UpdateTable(kFilesTable, columns, values, keyCondition(kFilesKey, entry.IDRecent)))
+        if (!m_pDB->UpdateTable(kFilesTable, columns, values,
+                                keyCondition(kFilesKey, entry.IDRecent)))
             return -1;
         entry.Set(clean.ToShow, clean.ToOpen, clean.IsRemote);
         return entry.IDRecent;
@@ -197,14 +200,16 @@ int TemplatesInfo::SaveTemplateInfo(TemplateInfo& info)
     ReadFromDB();
     if (!m_pDB)
         return -1;
-    static const std::vector<std::string> columns = {"IDAPP", "TemplateName", "Description", "Code", "CodeType"};
-    const std::vector<std::string> values = {IntToStr(m_appId), info.TemplateName, info.Description, info.Code,
-                                             IntToStr(info.CodeType)};
+    static const std::vector<std::string> columns = {"IDAPP", "TemplateName", "Description", "Code",
+                                                     "CodeType"};
+    const std::vector<std::string> values = {IntToStr(m_appId), info.TemplateName, info.Description,
+                                             info.Code, IntToStr(info.CodeType)};
     if (info.IDTemplate != -1) {
         for (TemplateInfo& entry : m_templates) {
             if (entry.IDTemplate != info.IDTemplate)
                 continue;
-            if (!m_pDB->UpdateTable(kTemplatesTable, columns, values, keyCondition(kTemplatesKey, entry.IDTemplate)))
+            if (!m_pDB->UpdateTable(kTemplatesTable, columns, values,
+                                    keyCondition(kTemplatesKey, entry.IDTemplate)))
                 return -1;
             entry.Set(info.TemplateName, info.Description, info.Code, info.CodeType);
             return entry.IDTemplate;
@@ -284,12 +289,15 @@ bool WindowsInfo::SaveWindowInfo(WindowInfo& info)
     ReadFromDB();
     if (!m_pDB)
         return false;
-    static const std::vector<std::string> columns = {"IDApp", "wxID", "topPos", "leftPos", "width", "height"};
-    const std::vector<std::string> values = {IntToStr(m_appId),    IntToStr(info.wxID),  IntToStr(info.topPos),
-                                             IntToStr(info.leftPos), IntToStr(info.width), IntToStr(info.height)};
+    static const std::vector<std::string> columns = {"IDApp",   "wxID",  "topPos",
+                                                     "leftPos", "width", "height"};
+    const std::vector<std::string> values = {IntToStr(m_appId),     IntToStr(info.wxID),
+                                             IntToStr(info.topPos), IntToStr(info.leftPos),
+                                             IntToStr(info.width),  IntToStr(info.height)};
     const auto it = m_windows.find(info.wxID);
     if (it != m_windows.end()) {
-        if (!m_pDB->UpdateTable(kWindowsTable, columns, values, keyCondition(kWindowsKey, it->second.IDWin)))
+        if (!m_pDB->UpdateTable(kWindowsTable, columns, values,
+                                keyCondition(kWindowsKey, it->second.IDWin)))
             return false;
         it->second.Set(info.wxID, info.topPos, info.leftPos, info.width, info.height);
         return true;

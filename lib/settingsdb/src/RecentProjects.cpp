@@ -69,7 +69,8 @@ int RecentProjects::SaveRecentProject(RecentProject& project)
     ReadFromDB();
     if (!m_pDB)
         return -1;
-    const std::vector<std::string> values = {IntToStr(m_appId), project.ProjectName, project.ProjectPath};
+    const std::vector<std::string> values = {IntToStr(m_appId), project.ProjectName,
+                                             project.ProjectPath};
     for (RecentProject& entry : m_projects) {
         if (entry.ProjectPath != project.ProjectPath)
             continue;

@@ -18,9 +18,9 @@ constexpr int kOpenMask = 0x33;
 const std::vector<std::string>& columns()
 {
     static const std::vector<std::string> names = {
-        "IDServer", "IDApp", "ServerName", "Url", "ServerUser", "ServerPass",
-        "Protocol", "localDir", "remoteDir", "port", "connections", "comment",
-        "IDProxy", "PassiveMode", "ModDateSet", "ModDateGet", "CurlSwitches"};
+        "IDServer", "IDApp",       "ServerName", "Url",        "ServerUser",  "ServerPass",
+        "Protocol", "localDir",    "remoteDir",  "port",       "connections", "comment",
+        "IDProxy",  "PassiveMode", "ModDateSet", "ModDateGet", "CurlSwitches"};
     return names;
 }
 
@@ -33,24 +33,12 @@ std::string condition(int id)
 } // namespace
 
 ServerInfo::ServerInfo(const ServerInfo& other)
-    : IDServer(other.IDServer),
-      ServerName(other.ServerName),
-      Url(other.Url),
-      ServerUser(other.ServerUser),
-      ServerPass(other.ServerPass),
-      Protocol(other.Protocol),
-      localDir(other.localDir),
-      remoteDir(other.remoteDir),
-      port(other.port),
-      connections(other.connections),
-      comment(other.comment),
-      IDProxy(other.IDProxy),
-      PassiveMode(other.PassiveMode),
-      ModDateSet(other.ModDateSet),
-      ModDateGet(other.ModDateGet),
-      IsForeign(other.IsForeign),
-      IDApp(other.IDApp),
-      CurlSwitches(other.CurlSwitches)
+    : IDServer(other.IDServer), ServerName(other.ServerName), Url(other.Url),
+      ServerUser(other.ServerUser), ServerPass(other.ServerPass), Protocol(other.Protocol),
+      localDir(other.localDir), remoteDir(other.remoteDir), port(other.port),
+      connections(other.connections), comment(other.comment), IDProxy(other.IDProxy),
+      PassiveMode(other.PassiveMode), ModDateSet(other.ModDateSet), ModDateGet(other.ModDateGet),
+      IsForeign(other.IsForeign), IDApp(other.IDApp), CurlSwitches(other.CurlSwitches)
 {
 }
 
@@ -98,8 +86,8 @@ void ServersInfo::ReadFromDB()
         return;
     m_servers.clear();
     CppSQLite3Buffer sql;
-    sql.format("SELECT %s.*, %s FROM %s JOIN %s USING( %s ) WHERE %s = %d OR (%s & 68)",
-               kTable, kShares, kTable, kApplications, "IDApp", "IDApp", m_appId, kShares);
+    sql.format("SELECT %s.*, %s FROM %s JOIN %s USING( %s ) WHERE %s = %d OR (%s & 68)", kTable,
+               kShares, kTable, kApplications, "IDApp", "IDApp", m_appId, kShares);
     if (!m_pDB->ExecQuery(kTable, sql.text()))
         return;
     while (!m_pDB->EndOfQuery()) {

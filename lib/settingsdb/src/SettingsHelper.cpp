@@ -122,8 +122,8 @@ void ApplicationInfo::ReadAppInfo()
     m_loaded = true;
 }
 
-bool ApplicationInfo::UpdateAppInfo(const std::string& version, int editor, int servers, int proxies,
-                                    int templates)
+bool ApplicationInfo::UpdateAppInfo(const std::string& version, int editor, int servers,
+                                    int proxies, int templates)
 {
     if (!m_pDB)
         return false;
@@ -132,10 +132,12 @@ bool ApplicationInfo::UpdateAppInfo(const std::string& version, int editor, int 
     ReadAppInfo();
     bool ok;
     if (IDApp == -1) {
-        const std::vector<std::string> columns = {"AppName", "UsesCommonEditor", "UsesCommonServers",
-                                                  "UsesCommonProxies", "UsesCommonTemplates", "AppVersion"};
-        const std::vector<std::string> values = {AppName, IntToStr(editor), IntToStr(servers),
-                                                 IntToStr(proxies), IntToStr(templates), version};
+        const std::vector<std::string> columns = {
+            "AppName",           "UsesCommonEditor",    "UsesCommonServers",
+            "UsesCommonProxies", "UsesCommonTemplates", "AppVersion"};
+        const std::vector<std::string> values = {
+            AppName,           IntToStr(editor),    IntToStr(servers),
+            IntToStr(proxies), IntToStr(templates), version};
         ok = m_pDB->InsertIntoTable(kApplications, columns, values);
         if (ok)
             IDApp = m_pDB->LastRowId();
@@ -186,8 +188,8 @@ void SettingsHelper::SetError(const char* text)
         m_lastError = text;
 }
 
-bool SettingsHelper::Init(const std::string& appName, const std::string& appVersion, const std::string& dbPath,
-                          const std::string& seedPath)
+bool SettingsHelper::Init(const std::string& appName, const std::string& appVersion,
+                          const std::string& dbPath, const std::string& seedPath)
 {
     if (m_initialised)
         return true;
@@ -211,7 +213,8 @@ bool SettingsHelper::Init(const std::string& appName, const std::string& appVers
 
     if (!m_pFileSystem->FileExists(db) || m_pFileSystem->FileSize(db) == 0) {
         const std::string folder = m_pFileSystem->DeleteLastPathComponent(db);
-        if (!folder.empty() && !m_pFileSystem->FileExists(folder) && !m_pFileSystem->CreateDirectory(folder)) {
+        if (!folder.empty() && !m_pFileSystem->FileExists(folder) &&
+            !m_pFileSystem->CreateDirectory(folder)) {
             SetError("Failed to create the directory for the settings database.");
             return fail();
         }
@@ -268,25 +271,82 @@ void SettingsHelper::Done()
     m_initialised = false;
 }
 
-bool SettingsHelper::GetInfo(EditorCommon** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(EditorTypesInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(ExtraSettings** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(LanguagesInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(LanguagesKeywords** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(LanguagesStyles** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(ProxiesInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(ServersInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(SnippetsInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(HelpersInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(ConfirmationsInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(HybridFavorites** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(LocalFavorites** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(RemoteFavorites** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(RecentFiles** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(RecentProjects** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(TemplatesInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(WindowsInfo** info) { return GetInfoImpl(info); }
-bool SettingsHelper::GetInfo(EditorExtraSettings** info) { return GetInfoImpl(info); }
+bool SettingsHelper::GetInfo(EditorCommon** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(EditorTypesInfo** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(ExtraSettings** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(LanguagesInfo** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(LanguagesKeywords** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(LanguagesStyles** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(ProxiesInfo** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(ServersInfo** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(SnippetsInfo** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(HelpersInfo** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(ConfirmationsInfo** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(HybridFavorites** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(LocalFavorites** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(RemoteFavorites** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(RecentFiles** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(RecentProjects** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(TemplatesInfo** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(WindowsInfo** info)
+{
+    return GetInfoImpl(info);
+}
+bool SettingsHelper::GetInfo(EditorExtraSettings** info)
+{
+    return GetInfoImpl(info);
+}
 
 bool SettingsHelper::UpdateTableStructure(const std::string& seedPath)
 {
@@ -323,12 +383,14 @@ bool SettingsHelper::MergeSeed(const std::string& seedPath, bool setErrors)
     for (const std::string& table : tables) {
         if (TableExists(m_pDB.get(), table)) {
             if (!UpgradeTable(seed.get(), m_pDB.get(), table)) {
-                SetError("Failed to alter a table in the settings database using a structure read from the seed "
+                SetError("Failed to alter a table in the settings database using a structure read "
+                         "from the seed "
                          "database.");
                 return done(false);
             }
         } else if (!CopyTable(seed.get(), m_pDB.get(), table)) {
-            SetError("Failed to copy a table structure from the seed database to the target database.");
+            SetError(
+                "Failed to copy a table structure from the seed database to the target database.");
             return done(false);
         }
     }
@@ -338,8 +400,9 @@ bool SettingsHelper::MergeSeed(const std::string& seedPath, bool setErrors)
 bool SettingsHelper::GetTablesList(SharedSettsDB* db, std::vector<std::string>& tables)
 {
     tables.clear();
-    if (!db || !db->ExecQuery("SELECT * FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
-                              "AND name NOT LIKE '%Model' ORDER BY name")) {
+    if (!db ||
+        !db->ExecQuery("SELECT * FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
+                       "AND name NOT LIKE '%Model' ORDER BY name")) {
         if (db)
             db->FinalizeQuery();
         SetError("Failed to query the master table for table names.");
@@ -353,7 +416,8 @@ bool SettingsHelper::GetTablesList(SharedSettsDB* db, std::vector<std::string>& 
     return true;
 }
 
-bool SettingsHelper::GetFieldsList(SharedSettsDB* db, const std::string& table, std::vector<SFieldInfo>& fields)
+bool SettingsHelper::GetFieldsList(SharedSettsDB* db, const std::string& table,
+                                   std::vector<SFieldInfo>& fields)
 {
     fields.clear();
     CppSQLite3Buffer sql;
@@ -388,7 +452,8 @@ bool SettingsHelper::TableExists(SharedSettsDB* db, const std::string& table)
     return db->ExecScalar(sql.text(), 0) > 0;
 }
 
-bool SettingsHelper::RecordExists(SharedSettsDB* db, const std::string& table, const std::string& keyColumn, int id)
+bool SettingsHelper::RecordExists(SharedSettsDB* db, const std::string& table,
+                                  const std::string& keyColumn, int id)
 {
     if (!db)
         return false;
@@ -397,23 +462,25 @@ bool SettingsHelper::RecordExists(SharedSettsDB* db, const std::string& table, c
     return db->ExecScalar(sql.text(), 0) > 0;
 }
 
-bool SettingsHelper::AddFieldToTable(SharedSettsDB* db, const std::string& table, const SFieldInfo& field)
+bool SettingsHelper::AddFieldToTable(SharedSettsDB* db, const std::string& table,
+                                     const SFieldInfo& field)
 {
     // SQLite cannot add such a column to a table that may have rows.
     if (!db || (field.notnull && field.dflt_value.empty()))
         return false;
     // The default comes from the table description and is already an SQL
     // expression (a text keeps its quotes): written as it is.
-    const std::string deflt = field.dflt_value.empty() ? std::string() : "DEFAULT " + field.dflt_value;
+    const std::string deflt =
+        field.dflt_value.empty() ? std::string() : "DEFAULT " + field.dflt_value;
     CppSQLite3Buffer sql;
-    sql.format("ALTER TABLE %s ADD COLUMN %s %s %s %s", table.c_str(), field.name.c_str(), field.type.c_str(),
-               field.notnull ? "NOT NULL" : "", deflt.c_str());
+    sql.format("ALTER TABLE %s ADD COLUMN %s %s %s %s", table.c_str(), field.name.c_str(),
+               field.type.c_str(), field.notnull ? "NOT NULL" : "", deflt.c_str());
     return db->ExecDML(sql.text());
 }
 
 bool SettingsHelper::InsertSeedRow(SharedSettsDB* db, const std::string& table,
-                                   const std::vector<std::string>& columns, const std::vector<std::string>& values,
-                                   bool tolerateConstraint)
+                                   const std::vector<std::string>& columns,
+                                   const std::vector<std::string>& values, bool tolerateConstraint)
 {
     if (db->InsertIntoTable(table, columns, values))
         return true;
@@ -460,7 +527,8 @@ bool SettingsHelper::CopyTable(SharedSettsDB* seed, SharedSettsDB* db, const std
         values.clear();
         for (const std::string& column : columns)
             values.push_back(seed->GetStringFieldQuery(column, ""));
-        if (!isSeedVersionRow(table, columns, values) && !db->InsertIntoTable(table, columns, values))
+        if (!isSeedVersionRow(table, columns, values) &&
+            !db->InsertIntoTable(table, columns, values))
             return fail();
         seed->NextRowQuery();
     }
@@ -490,16 +558,17 @@ bool SettingsHelper::UpgradeTable(SharedSettsDB* seed, SharedSettsDB* db, const 
     };
 
     std::vector<std::string> allColumns;
-    std::vector<size_t> addedPositions;  // positions in allColumns
+    std::vector<size_t> addedPositions; // positions in allColumns
     std::string key;
     for (const SFieldInfo& field : seedFields) {
         allColumns.push_back(field.name);
         if (field.pk)
             key = field.name;
         const std::string lowered = StdMakeLower(field.name);
-        const auto found = std::find_if(dbFields.begin(), dbFields.end(), [&lowered](const SFieldInfo& f) {
-            return StdMakeLower(f.name) == lowered;
-        });
+        const auto found =
+            std::find_if(dbFields.begin(), dbFields.end(), [&lowered](const SFieldInfo& f) {
+                return StdMakeLower(f.name) == lowered;
+            });
         if (found != dbFields.end()) {
             dbFields.erase(found);
             continue;

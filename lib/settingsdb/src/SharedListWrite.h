@@ -29,8 +29,8 @@ struct SharedListTable {
 // says so. `write(entry, id, insert)` runs the INSERT (insert true) or the
 // UPDATE of the entry under `id`.
 template <class Entry, class IsNew, class Write>
-bool WriteSharedList(SharedSettsDB& db, int appId, const SharedListTable& t, std::vector<Entry>& entries,
-                     int Entry::*idOf, IsNew isNew, Write write)
+bool WriteSharedList(SharedSettsDB& db, int appId, const SharedListTable& t,
+                     std::vector<Entry>& entries, int Entry::*idOf, IsNew isNew, Write write)
 {
     constexpr int kSharedMask = 0x44;
     constexpr int kWritableMask = 0x66;
@@ -38,7 +38,7 @@ bool WriteSharedList(SharedSettsDB& db, int appId, const SharedListTable& t, std
     if (!db.BeginImmediateTransaction())
         return false;
 
-    std::vector<size_t> numbered;  // entries that got an id in this call
+    std::vector<size_t> numbered; // entries that got an id in this call
     const auto fail = [&]() {
         db.FinalizeQuery();
         db.RollbackTransaction();
@@ -54,8 +54,8 @@ bool WriteSharedList(SharedSettsDB& db, int appId, const SharedListTable& t, std
     };
     std::vector<Stored> stored;
     CppSQLite3Buffer sql;
-    sql.format("SELECT %s, %s, %s FROM %s JOIN %s USING( %s )", t.idColumn, "IDApp", t.sharesColumn, t.table,
-               "TApplications", "IDApp");
+    sql.format("SELECT %s, %s, %s FROM %s JOIN %s USING( %s )", t.idColumn, "IDApp", t.sharesColumn,
+               t.table, "TApplications", "IDApp");
     if (!db.ExecQuery(t.table, sql.text()))
         return fail();
     while (!db.EndOfQuery()) {

@@ -111,9 +111,7 @@ std::string IntToStr(int value)
 // ---------------------------------------------------------------------------
 // Construction and opening
 
-SharedSettsDB::SharedSettsDB() : m_pDB(std::make_unique<CppSQLite3DB>())
-{
-}
+SharedSettsDB::SharedSettsDB() : m_pDB(std::make_unique<CppSQLite3DB>()) {}
 
 SharedSettsDB::SharedSettsDB(const std::string& path) : SharedSettsDB()
 {
@@ -205,13 +203,15 @@ bool SharedSettsDB::ReadEncryptedInfo()
         }
     } catch (const CppSQLite3Exception& e) {
         // Not a database, or locked by another application past the time-out.
-        Fail(std::string("Exception in ReadEncryptedInfo: ") + kEncryptedFields + "\n" + message(e) + "\n",
+        Fail(std::string("Exception in ReadEncryptedInfo: ") + kEncryptedFields + "\n" +
+                 message(e) + "\n",
              e.errorCode());
         return false;
     }
 
     CppSQLite3Buffer sql;
-    sql.format("SELECT * FROM %s JOIN %s ON %s=%s", kEncryptedTables, kEncryptedFields, "IDEncTable", "IDTable");
+    sql.format("SELECT * FROM %s JOIN %s ON %s=%s", kEncryptedTables, kEncryptedFields,
+               "IDEncTable", "IDTable");
     try {
         CppSQLite3Query q = m_pDB->execQuery(sql);
         for (; !q.eof(); q.nextRow()) {
@@ -227,7 +227,8 @@ bool SharedSettsDB::ReadEncryptedInfo()
         }
     } catch (const CppSQLite3Exception& e) {
         // What was read so far stays; the key is chosen all the same.
-        Fail("Exception in query: " + RedactSqlLiterals(text(sql)) + "\n" + message(e) + "\n", e.errorCode());
+        Fail("Exception in query: " + RedactSqlLiterals(text(sql)) + "\n" + message(e) + "\n",
+             e.errorCode());
     }
 
     return ChooseColumnKey();
@@ -297,7 +298,8 @@ bool SharedSettsDB::StartQuery(const std::string& table, const std::string& sql)
         *m_pQuery = m_pDB->execQuery(sql.c_str());
         return true;
     } catch (const CppSQLite3Exception& e) {
-        Fail("Exception in query: " + RedactSqlLiterals(sql) + "\n" + message(e) + "\n", e.errorCode());
+        Fail("Exception in query: " + RedactSqlLiterals(sql) + "\n" + message(e) + "\n",
+             e.errorCode());
         return false;
     }
 }
@@ -358,7 +360,8 @@ std::string SharedSettsDB::GetFieldNameQuery(int column)
     try {
         return text(m_pQuery->fieldName(column));
     } catch (const CppSQLite3Exception& e) {
-        Fail("Exception in GetFieldNameQuery: " + IntToStr(column) + "\n" + message(e) + "\n", e.errorCode());
+        Fail("Exception in GetFieldNameQuery: " + IntToStr(column) + "\n" + message(e) + "\n",
+             e.errorCode());
         return std::string();
     }
 }
@@ -370,7 +373,8 @@ std::string SharedSettsDB::GetStringFieldQuery(const std::string& field, const s
     return ReadString(*m_pQuery, m_queryTable, field, def);
 }
 
-std::string SharedSettsDB::GetStringFieldQueryFromTable(const std::string& table, const std::string& field,
+std::string SharedSettsDB::GetStringFieldQueryFromTable(const std::string& table,
+                                                        const std::string& field,
                                                         const std::string& def)
 {
     if (!m_pQuery)
@@ -385,13 +389,14 @@ int SharedSettsDB::GetIntFieldQuery(const std::string& field, int def)
     return ReadInt(*m_pQuery, field, def);
 }
 
-int SharedSettsDB::GetIntFieldQueryFromTable(const std::string& /*table*/, const std::string& field, int def)
+int SharedSettsDB::GetIntFieldQueryFromTable(const std::string& /*table*/, const std::string& field,
+                                             int def)
 {
     return GetIntFieldQuery(field, def);
 }
 
-std::string SharedSettsDB::ReadString(CppSQLite3Query& query, const std::string& table, const std::string& field,
-                                      const std::string& def)
+std::string SharedSettsDB::ReadString(CppSQLite3Query& query, const std::string& table,
+                                      const std::string& field, const std::string& def)
 {
     try {
         const int index = query.fieldIndex(field.c_str());
@@ -404,7 +409,8 @@ std::string SharedSettsDB::ReadString(CppSQLite3Query& query, const std::string&
             return m_pColumnCipher->DeEncrypt(value);
         return value;
     } catch (const CppSQLite3Exception& e) {
-        Fail("Exception in GetStringFieldQuery: " + field + "\n" + message(e) + "\n", e.errorCode());
+        Fail("Exception in GetStringFieldQuery: " + field + "\n" + message(e) + "\n",
+             e.errorCode());
         return def;
     }
 }
@@ -433,13 +439,16 @@ bool SharedSettsDB::ExecAndReturnQuery(const std::string& sql, CppSQLite3Query& 
         query = m_pDB->execQuery(sql.c_str());
         return true;
     } catch (const CppSQLite3Exception& e) {
-        Fail("Exception in query: " + RedactSqlLiterals(sql) + "\n" + message(e) + "\n", e.errorCode());
+        Fail("Exception in query: " + RedactSqlLiterals(sql) + "\n" + message(e) + "\n",
+             e.errorCode());
         return false;
     }
 }
 
-std::string SharedSettsDB::GetStringFieldUsingQuery(CppSQLite3Query& query, const std::string& table,
-                                                    const std::string& field, const std::string& def)
+std::string SharedSettsDB::GetStringFieldUsingQuery(CppSQLite3Query& query,
+                                                    const std::string& table,
+                                                    const std::string& field,
+                                                    const std::string& def)
 {
     return ReadString(query, table, field, def);
 }
@@ -459,7 +468,8 @@ bool SharedSettsDB::ExecDML(const char* sql)
         m_pDB->execDML(statement);
         return true;
     } catch (const CppSQLite3Exception& e) {
-        Fail("Exception in ExecDML: " + RedactSqlLiterals(statement) + "\n" + message(e) + "\n", e.errorCode());
+        Fail("Exception in ExecDML: " + RedactSqlLiterals(statement) + "\n" + message(e) + "\n",
+             e.errorCode());
         return false;
     }
 }
@@ -474,7 +484,8 @@ int SharedSettsDB::ExecScalar(const std::string& sql, int def)
     try {
         return m_pDB->execScalar(sql.c_str());
     } catch (const CppSQLite3Exception& e) {
-        Fail("Exception in execScalar: " + RedactSqlLiterals(sql) + "\n" + message(e) + "\n", e.errorCode());
+        Fail("Exception in execScalar: " + RedactSqlLiterals(sql) + "\n" + message(e) + "\n",
+             e.errorCode());
         return def;
     }
 }
@@ -491,13 +502,15 @@ void SharedSettsDB::EmptyTable(const std::string& table)
     ExecDML(sql.text());
 }
 
-bool SharedSettsDB::InsertIntoTable(const std::string& table, const std::vector<std::string>& columns,
+bool SharedSettsDB::InsertIntoTable(const std::string& table,
+                                    const std::vector<std::string>& columns,
                                     const std::vector<std::string>& values)
 {
     if (values.size() < columns.size()) {
         // Set as a failure of its own, so that a caller looking at the last
         // error does not take this for an earlier constraint failure.
-        Fail("Exception in InsertIntoTable: " + table + "\nfewer values than columns\n", CPPSQLITE_ERROR);
+        Fail("Exception in InsertIntoTable: " + table + "\nfewer values than columns\n",
+             CPPSQLITE_ERROR);
         return false;
     }
     const int position = IsTableEncrypted(table);
@@ -526,7 +539,8 @@ bool SharedSettsDB::EncryptListed(int position, const std::string& column, std::
         return true;
     if (!m_pColumnCipher) {
         // Never store a listed column in the clear.
-        Fail(std::string("Exception in ") + operation + ": " + table + "\nno column key for " + column + "\n",
+        Fail(std::string("Exception in ") + operation + ": " + table + "\nno column key for " +
+                 column + "\n",
              CPPSQLITE_ERROR);
         return false;
     }
@@ -535,10 +549,12 @@ bool SharedSettsDB::EncryptListed(int position, const std::string& column, std::
 }
 
 bool SharedSettsDB::UpdateTable(const std::string& table, const std::vector<std::string>& columns,
-                                const std::vector<std::string>& values, const std::string& condition)
+                                const std::vector<std::string>& values,
+                                const std::string& condition)
 {
     if (values.size() < columns.size()) {
-        Fail("Exception in UpdateTable: " + table + "\nfewer values than columns\n", CPPSQLITE_ERROR);
+        Fail("Exception in UpdateTable: " + table + "\nfewer values than columns\n",
+             CPPSQLITE_ERROR);
         return false;
     }
     const int position = IsTableEncrypted(table);
@@ -669,8 +685,8 @@ int SharedSettsDB::GetGlobalSettingAsInt(const std::string& name, int def)
     return parseInt(value);
 }
 
-bool SharedSettsDB::SetGlobalSetting(const std::string& name, const std::string& value, bool encrypt,
-                                     EDataType format)
+bool SharedSettsDB::SetGlobalSetting(const std::string& name, const std::string& value,
+                                     bool encrypt, EDataType format)
 {
     if (m_globals.empty())
         GetGlobalSettingsTable();
@@ -679,7 +695,8 @@ bool SharedSettsDB::SetGlobalSetting(const std::string& name, const std::string&
     if (encrypt) {
         const CEncrypter2* cipher = GlobalsCipher();
         if (!cipher) {
-            Fail("Exception in SetGlobalSetting: " + name + "\nno key for encrypted global settings\n",
+            Fail("Exception in SetGlobalSetting: " + name +
+                     "\nno key for encrypted global settings\n",
                  CPPSQLITE_ERROR);
             return false;
         }
@@ -689,9 +706,9 @@ bool SharedSettsDB::SetGlobalSetting(const std::string& name, const std::string&
     CppSQLite3Buffer sql;
     const auto it = m_globals.find(name);
     if (it == m_globals.end()) {
-        sql.format("INSERT INTO %s (%s, %s, %s, %s) VALUES ( %d, %Q, %Q, %d );", kGlobalsTable, "GlobalEncrypt",
-                   "GlobalName", "GlobalValue", "GlobalFormat", encrypt ? 1 : 0, name.c_str(), stored.c_str(),
-                   static_cast<int>(format));
+        sql.format("INSERT INTO %s (%s, %s, %s, %s) VALUES ( %d, %Q, %Q, %d );", kGlobalsTable,
+                   "GlobalEncrypt", "GlobalName", "GlobalValue", "GlobalFormat", encrypt ? 1 : 0,
+                   name.c_str(), stored.c_str(), static_cast<int>(format));
         if (!ExecDML(sql.text()))
             return false;
         SGlobalData entry;
@@ -707,8 +724,8 @@ bool SharedSettsDB::SetGlobalSetting(const std::string& name, const std::string&
     // A value this store could not decrypt cannot be compared.
     if (!GlobalUnreadable(entry) && entry.value == value)
         return true;
-    sql.format("UPDATE %s SET %s=%Q WHERE %s= %d;", kGlobalsTable, "GlobalValue", stored.c_str(), "IDGlobal",
-               entry.id);
+    sql.format("UPDATE %s SET %s=%Q WHERE %s= %d;", kGlobalsTable, "GlobalValue", stored.c_str(),
+               "IDGlobal", entry.id);
     if (!ExecDML(sql.text()))
         return false;
     entry.value = value;
@@ -767,7 +784,8 @@ bool SharedSettsDB::RewriteEncryptedColumns(const CEncrypter2* newCipher)
         // Every row is read before the first is rewritten, so that no update
         // runs under an open cursor of the same table.
         std::vector<std::pair<std::string, std::vector<std::string>>> rows;
-        sql.format("SELECT %s,%s FROM %s", rowKey.c_str(), join(fields, ", ").c_str(), table.c_str());
+        sql.format("SELECT %s,%s FROM %s", rowKey.c_str(), join(fields, ", ").c_str(),
+                   table.c_str());
         {
             CppSQLite3Query q = m_pDB->execQuery(sql);
             for (; !q.eof(); q.nextRow()) {
@@ -783,11 +801,13 @@ bool SharedSettsDB::RewriteEncryptedColumns(const CEncrypter2* newCipher)
             std::vector<std::string> pieces;
             for (std::size_t f = 0; f < fields.size(); ++f) {
                 const std::string value =
-                    newCipher ? newCipher->Encrypt(m_pColumnCipher->DeEncrypt(values[f])) : std::string();
+                    newCipher ? newCipher->Encrypt(m_pColumnCipher->DeEncrypt(values[f]))
+                              : std::string();
                 pieces.push_back(text(pair.format("%s=%Q", fields[f].c_str(), value.c_str())));
             }
             const std::string condition = rowKey + "=" + id;
-            sql.format("UPDATE %s SET %s WHERE %s", table.c_str(), join(pieces, ", ").c_str(), condition.c_str());
+            sql.format("UPDATE %s SET %s WHERE %s", table.c_str(), join(pieces, ", ").c_str(),
+                       condition.c_str());
             if (!ExecDML(sql.text()))
                 return false;
         }

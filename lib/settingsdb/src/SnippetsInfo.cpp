@@ -10,7 +10,8 @@ const char* const kUser = "TUserSnippets";
 
 const std::vector<std::string>& insertColumns()
 {
-    static const std::vector<std::string> names = {"IDLang", "Label", "Description", "Value", "CursorPos"};
+    static const std::vector<std::string> names = {"IDLang", "Label", "Description", "Value",
+                                                   "CursorPos"};
     return names;
 }
 
@@ -28,7 +29,8 @@ std::vector<std::string> insertValues(int idLang, const SnippetInfo& s)
 
 std::vector<std::string> updateValues(int idSnippet, int idLang, const SnippetInfo& s)
 {
-    return {IntToStr(idSnippet), IntToStr(idLang), s.Label, s.Description, s.Value, IntToStr(s.CursorPos)};
+    return {IntToStr(idSnippet), IntToStr(idLang), s.Label,
+            s.Description,       s.Value,          IntToStr(s.CursorPos)};
 }
 
 std::string keyCondition(int id)
@@ -54,7 +56,8 @@ void SnippetsInfo::ReadFromDB(int idLang)
 
     const auto readTable = [this, idLang, &list](const char* table, bool user) {
         CppSQLite3Buffer sql;
-        sql.format("SELECT * FROM %s WHERE %s=%d ORDER BY lower(%s)", table, "IDLang", idLang, "Label");
+        sql.format("SELECT * FROM %s WHERE %s=%d ORDER BY lower(%s)", table, "IDLang", idLang,
+                   "Label");
         if (!m_pDB->ExecQuery(table, sql.text()))
             return false;
         while (!m_pDB->EndOfQuery()) {
@@ -118,7 +121,8 @@ bool SnippetsInfo::WriteToDB(int idLang)
         }
         bool ok;
         if (listed) {
-            ok = m_pDB->UpdateTable(kUser, updateColumns(), updateValues(id, idLang, *listed), keyCondition(id));
+            ok = m_pDB->UpdateTable(kUser, updateColumns(), updateValues(id, idLang, *listed),
+                                    keyCondition(id));
         } else {
             CppSQLite3Buffer del;
             del.format("DELETE FROM %s WHERE %s", kUser, keyCondition(id).c_str());
@@ -228,7 +232,8 @@ void SnippetsInfo::UpdateSnippetInDB(SnippetInfo& snippet)
 {
     if (!m_pDB || !snippet.IsUserSnippet)
         return;
-    m_pDB->UpdateTable(kUser, updateColumns(), updateValues(snippet.IDSnippet, snippet.IDLang, snippet),
+    m_pDB->UpdateTable(kUser, updateColumns(),
+                       updateValues(snippet.IDSnippet, snippet.IDLang, snippet),
                        keyCondition(snippet.IDSnippet));
 }
 

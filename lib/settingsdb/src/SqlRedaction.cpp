@@ -1,8 +1,8 @@
 #include "SqlRedaction.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cctype>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -31,9 +31,9 @@ bool isHexDigit(unsigned char c)
 bool isKeywordBeforeOperand(std::string_view word)
 {
     static constexpr std::string_view keywords[] = {
-        "AND",  "BETWEEN", "BY",     "CASE",   "DEFAULT", "ELSE", "ESCAPE", "GLOB",      "HAVING",
-        "IN",   "IS",      "LIKE",   "LIMIT",  "MATCH",   "NOT",  "OFFSET", "ON",        "OR",
-        "REGEXP", "SELECT", "SET",   "THEN",   "VALUES",  "WHEN", "WHERE",  "RETURNING",
+        "AND",    "BETWEEN", "BY",   "CASE",  "DEFAULT", "ELSE", "ESCAPE", "GLOB",      "HAVING",
+        "IN",     "IS",      "LIKE", "LIMIT", "MATCH",   "NOT",  "OFFSET", "ON",        "OR",
+        "REGEXP", "SELECT",  "SET",  "THEN",  "VALUES",  "WHEN", "WHERE",  "RETURNING",
     };
     std::string upper(word);
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -80,7 +80,8 @@ std::size_t skipNumber(const std::string& s, std::size_t i)
                 ++i;
         }
         if ((at(i) == 'e' || at(i) == 'E') &&
-            (isDigit(at(i + 1)) || ((at(i + 1) == '+' || at(i + 1) == '-') && isDigit(at(i + 2))))) {
+            (isDigit(at(i + 1)) ||
+             ((at(i + 1) == '+' || at(i + 1) == '-') && isDigit(at(i + 2))))) {
             i += 2;
             while (isDigit(at(i)))
                 ++i;
@@ -164,7 +165,8 @@ std::string RedactSqlLiterals(const std::string& sql)
 std::string RedactSqliteMessage(const std::string& message)
 {
     std::string out = message;
-    for (const std::string_view marker : {std::string_view("near \""), std::string_view("unrecognized token: \"")}) {
+    for (const std::string_view marker :
+         {std::string_view("near \""), std::string_view("unrecognized token: \"")}) {
         std::size_t pos = 0;
         while ((pos = out.find(marker, pos)) != std::string::npos) {
             const std::size_t start = pos + marker.size();

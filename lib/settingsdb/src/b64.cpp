@@ -13,18 +13,25 @@ constexpr int kPadding = 64;
 // Sextet value of a character, kPadding for "=", kNotInAlphabet otherwise.
 int sextetOf(unsigned char c)
 {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    if (c == kPad) return kPadding;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    if (c == kPad)
+        return kPadding;
     return kNotInAlphabet;
 }
 
 void setRc(B64_RC* rc, B64_RC value)
 {
-    if (rc) *rc = value;
+    if (rc)
+        *rc = value;
 }
 
 // Characters per line for the flags, 0 for no line breaks; false when the
@@ -37,7 +44,8 @@ bool lineLengthFor(unsigned flags, int lineLen, std::size_t& out)
             out = 64;
             return true;
         }
-        if (lineLen % 4 != 0) return false;
+        if (lineLen % 4 != 0)
+            return false;
         out = static_cast<std::size_t>(lineLen);
         return true;
     case B64_F_LINE_LEN_INFINITE:
@@ -58,7 +66,8 @@ bool lineLengthFor(unsigned flags, int lineLen, std::size_t& out)
 std::size_t encodedSize(std::size_t srcSize, std::size_t lineLen)
 {
     const std::size_t chars = 4 * ((srcSize + 2) / 3);
-    if (lineLen == 0 || chars == 0) return chars;
+    if (lineLen == 0 || chars == 0)
+        return chars;
     return chars + 2 * ((chars - 1) / lineLen);
 }
 
@@ -86,7 +95,8 @@ std::size_t b64_encode2(const void* src, std::size_t srcSize, char* dest, std::s
         return 0;
     }
     const std::size_t needed = encodedSize(srcSize, perLine);
-    if (dest == nullptr) return needed;
+    if (dest == nullptr)
+        return needed;
     if (destLen < needed) {
         setRc(rc, B64_RC_INSUFFICIENT_BUFFER);
         return 0;
@@ -118,7 +128,8 @@ std::size_t b64_encode2(const void* src, std::size_t srcSize, char* dest, std::s
     const std::size_t rest = srcSize - i;
     if (rest > 0) {
         unsigned v = unsigned(in[i]) << 16;
-        if (rest == 2) v |= unsigned(in[i + 1]) << 8;
+        if (rest == 2)
+            v |= unsigned(in[i + 1]) << 8;
         put(kAlphabet[(v >> 18) & 0x3F]);
         put(kAlphabet[(v >> 12) & 0x3F]);
         put(rest == 2 ? kAlphabet[(v >> 6) & 0x3F] : kPad);
@@ -136,9 +147,11 @@ std::size_t b64_decode2(const char* src, std::size_t srcLen, void* dest, std::si
                         unsigned flags, const char** badChar, B64_RC* rc)
 {
     setRc(rc, B64_RC_OK);
-    if (badChar) *badChar = nullptr;
+    if (badChar)
+        *badChar = nullptr;
     const std::size_t needed = 3 * ((srcLen + 3) / 4);
-    if (dest == nullptr) return needed;
+    if (dest == nullptr)
+        return needed;
     if (destSize < needed) {
         setRc(rc, B64_RC_INSUFFICIENT_BUFFER);
         return 0;
@@ -151,17 +164,20 @@ std::size_t b64_decode2(const char* src, std::size_t srcLen, void* dest, std::si
         const auto c = static_cast<unsigned char>(src[i]);
         const int sextet = sextetOf(c);
         if (sextet == kNotInAlphabet) {
-            if (c == '\r' || c == '\n') continue;
+            if (c == '\r' || c == '\n')
+                continue;
             const bool blank = c == ' ' || c == '\t' || c == '\b' || c == '\v';
             if (flags & (blank ? B64_F_STOP_ON_UNEXPECTED_WS : B64_F_STOP_ON_UNKNOWN_CHAR)) {
-                if (badChar) *badChar = src + i;
+                if (badChar)
+                    *badChar = src + i;
                 setRc(rc, B64_RC_DATA_ERROR);
                 return 0;
             }
             continue;
         }
         group[inGroup++] = sextet;
-        if (inGroup < 4) continue;
+        if (inGroup < 4)
+            continue;
         inGroup = 0;
 
         bool padded = false;
@@ -171,19 +187,24 @@ std::size_t b64_decode2(const char* src, std::size_t srcLen, void* dest, std::si
             v = (v << 6) | unsigned(s == kPadding ? 0 : s);
         }
         int trailing = 0;
-        for (int k = 3; k >= 0 && group[k] == kPadding; --k) ++trailing;
+        for (int k = 3; k >= 0 && group[k] == kPadding; --k)
+            ++trailing;
         const int bytes = trailing >= 2 ? 1 : trailing == 1 ? 2 : 3;
         *out++ = static_cast<unsigned char>(v >> 16);
-        if (bytes > 1) *out++ = static_cast<unsigned char>(v >> 8);
-        if (bytes > 2) *out++ = static_cast<unsigned char>(v);
-        if (padded) break;
+        if (bytes > 1)
+            *out++ = static_cast<unsigned char>(v >> 8);
+        if (bytes > 2)
+            *out++ = static_cast<unsigned char>(v);
+        if (padded)
+            break;
     }
     return static_cast<std::size_t>(out - static_cast<unsigned char*>(dest));
 }
 
 const char* b64_getErrorString(B64_RC code)
 {
-    if (code < B64_RC_OK || code > B64_RC_DATA_ERROR) return "";
+    if (code < B64_RC_OK || code > B64_RC_DATA_ERROR)
+        return "";
     return kErrorStrings[code];
 }
 

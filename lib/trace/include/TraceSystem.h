@@ -17,6 +17,8 @@
 // from a thread other than the main one are buffered by wx until the main
 // thread flushes (wxLog::FlushActive).
 
+#include <wx/string.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -24,23 +26,21 @@
 #include <mutex>
 #include <vector>
 
-#include <wx/string.h>
-
 class wxLog;
 class wxLogNull;
-class wxWindow;                // only passed through; never used here
-class CTraceSystemLogTarget;   // optional target of its own (TraceSystemLogTarget.h)
+class wxWindow;              // only passed through; never used here
+class CTraceSystemLogTarget; // optional target of its own (TraceSystemLogTarget.h)
 
 // Level of a trace line; the values are wx's log levels. Values without a name
 // (4, 6, above 7) go to the trace log's own target, and are dropped when Init
 // did not create one.
 enum ETSMsgTypes : int {
-    TS_FATALERROR = 0,  // error line with all call stacks, then the process ends
-    TS_ERROR = 1,       // wx error
-    TS_WARNING = 2,     // wx warning
-    TS_MESSAGE = 3,     // wx message
-    TS_VERBOSE = 5,     // wx verbose message, only while verbose output is on
-    TS_TRACE = 7        // wx trace line under the mask "messages", only in trace mode
+    TS_FATALERROR = 0, // error line with all call stacks, then the process ends
+    TS_ERROR = 1,      // wx error
+    TS_WARNING = 2,    // wx warning
+    TS_MESSAGE = 3,    // wx message
+    TS_VERBOSE = 5,    // wx verbose message, only while verbose output is on
+    TS_TRACE = 7       // wx trace line under the mask "messages", only in trace mode
 };
 
 // Modifier keys that Init may look at.
@@ -65,8 +65,9 @@ public:
     // Result codes.
     static constexpr int TS_OK = 0;
     static constexpr int TS_NOT_INITIALIZED = -14998;
-    static constexpr int TS_WRONG_STATE = -14999;    // pause while paused, resume while running
-    static constexpr int TS_RETURNS_VOID = -15000;   // MethodExit result of a function returning nothing
+    static constexpr int TS_WRONG_STATE = -14999; // pause while paused, resume while running
+    static constexpr int TS_RETURNS_VOID =
+        -15000; // MethodExit result of a function returning nothing
 
     // The single instance, created (uninitialised) on the first call.
     static TraceSystem* GetInstance();
@@ -142,17 +143,17 @@ private:
     static TraceSystem* g_pThis;
 
     bool m_initialised = false;
-    wxLog* m_previousTarget = nullptr;   // not owned
-    wxLogNull* m_pauseObject = nullptr;  // owned
-    wxLog* m_savedTarget = nullptr;      // not owned
+    wxLog* m_previousTarget = nullptr;  // not owned
+    wxLogNull* m_pauseObject = nullptr; // owned
+    wxLog* m_savedTarget = nullptr;     // not owned
     wxString m_logFilePath;
     wxString m_appName;
     int64_t m_buildNumber = 0;
-    std::map<unsigned long, std::vector<wxString>> m_callStacks;  // back() is the top
+    std::map<unsigned long, std::vector<wxString>> m_callStacks; // back() is the top
     std::recursive_mutex m_lock;
-    CTraceSystemLogTarget* m_logTarget = nullptr;  // owned
+    CTraceSystemLogTarget* m_logTarget = nullptr; // owned
     bool m_traceMode = false;
     bool m_skipSystemReport = false;
-    wxLog* m_fileTarget = nullptr;  // owned: the target Init installed over m_file
-    FILE* m_file = nullptr;         // owned
+    wxLog* m_fileTarget = nullptr; // owned: the target Init installed over m_file
+    FILE* m_file = nullptr;        // owned
 };

@@ -15,16 +15,16 @@
 // TraceSystem creates the target when Init is asked for it and hands it the
 // trace lines whose levels have no wx counterpart (4, 6 and above 7).
 
+#include <wx/log.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
-#include <wx/log.h>
-#include <wx/string.h>
-#include <wx/thread.h>
-
-class wxWindow;  // only passed through to the application's window
+class wxWindow; // only passed through to the application's window
 
 // The application's log window, as the target sees it.
 class ITraceLogWindow {
@@ -115,15 +115,16 @@ public:
 
     // Place and size of the log window on a display: 90% of its width and
     // 20% of its height, 24 pixels from its left and bottom edges.
-    static void GetLogWindowRect(int displayWidth, int displayHeight, int& x, int& y, int& width, int& height);
+    static void GetLogWindowRect(int displayWidth, int displayHeight, int& x, int& y, int& width,
+                                 int& height);
 
 private:
     void AppendToWindow(const wxString& text);
 
     std::atomic<bool> m_active{true};
-    CTraceSystemLogTargetThread* m_thread = nullptr;  // under the output lock
-    std::recursive_mutex m_windowLock;  // the window pointer and the name
-    std::recursive_mutex m_outputLock;  // the standard error stream
+    CTraceSystemLogTargetThread* m_thread = nullptr; // under the output lock
+    std::recursive_mutex m_windowLock;               // the window pointer and the name
+    std::recursive_mutex m_outputLock;               // the standard error stream
     ITraceLogWindow* m_window = nullptr;
     wxString m_name;
 };

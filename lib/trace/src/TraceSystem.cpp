@@ -2,10 +2,6 @@
 
 #include "TraceSystemLogTarget.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -13,6 +9,10 @@
 #include <wx/platinfo.h>
 #include <wx/utils.h>
 #include <wx/wxcrt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -86,8 +86,8 @@ wxString DiskSpaceLine(const wxString& what, const wxString& folder)
         free = 0;
     }
     const wxLongLong_t mb = 1048576;
-    return wxString::Format("Free disk space for %s (%s) is %lldMB (of a total of %lldMB)", what, folder,
-                            static_cast<long long>(free.GetValue() / mb),
+    return wxString::Format("Free disk space for %s (%s) is %lldMB (of a total of %lldMB)", what,
+                            folder, static_cast<long long>(free.GetValue() / mb),
                             static_cast<long long>(total.GetValue() / mb));
 }
 
@@ -171,7 +171,7 @@ int TraceSystem::Init(bool createLogTarget, wxWindow* /*parent*/, const wxString
 
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_initialised)
-        Release();  // opened by another thread meanwhile
+        Release(); // opened by another thread meanwhile
 
     m_logTarget = nullptr;
     m_previousTarget = nullptr;
@@ -194,14 +194,17 @@ int TraceSystem::Init(bool createLogTarget, wxWindow* /*parent*/, const wxString
 
     const TraceSystemHooks hooks = CurrentHooks();
     bool writeFile = writeLogFile;
-    if (shiftEnablesLog && !hooks.isKeyDown(TraceSystemKey::Alt) && !hooks.isKeyDown(TraceSystemKey::Control))
+    if (shiftEnablesLog && !hooks.isKeyDown(TraceSystemKey::Alt) &&
+        !hooks.isKeyDown(TraceSystemKey::Control))
         writeFile = writeLogFile || hooks.isKeyDown(TraceSystemKey::Shift);
 
     if (writeFile) {
-        m_logFilePath = !logFilePath.empty() ? logFilePath : wxGetHomeDir() + "/" + m_appName + " log.txt";
+        m_logFilePath =
+            !logFilePath.empty() ? logFilePath : wxGetHomeDir() + "/" + m_appName + " log.txt";
         if (tellLocation)
-            hooks.showMessage(_("Saving log"),
-                              _("Saving log file at: ") + m_logFilePath + _("\nRemember this location."), false);
+            hooks.showMessage(
+                _("Saving log"),
+                _("Saving log file at: ") + m_logFilePath + _("\nRemember this location."), false);
         // Opened by its real name: a log under a home folder with non-ASCII
         // letters must not end up somewhere else.
         m_file = wxFopen(m_logFilePath, "a+");
@@ -259,8 +262,9 @@ int TraceSystem::LogInitialInfo()
     if (!m_initialised)
         return NotInitialized();
 
-    wxLogMessage("%s", m_appName + wxString::Format(" build%lld", static_cast<long long>(m_buildNumber))
-                           + " log started");
+    wxLogMessage("%s", m_appName +
+                           wxString::Format(" build%lld", static_cast<long long>(m_buildNumber)) +
+                           " log started");
     wxLogMessage("Verbose output is %s", EnabledText(wxLog::GetVerbose()));
     wxLogMessage("Tracing output is %s", EnabledText(m_traceMode));
 
@@ -270,8 +274,9 @@ int TraceSystem::LogInitialInfo()
 
     if (!m_skipSystemReport) {
         const wxPlatformInfo& platform = wxPlatformInfo::Get();
-        wxLogMessage("%s", m_appName + " is running on " + wxGetOsDescription() + " ("
-                               + platform.GetBitnessName() + ", " + platform.GetEndiannessName() + ")");
+        wxLogMessage("%s", m_appName + " is running on " + wxGetOsDescription() + " (" +
+                               platform.GetBitnessName() + ", " + platform.GetEndiannessName() +
+                               ")");
         wxLogMessage("%s", DiskSpaceLine("working directory", wxGetCwd()));
         wxLogMessage("%s", DiskSpaceLine("user home directory", wxGetHomeDir()));
     }
@@ -286,16 +291,18 @@ int TraceSystem::LogInitialInfo()
     return TS_OK;
 }
 
-int TraceSystem::LogMessage(unsigned long threadId, const wxString& sourceFile, const wxString& signature,
-                            unsigned int line, ETSMsgTypes level, const wxString& message)
+int TraceSystem::LogMessage(unsigned long threadId, const wxString& sourceFile,
+                            const wxString& signature, unsigned int line, ETSMsgTypes level,
+                            const wxString& message)
 {
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (!m_initialised)
             return NotInitialized();
 
-        const wxString prefix = wxString::Format("[%lu:%s:%s:%u]", threadId, FileNameOnly(sourceFile),
-                                  ShortFunctionName(signature), line);
+        const wxString prefix =
+            wxString::Format("[%lu:%s:%s:%u]", threadId, FileNameOnly(sourceFile),
+                             ShortFunctionName(signature), line);
         // The text goes in as an argument, never as the format: the message's
         // own "%" must reach the file as they are.
         const wxString text = prefix + ": " + message;
@@ -303,8 +310,8 @@ int TraceSystem::LogMessage(unsigned long threadId, const wxString& sourceFile, 
         case TS_FATALERROR: {
             wxString stacks;
             GetStackString(stacks);
-            wxLogError("%s", "Aborting due to faltal error at " + prefix + "\nError message: " + message
-                                 + "\nThread call stacks:\n" + stacks);
+            wxLogError("%s", "Aborting due to faltal error at " + prefix + "\nError message: " +
+                                 message + "\nThread call stacks:\n" + stacks);
             wxLog::FlushActive();
             break;
         }
@@ -349,8 +356,8 @@ void TraceSystem::EndProcess(const wxString& message)
     std::abort();
 }
 
-int TraceSystem::MethodEntry(unsigned long threadId, const wxString& sourceFile, const wxString& signature,
-                             unsigned int line)
+int TraceSystem::MethodEntry(unsigned long threadId, const wxString& sourceFile,
+                             const wxString& signature, unsigned int line)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_initialised)
@@ -361,8 +368,9 @@ int TraceSystem::MethodEntry(unsigned long threadId, const wxString& sourceFile,
     return TS_OK;
 }
 
-int TraceSystem::MethodExit(unsigned long threadId, const wxString& sourceFile, const wxString& signature,
-                            unsigned int line, int result, const wxString& message)
+int TraceSystem::MethodExit(unsigned long threadId, const wxString& sourceFile,
+                            const wxString& signature, unsigned int line, int result,
+                            const wxString& message)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_initialised)
@@ -372,7 +380,8 @@ int TraceSystem::MethodExit(unsigned long threadId, const wxString& sourceFile, 
     wxString text;
     if (result == TS_RETURNS_VOID) {
         level = message.empty() ? TS_TRACE : TS_MESSAGE;
-        text = message.empty() ? wxString("Returning void") : "Returning void with message: " + message;
+        text = message.empty() ? wxString("Returning void")
+                               : "Returning void with message: " + message;
     } else if (result < 0) {
         level = TS_ERROR;
         text = wxString::Format("Returning with error %d", result);

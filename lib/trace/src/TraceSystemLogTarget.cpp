@@ -1,9 +1,9 @@
 #include "TraceSystemLogTarget.h"
 
+#include <wx/datetime.h>
+
 #include <chrono>
 #include <cstdio>
-
-#include <wx/datetime.h>
 
 // ---------------------------------------------------------------------------
 // CTraceSystemLogTargetThread
@@ -76,7 +76,8 @@ wxThread::ExitCode CTraceSystemLogTargetThread::Entry()
             callback(userData, level, text);
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait_for(lock, std::chrono::milliseconds(kPauseMs), [this] { return !m_running; });
+            m_wake.wait_for(lock, std::chrono::milliseconds(kPauseMs),
+                            [this] { return !m_running; });
         }
         if (TestDestroy()) {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -190,8 +191,8 @@ wxString CTraceSystemLogTarget::GetName()
     return m_name;
 }
 
-void CTraceSystemLogTarget::GetLogWindowRect(int displayWidth, int displayHeight, int& x, int& y, int& width,
-                                             int& height)
+void CTraceSystemLogTarget::GetLogWindowRect(int displayWidth, int displayHeight, int& x, int& y,
+                                             int& width, int& height)
 {
     width = static_cast<int>(displayWidth * 0.9);
     height = static_cast<int>(displayHeight * 0.2);

@@ -10,10 +10,10 @@
 
 #include "FtpWorkerMessages.h"
 
+#include <wx/string.h>
+
 #include <mutex>
 #include <vector>
-
-#include <wx/string.h>
 
 class CAutoTransferModeManager {
 public:
@@ -36,12 +36,13 @@ public:
     // Scans up to 1,025 bytes of the file, opened by the bytes of its name
     // (ftpWorkerMsg::LocalPathToBytes). False when it cannot be opened or is
     // no regular file.
-    bool GetFileInfo(const wxString& localPath, size_t& nonPrintable, size_t& examined, bool& controlFound);
+    bool GetFileInfo(const wxString& localPath, size_t& nonPrintable, size_t& examined,
+                     bool& controlFound);
 
 private:
     CAutoTransferModeManager() = default;
 
-    std::mutex m_lock;  // guards the list: workers read it while a client may set it
+    std::mutex m_lock; // guards the list: workers read it while a client may set it
     std::vector<wxString> m_patterns;
     bool m_patternsSet = false;
 

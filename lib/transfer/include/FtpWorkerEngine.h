@@ -21,17 +21,17 @@
 
 #include "FtpWorkerMessages.h"
 
+#include <wx/datetime.h>
+#include <wx/event.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <wx/datetime.h>
-#include <wx/event.h>
-#include <wx/string.h>
-#include <wx/thread.h>
 
 class ThreadPool;
 class ThreadPoolMsg;
@@ -86,9 +86,9 @@ private:
 // that stops answering, answers at a trickle or without end cannot hold a
 // worker for ever. Copied by each worker when it starts; tests shorten them.
 struct FtpTransferLimits {
-    long connectTimeoutSec = 30;  // establishing the connection
-    long lowSpeedBytes = 1;       // a request moving fewer bytes per second...
-    long lowSpeedTimeSec = 60;    // ...for this long ends with a time-out
+    long connectTimeoutSec = 30; // establishing the connection
+    long lowSpeedBytes = 1;      // a request moving fewer bytes per second...
+    long lowSpeedTimeSec = 60;   // ...for this long ends with a time-out
     // A request has to move minAverageBytesPerSec on average over every
     // stretch of averageWindowSec it runs (time paused by the user left out),
     // or it ends with a time-out: a server sending or taking a byte now and
@@ -142,7 +142,8 @@ public:
     // it the slot and the exit callback with its data; null when there is
     // none to create, which fails the work that waits for it. The engine's
     // workers run jobs through libcurl (FtpWorkerThread).
-    virtual ThreadPoolWorker* CreateWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* exitData);
+    virtual ThreadPoolWorker* CreateWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit,
+                                                 void* exitData);
 
     // Stops the worker threads and waits until they have ended completely
     // (with recreate a fresh pool follows; queued jobs stay in the map,
@@ -231,5 +232,4 @@ public:
 private:
     void (*releaseWaitersCallback)(void*) = nullptr;
     void* releaseWaitersData = nullptr;
-
 };

@@ -18,18 +18,18 @@
 
 #include "ConfirmType.h"
 
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
 #include <wx/datetime.h>
 #include <wx/event.h>
 #include <wx/longlong.h>
 #include <wx/string.h>
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 class CPostParametersList;
-class StreamObject;  // receiver of streamed downloads, supplied by the caller
+class StreamObject; // receiver of streamed downloads, supplied by the caller
 struct MemoryClass;
 
 // The values are stored in the queue table and logged as numbers.
@@ -41,7 +41,7 @@ enum EFtpWorkerProtocols : int {
     ProtocolFtpsTls = 4,
     ProtocolHttp = 5,
     ProtocolHttps = 6,
-    ProtocolZentra = 7  // the hosting service; its jobs cannot be paused
+    ProtocolZentra = 7 // the hosting service; its jobs cannot be paused
 };
 
 // 4, 5 and 11 are not used.
@@ -65,7 +65,7 @@ enum TaskType : int {
     TaskList = 19,
     TaskPost = 20,
     TaskHttpGet = 21,
-    TaskResetConnection = 22  // private: makes a worker close its connection
+    TaskResetConnection = 22 // private: makes a worker close its connection
 };
 
 // 5 is not used; 4, 6, 7 and 8 are final.
@@ -83,15 +83,11 @@ enum StateType : int {
 enum ETransferType : int {
     TransferAscii = 0,
     TransferBinary = 1,
-    TransferAuto = 2  // resolved by file name before the request
+    TransferAuto = 2 // resolved by file name before the request
 };
 
 // HTTP authentication kind of the request layer; larger values are ignored.
-enum EHttpAuthType : int {
-    HttpAuthAny = 0,
-    HttpAuthBasic = 1,
-    HttpAuthDigest = 2
-};
+enum EHttpAuthType : int { HttpAuthAny = 0, HttpAuthBasic = 1, HttpAuthDigest = 2 };
 
 // A set of option bits.
 typedef uint32_t FtpOptionFlags;
@@ -204,25 +200,26 @@ public:
     std::atomic<double> sizeTransferred{0};
     std::atomic<int64_t> elapsedMs{0};
     wxDateTime startTime;
-    wxDateTime fileTime;  // invalid until known
+    wxDateTime fileTime; // invalid until known
     wxULongLong fileSize = 0;
-    TaskType task = TaskGetFile;  // every creator sets it
+    TaskType task = TaskGetFile; // every creator sets it
     std::atomic<StateType> state{StateQueued};
     ConfirmType confirm = ConfirmCheck;
-    int conflictStatus = 0;  // 0 unchecked, 1 check failed, 2 absent, 3 exists, 4 exists with size and time
-    int resultCode = 0;      // libcurl result of the last request; -1 internal failure
+    int conflictStatus =
+        0; // 0 unchecked, 1 check failed, 2 absent, 3 exists, 4 exists with size and time
+    int resultCode = 0; // libcurl result of the last request; -1 internal failure
     EFtpWorkerProtocols protocol = ProtocolFtp;
-    int64_t resumePos = 0;   // 0 from the start, -1 from the target's size, else that byte
+    int64_t resumePos = 0; // 0 from the start, -1 from the target's size, else that byte
     std::atomic<FtpOptionFlags> options;
     ETransferType transferType = TransferBinary;
-    MemoryClass* memory = nullptr;                  // owned
-    CPostParametersList* postParameters = nullptr;  // owned
+    MemoryClass* memory = nullptr;                 // owned
+    CPostParametersList* postParameters = nullptr; // owned
     void* userData = nullptr;
     std::atomic<ftpWorkerCallback> callback{nullptr};
-    std::atomic<wxEvtHandler*> eventHandler;  // not owned
+    std::atomic<wxEvtHandler*> eventHandler; // not owned
     int serverTimeZone = 0;
     wxString certInfo;
-    bool deleteAfterRun = false;  // private job: the worker deletes it after running it
+    bool deleteAfterRun = false; // private job: the worker deletes it after running it
     wxString targetName;
     wxString targetHost;
 

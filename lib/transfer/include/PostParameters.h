@@ -4,10 +4,10 @@
 // text is sent as the UTF-8 form of the text without its trailing white
 // space; a field made from bytes is sent exactly as given.
 
+#include <wx/string.h>
+
 #include <map>
 #include <string>
-
-#include <wx/string.h>
 
 class CPostParameter {
 public:
@@ -26,8 +26,8 @@ public:
     void SetParameterValue(const CPostParameter& other);
 
     wxString name;
-    wxString textValue;  // empty for a binary field
-    std::string bytes;   // what is sent
+    wxString textValue; // empty for a binary field
+    std::string bytes;  // what is sent
     bool binary = false;
 };
 

@@ -22,8 +22,8 @@ namespace transferfiles {
 // Why a local file could not be used.
 enum class Problem {
     None,
-    Missing,     // not there, or not readable
-    NotRegular,  // a FIFO, a folder, a device or a socket
+    Missing,    // not there, or not readable
+    NotRegular, // a FIFO, a folder, a device or a socket
     CannotCreate,
     CannotReplace
 };

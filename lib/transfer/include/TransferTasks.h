@@ -53,21 +53,21 @@ enum class TaskDirection { None, Download, Upload };
 
 // What libcurl's progress callback does for the job.
 enum class TaskProgress {
-    Unrecognized,      // logged as an unrecognized task; nothing counted or announced
-    Silent,            // nothing counted or announced
-    AnnounceOnly,      // progress announced, no counters
-    DownloadCounters,  // counted from the received bytes, announced
-    UploadCounters     // counted from the sent bytes, announced
+    Unrecognized,     // logged as an unrecognized task; nothing counted or announced
+    Silent,           // nothing counted or announced
+    AnnounceOnly,     // progress announced, no counters
+    DownloadCounters, // counted from the received bytes, announced
+    UploadCounters    // counted from the sent bytes, announced
 };
 
 // Where the engine's statistics (FtpWorkerEngine::GetInfoQ) count the bytes
 // of a running job.
 enum class TaskStatistics {
-    Unlisted,                // not counted; a debug line says the task has no case
-    NotCounted,              // not counted, quietly
-    Download,                // with the downloads
-    Upload,                  // with the uploads
-    DownloadWhenAttachment   // with the downloads when the reply is kept as an attachment
+    Unlisted,              // not counted; a debug line says the task has no case
+    NotCounted,            // not counted, quietly
+    Download,              // with the downloads
+    Upload,                // with the uploads
+    DownloadWhenAttachment // with the downloads when the reply is kept as an attachment
 };
 
 struct TransferTask {

@@ -24,16 +24,15 @@
 #include "FtpWorkerMessages.h"
 
 #include <curl/curl.h>
+#include <wx/datetime.h>
+#include <wx/ffile.h>
+#include <wx/string.h>
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
-
-#include <wx/datetime.h>
-#include <wx/ffile.h>
-#include <wx/string.h>
 
 class ThreadPoolMsg;
 
@@ -75,12 +74,12 @@ public:
 
     CURL* m_curl = nullptr;
     bool m_clean = true;
-    bool m_useTempName = false;   // the running job's FtpOptTempName
-    bool m_modeFallback = false;  // the running job's FtpOptModeFallback
+    bool m_useTempName = false;  // the running job's FtpOptTempName
+    bool m_modeFallback = false; // the running job's FtpOptModeFallback
     bool m_passiveForced = false;
     bool m_activeForced = false;
     ThreadPoolMsg* m_pool;
-    FtpTransferLimits m_limits;   // copied from the engine by the worker
+    FtpTransferLimits m_limits; // copied from the engine by the worker
 
 private:
     bool CanRetry();
@@ -144,7 +143,8 @@ public:
     // callback and null data.
     bool Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData, const std::string& userAgent);
     // Init, Exec and (unless the thread must end) GetFeedback and CleanUp.
-    bool AutoExec(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData, const std::string& userAgent);
+    bool AutoExec(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData,
+                  const std::string& userAgent);
 
     // Runs the request; false only for a failure after which the worker
     // looks for a connection problem.
@@ -174,10 +174,11 @@ public:
     bool ProgressUpdateNotifier();
 
     // libcurl callbacks.
-    static int ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
-                                curl_off_t ulNow);
+    static int ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow,
+                                curl_off_t ulTotal, curl_off_t ulNow);
     static size_t WriteHeaderCallback(char* data, size_t size, size_t count, void* replies);
-    static int WriteVerboseCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* marker);
+    static int WriteVerboseCallback(CURL* handle, curl_infotype type, char* data, size_t size,
+                                    void* marker);
     static size_t WriteFileCallback(char* data, size_t size, size_t count, void* file);
     static size_t ReadFileCallback(char* buffer, size_t size, size_t count, void* file);
     static size_t WriteMemoryCallback(char* data, size_t size, size_t count, void* memory);

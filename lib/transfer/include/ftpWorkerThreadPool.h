@@ -21,6 +21,8 @@
 
 #include "FtpWorkerMessages.h"
 
+#include <wx/thread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -30,8 +32,6 @@
 #include <map>
 #include <mutex>
 #include <vector>
-
-#include <wx/thread.h>
 
 class DirectAccBase;
 class EngineMutex;
@@ -89,7 +89,8 @@ class ThreadPoolMsg {
 public:
     // Creates the slot's thread (not started yet); HasThread tells whether
     // that worked.
-    ThreadPoolMsg(ThreadPool* pool, size_t id, ThreadExitCallback onExit, void* exitData, int serverId);
+    ThreadPoolMsg(ThreadPool* pool, size_t id, ThreadExitCallback onExit, void* exitData,
+                  int serverId);
     // Deletes the private jobs still listed.
     ~ThreadPoolMsg();
     ThreadPoolMsg(const ThreadPoolMsg&) = delete;
@@ -147,7 +148,8 @@ public:
     void AddJobToQueue(ftpWorkerMsg* job, bool notify);
     // The job a worker should run next, or null; returns the number of rows
     // the queue held on entry.
-    size_t GetJobFromQueue(ftpWorkerMsg** job, int preferredServer, ConfirmType confirm, bool keepInQueue);
+    size_t GetJobFromQueue(ftpWorkerMsg** job, int preferredServer, ConfirmType confirm,
+                           bool keepInQueue);
     // The first queued job with that confirm value; its row stays.
     bool GetJobFromQueue(size_t* jobNumber, ConfirmType confirm);
     // Column "jobnum" of the first row of the numbered statement (parameter
@@ -223,13 +225,14 @@ private:
 
     wxSemaphore m_semaphore;
     std::list<ThreadPoolMsg*> m_pThreads;
-    std::list<ThreadPoolMsg*> m_ended;  // slots whose thread has told the pool it ends, not joined yet
+    std::list<ThreadPoolMsg*>
+        m_ended; // slots whose thread has told the pool it ends, not joined yet
     FtpWorkerEngine* m_pEngine;
     std::map<int, SServerThreadsInfo> m_serverThreads;
     size_t m_threadCounter = 0;
     size_t m_maxThreads = 1;
     DirectAccBase* m_pQueueDb;
-    bool m_ending = false;  // shutting down: no new worker
+    bool m_ending = false; // shutting down: no new worker
 
     // Wakes Shutdown when a slot goes.
     std::mutex m_exitLock;

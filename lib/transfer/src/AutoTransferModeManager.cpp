@@ -1,17 +1,16 @@
 #include "AutoTransferModeManager.h"
 
+#include "TransferLocalFiles.h"
 #include "TransferTrace.h"
 
-#include "TransferLocalFiles.h"
+#include <wx/filename.h>
+#include <wx/thread.h>
 
 #include <cctype>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <wx/filename.h>
-#include <wx/thread.h>
 
 CAutoTransferModeManager* CAutoTransferModeManager::m_pThis = nullptr;
 std::mutex CAutoTransferModeManager::s_instanceLock;
@@ -55,12 +54,14 @@ ETransferType CAutoTransferModeManager::GetTransferMode(const wxString& fileName
         std::lock_guard<std::mutex> guard(m_lock);
         set = m_patternsSet;
     }
-    const wxString ascii = wxString::Format("File: %s. Will be transferred using the mode ASCII", fileName);
+    const wxString ascii =
+        wxString::Format("File: %s. Will be transferred using the mode ASCII", fileName);
     if (set && (IsExtensionDefined(fileName) || (sniff && IsTextFile(fileName)))) {
         TW_TRACE(TS_VERBOSE, ascii);
         return TransferAscii;
     }
-    TW_TRACE(TS_VERBOSE, wxString::Format("File: %s. Will be transferred using the mode Binary", fileName));
+    TW_TRACE(TS_VERBOSE,
+             wxString::Format("File: %s. Will be transferred using the mode Binary", fileName));
     return TransferBinary;
 }
 
@@ -78,7 +79,8 @@ bool CAutoTransferModeManager::IsExtensionDefined(const wxString& fileName)
         wxString rest = entry.Lower();
         while (!rest.empty()) {
             const wxString pattern = rest.BeforeFirst(';');
-            if (pattern == fullName || pattern == stemPattern || pattern == extensionPattern || pattern == "*.*")
+            if (pattern == fullName || pattern == stemPattern || pattern == extensionPattern ||
+                pattern == "*.*")
                 return true;
             rest = rest.AfterFirst(';');
         }
@@ -98,13 +100,14 @@ bool CAutoTransferModeManager::IsTextFile(const wxString& localPath)
     return static_cast<double>(nonPrintable) / static_cast<double>(examined) <= 0.3;
 }
 
-bool CAutoTransferModeManager::GetFileInfo(const wxString& localPath, size_t& nonPrintable, size_t& examined,
-                                           bool& controlFound)
+bool CAutoTransferModeManager::GetFileInfo(const wxString& localPath, size_t& nonPrintable,
+                                           size_t& examined, bool& controlFound)
 {
     // Opened by its bytes (file names on Linux are not normalised, nor need
     // they be UTF-8), and only a regular file: a FIFO would block the reader.
     transferfiles::Problem problem;
-    const int fd = transferfiles::OpenRegular(ftpWorkerMsg::LocalPathToBytes(localPath), O_RDONLY, &problem, nullptr);
+    const int fd = transferfiles::OpenRegular(ftpWorkerMsg::LocalPathToBytes(localPath), O_RDONLY,
+                                              &problem, nullptr);
     FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (!file) {
         if (fd >= 0)

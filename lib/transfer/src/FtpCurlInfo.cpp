@@ -1,10 +1,8 @@
 // The worker thread's libcurl session: one easy handle kept between the jobs
 // of a server, and the one second try a request may get.
 
-#include "ftpWorkerCmdBase.h"
-
 #include "TransferTrace.h"
-
+#include "ftpWorkerCmdBase.h"
 #include "ftpWorkerThreadPool.h"
 
 #include <mutex>
@@ -100,7 +98,8 @@ CURLcode FtpCurlInfo::Perform()
         curl_easy_setopt(handle, CURLOPT_FTP_USE_EPRT, 0L);
     }
     CURLcode result = curl_easy_perform(handle);
-    if ((result == CURLE_UPLOAD_FAILED || result == CURLE_RECV_ERROR) && m_modeFallback && !m_activeForced && handle) {
+    if ((result == CURLE_UPLOAD_FAILED || result == CURLE_RECV_ERROR) && m_modeFallback &&
+        !m_activeForced && handle) {
         if (CanRetry()) {
             curl_easy_setopt(handle, CURLOPT_FTPPORT, "-");
             curl_easy_setopt(handle, CURLOPT_FTP_USE_EPRT, 0L);

@@ -1,9 +1,8 @@
 #include "FtpWorkerEngine.h"
 
-#include "TransferTrace.h"
-
 #include "AutoTransferModeManager.h"
 #include "TransferTasks.h"
+#include "TransferTrace.h"
 #include "ftpWorkerThread.h"
 #include "ftpWorkerThreadPool.h"
 
@@ -14,7 +13,8 @@ namespace {
 
 bool isFinalState(long state)
 {
-    return state == StateCompleted || state == StateFailed || state == StateCancelled || state == StateSkipped;
+    return state == StateCompleted || state == StateFailed || state == StateCancelled ||
+           state == StateSkipped;
 }
 
 } // namespace
@@ -47,11 +47,10 @@ bool FtpWorkerEngine::NeedsConfirmation(ftpWorkerMsg* /*job*/)
     return false;
 }
 
-void FtpWorkerEngine::OnAskConfirm(wxThreadEvent& /*event*/)
-{
-}
+void FtpWorkerEngine::OnAskConfirm(wxThreadEvent& /*event*/) {}
 
-ThreadPoolWorker* FtpWorkerEngine::CreateWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* exitData)
+ThreadPoolWorker* FtpWorkerEngine::CreateWorkerThread(ThreadPoolMsg* slot,
+                                                      ThreadExitCallback onExit, void* exitData)
 {
     return new FtpWorkerThread(slot, onExit, exitData);
 }
@@ -171,7 +170,8 @@ bool FtpWorkerEngine::SafeCleanUp(size_t jobNumber, bool keepRecord, bool force)
         if (held && job->state.load() == StatePaused) {
             // Nobody could resume it once parked: its worker would wait for
             // ever. The caller has given it up, so it is cancelled.
-            TW_TRACE(TS_MESSAGE, wxString::Format("Cancel paused job %zu, which is cleaned up.", jobNumber));
+            TW_TRACE(TS_MESSAGE,
+                     wxString::Format("Cancel paused job %zu, which is cleaned up.", jobNumber));
             job->Silence();
             job->setState(StateCancelled);
         }
@@ -206,8 +206,10 @@ bool FtpWorkerEngine::SafeRestoreJob(size_t jobNumber)
         TW_TRACE(TS_MESSAGE, wxString::Format("Restored job %zu to the jobs map.", jobNumber));
         return true;
     }
-    TW_TRACE(TS_WARNING, wxString::Format("Could not restored job %zu to jobs-map. To-be-deleted queue size: %d.",
-                                          jobNumber, static_cast<int>(parkedJobs.size())));
+    TW_TRACE(
+        TS_WARNING,
+        wxString::Format("Could not restored job %zu to jobs-map. To-be-deleted queue size: %d.",
+                         jobNumber, static_cast<int>(parkedJobs.size())));
     return false;
 }
 
@@ -220,13 +222,16 @@ void FtpWorkerEngine::CancelJob(size_t jobNumber, bool cleanUp)
     // only the cancellation stops; a finished one is as good as gone.
     if (!job || (parked && job->state.load() > StateTransferring)) {
         TW_TRACE(TS_WARNING,
-                 wxString::Format("Tried to cancel job %zu, but the job could not be found in the jobs_map.", jobNumber));
+                 wxString::Format(
+                     "Tried to cancel job %zu, but the job could not be found in the jobs_map.",
+                     jobNumber));
         return;
     }
     const StateType previous = job->state.load();
     if (previous > StateTransferring)
         return;
-    TW_TRACE(TS_MESSAGE, wxString::Format("Canceled job %zu (previous state %d)", jobNumber, static_cast<int>(previous)));
+    TW_TRACE(TS_MESSAGE, wxString::Format("Canceled job %zu (previous state %d)", jobNumber,
+                                          static_cast<int>(previous)));
     job->Silence();
     job->setState(StateCancelled);
     if (pool)
@@ -253,8 +258,8 @@ void FtpWorkerEngine::CancelAllJobs()
                 continue;
             const StateType previous = job->state.load();
             if (previous < StateCompleted) {
-                TW_TRACE(TS_MESSAGE,
-                         wxString::Format("Cancel job %zu (previous state %d)", number, static_cast<int>(previous)));
+                TW_TRACE(TS_MESSAGE, wxString::Format("Cancel job %zu (previous state %d)", number,
+                                                      static_cast<int>(previous)));
                 job->setState(StateCancelled);
             }
         }
@@ -285,16 +290,19 @@ bool FtpWorkerEngine::PauseJob(size_t jobNumber)
         return false;
     }
     const StateType state = job->state.load();
-    const bool pausable = state == StateQueued || state == StateStarted || state == StateTransferring;
+    const bool pausable =
+        state == StateQueued || state == StateStarted || state == StateTransferring;
     if (pausable && job->protocol != ProtocolZentra) {
-        TW_TRACE(TS_MESSAGE, wxString::Format("Pausing job %zu with state %d.", jobNumber, static_cast<int>(state)));
+        TW_TRACE(TS_MESSAGE, wxString::Format("Pausing job %zu with state %d.", jobNumber,
+                                              static_cast<int>(state)));
         job->setState(StatePaused);
         if (pool)
             pool->DeleteJobFromQueue(jobNumber);
         return true;
     }
-    TW_TRACE(TS_MESSAGE, wxString::Format("Can't PAUSE job %zu with state %d and protocol %d.", jobNumber,
-                                          static_cast<int>(state), static_cast<int>(job->protocol)));
+    TW_TRACE(TS_MESSAGE,
+             wxString::Format("Can't PAUSE job %zu with state %d and protocol %d.", jobNumber,
+                              static_cast<int>(state), static_cast<int>(job->protocol)));
     return false;
 }
 
@@ -449,7 +457,8 @@ size_t FtpWorkerEngine::EraseClientJobs(size_t clientId, long subClientId)
     for (auto& [number, job] : jobs_map) {
         if (!job)
             continue;
-        const bool match = subClientId == -1 ? job->clientId == clientId : job->subClientId == subClientId;
+        const bool match =
+            subClientId == -1 ? job->clientId == clientId : job->subClientId == subClientId;
         if (match)
             matching.push_back(number);
     }
@@ -474,7 +483,8 @@ size_t FtpWorkerEngine::SearchJobQonClientId(size_t clientId)
             if (job && job->clientId == clientId && !parkedJobs.count(number))
                 ++count;
     }
-    TW_TRACE(TS_VERBOSE, wxString::Format("Number of jobs with client_id '%zu': %zu", clientId, count));
+    TW_TRACE(TS_VERBOSE,
+             wxString::Format("Number of jobs with client_id '%zu': %zu", clientId, count));
     return count;
 }
 
@@ -543,7 +553,8 @@ bool FtpWorkerEngine::GetInfoQ(FtpInfo* info, bool throttle)
                 break;
             }
             ++info->activeCount;
-            const bool attachment = (job->options & (FtpOptAttachmentInMemory | FtpOptAttachmentToFile)) != 0;
+            const bool attachment =
+                (job->options & (FtpOptAttachmentInMemory | FtpOptAttachmentToFile)) != 0;
             switch (task.statistics) {
             case TaskStatistics::Upload:
                 info->uploadBytesDone += static_cast<uint64_t>(job->bytesDone.load());
@@ -581,49 +592,116 @@ namespace {
 // Texts for libcurl's result codes 1 to 79: "" has no text, null takes the
 // fallback sentence.
 const char* const kErrorTexts[] = {
-    /* 1 */ wxTRANSLATE("The specified protocol is not supported. Please check your server settings and try again. If you are sure you have selected the correct protocol, please contact the server administrator."),
-    /* 2 */ wxTRANSLATE("An internal error occurred. If this problem persists, please save any work and restart the application."),
+    /* 1 */ wxTRANSLATE("The specified protocol is not supported. Please check your server "
+                        "settings and try again. If you are sure you have selected the correct "
+                        "protocol, please contact the server administrator."),
+    /* 2 */
+    wxTRANSLATE("An internal error occurred. If this problem persists, please save any work and "
+                "restart the application."),
     /* 3 */ wxTRANSLATE("The URL is not properly formatted."),
     /* 4 */ "",
-    /* 5 */ wxTRANSLATE("The program could not find the proxy host you are trying to use. Double-check your proxy settings to make sure everything is entered correctly."),
-    /* 6 */ wxTRANSLATE("The program could not find the specified server. Check your server settings. If you are sure you have entered the correct information, contact the server administrator."),
-    /* 7 */ wxTRANSLATE("There was a problem connecting to your host or proxy. Please check your server settings and try again. If you are sure you have entered the correct information, please contact your network administrator or the server administrator."),
-    /* 8 */ wxTRANSLATE("The program got a strange or invalid response from the server. This is probably due to a configuration error on the remote server."),
-    /* 9 */ wxTRANSLATE("Access denied. Make sure you have entered the correct login information in your server settings and try again. If you are sure you have entered the correct information, contact the server administrator to resolve this issue."),
+    /* 5 */
+    wxTRANSLATE("The program could not find the proxy host you are trying to use. Double-check "
+                "your proxy settings to make sure everything is entered correctly."),
+    /* 6 */
+    wxTRANSLATE(
+        "The program could not find the specified server. Check your server settings. If you are "
+        "sure you have entered the correct information, contact the server administrator."),
+    /* 7 */
+    wxTRANSLATE("There was a problem connecting to your host or proxy. Please check your server "
+                "settings and try again. If you are sure you have entered the correct information, "
+                "please contact your network administrator or the server administrator."),
+    /* 8 */
+    wxTRANSLATE("The program got a strange or invalid response from the server. This is probably "
+                "due to a configuration error on the remote server."),
+    /* 9 */
+    wxTRANSLATE("Access denied. Make sure you have entered the correct login information in your "
+                "server settings and try again. If you are sure you have entered the correct "
+                "information, contact the server administrator to resolve this issue."),
     /* 10 */ "",
-    /* 11 */ wxTRANSLATE("The program sent the password to your server, but received an abnormal response. If this problem persists, please contact the server administrator."),
-    /* 12 */ wxTRANSLATE("The Program sent the username to your server, but received an abnormal response. If this problem persists, contact the server administrator."),
-    /* 13 */ wxTRANSLATE("Your server did not send back a usable response back when trying to use PASV or EPSV, and therefore the program cannot continue. Something may not be configured correctly on your server."),
+    /* 11 */
+    wxTRANSLATE("The program sent the password to your server, but received an abnormal response. "
+                "If this problem persists, please contact the server administrator."),
+    /* 12 */
+    wxTRANSLATE("The Program sent the username to your server, but received an abnormal response. "
+                "If this problem persists, contact the server administrator."),
+    /* 13 */
+    wxTRANSLATE("Your server did not send back a usable response back when trying to use PASV or "
+                "EPSV, and therefore the program cannot continue. Something may not be configured "
+                "correctly on your server."),
     /* 14 */ wxTRANSLATE("Failed to parse a server 227-line response to a PASV command."),
     /* 15 */ wxTRANSLATE("An internal failure to look up the host used for the new connection."),
-    /* 16 */ wxTRANSLATE("Your server sent a bad return code when trying to use PASV or EPSV, and therefore the program cannot continue. Something may not be configured correctly on your server. Please contact the server administrator."),
-    /* 17 */ wxTRANSLATE("Received an error when trying to set the transfer mode to binary. Please contact the server administrator to resolve this issue."),
-    /* 18 */ wxTRANSLATE("Warning, a file transfer was shorter or longer than expected. This warning is not uncommon for a transfer that you paused and resumed and need not indicate a problem. In any other situation, the warning should not be ignored, but try tranfering the file again."),
-    /* 19 */ wxTRANSLATE("Received an abnormal reply to a RETR command. This happens e.g. when the server sends fewer bytes than expected. Typical situations are listings of empty directories or downloads of hidden file (filename starting with a '.')."),
-    /* 20 */ wxTRANSLATE("After completing the file transfer, the FTP server did not respond with a proper 'Transfer successful' code. Your files may have been transferred properly, but this indicates a problem on the server. You should contact your host provider if problems persist."),
-    /* 21 */ wxTRANSLATE("When sending custom QUOTE commands to the remote server, one of the commands returned a 400 or higher error code."),
+    /* 16 */
+    wxTRANSLATE("Your server sent a bad return code when trying to use PASV or EPSV, and therefore "
+                "the program cannot continue. Something may not be configured correctly on your "
+                "server. Please contact the server administrator."),
+    /* 17 */
+    wxTRANSLATE("Received an error when trying to set the transfer mode to binary. Please contact "
+                "the server administrator to resolve this issue."),
+    /* 18 */
+    wxTRANSLATE("Warning, a file transfer was shorter or longer than expected. This warning is not "
+                "uncommon for a transfer that you paused and resumed and need not indicate a "
+                "problem. In any other situation, the warning should not be ignored, but try "
+                "tranfering the file again."),
+    /* 19 */
+    wxTRANSLATE("Received an abnormal reply to a RETR command. This happens e.g. when the server "
+                "sends fewer bytes than expected. Typical situations are listings of empty "
+                "directories or downloads of hidden file (filename starting with a '.')."),
+    /* 20 */
+    wxTRANSLATE("After completing the file transfer, the FTP server did not respond with a proper "
+                "'Transfer successful' code. Your files may have been transferred properly, but "
+                "this indicates a problem on the server. You should contact your host provider if "
+                "problems persist."),
+    /* 21 */
+    wxTRANSLATE("When sending custom QUOTE commands to the remote server, one of the commands "
+                "returned a 400 or higher error code."),
     /* 22 */ wxTRANSLATE("The HTTP server returns a 400 or higher error code."),
-    /* 23 */ wxTRANSLATE("There was an error writing to a local file. It may be locked by another program, the path may not exists or you may not have sufficient permissions."),
+    /* 23 */
+    wxTRANSLATE("There was an error writing to a local file. It may be locked by another program, "
+                "the path may not exists or you may not have sufficient permissions."),
     /* 24 */ "",
-    /* 25 */ wxTRANSLATE("The server denied the STOR operation. Please check your login information in your server settings. If you are sure you have entered the correct information, check your permissions with the server administrator."),
-    /* 26 */ wxTRANSLATE("An error occurred while trying to read a local file. Please restart the program and try again."),
-    /* 27 */ wxTRANSLATE("Out of memory. A memory allocation request failed. Restart the program and try again."),
+    /* 25 */
+    wxTRANSLATE("The server denied the STOR operation. Please check your login information in your "
+                "server settings. If you are sure you have entered the correct information, check "
+                "your permissions with the server administrator."),
+    /* 26 */
+    wxTRANSLATE("An error occurred while trying to read a local file. Please restart the program "
+                "and try again."),
+    /* 27 */
+    wxTRANSLATE(
+        "Out of memory. A memory allocation request failed. Restart the program and try again."),
     /* 28 */ wxTRANSLATE("Sorry, the action you are trying to complete has timed out."),
-    /* 29 */ wxTRANSLATE("Failed to set ASCII transfer type (TYPE A). If this problem persists, please contact the server administrator."),
-    /* 30 */ wxTRANSLATE("The  server returned and error on the PORT command. Check the settings for this server and try again using PASSIVE FTP mode."),
-    /* 31 */ wxTRANSLATE("Your server returned an error when sending the REST command. Please contact the server administrator, as this indicates a problem with the server."),
-    /* 32 */ wxTRANSLATE("The FTP 'SIZE' command returned an error. Please contact the server administrator to make sure their FTP server supports it."),
+    /* 29 */
+    wxTRANSLATE("Failed to set ASCII transfer type (TYPE A). If this problem persists, please "
+                "contact the server administrator."),
+    /* 30 */
+    wxTRANSLATE("The  server returned and error on the PORT command. Check the settings for this "
+                "server and try again using PASSIVE FTP mode."),
+    /* 31 */
+    wxTRANSLATE("Your server returned an error when sending the REST command. Please contact the "
+                "server administrator, as this indicates a problem with the server."),
+    /* 32 */
+    wxTRANSLATE("The FTP 'SIZE' command returned an error. Please contact the server administrator "
+                "to make sure their FTP server supports it."),
     /* 33 */ wxTRANSLATE("The HTTP server does not support or accept range requests."),
-    /* 34 */ wxTRANSLATE("An error occurred that was probably caused by an internal mix-up. Please restart Portwell and try again."),
-    /* 35 */ wxTRANSLATE("There has been a problem negotiating an SSL or TLS connection. The program cannot continue. Please contact your hosting host provider."),
+    /* 34 */
+    wxTRANSLATE("An error occurred that was probably caused by an internal mix-up. Please restart "
+                "Portwell and try again."),
+    /* 35 */
+    wxTRANSLATE("There has been a problem negotiating an SSL or TLS connection. The program cannot "
+                "continue. Please contact your hosting host provider."),
     /* 36 */ wxTRANSLATE("Attempting FTP resume beyond file size."),
-    /* 37 */ wxTRANSLATE("A file given with FILE:// could not be opened. Most probably because the file path does not identify an existing file or permission is denied."),
+    /* 37 */
+    wxTRANSLATE("A file given with FILE:// could not be opened. Most probably because the file "
+                "path does not identify an existing file or permission is denied."),
     /* 38 */ wxTRANSLATE("LDAP cannot bind. LDAP bind operation failed."),
     /* 39 */ wxTRANSLATE("LDAP search failed."),
     /* 40 */ wxTRANSLATE("The LDAP library was not found."),
     /* 41 */ wxTRANSLATE("A required LDAP function was not found."),
     /* 42 */ wxTRANSLATE("Aborted by callback function."),
-    /* 43 */ wxTRANSLATE("Internal error: A function was called with a bad parameter. Restart the program and try again. If the problem persists, please report this to technical support."),
+    /* 43 */
+    wxTRANSLATE("Internal error: A function was called with a bad parameter. Restart the program "
+                "and try again. If the problem persists, please report this to technical support."),
     /* 44 */ "",
     /* 45 */ wxTRANSLATE("A specified outgoing interface could not be used."),
     /* 46 */ "",
@@ -631,23 +709,45 @@ const char* const kErrorTexts[] = {
     /* 48 */ wxTRANSLATE("Requested option for Telnet is not recognized/known."),
     /* 49 */ wxTRANSLATE("A Telnet option string was illegally formatted."),
     /* 50 */ "",
-    /* 51 */ wxTRANSLATE("Could not certify your server's SSL certificate. Please contact the server administrator to resolve this issue."),
-    /* 52 */ wxTRANSLATE("The program expected a response from your server, but your server did not respond. This could be caused by a communication problem. Reconnect to your server and try again."),
+    /* 51 */
+    wxTRANSLATE("Could not certify your server's SSL certificate. Please contact the server "
+                "administrator to resolve this issue."),
+    /* 52 */
+    wxTRANSLATE(
+        "The program expected a response from your server, but your server did not respond. This "
+        "could be caused by a communication problem. Reconnect to your server and try again."),
     /* 53 */ wxTRANSLATE("The specified crypto engine was not found."),
     /* 54 */ wxTRANSLATE("Failed setting the selected SSL crypto engine as default."),
-    /* 55 */ wxTRANSLATE("There was a problem sending data across the network. Check your system for firewalls and antivirus programs that may be blocking the program's network access."),
-    /* 56 */ wxTRANSLATE("There was a problem receiving data across the network. Check your system for firewalls and antivirus programs that may be blocking the program's network access. You could also try to change the Passive mode setting for this server."),
-    /* 57 */ wxTRANSLATE("That particular share is in use. Please reestablish a connection or try again later."),
-    /* 58 */ wxTRANSLATE("There is a problem with the local client certificate. Please check your security settings and/or contact your server administrator."),
+    /* 55 */
+    wxTRANSLATE(
+        "There was a problem sending data across the network. Check your system for firewalls and "
+        "antivirus programs that may be blocking the program's network access."),
+    /* 56 */
+    wxTRANSLATE("There was a problem receiving data across the network. Check your system for "
+                "firewalls and antivirus programs that may be blocking the program's network "
+                "access. You could also try to change the Passive mode setting for this server."),
+    /* 57 */
+    wxTRANSLATE(
+        "That particular share is in use. Please reestablish a connection or try again later."),
+    /* 58 */
+    wxTRANSLATE("There is a problem with the local client certificate. Please check your security "
+                "settings and/or contact your server administrator."),
     /* 59 */ wxTRANSLATE("Could not use specified cipher."),
-    /* 60 */ wxTRANSLATE("The certificate for this server cannot be authenticated, which may make your connection less secure. You can allow \"insecure\" certificates for this server in the My Servers window."),
-    /* 61 */ wxTRANSLATE("Unrecognized transfer encoding. Please check your connection and server settings and try again."),
+    /* 60 */
+    wxTRANSLATE("The certificate for this server cannot be authenticated, which may make your "
+                "connection less secure. You can allow \"insecure\" certificates for this server "
+                "in the My Servers window."),
+    /* 61 */
+    wxTRANSLATE("Unrecognized transfer encoding. Please check your connection and server settings "
+                "and try again."),
     /* 62 */ wxTRANSLATE("Invalid LDAP URL."),
     /* 63 */ wxTRANSLATE("You have reached or exceeded your maximum file size or capacity."),
     /* 64 */ wxTRANSLATE("Requested FTP SSL level failed."),
     /* 65 */ wxTRANSLATE("Data rewind operation failed when doing a send operation."),
     /* 66 */ wxTRANSLATE("Initiating the SSL Engine failed."),
-    /* 67 */ wxTRANSLATE("The remote server denied login. Your username and/or password is not correct, or attempting more concurrent connections than the server allows."),
+    /* 67 */
+    wxTRANSLATE("The remote server denied login. Your username and/or password is not correct, or "
+                "attempting more concurrent connections than the server allows."),
     /* 68 */ nullptr,
     /* 69 */ nullptr,
     /* 70 */ nullptr,
@@ -659,7 +759,9 @@ const char* const kErrorTexts[] = {
     /* 76 */ nullptr,
     /* 77 */ nullptr,
     /* 78 */ nullptr,
-    /* 79 */ wxTRANSLATE("An unspecified error occurred during the SSH session. Restart the program and try again."),
+    /* 79 */
+    wxTRANSLATE(
+        "An unspecified error occurred during the SSH session. Restart the program and try again."),
 };
 
 } // namespace

@@ -1,19 +1,18 @@
 #include "FtpWorkerMessages.h"
 
-#include "TransferTrace.h"
-
 #include "PostParameters.h"
 #include "TransferTasks.h"
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+#include "TransferTrace.h"
 
 #include <wx/log.h>
 #include <wx/strconv.h>
 #include <wx/thread.h>
 #include <wx/uri.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 wxDEFINE_EVENT(twEVT_WORKER_STATUS, wxThreadEvent);
 wxDEFINE_EVENT(twEVT_WORKER_PROGRESS, wxThreadEvent);
@@ -49,7 +48,8 @@ void ftpWorkerMsg::Deliver(const void* announcement)
 {
     const auto& a = *static_cast<const HeldAnnouncement*>(announcement);
     if (a.handler) {
-        auto* event = new wxThreadEvent(a.state == StateTransferring ? twEVT_WORKER_PROGRESS : twEVT_WORKER_STATUS, 0);
+        auto* event = new wxThreadEvent(
+            a.state == StateTransferring ? twEVT_WORKER_PROGRESS : twEVT_WORKER_STATUS, 0);
         event->SetInt(static_cast<int>(a.jobNumber));
         event->SetExtraLong(a.state);
         event->SetPayload(a.job);
@@ -78,35 +78,21 @@ bool twDebugLoggingOn()
 // ---------------------------------------------------------------------------
 
 ftpWorkerMsg::ftpWorkerMsg(size_t number, wxEvtHandler* handler, FtpOptionFlags optionFlags)
-    : jobNumber(number), startTime(static_cast<time_t>(0)), options(optionFlags), eventHandler(handler)
+    : jobNumber(number), startTime(static_cast<time_t>(0)), options(optionFlags),
+      eventHandler(handler)
 {
 }
 
 ftpWorkerMsg::ftpWorkerMsg(const ftpWorkerMsg* source)
-    : jobNumber(source->jobNumber),
-      clientId(source->clientId),
-      subClientId(source->subClientId),
-      localPath(source->localPath),
-      remoteUrl(source->remoteUrl),
-      serverId(source->serverId),
-      remoteName(source->remoteName),
-      switches(source->switches),
-      stream(source->stream),
-      startTime(static_cast<time_t>(0)),
-      fileSize(source->fileSize),
-      task(source->task),
-      state(source->state.load()),
-      confirm(source->confirm),
-      conflictStatus(source->conflictStatus),
-      protocol(source->protocol),
-      resumePos(source->resumePos),
-      options(source->options.load()),
-      transferType(source->transferType),
-      userData(source->userData),
-      callback(source->callback.load()),
-      eventHandler(source->eventHandler.load()),
-      serverTimeZone(source->serverTimeZone),
-      deleteAfterRun(source->deleteAfterRun)
+    : jobNumber(source->jobNumber), clientId(source->clientId), subClientId(source->subClientId),
+      localPath(source->localPath), remoteUrl(source->remoteUrl), serverId(source->serverId),
+      remoteName(source->remoteName), switches(source->switches), stream(source->stream),
+      startTime(static_cast<time_t>(0)), fileSize(source->fileSize), task(source->task),
+      state(source->state.load()), confirm(source->confirm), conflictStatus(source->conflictStatus),
+      protocol(source->protocol), resumePos(source->resumePos), options(source->options.load()),
+      transferType(source->transferType), userData(source->userData),
+      callback(source->callback.load()), eventHandler(source->eventHandler.load()),
+      serverTimeZone(source->serverTimeZone), deleteAfterRun(source->deleteAfterRun)
 {
 }
 
@@ -297,7 +283,8 @@ wxString ftpWorkerMsg::getSpeedS() const
 {
     if (state.load() == StateCompleted)
         return twFormat::bytesToString(speed.load(), 0);
-    return twFormat::bytesToString(bytesDone.load(), static_cast<double>(elapsedMs.load()) / 1000.0);
+    return twFormat::bytesToString(bytesDone.load(),
+                                   static_cast<double>(elapsedMs.load()) / 1000.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -349,7 +336,8 @@ void MemoryClass::GetBuffer(wxString* out)
 
 wxString twFormat::bytesToString(double value, double seconds)
 {
-    static const char* const formats[] = {"%3.0f B", "%3.2f KB", "%3.2f MB", "%3.2f GB", "%3.2f TB"};
+    static const char* const formats[] = {"%3.0f B", "%3.2f KB", "%3.2f MB", "%3.2f GB",
+                                          "%3.2f TB"};
     double v = seconds > 1 ? value / seconds : value;
     int step = 0;
     while (step < 5 && v >= 1023) {

@@ -2,12 +2,14 @@
 
 CPostParameter::CPostParameter() = default;
 
-CPostParameter::CPostParameter(const wxString& parameterName, const wxString& value) : name(parameterName)
+CPostParameter::CPostParameter(const wxString& parameterName, const wxString& value)
+    : name(parameterName)
 {
     SetParameterValue(value);
 }
 
-CPostParameter::CPostParameter(const wxString& parameterName, const std::string& value) : name(parameterName)
+CPostParameter::CPostParameter(const wxString& parameterName, const std::string& value)
+    : name(parameterName)
 {
     SetParameterValue(value);
 }

@@ -107,7 +107,8 @@ size_t UploadSource::Read(char* buffer, size_t size, size_t count, void* data)
 {
     auto* self = static_cast<UploadSource*>(data);
     const uint64_t left = self->m_size - self->m_sent;
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, static_cast<uint64_t>(size) * count));
+    const size_t wanted =
+        static_cast<size_t>(std::min<uint64_t>(left, static_cast<uint64_t>(size) * count));
     // The announced length is sent, not a byte more: what the file gained
     // meanwhile would land on the connection after the request.
     if (wanted == 0)
@@ -129,8 +130,8 @@ size_t UploadSource::Read(char* buffer, size_t size, size_t count, void* data)
 int UploadSource::Seek(void* data, curl_off_t offset, int origin)
 {
     auto* self = static_cast<UploadSource*>(data);
-    if (origin != SEEK_SET || offset < 0 || static_cast<uint64_t>(offset) > self->m_size
-        || lseek(self->m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+    if (origin != SEEK_SET || offset < 0 || static_cast<uint64_t>(offset) > self->m_size ||
+        lseek(self->m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
         return CURL_SEEKFUNC_CANTSEEK;
     self->m_sent = static_cast<uint64_t>(offset);
     return CURL_SEEKFUNC_OK;
@@ -187,7 +188,8 @@ bool Replacement::Open(const std::string& target)
         snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
         const std::string candidate = stem + suffix;
         // O_EXCL: never into a file (or through a link) somebody put there.
-        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd = open(candidate.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -30,31 +30,49 @@ constexpr TransferCommandFactory none = nullptr;
 // protocol of the job's server: it has the same command in both columns.
 constexpr TransferTask kTasks[] = {
     // type                   ftpCommand                httpCommand                   conflict               display            direction    progress             statistics                 text   reset
-    {TaskGetFile,             none,                     none,                         C::LocalFile,          T::LocalFileName,  D::Download, P::DownloadCounters, S::Download,               false, false},
-    {TaskGetBuffer,           none,                     none,                         C::None,               T::Nothing,        D::Download, P::DownloadCounters, S::Download,               false, false},
-    {TaskGetStream,           none,                     none,                         C::None,               T::Unchanged,      D::Download, P::DownloadCounters, S::Download,               false, false},
-    {TaskGetZipStream,        none,                     none,                         C::None,               T::RemoteUrlName,  D::Download, P::DownloadCounters, S::Download,               false, false},
-    {TaskGetFolder,           none,                     none,                         C::None,               T::Unchanged,      D::None,     P::Silent,           S::Unlisted,               false, false},
-    {TaskGetFolderZip,        none,                     none,                         C::None,               T::Unchanged,      D::None,     P::Unrecognized,     S::Unlisted,               false, false},
-    {TaskFileInfo,            none,                     none,                         C::None,               T::Unchanged,      D::None,     P::Unrecognized,     S::Unlisted,               false, false},
-    {TaskPutFile,             none,                     make<ftpWorkerCmdHttpPut>,    C::None,               T::RemoteName,     D::Upload,   P::UploadCounters,   S::Upload,                 false, false},
-    {TaskPutFolder,           none,                     none,                         C::None,               T::Unchanged,      D::None,     P::Silent,           S::Unlisted,               false, false},
-    {TaskPutBuffer,           make<ftpWorkerCmdPutBuf>, make<ftpWorkerCmdHttpPutBuf>, C::None,               T::RemoteName,     D::Upload,   P::AnnounceOnly,     S::Upload,                 true,  false},
-    {TaskMakeFolder,          none,                     none,                         C::None,               T::ServerOnly,     D::None,     P::Silent,           S::Unlisted,               false, false},
-    {TaskRename,              none,                     none,                         C::None,               T::RemoteNameLast, D::None,     P::AnnounceOnly,     S::Unlisted,               false, false},
-    {TaskDeleteFile,          none,                     none,                         C::None,               T::RemoteName,     D::None,     P::Silent,           S::Unlisted,               false, false},
-    {TaskRemoveFolder,        none,                     none,                         C::None,               T::Unchanged,      D::None,     P::Silent,           S::Unlisted,               false, false},
-    {TaskRemoveFolderContent, none,                     none,                         C::None,               T::Unchanged,      D::None,     P::Silent,           S::Unlisted,               false, false},
-    {TaskChmod,               none,                     none,                         C::None,               T::RemoteName,     D::None,     P::Silent,           S::Unlisted,               false, false},
-    {TaskList,                none,                     none,                         C::None,               T::Nothing,        D::None,     P::Silent,           S::NotCounted,             false, false},
-    {TaskPost,                make<ftpWorkerCmdPost>,   make<ftpWorkerCmdPost>,       C::LocalFileWhenNamed, T::LocalFileName,  D::None,     P::DownloadCounters, S::DownloadWhenAttachment, false, false},
-    {TaskHttpGet,             none,                     none,                         C::None,               T::Unchanged,      D::None,     P::Silent,           S::Unlisted,               false, false},
-    {TaskResetConnection,     none,                     none,                         C::None,               T::Unchanged,      D::None,     P::Unrecognized,     S::Unlisted,               false, true},
+    {TaskGetFile, none, none, C::LocalFile, T::LocalFileName, D::Download, P::DownloadCounters,
+     S::Download, false, false},
+    {TaskGetBuffer, none, none, C::None, T::Nothing, D::Download, P::DownloadCounters, S::Download,
+     false, false},
+    {TaskGetStream, none, none, C::None, T::Unchanged, D::Download, P::DownloadCounters,
+     S::Download, false, false},
+    {TaskGetZipStream, none, none, C::None, T::RemoteUrlName, D::Download, P::DownloadCounters,
+     S::Download, false, false},
+    {TaskGetFolder, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted, false,
+     false},
+    {TaskGetFolderZip, none, none, C::None, T::Unchanged, D::None, P::Unrecognized, S::Unlisted,
+     false, false},
+    {TaskFileInfo, none, none, C::None, T::Unchanged, D::None, P::Unrecognized, S::Unlisted, false,
+     false},
+    {TaskPutFile, none, make<ftpWorkerCmdHttpPut>, C::None, T::RemoteName, D::Upload,
+     P::UploadCounters, S::Upload, false, false},
+    {TaskPutFolder, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted, false,
+     false},
+    {TaskPutBuffer, make<ftpWorkerCmdPutBuf>, make<ftpWorkerCmdHttpPutBuf>, C::None, T::RemoteName,
+     D::Upload, P::AnnounceOnly, S::Upload, true, false},
+    {TaskMakeFolder, none, none, C::None, T::ServerOnly, D::None, P::Silent, S::Unlisted, false,
+     false},
+    {TaskRename, none, none, C::None, T::RemoteNameLast, D::None, P::AnnounceOnly, S::Unlisted,
+     false, false},
+    {TaskDeleteFile, none, none, C::None, T::RemoteName, D::None, P::Silent, S::Unlisted, false,
+     false},
+    {TaskRemoveFolder, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted, false,
+     false},
+    {TaskRemoveFolderContent, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted,
+     false, false},
+    {TaskChmod, none, none, C::None, T::RemoteName, D::None, P::Silent, S::Unlisted, false, false},
+    {TaskList, none, none, C::None, T::Nothing, D::None, P::Silent, S::NotCounted, false, false},
+    {TaskPost, make<ftpWorkerCmdPost>, make<ftpWorkerCmdPost>, C::LocalFileWhenNamed,
+     T::LocalFileName, D::None, P::DownloadCounters, S::DownloadWhenAttachment, false, false},
+    {TaskHttpGet, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted, false, false},
+    {TaskResetConnection, none, none, C::None, T::Unchanged, D::None, P::Unrecognized, S::Unlisted,
+     false, true},
 };
 
 // What every place did with a task type it had no case for.
 constexpr TransferTask kUnknownTask = {
-    static_cast<TaskType>(-1), none, none, C::None, T::Unchanged, D::None, P::Unrecognized, S::Unlisted, false, false};
+    static_cast<TaskType>(-1), none,        none,  C::None, T::Unchanged, D::None,
+    P::Unrecognized,           S::Unlisted, false, false};
 
 constexpr bool ascendingTypes()
 {
@@ -64,7 +82,8 @@ constexpr bool ascendingTypes()
     return true;
 }
 // Strictly ascending: no type has two rows, and a look-up may stop early.
-static_assert(ascendingTypes(), "the task table lists each task type once, in the order of the values");
+static_assert(ascendingTypes(),
+              "the task table lists each task type once, in the order of the values");
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <wx/thread.h>
 
-#define TW_TRACE(level, message)                                                                    \
-    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level, message)
+#define TW_TRACE(level, message)                                                                   \
+    TraceSystem::GetInstance()->LogMessage(static_cast<unsigned long>(wxThread::GetCurrentId()),   \
+                                           __FILE__, __PRETTY_FUNCTION__, __LINE__, level,         \
+                                           message)

@@ -2,7 +2,6 @@
 // credentials, request addresses, and addresses fit for the log.
 
 #include "ftpWorkerCmdBase.h"
-
 #include "ftpWorkerCmdBasePrivate.h"
 
 namespace {
@@ -11,8 +10,8 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 bool isUnreserved(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-           || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 bool isHexDigit(char c)
@@ -35,7 +34,8 @@ std::string encodePathBytes(const std::string& in)
         const unsigned char c = static_cast<unsigned char>(in[i]);
         if (isUnreserved(c) || c == '/') {
             out += static_cast<char>(c);
-        } else if (c == '%' && i + 2 < in.size() && isHexDigit(in[i + 1]) && isHexDigit(in[i + 2])) {
+        } else if (c == '%' && i + 2 < in.size() && isHexDigit(in[i + 1]) &&
+                   isHexDigit(in[i + 2])) {
             // Already an escape: encoding it again would change the address.
             out.append(in, i, 3);
             i += 2;
@@ -88,15 +88,31 @@ wxString ftpWorkerCmdBase::UrlEncodeCredential(const wxString& text)
     out.reserve(text.length());
     for (wxUniChar c : text) {
         switch (c.GetValue()) {
-        case '!': out += "%21"; break;
-        case '#': out += "%23"; break;
-        case '%': out += "%25"; break;
-        case '/': out += "%2F"; break;
-        case ':': out += "%3A"; break;
-        case '?': out += "%3F"; break;
-        case '@': out += "%40"; break;
+        case '!':
+            out += "%21";
+            break;
+        case '#':
+            out += "%23";
+            break;
+        case '%':
+            out += "%25";
+            break;
+        case '/':
+            out += "%2F";
+            break;
+        case ':':
+            out += "%3A";
+            break;
+        case '?':
+            out += "%3F";
+            break;
+        case '@':
+            out += "%40";
+            break;
         // libcurl refuses an address with a blank in it.
-        case ' ': out += "%20"; break;
+        case ' ':
+            out += "%20";
+            break;
         default:
             // Nor does it take a control character (a tab or a line feed in
             // a password) as it is.

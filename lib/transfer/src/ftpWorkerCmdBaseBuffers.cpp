@@ -1,9 +1,8 @@
 // The local file and the text buffer a command sends or receives, and the
 // upload of a job's text.
 
-#include "ftpWorkerCmdBase.h"
-
 #include "TransferTrace.h"
+#include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBasePrivate.h"
 
 using cmdbase::toUtf8;

@@ -1,13 +1,13 @@
 // The command base's libcurl callbacks: progress, headers and replies, and
 // the data of files and buffers.
 
-#include "ftpWorkerCmdBase.h"
-
-#include "TransferTrace.h"
-#include "ftpWorkerCmdBasePrivate.h"
-
 #include "TransferLocalFiles.h"
 #include "TransferTasks.h"
+#include "TransferTrace.h"
+#include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmdBasePrivate.h"
+
+#include <wx/log.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,20 +15,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <wx/log.h>
-
 // ---------------------------------------------------------------------------
 // libcurl callbacks
 
-int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
-                                       curl_off_t ulNow)
+int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow,
+                                       curl_off_t ulTotal, curl_off_t ulNow)
 {
     auto* self = static_cast<ftpWorkerCmdBase*>(command);
     ftpWorkerMsg* job = self->m_job;
     if (!job)
         return 0;
     if (self->MustEnd() || job->state.load() == StateCancelled) {
-        TW_TRACE(TS_MESSAGE, wxString::Format("Transfer of job %zu has been KILLED", job->jobNumber));
+        TW_TRACE(TS_MESSAGE,
+                 wxString::Format("Transfer of job %zu has been KILLED", job->jobNumber));
         return 1;
     }
     self->FollowPause();
@@ -57,8 +56,8 @@ int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_o
     case TaskProgress::Silent:
         return 0;
     case TaskProgress::Unrecognized:
-        TW_TRACE(TS_WARNING, wxString::Format("Job:%zu has unrecognized task-type: %d", job->jobNumber,
-                                              static_cast<int>(job->task)));
+        TW_TRACE(TS_WARNING, wxString::Format("Job:%zu has unrecognized task-type: %d",
+                                              job->jobNumber, static_cast<int>(job->task)));
         return 0;
     }
     if (job->startTime.IsValid())
@@ -82,8 +81,8 @@ size_t ftpWorkerCmdBase::WriteHeaderCallback(char* data, size_t size, size_t cou
     return n;
 }
 
-int ftpWorkerCmdBase::WriteVerboseCallback(CURL* /*handle*/, curl_infotype /*type*/, char* data, size_t size,
-                                           void* marker)
+int ftpWorkerCmdBase::WriteVerboseCallback(CURL* /*handle*/, curl_infotype /*type*/, char* data,
+                                           size_t size, void* marker)
 {
     auto* record = static_cast<cmdbase::PwdMarker*>(marker);
     if (record->found) {
@@ -105,7 +104,8 @@ bool openLocal(FtpFile* local, bool write)
         return true;
     transferfiles::Problem problem;
     const int fd = transferfiles::OpenRegular(ftpWorkerMsg::LocalPathToBytes(local->m_fileName),
-                                              write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY, &problem, nullptr);
+                                              write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY,
+                                              &problem, nullptr);
     FILE* stream = fd < 0 ? nullptr : fdopen(fd, write ? "wb" : "rb");
     if (!stream) {
         if (fd >= 0)
@@ -122,7 +122,8 @@ size_t ftpWorkerCmdBase::WriteFileCallback(char* data, size_t size, size_t count
 {
     auto* local = static_cast<FtpFile*>(file);
     if (!openLocal(local, true)) {
-        TW_TRACE(TS_ERROR, wxString::Format("Failed to open file %s for writing.", local->m_fileName));
+        TW_TRACE(TS_ERROR,
+                 wxString::Format("Failed to open file %s for writing.", local->m_fileName));
         return CURL_READFUNC_ABORT;
     }
     return local->m_file.Write(data, size * count);
@@ -132,7 +133,8 @@ size_t ftpWorkerCmdBase::ReadFileCallback(char* buffer, size_t size, size_t coun
 {
     auto* local = static_cast<FtpFile*>(file);
     if (!openLocal(local, false)) {
-        TW_TRACE(TS_ERROR, wxString::Format("Failed to open file %s for reading.", local->m_fileName));
+        TW_TRACE(TS_ERROR,
+                 wxString::Format("Failed to open file %s for reading.", local->m_fileName));
         return CURL_READFUNC_ABORT;
     }
     return local->m_file.Read(buffer, size * count);
@@ -156,7 +158,8 @@ size_t ftpWorkerCmdBase::WriteMemoryCallback(char* data, size_t size, size_t cou
     return n;
 }
 
-size_t ftpWorkerCmdBase::ReadMemoryCallback(char* buffer, size_t size, size_t count, void* uploadBuffer)
+size_t ftpWorkerCmdBase::ReadMemoryCallback(char* buffer, size_t size, size_t count,
+                                            void* uploadBuffer)
 {
     auto* source = static_cast<UploadBuffer*>(uploadBuffer);
     if (ftpWorkerMsg* job = source->m_job) {
@@ -185,7 +188,8 @@ int ftpWorkerCmdBase::SeekMemoryCallback(void* uploadBuffer, curl_off_t offset, 
     return CURL_SEEKFUNC_OK;
 }
 
-size_t ftpWorkerCmdBase::BlackholeCallback(char* /*data*/, size_t size, size_t count, void* /*unused*/)
+size_t ftpWorkerCmdBase::BlackholeCallback(char* /*data*/, size_t size, size_t count,
+                                           void* /*unused*/)
 {
     return size * count;
 }

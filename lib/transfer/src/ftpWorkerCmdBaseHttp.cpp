@@ -2,19 +2,21 @@
 
 #include "TransferTrace.h"
 
-#include <cstring>
-#include <strings.h>
-
 #include <wx/intl.h>
 #include <wx/thread.h>
+
+#include <cstring>
+
+#include <strings.h>
 
 namespace {
 
 // Header values that are secrets of the session and stay out of the log.
 bool isSecretHeader(const std::string& name)
 {
-    static const char* const secret[] = {"cookie", "set-cookie", "set-cookie2", "authorization",
-                                         "proxy-authorization", "authentication-info"};
+    static const char* const secret[] = {
+        "cookie",        "set-cookie",          "set-cookie2",
+        "authorization", "proxy-authorization", "authentication-info"};
     for (const char* s : secret)
         if (strcasecmp(name.c_str(), s) == 0)
             return true;
@@ -23,13 +25,12 @@ bool isSecretHeader(const std::string& name)
 
 } // namespace
 
-ftpWorkerCmdBaseHttp::ftpWorkerCmdBaseHttp(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo)
-{
-}
+ftpWorkerCmdBaseHttp::ftpWorkerCmdBaseHttp(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
 
 ftpWorkerCmdBaseHttp::~ftpWorkerCmdBaseHttp() = default;
 
-size_t ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback(char* line, size_t size, size_t count, void* headers)
+size_t ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback(char* line, size_t size, size_t count,
+                                                     void* headers)
 {
     const size_t n = size * count;
     if (n >= 5 && memcmp(line, "HTTP/", 5) == 0) {
@@ -49,7 +50,8 @@ size_t ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback(char* line, size_t size, si
     const size_t valueStart = nameLength + 2;
     const size_t valueLength = n >= valueStart + 2 ? n - valueStart - 2 : 0;
     auto* map = static_cast<std::map<std::string, std::string>*>(headers);
-    (*map)[std::string(line, nameLength)] = valueLength ? std::string(line + valueStart, valueLength) : std::string();
+    (*map)[std::string(line, nameLength)] =
+        valueLength ? std::string(line + valueStart, valueLength) : std::string();
     return n;
 }
 
@@ -64,7 +66,8 @@ const std::string* ftpWorkerCmdBaseHttp::FindHeader(const char* name) const
 bool ftpWorkerCmdBaseHttp::IsAttachment() const
 {
     const std::string* disposition = FindHeader("Content-Disposition");
-    return disposition && disposition->size() >= 10 && disposition->compare(0, 10, "attachment") == 0;
+    return disposition && disposition->size() >= 10 &&
+           disposition->compare(0, 10, "attachment") == 0;
 }
 
 size_t ftpWorkerCmdBaseHttp::AttachmentWrite(char* data, size_t size, size_t count, void* command)
@@ -125,7 +128,8 @@ void ftpWorkerCmdBaseHttp::HttpHeaderLogDump()
     }
     wxString dump = "\n";
     for (const auto& [name, value] : m_headers)
-        dump += wxString::FromUTF8(name.c_str()) + "  " + (isSecretHeader(name) ? wxString("***") : wxString::FromUTF8(value.c_str())) + "\n";
+        dump += wxString::FromUTF8(name.c_str()) + "  " +
+                (isSecretHeader(name) ? wxString("***") : wxString::FromUTF8(value.c_str())) + "\n";
     TW_TRACE(TS_MESSAGE, dump);
 }
 
@@ -141,13 +145,15 @@ bool ftpWorkerCmdBaseHttp::CheckHttpStatus()
     // switch nobody asked for: the request was not carried out, whatever
     // libcurl thinks of the exchange.
     if (m_httpStatus >= 300 && m_httpStatus < 400)
-        m_failureText = wxString::Format(_("The server answered with a redirect (HTTP status %ld) that was not "
-                                           "followed, so the request was not carried out. [%d]"),
-                                         m_httpStatus, static_cast<int>(m_result));
+        m_failureText =
+            wxString::Format(_("The server answered with a redirect (HTTP status %ld) that was not "
+                               "followed, so the request was not carried out. [%d]"),
+                             m_httpStatus, static_cast<int>(m_result));
     else if (m_httpStatus < 300)
-        m_failureText = wxString::Format(_("The server answered with HTTP status %ld instead of a success, so the "
-                                           "request was not carried out. [%d]"),
-                                         m_httpStatus, static_cast<int>(m_result));
+        m_failureText = wxString::Format(
+            _("The server answered with HTTP status %ld instead of a success, so the "
+              "request was not carried out. [%d]"),
+            m_httpStatus, static_cast<int>(m_result));
     return false;
 }
 
@@ -167,7 +173,8 @@ void ftpWorkerCmdBaseHttp::ApplyAuthType()
     if (m_authType == HttpAuthBasic)
         curl_easy_setopt(m_curlInfo->Handle(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     else if (m_authType == HttpAuthDigest)
-        curl_easy_setopt(m_curlInfo->Handle(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
+        curl_easy_setopt(m_curlInfo->Handle(), CURLOPT_HTTPAUTH,
+                         static_cast<long>(CURLAUTH_DIGEST));
 }
 
 bool ftpWorkerCmdBaseHttp::GetFeedback()

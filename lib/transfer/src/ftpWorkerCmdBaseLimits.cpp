@@ -2,14 +2,13 @@
 // keep more of a reply than the memory limit, or name a target outside its
 // folder.
 
-#include "ftpWorkerCmdBase.h"
-
 #include "TransferTrace.h"
+#include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBasePrivate.h"
 
-#include <cctype>
-
 #include <wx/intl.h>
+
+#include <cctype>
 
 using cmdbase::toUtf8;
 
@@ -17,8 +16,9 @@ bool ftpWorkerCmdBase::OutOfPace(curl_off_t moved)
 {
     if (!m_pace.running || m_transferPaused)
         return false;
-    const double active =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_pace.start - m_pace.paused).count();
+    const double active = std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                        m_pace.start - m_pace.paused)
+                              .count();
     if (m_overallLimitSec > 0 && active > static_cast<double>(m_overallLimitSec)) {
         m_pace.verdict = PaceVerdict::TooLong;
         return true;
@@ -43,8 +43,9 @@ bool ftpWorkerCmdBase::OutOfPace(curl_off_t moved)
     // average's worth: a server that sends or takes a byte now and then
     // (enough for libcurl's low-speed check) cannot hold the worker.
     const PaceSample& first = m_pace.samples.front();
-    if (first.active <= active - window
-        && moved - first.moved < static_cast<curl_off_t>(limits.minAverageBytesPerSec) * limits.averageWindowSec) {
+    if (first.active <= active - window &&
+        moved - first.moved <
+            static_cast<curl_off_t>(limits.minAverageBytesPerSec) * limits.averageWindowSec) {
         m_pace.verdict = PaceVerdict::TooSlow;
         return true;
     }
@@ -64,26 +65,29 @@ CURLcode ftpWorkerCmdBase::PerformRequest()
         const wxString reason =
             m_pace.verdict == PaceVerdict::TooLong
                 ? wxString::Format(_("the request took longer than %ld seconds"), m_overallLimitSec)
-                : wxString::Format(_("less than %s moved in %ld seconds"),
-                                   twFormat::bytesToString(static_cast<double>(limits.minAverageBytesPerSec)
-                                                               * static_cast<double>(limits.averageWindowSec),
-                                                           0),
-                                   limits.averageWindowSec);
-        TW_TRACE(TS_WARNING, wxString::Format("Request of job %zu stopped: %s.", m_job ? m_job->jobNumber : 0, reason));
+                : wxString::Format(
+                      _("less than %s moved in %ld seconds"),
+                      twFormat::bytesToString(static_cast<double>(limits.minAverageBytesPerSec) *
+                                                  static_cast<double>(limits.averageWindowSec),
+                                              0),
+                      limits.averageWindowSec);
+        TW_TRACE(TS_WARNING, wxString::Format("Request of job %zu stopped: %s.",
+                                              m_job ? m_job->jobNumber : 0, reason));
         result = CURLE_OPERATION_TIMEDOUT;
-        m_failureText =
-            FtpWorkerEngine::ErrorMessage(result) + wxString::Format(_(" Additional information: %s."), reason);
+        m_failureText = FtpWorkerEngine::ErrorMessage(result) +
+                        wxString::Format(_(" Additional information: %s."), reason);
         // The server's pace is the problem, not the connection.
         m_noRetry = true;
     } else if (result == CURLE_WRITE_ERROR && m_job && m_job->memory && m_job->memory->overLimit) {
-        TW_TRACE(TS_WARNING, wxString::Format("Reply of job %zu is larger than %zu bytes.", m_job->jobNumber,
-                                              m_job->memory->limit));
+        TW_TRACE(TS_WARNING, wxString::Format("Reply of job %zu is larger than %zu bytes.",
+                                              m_job->jobNumber, m_job->memory->limit));
         m_job->memory->Free();
         result = CURLE_FILESIZE_EXCEEDED;
-        m_failureText = wxString::Format(_("The server's reply is larger than %s, more than is kept in memory; the "
-                                           "transfer was stopped. [%d]"),
-                                         twFormat::bytesToString(static_cast<double>(m_job->memory->limit), 0),
-                                         static_cast<int>(result));
+        m_failureText = wxString::Format(
+            _("The server's reply is larger than %s, more than is kept in memory; the "
+              "transfer was stopped. [%d]"),
+            twFormat::bytesToString(static_cast<double>(m_job->memory->limit), 0),
+            static_cast<int>(result));
         m_noRetry = true;
     }
     return result;
@@ -96,8 +100,9 @@ bool ftpWorkerCmdBase::RefuseDotSegments()
     const std::string name = toUtf8(m_job->remoteName);
     std::string decoded;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '%' && i + 2 < name.size() && isxdigit(static_cast<unsigned char>(name[i + 1]))
-            && isxdigit(static_cast<unsigned char>(name[i + 2]))) {
+        if (name[i] == '%' && i + 2 < name.size() &&
+            isxdigit(static_cast<unsigned char>(name[i + 1])) &&
+            isxdigit(static_cast<unsigned char>(name[i + 2]))) {
             decoded += static_cast<char>(std::stoi(name.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -107,15 +112,17 @@ bool ftpWorkerCmdBase::RefuseDotSegments()
     size_t start = 0;
     for (;;) {
         const size_t end = decoded.find_first_of("/\\", start);
-        const std::string segment = decoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string segment =
+            decoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (segment == "." || segment == "..") {
-            TW_TRACE(TS_ERROR, wxString::Format("Job %zu: remote name \"%s\" refused.", m_job->jobNumber,
-                                                m_job->remoteName));
+            TW_TRACE(TS_ERROR, wxString::Format("Job %zu: remote name \"%s\" refused.",
+                                                m_job->jobNumber, m_job->remoteName));
             m_result = CURLE_URL_MALFORMAT;
-            m_failureText = wxString::Format(_("The name \"%s\" is refused: \".\" and \"..\" may not be used as "
-                                               "folder names in it, so that nothing lands outside the target folder. "
-                                               "[%d]"),
-                                             m_job->remoteName, static_cast<int>(m_result));
+            m_failureText = wxString::Format(
+                _("The name \"%s\" is refused: \".\" and \"..\" may not be used as "
+                  "folder names in it, so that nothing lands outside the target folder. "
+                  "[%d]"),
+                m_job->remoteName, static_cast<int>(m_result));
             m_noRetry = true;
             return true;
         }

@@ -4,11 +4,10 @@
 #include "FtpWorkerMessages.h"
 
 #include <curl/curl.h>
-
-#include <string>
-
 #include <wx/strconv.h>
 #include <wx/string.h>
+
+#include <string>
 
 namespace cmdbase {
 

@@ -1,16 +1,14 @@
 // The end of a request: whether a failure may be tried again, the server's
 // replies, and the job's final state and user text.
 
-#include "ftpWorkerCmdBase.h"
-
+#include "TransferTasks.h"
 #include "TransferTrace.h"
+#include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBasePrivate.h"
 
-#include "TransferTasks.h"
+#include <wx/intl.h>
 
 #include <cstring>
-
-#include <wx/intl.h>
 
 namespace {
 
@@ -29,15 +27,15 @@ bool ftpWorkerCmdBase::IsConnectionError(int resultCode)
     case CURLE_OK:
     case CURLE_FAILED_INIT:
     case CURLE_QUOTE_ERROR:
-    case CURLE_ABORTED_BY_CALLBACK:       // the user's cancel (or the end of the thread)
-    case -1:                              // the data could not be converted
-    case CURLE_UNSUPPORTED_PROTOCOL:      // a scheme the job may not use
+    case CURLE_ABORTED_BY_CALLBACK:  // the user's cancel (or the end of the thread)
+    case -1:                         // the data could not be converted
+    case CURLE_UNSUPPORTED_PROTOCOL: // a scheme the job may not use
     case CURLE_URL_MALFORMAT:
-    case CURLE_HTTP_RETURNED_ERROR:       // the server answered with an error status
-    case CURLE_WRITE_ERROR:               // local file
-    case CURLE_READ_ERROR:                // local file
-    case CURLE_PEER_FAILED_VERIFICATION:  // the certificate is not trusted
-    case CURLE_FILESIZE_EXCEEDED:         // the reply is too large
+    case CURLE_HTTP_RETURNED_ERROR:      // the server answered with an error status
+    case CURLE_WRITE_ERROR:              // local file
+    case CURLE_READ_ERROR:               // local file
+    case CURLE_PEER_FAILED_VERIFICATION: // the certificate is not trusted
+    case CURLE_FILESIZE_EXCEEDED:        // the reply is too large
         return false;
     default:
         return true;
@@ -89,19 +87,22 @@ bool ftpWorkerCmdBase::GetFeedback()
 
     CURL* h = m_curlInfo->Handle();
     curl_certinfo* certificates = nullptr;
-    if (h && curl_easy_getinfo(h, CURLINFO_CERTINFO, &certificates) == CURLE_OK && certificates
-        && certificates->num_of_certs > 0) {
-        TW_TRACE(TS_VERBOSE, wxString::Format("Security Certificates found: %d", certificates->num_of_certs));
+    if (h && curl_easy_getinfo(h, CURLINFO_CERTINFO, &certificates) == CURLE_OK && certificates &&
+        certificates->num_of_certs > 0) {
+        TW_TRACE(TS_VERBOSE,
+                 wxString::Format("Security Certificates found: %d", certificates->num_of_certs));
         for (int i = 0; i < certificates->num_of_certs; ++i)
             for (curl_slist* line = certificates->certinfo[i]; line; line = line->next)
                 job->certInfo += wxString::FromUTF8(line->data) + "\t";
     }
 
-    const wxString additional = fromCurlText(m_errorBuffer, strnlen(m_errorBuffer, sizeof m_errorBuffer));
+    const wxString additional =
+        fromCurlText(m_errorBuffer, strnlen(m_errorBuffer, sizeof m_errorBuffer));
     const StateType present = job->state.load();
     // A transfer the engine paused or cancelled may also end with a time-out
     // or a read error; it keeps the state the engine gave it.
-    const bool stopped = m_result != CURLE_OK && (present == StatePaused || present == StateCancelled);
+    const bool stopped =
+        m_result != CURLE_OK && (present == StatePaused || present == StateCancelled);
 
     if (m_result == CURLE_OK) {
         curl_off_t dns = 0, connect = 0, preTransfer = 0, startTransfer = 0, total = 0;
@@ -112,19 +113,22 @@ bool ftpWorkerCmdBase::GetFeedback()
             curl_easy_getinfo(h, CURLINFO_STARTTRANSFER_TIME_T, &startTransfer);
             curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &total);
         }
-        TW_TRACE(TS_MESSAGE,
-                 wxString::Format("Job %zu statistics: dns %.3fs, connect %.3fs, pre_transfer %.3fs, start_transfer "
-                                  "%.3fs, total %.3fs, bytes %f",
-                                  job->jobNumber, microsToSeconds(dns), microsToSeconds(connect),
-                                  microsToSeconds(preTransfer), microsToSeconds(startTransfer),
-                                  microsToSeconds(total), job->bytesTotal.load()));
+        TW_TRACE(
+            TS_MESSAGE,
+            wxString::Format(
+                "Job %zu statistics: dns %.3fs, connect %.3fs, pre_transfer %.3fs, start_transfer "
+                "%.3fs, total %.3fs, bytes %f",
+                job->jobNumber, microsToSeconds(dns), microsToSeconds(connect),
+                microsToSeconds(preTransfer), microsToSeconds(startTransfer),
+                microsToSeconds(total), job->bytesTotal.load()));
         job->setState(StateCompleted);
     } else if (m_result == CURLE_ABORTED_BY_CALLBACK || stopped) {
         if (m_result == CURLE_ABORTED_BY_CALLBACK)
             TW_TRACE(TS_MESSAGE, "Aborted by callback");
         else
-            TW_TRACE(TS_MESSAGE, wxString::Format("Job %zu was stopped (code %d) in state %d", job->jobNumber,
-                                                  m_result, static_cast<int>(present)));
+            TW_TRACE(TS_MESSAGE,
+                     wxString::Format("Job %zu was stopped (code %d) in state %d", job->jobNumber,
+                                      m_result, static_cast<int>(present)));
         // Uploads over HTTP and HTTPS are never followed by a delete request.
         // Removing the partial file of a cancelled FTP or SFTP upload needs
         // the delete command.
@@ -133,7 +137,8 @@ bool ftpWorkerCmdBase::GetFeedback()
         job->text = FtpWorkerEngine::ErrorMessage(m_result);
         job->setState(StateFailed);
     } else if (m_result == -1) {
-        job->text = _("Internal error, failed to convert the data to a format that the server is able to process. "
+        job->text = _("Internal error, failed to convert the data to a format that the server is "
+                      "able to process. "
                       "May be the file or text contains unexpected characters.");
         // Nothing else would ever end the job.
         job->setState(StateFailed);
@@ -141,17 +146,21 @@ bool ftpWorkerCmdBase::GetFeedback()
         bool general = true;
         if (m_result == CURLE_FTP_COULDNT_RETR_FILE) {
             auto denied = m_replies.find(550);
-            if ((job->options.load() & FtpOptShowHidden) && denied != m_replies.end()
-                && denied->second.find("-a") != wxString::npos) {
-                job->text = _("Server does not recognize the command to list hidden files. Retry the command without "
+            if ((job->options.load() & FtpOptShowHidden) && denied != m_replies.end() &&
+                denied->second.find("-a") != wxString::npos) {
+                job->text = _("Server does not recognize the command to list hidden files. Retry "
+                              "the command without "
                               "the option to include hidden files.");
             } else {
                 const size_t slash = job->remoteUrl.rfind('/');
-                const wxString name = slash == wxString::npos ? job->remoteUrl : job->remoteUrl.Mid(slash + 1);
+                const wxString name =
+                    slash == wxString::npos ? job->remoteUrl : job->remoteUrl.Mid(slash + 1);
                 if (name.StartsWith(".")) {
-                    TW_TRACE(TS_WARNING, wxString::Format("FTP transfer failed for job %zu with code %d, may be the "
-                                                          "server does not allow downloads of hidden files.",
-                                                          job->jobNumber, m_result));
+                    TW_TRACE(
+                        TS_WARNING,
+                        wxString::Format("FTP transfer failed for job %zu with code %d, may be the "
+                                         "server does not allow downloads of hidden files.",
+                                         job->jobNumber, m_result));
                     job->text = FtpWorkerEngine::ErrorMessage(m_result);
                     job->setState(StateSkipped);
                     general = false;
@@ -159,9 +168,10 @@ bool ftpWorkerCmdBase::GetFeedback()
             }
         }
         if (general) {
-            TW_TRACE(TS_ERROR, wxString::Format("Transfer failed for job %zu on url %s with code %d - ", job->jobNumber,
-                                                GetEffectiveCurlUrl(), m_result)
-                                   + "\"" + additional + "\"");
+            TW_TRACE(TS_ERROR,
+                     wxString::Format("Transfer failed for job %zu on url %s with code %d - ",
+                                      job->jobNumber, GetEffectiveCurlUrl(), m_result) +
+                         "\"" + additional + "\"");
             if (!m_failureText.empty()) {
                 job->text = m_failureText;
                 if (!m_serverReply.empty())

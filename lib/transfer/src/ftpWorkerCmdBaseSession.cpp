@@ -2,9 +2,8 @@
 // running the request, following the engine's pause and cancel while it
 // runs, and letting go of what the request used.
 
-#include "ftpWorkerCmdBase.h"
-
 #include "TransferTrace.h"
+#include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBasePrivate.h"
 
 #include <wx/thread.h>
@@ -26,16 +25,15 @@ using cmdbase::advanceState;
 // ---------------------------------------------------------------------------
 // Life cycle
 
-ftpWorkerCmdBase::ftpWorkerCmdBase(FtpCurlInfo* curlInfo) : m_curlInfo(curlInfo)
-{
-}
+ftpWorkerCmdBase::ftpWorkerCmdBase(FtpCurlInfo* curlInfo) : m_curlInfo(curlInfo) {}
 
 ftpWorkerCmdBase::~ftpWorkerCmdBase()
 {
     CleanUp();
 }
 
-bool ftpWorkerCmdBase::AutoExec(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData, const std::string& userAgent)
+bool ftpWorkerCmdBase::AutoExec(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData,
+                                const std::string& userAgent)
 {
     if (!Init(job, mustEnd, threadData, userAgent))
         return false;
@@ -70,9 +68,7 @@ void ftpWorkerCmdBase::BuildQuoteCommandSFTP()
     BuildQuoteCommand();
 }
 
-void ftpWorkerCmdBase::BuildQuoteCommand()
-{
-}
+void ftpWorkerCmdBase::BuildQuoteCommand() {}
 
 void ftpWorkerCmdBase::CleanUp()
 {
@@ -99,12 +95,13 @@ bool ftpWorkerCmdBase::ProgressUpdateNotifier()
     if (state == StatePaused)
         return true;
     if (state == StateCancelled) {
-        TW_TRACE(TS_MESSAGE, wxString::Format("Stop processing, because job %zu was set to KILLED.", m_job->jobNumber));
+        TW_TRACE(TS_MESSAGE, wxString::Format("Stop processing, because job %zu was set to KILLED.",
+                                              m_job->jobNumber));
         return false;
     }
     const wxDateTime now = wxDateTime::UNow();
-    const bool recent = state == StateTransferring && m_lastProgress.IsValid()
-                        && (now - m_lastProgress).GetMilliseconds() < 300;
+    const bool recent = state == StateTransferring && m_lastProgress.IsValid() &&
+                        (now - m_lastProgress).GetMilliseconds() < 300;
     if (!recent) {
         m_lastProgress = now;
         advanceState(m_job, StateTransferring);

@@ -2,18 +2,16 @@
 // switches, certificate checks, the protocol's own settings, the schemes a
 // job may reach, the transfer mode and the SFTP home folder.
 
-#include "ftpWorkerCmdBase.h"
-
-#include "TransferTrace.h"
-#include "ftpWorkerCmdBasePrivate.h"
-
 #include "AutoTransferModeManager.h"
 #include "TransferTasks.h"
+#include "TransferTrace.h"
+#include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmdBasePrivate.h"
+
+#include <wx/filename.h>
 
 #include <cstring>
 #include <filesystem>
-
-#include <wx/filename.h>
 
 namespace {
 
@@ -42,7 +40,8 @@ bool FtpCurlCommands::HasSwitch(const wxString& switches, const wxString& sw)
     return !switches.empty() && switches.find(sw) != wxString::npos;
 }
 
-bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData, const std::string& userAgent)
+bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadData,
+                            const std::string& userAgent)
 {
     m_threadData = threadData;
     m_mustEnd = mustEnd;
@@ -50,7 +49,8 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
         m_curlInfo->Reset();
 
     CURL* h = m_curlInfo->Handle();
-    curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.empty() ? kDefaultUserAgent : userAgent.c_str());
+    curl_easy_setopt(h, CURLOPT_USERAGENT,
+                     userAgent.empty() ? kDefaultUserAgent : userAgent.c_str());
     m_errorBuffer[0] = '\0';
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -96,11 +96,13 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         if (m_job && protocol != ProtocolFtp && protocol != ProtocolHttp) {
-            const wxString bundle = wxFileName(executableFolder(), kCertificateBundle).GetFullPath();
+            const wxString bundle =
+                wxFileName(executableFolder(), kCertificateBundle).GetFullPath();
             if (wxFileName::FileExists(bundle))
                 curl_easy_setopt(h, CURLOPT_CAINFO, toUtf8(bundle).c_str());
             else
-                TW_TRACE(TS_ERROR, wxString::Format("CA Certificate bundle not found at: %s", bundle));
+                TW_TRACE(TS_ERROR,
+                         wxString::Format("CA Certificate bundle not found at: %s", bundle));
         }
     }
 
@@ -195,7 +197,8 @@ void ftpWorkerCmdBase::ApplyAllowedSchemes()
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, schemes);
     // A redirect never leaves an encrypted connection for a plain one.
     const bool startsEncrypted = m_job->remoteUrl.Left(6).Lower() == "https:";
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, startsEncrypted && isHttpScheme(schemes) ? "https" : schemes);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                     startsEncrypted && isHttpScheme(schemes) ? "https" : schemes);
 }
 
 ETransferType ftpWorkerCmdBase::GetTransferMode()
@@ -206,19 +209,24 @@ ETransferType ftpWorkerCmdBase::GetTransferMode()
     case TaskDirection::Download:
         if (m_job->transferType == TransferAuto) {
             const size_t slash = m_job->remoteUrl.rfind('/');
-            const wxString name = slash == wxString::npos ? m_job->remoteUrl : m_job->remoteUrl.Mid(slash + 1);
-            m_job->transferType = name.empty()
-                                      ? TransferBinary
-                                      : CAutoTransferModeManager::GetInstance()->GetTransferMode(name, false);
-            TW_TRACE(TS_MESSAGE, wxString::Format("Switch transfer mode from AUTO to %d for job %zu",
-                                                  static_cast<int>(m_job->transferType), m_job->jobNumber));
+            const wxString name =
+                slash == wxString::npos ? m_job->remoteUrl : m_job->remoteUrl.Mid(slash + 1);
+            m_job->transferType =
+                name.empty()
+                    ? TransferBinary
+                    : CAutoTransferModeManager::GetInstance()->GetTransferMode(name, false);
+            TW_TRACE(TS_MESSAGE,
+                     wxString::Format("Switch transfer mode from AUTO to %d for job %zu",
+                                      static_cast<int>(m_job->transferType), m_job->jobNumber));
         }
         return m_job->transferType;
     case TaskDirection::Upload:
         if (m_job->transferType == TransferAuto) {
-            m_job->transferType = CAutoTransferModeManager::GetInstance()->GetTransferMode(m_job->remoteName, false);
-            TW_TRACE(TS_MESSAGE, wxString::Format("Switched transfer mode from AUTO to %d for job %zu",
-                                                  static_cast<int>(m_job->transferType), m_job->jobNumber));
+            m_job->transferType =
+                CAutoTransferModeManager::GetInstance()->GetTransferMode(m_job->remoteName, false);
+            TW_TRACE(TS_MESSAGE,
+                     wxString::Format("Switched transfer mode from AUTO to %d for job %zu",
+                                      static_cast<int>(m_job->transferType), m_job->jobNumber));
         }
         return m_job->transferType;
     case TaskDirection::None:
@@ -249,8 +257,8 @@ wxString ftpWorkerCmdBase::GetPwdTilde()
     wxString home;
     if (m_result != CURLE_OK) {
         if (m_job) {
-            TW_TRACE(TS_WARNING, wxString::Format("Curl error %d for job %zu: %s.", m_result, m_job->jobNumber,
-                                                  m_job->text));
+            TW_TRACE(TS_WARNING, wxString::Format("Curl error %d for job %zu: %s.", m_result,
+                                                  m_job->jobNumber, m_job->text));
             m_job->resultCode = m_result;
             m_job->text = fromCurlText(m_errorBuffer, strlen(m_errorBuffer));
         }
@@ -261,7 +269,8 @@ wxString ftpWorkerCmdBase::GetPwdTilde()
         if (first != wxString::npos && last > first)
             home = reply.SubString(first + 1, last - 1);
     } else {
-        TW_TRACE(TS_WARNING, "Could not find path associated with '~', some SFTP commands may not work.");
+        TW_TRACE(TS_WARNING,
+                 "Could not find path associated with '~', some SFTP commands may not work.");
     }
 
     curl_slist_free_all(m_quoteList);

@@ -1,17 +1,14 @@
 #include "ftpWorkerCmd_HTTPPUT.h"
 
-#include "TransferTrace.h"
-
 #include "TransferLocalFiles.h"
-
-#include <algorithm>
+#include "TransferTrace.h"
 
 #include <wx/intl.h>
 #include <wx/thread.h>
 
-ftpWorkerCmdHttpPut::ftpWorkerCmdHttpPut(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo)
-{
-}
+#include <algorithm>
+
+ftpWorkerCmdHttpPut::ftpWorkerCmdHttpPut(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo) {}
 
 ftpWorkerCmdHttpPut::~ftpWorkerCmdHttpPut() = default;
 
@@ -28,7 +25,8 @@ bool ftpWorkerCmdHttpPut::Exec()
     // match the announced length.
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::min(kStallSeconds, m_curlInfo->m_limits.lowSpeedTimeSec));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     std::min(kStallSeconds, m_curlInfo->m_limits.lowSpeedTimeSec));
     CollectResponseBody();
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr));
     curl_easy_setopt(h, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
@@ -38,12 +36,15 @@ bool ftpWorkerCmdHttpPut::Exec()
     // the worker until somebody wrote into it.
     transferfiles::UploadSource source;
     if (!source.Open(m_job->getLocalPathBytes())) {
-        TW_TRACE(TS_ERROR, wxString::Format("CURL upload failed: source file \"%s\" cannot be opened", m_job->localPath));
+        TW_TRACE(TS_ERROR,
+                 wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
+                                  m_job->localPath));
         // A file that is not there is a failed upload, never a completed one.
         m_result = CURLE_READ_ERROR;
         if (source.problem() == transferfiles::Problem::NotRegular)
-            m_failureText = wxString::Format(_("\"%s\" is not a regular file; only regular files are uploaded. [%d]"),
-                                             m_job->localPath, static_cast<int>(m_result));
+            m_failureText = wxString::Format(
+                _("\"%s\" is not a regular file; only regular files are uploaded. [%d]"),
+                m_job->localPath, static_cast<int>(m_result));
         return false;
     }
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &transferfiles::UploadSource::Read);
@@ -65,16 +66,19 @@ bool ftpWorkerCmdHttpPut::Exec()
     source.Close();
     if (changed) {
         m_result = CURLE_READ_ERROR;
-        m_failureText = wxString::Format(_("\"%s\" changed while it was being uploaded; the server may hold an "
-                                           "incomplete copy. Upload it again. [%d]"),
-                                         m_job->localPath, static_cast<int>(m_result));
+        m_failureText =
+            wxString::Format(_("\"%s\" changed while it was being uploaded; the server may hold an "
+                               "incomplete copy. Upload it again. [%d]"),
+                             m_job->localPath, static_cast<int>(m_result));
         m_job->text.clear();
-        TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the source changed during the upload.", m_job->jobNumber));
+        TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the source changed during the upload.",
+                                            m_job->jobNumber));
         return false;
     }
     if (m_result == CURLE_OK && !CheckHttpStatus()) {
         m_job->memory->GetBuffer(&m_job->text);
-        TW_TRACE(TS_ERROR, wxString::Format("CURL upload final result is failed with code %d.", m_result));
+        TW_TRACE(TS_ERROR,
+                 wxString::Format("CURL upload final result is failed with code %d.", m_result));
         HttpHeaderLogDump();
         return false;
     }
@@ -83,7 +87,8 @@ bool ftpWorkerCmdHttpPut::Exec()
         return true;
     }
     m_job->text.clear();
-    TW_TRACE(TS_ERROR, wxString::Format("CURL upload final result is failed with code %d.", m_result));
+    TW_TRACE(TS_ERROR,
+             wxString::Format("CURL upload final result is failed with code %d.", m_result));
     HttpHeaderLogDump();
     return false;
 }

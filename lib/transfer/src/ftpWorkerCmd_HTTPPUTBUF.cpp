@@ -4,7 +4,8 @@
 
 #include <wx/thread.h>
 
-ftpWorkerCmdHttpPutBuf::ftpWorkerCmdHttpPutBuf(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo)
+ftpWorkerCmdHttpPutBuf::ftpWorkerCmdHttpPutBuf(FtpCurlInfo* curlInfo)
+    : ftpWorkerCmdBaseHttp(curlInfo)
 {
 }
 
@@ -33,12 +34,14 @@ bool ftpWorkerCmdHttpPutBuf::Exec()
     m_result = PerformRequest();
     if (m_result == CURLE_OK && !CheckHttpStatus()) {
         m_job->memory->GetBuffer(&m_job->text);
-        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result, m_job->jobNumber));
+        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result,
+                                              m_job->jobNumber));
         HttpHeaderLogDump();
         return false;
     }
     if (m_result != CURLE_OK) {
-        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result, m_job->jobNumber));
+        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result,
+                                              m_job->jobNumber));
         m_job->text.clear();
         return false;
     }

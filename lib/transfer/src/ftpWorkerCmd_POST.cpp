@@ -1,15 +1,12 @@
 #include "ftpWorkerCmd_POST.h"
 
-#include "TransferTrace.h"
-
 #include "PostParameters.h"
+#include "TransferTrace.h"
 
 #include <wx/intl.h>
 #include <wx/thread.h>
 
-ftpWorkerCmdPost::ftpWorkerCmdPost(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo)
-{
-}
+ftpWorkerCmdPost::ftpWorkerCmdPost(FtpCurlInfo* curlInfo) : ftpWorkerCmdBaseHttp(curlInfo) {}
 
 ftpWorkerCmdPost::~ftpWorkerCmdPost() = default;
 
@@ -20,7 +17,8 @@ std::string ftpWorkerCmdPost::MakeParameterList()
         return body;
     for (const auto& [name, field] : *m_job->postParameters) {
         // Every byte of the value is sent, a zero byte too.
-        char* escaped = curl_easy_escape(m_curlInfo->Handle(), field.bytes.data(), static_cast<int>(field.bytes.size()));
+        char* escaped = curl_easy_escape(m_curlInfo->Handle(), field.bytes.data(),
+                                         static_cast<int>(field.bytes.size()));
         if (!body.empty())
             body += '&';
         const wxScopedCharBuffer fieldName = name.utf8_str();
@@ -51,7 +49,8 @@ wxString ftpWorkerCmdPost::DescribeHeaders()
             if (found != wxString::npos) {
                 const size_t start = found + marker.length();
                 const size_t end = text.find("\\\"", start);
-                m_job->remoteName = end == wxString::npos ? text.Mid(start) : text.Mid(start, end - start);
+                m_job->remoteName =
+                    end == wxString::npos ? text.Mid(start) : text.Mid(start, end - start);
             }
         }
     }
@@ -101,15 +100,19 @@ bool ftpWorkerCmdPost::Exec()
         // Only a complete, successful reply replaces the local file.
         if (!FinishAttachment(succeeded && IsAttachment()) && succeeded) {
             m_result = CURLE_WRITE_ERROR;
-            m_failureText = wxString::Format(_("The reply could not be saved as \"%s\"; the file is as it was. [%d]"),
-                                             m_job->localPath, static_cast<int>(m_result));
+            m_failureText = wxString::Format(
+                _("The reply could not be saved as \"%s\"; the file is as it was. [%d]"),
+                m_job->localPath, static_cast<int>(m_result));
         }
-    } else if (m_result == CURLE_WRITE_ERROR && m_attachmentProblem == transferfiles::Problem::NotRegular) {
-        m_failureText = wxString::Format(_("The reply could not be saved: \"%s\" is not a regular file. [%d]"),
-                                         m_job->localPath, static_cast<int>(m_result));
+    } else if (m_result == CURLE_WRITE_ERROR &&
+               m_attachmentProblem == transferfiles::Problem::NotRegular) {
+        m_failureText =
+            wxString::Format(_("The reply could not be saved: \"%s\" is not a regular file. [%d]"),
+                             m_job->localPath, static_cast<int>(m_result));
     }
     if (m_result != CURLE_OK) {
-        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result, m_job->jobNumber));
+        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result,
+                                              m_job->jobNumber));
         HttpHeaderLogDump();
         long requestBytes = 0;
         curl_off_t bodyBytes = 0;
@@ -119,8 +122,9 @@ bool ftpWorkerCmdPost::Exec()
             // The server may have carried the request out before the
             // connection failed: sent again, it could be carried out twice.
             m_noRetry = true;
-            m_failureNote = _("\n The request reached the server, which may have carried it out; it is not sent "
-                              "again.");
+            m_failureNote = _(
+                "\n The request reached the server, which may have carried it out; it is not sent "
+                "again.");
         }
         return false;
     }
@@ -143,7 +147,8 @@ bool ftpWorkerCmdPost::Exec()
         std::string name = value;
         if (open != std::string::npos) {
             const size_t close = value.find('"', open + 1);
-            name = value.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+            name = value.substr(open + 1,
+                                close == std::string::npos ? std::string::npos : close - open - 1);
         }
         m_job->remoteName = wxString::FromUTF8(name.data(), name.size());
     }

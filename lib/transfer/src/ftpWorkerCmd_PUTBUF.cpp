@@ -4,9 +4,7 @@
 
 #include <wx/thread.h>
 
-ftpWorkerCmdPutBuf::ftpWorkerCmdPutBuf(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo)
-{
-}
+ftpWorkerCmdPutBuf::ftpWorkerCmdPutBuf(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
 
 ftpWorkerCmdPutBuf::~ftpWorkerCmdPutBuf() = default;
 
@@ -25,7 +23,8 @@ bool ftpWorkerCmdPutBuf::Exec()
     m_job->startTime = wxDateTime::UNow();
     m_result = PerformRequest();
     if (m_result != CURLE_OK) {
-        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result, m_job->jobNumber));
+        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result,
+                                              m_job->jobNumber));
         m_job->text.clear();
     }
     return m_result == CURLE_OK;

@@ -1,17 +1,16 @@
 #include "ftpWorkerThread.h"
 
-#include "TransferTrace.h"
-
 #include "FtpWorkerEngine.h"
 #include "TransferTasks.h"
+#include "TransferTrace.h"
 #include "ftpWorkerCmdBase.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
 
 #include <memory>
 
 #include <sys/stat.h>
-
-#include <wx/intl.h>
-#include <wx/log.h>
 
 namespace {
 
@@ -45,7 +44,8 @@ bool FtpWorkerThread::MustEndCallBack(void* thread)
     auto* self = static_cast<FtpWorkerThread*>(thread);
     const bool end = self->m_poolMsg->mustEnd() || self->TestDestroy();
     if (end)
-        TW_TRACE(TS_MESSAGE, wxString::Format("MustEnd() called on thread %zu", self->m_poolMsg->getId()));
+        TW_TRACE(TS_MESSAGE,
+                 wxString::Format("MustEnd() called on thread %zu", self->m_poolMsg->getId()));
     return end;
 }
 
@@ -53,11 +53,13 @@ bool FtpWorkerThread::CheckEnd()
 {
     if (m_poolMsg->mustEnd()) {
         // Asked to end (the pool shuts down): no further job is taken.
-        TW_TRACE(TS_MESSAGE, wxString::Format("Thread %zu was *ASKED* to end.", m_poolMsg->getId()));
+        TW_TRACE(TS_MESSAGE,
+                 wxString::Format("Thread %zu was *ASKED* to end.", m_poolMsg->getId()));
         return true;
     }
     if (TestDestroy()) {
-        TW_TRACE(TS_WARNING, wxString::Format("Thread %zu was *FORCED* to end.", m_poolMsg->getId()));
+        TW_TRACE(TS_WARNING,
+                 wxString::Format("Thread %zu was *FORCED* to end.", m_poolMsg->getId()));
         return true;
     }
     return false;
@@ -127,8 +129,8 @@ wxThread::ExitCode FtpWorkerThread::Entry()
             return nullptr;
     }
     m_poolMsg->setMustEnd();
-    TW_TRACE(TS_MESSAGE, wxString::Format("Thread %zu ended, %d cycles remained.", m_poolMsg->getId(),
-                                          kIdleCycles - m_idleCycles));
+    TW_TRACE(TS_MESSAGE, wxString::Format("Thread %zu ended, %d cycles remained.",
+                                          m_poolMsg->getId(), kIdleCycles - m_idleCycles));
     return nullptr;
 }
 
@@ -162,7 +164,8 @@ bool FtpWorkerThread::FindJob()
 bool FtpWorkerThread::CheckConflict()
 {
     ftpWorkerMsg* job = m_currentJob;
-    TW_TRACE(TS_VERBOSE, wxString::Format("Thread %zu checks conflicts for job %zu", m_poolMsg->getId(), job->jobNumber));
+    TW_TRACE(TS_VERBOSE, wxString::Format("Thread %zu checks conflicts for job %zu",
+                                          m_poolMsg->getId(), job->jobNumber));
     switch (TransferTaskOf(job->task).conflict) {
     case TaskConflictCheck::LocalFileWhenNamed:
         if (job->localPath.empty())
@@ -186,8 +189,8 @@ bool FtpWorkerThread::CheckConflict()
         auto* event = new wxThreadEvent(twEVT_WORKER_ASKCONFIRM, 0);
         event->SetInt(static_cast<int>(job->jobNumber));
         wxQueueEvent(m_poolMsg->GetPool()->GetEngine(), event);
-        TW_TRACE(TS_MESSAGE, wxString::Format("Thread %zu left job %zu in confirm-ASK state", m_poolMsg->getId(),
-                                              job->jobNumber));
+        TW_TRACE(TS_MESSAGE, wxString::Format("Thread %zu left job %zu in confirm-ASK state",
+                                              m_poolMsg->getId(), job->jobNumber));
         return false;
     }
     return true;
@@ -197,9 +200,11 @@ void FtpWorkerThread::doTransfer()
 {
     ftpWorkerMsg* job = m_currentJob;
     TW_TRACE(TS_MESSAGE,
-             wxString::Format("Thread %zu starts on job %zu: Type %d, Confirm %d, Protocol %s, ResumePos %lu, Passive %d",
+             wxString::Format("Thread %zu starts on job %zu: Type %d, Confirm %d, Protocol %s, "
+                              "ResumePos %lu, Passive %d",
                               m_poolMsg->getId(), job->jobNumber, static_cast<int>(job->task),
-                              static_cast<int>(job->confirm), FtpWorkerEngine::GetProtocolDescription(job->protocol),
+                              static_cast<int>(job->confirm),
+                              FtpWorkerEngine::GetProtocolDescription(job->protocol),
                               static_cast<unsigned long>(job->resumePos),
                               (job->options.load() & FtpOptPassive) ? 1 : 0));
     if (job->confirm == ConfirmSkip)
@@ -210,7 +215,8 @@ void FtpWorkerThread::doTransfer()
     if (job->deleteAfterRun) {
         const size_t number = job->jobNumber;
         m_poolMsg->GetPool()->GetEngine()->RemoveJobFromMap(number, job);
-        wxLogDebug("Destroying job %zu from thread, because eventHandler and callback both NULL.", number);
+        wxLogDebug("Destroying job %zu from thread, because eventHandler and callback both NULL.",
+                   number);
         SetCurrentJob(nullptr);
         delete job;
     }
@@ -224,7 +230,8 @@ void FtpWorkerThread::RunCommand()
         m_curlInfo->CleanUp();
         return;
     }
-    const TransferCommandFactory factory = isHttpProtocol(job->protocol) ? task.httpCommand : task.ftpCommand;
+    const TransferCommandFactory factory =
+        isHttpProtocol(job->protocol) ? task.httpCommand : task.ftpCommand;
     std::unique_ptr<ftpWorkerCmdBase> command = factory ? factory(m_curlInfo) : nullptr;
     if (!command) {
         failUnknownTask(job);
@@ -250,14 +257,16 @@ bool FtpWorkerThread::ConnectionErrorHandler()
     if (state == StatePaused || state == StateCancelled) {
         // The user's decision wins over a second try: a paused job waits to
         // be resumed, a cancelled one is never sent.
-        TW_TRACE(TS_MESSAGE, wxString::Format("No second try for job %zu in state %d.", job->jobNumber,
-                                              static_cast<int>(state)));
+        TW_TRACE(TS_MESSAGE, wxString::Format("No second try for job %zu in state %d.",
+                                              job->jobNumber, static_cast<int>(state)));
         return false;
     }
     const int previous = pool->SetMaxThreadNumber(job->serverId, 1, true);
     if (previous == 1 || previous == -1) {
-        TW_TRACE(TS_WARNING, wxString::Format("Could not recover from connection error for job %zu in thread %zu.",
-                                              job->jobNumber, m_poolMsg->getId()));
+        TW_TRACE(
+            TS_WARNING,
+            wxString::Format("Could not recover from connection error for job %zu in thread %zu.",
+                             job->jobNumber, m_poolMsg->getId()));
         job->setState(StateFailed);
     } else {
         m_poolMsg->SetServerId(-1);

@@ -1,14 +1,13 @@
 #include "ftpWorkerThreadPool.h"
 
-#include "TransferTrace.h"
-
 #include "DirectAccBase.h"
 #include "FtpWorkerEngine.h"
+#include "TransferTrace.h"
+
+#include <wx/log.h>
 
 #include <algorithm>
 #include <chrono>
-
-#include <wx/log.h>
 
 namespace {
 
@@ -90,7 +89,8 @@ void ThreadPoolWorker::OnExit()
 // ---------------------------------------------------------------------------
 // ThreadPoolMsg
 
-ThreadPoolMsg::ThreadPoolMsg(ThreadPool* pool, size_t id, ThreadExitCallback onExit, void* exitData, int serverId)
+ThreadPoolMsg::ThreadPoolMsg(ThreadPool* pool, size_t id, ThreadExitCallback onExit, void* exitData,
+                             int serverId)
     : m_pPool(pool), m_id(id), m_serverId(serverId)
 {
     ThreadPoolWorker* thread = pool->GetEngine()->CreateWorkerThread(this, onExit, exitData);
@@ -142,13 +142,15 @@ ftpWorkerMsg* ThreadPoolMsg::GetPrivateJob()
     m_serverId = job->serverId;
     const StateType state = job->state.load();
     if (state < StateCompleted) {
-        TW_TRACE(TS_VERBOSE, wxString::Format("Get job %zu from *private* queue of thread %zu (remain %zu).",
-                                              job->jobNumber, m_id, m_privateJobs.size()));
+        TW_TRACE(TS_VERBOSE,
+                 wxString::Format("Get job %zu from *private* queue of thread %zu (remain %zu).",
+                                  job->jobNumber, m_id, m_privateJobs.size()));
         return job;
     }
     TW_TRACE(TS_VERBOSE,
-             wxString::Format("Remove job %zu from *private* queue of thread %zu (remain %zu, job state %d).",
-                              job->jobNumber, m_id, m_privateJobs.size(), static_cast<int>(state)));
+             wxString::Format(
+                 "Remove job %zu from *private* queue of thread %zu (remain %zu, job state %d).",
+                 job->jobNumber, m_id, m_privateJobs.size(), static_cast<int>(state)));
     // Private jobs belong to the list: one dropped from it goes.
     if (job->deleteAfterRun)
         delete job;
@@ -192,7 +194,8 @@ bool ThreadPoolMsg::execute()
 // ---------------------------------------------------------------------------
 // ThreadPool: queue table
 
-ThreadPool::ThreadPool(FtpWorkerEngine* engine) : m_semaphore(0, 0), m_pEngine(engine), m_pQueueDb(new DirectAccBase)
+ThreadPool::ThreadPool(FtpWorkerEngine* engine)
+    : m_semaphore(0, 0), m_pEngine(engine), m_pQueueDb(new DirectAccBase)
 {
     Init();
 }
@@ -213,20 +216,22 @@ bool ThreadPool::Init()
     EngineLocker lock(GetLock());
     if (!m_pQueueDb->Init(":memory:", false))
         return false;
-    if (m_pQueueDb->ExecDML(
-            "CREATE TABLE IF NOT EXISTS queue(jobnum INT PRIMARY KEY NOT NULL, confirm INT, serverid INT KEY);")
-        < 0)
+    if (m_pQueueDb->ExecDML("CREATE TABLE IF NOT EXISTS queue(jobnum INT PRIMARY KEY NOT NULL, "
+                            "confirm INT, serverid INT KEY);") < 0)
         return false;
     if (m_pQueueDb->ExecDML("DELETE FROM queue") < 0)
         return false;
     m_pQueueDb->AddCompiledStatement(StmtInsert, "INSERT OR REPLACE INTO queue VALUES ( ?, ?, ? )");
     m_pQueueDb->AddCompiledStatement(StmtDelete, "DELETE FROM queue WHERE jobnum = ?");
     m_pQueueDb->AddCompiledStatement(StmtCount, "SELECT count(*) FROM queue;");
-    m_pQueueDb->AddCompiledStatement(StmtCountRunnable, "SELECT count(*) FROM queue WHERE confirm != 2;");
-    m_pQueueDb->AddCompiledStatement(StmtCountServer, "SELECT count(*) FROM queue WHERE serverid = ?;");
-    m_pQueueDb->AddCompiledStatement(StmtCountServerRunnable,
-                                     "SELECT count(*) FROM queue WHERE serverid = ? AND confirm != 2;");
-    m_pQueueDb->AddCompiledStatement(StmtFirstRunnable, "SELECT jobnum FROM queue WHERE confirm != 2 LIMIT 1;");
+    m_pQueueDb->AddCompiledStatement(StmtCountRunnable,
+                                     "SELECT count(*) FROM queue WHERE confirm != 2;");
+    m_pQueueDb->AddCompiledStatement(StmtCountServer,
+                                     "SELECT count(*) FROM queue WHERE serverid = ?;");
+    m_pQueueDb->AddCompiledStatement(
+        StmtCountServerRunnable, "SELECT count(*) FROM queue WHERE serverid = ? AND confirm != 2;");
+    m_pQueueDb->AddCompiledStatement(StmtFirstRunnable,
+                                     "SELECT jobnum FROM queue WHERE confirm != 2 LIMIT 1;");
     m_pQueueDb->AddCompiledStatement(StmtServers, "SELECT DISTINCT serverid FROM queue;");
     return true;
 }
@@ -242,14 +247,17 @@ void ThreadPool::AddJobToQueue(ftpWorkerMsg* job, bool notify)
     if (!job)
         return;
     EngineLocker lock(GetLock());
-    const VParamList params{static_cast<int32_t>(job->jobNumber), static_cast<int32_t>(job->confirm),
+    const VParamList params{static_cast<int32_t>(job->jobNumber),
+                            static_cast<int32_t>(job->confirm),
                             static_cast<int32_t>(job->serverId)};
     if (m_pQueueDb->ExecDML(StmtInsert, &params) >= 1) {
         TW_TRACE(TS_MESSAGE,
-                 wxString::Format("Insert/Update job %zu (confirm %d, state %d) for server %d to job queue %s "
-                                  "notification event.",
-                                  job->jobNumber, static_cast<int>(job->confirm), static_cast<int>(job->state.load()),
-                                  job->serverId, notify ? "with" : "WITHOUT"));
+                 wxString::Format(
+                     "Insert/Update job %zu (confirm %d, state %d) for server %d to job queue %s "
+                     "notification event.",
+                     job->jobNumber, static_cast<int>(job->confirm),
+                     static_cast<int>(job->state.load()), job->serverId,
+                     notify ? "with" : "WITHOUT"));
         PostSemaphore();
         if (notify)
             job->setState(StateQueued);
@@ -293,8 +301,8 @@ int ThreadPool::GetJobQueueCount(bool runnableOnly, int serverId)
                 if (!job || parked)
                     wxLogDebug("Job %d is gone.", static_cast<int>(number));
                 else
-                    wxLogDebug("Job %zu for server %d and client %d.", job->jobNumber, job->serverId,
-                               static_cast<int>(job->clientId));
+                    wxLogDebug("Job %zu for server %d and client %d.", job->jobNumber,
+                               job->serverId, static_cast<int>(job->clientId));
                 rows.nextRow();
             }
         } catch (const CppSQLite3Exception&) {
@@ -303,7 +311,8 @@ int ThreadPool::GetJobQueueCount(bool runnableOnly, int serverId)
     const VParamList params{serverId};
     if (serverId == -1)
         return m_pQueueDb->ExecScalar(runnableOnly ? StmtCountRunnable : StmtCount);
-    return m_pQueueDb->ExecScalar(runnableOnly ? StmtCountServerRunnable : StmtCountServer, &params);
+    return m_pQueueDb->ExecScalar(runnableOnly ? StmtCountServerRunnable : StmtCountServer,
+                                  &params);
 }
 
 void ThreadPool::DelJobNumFromQueue(size_t jobNumber)
@@ -328,7 +337,8 @@ void ThreadPool::DeleteAllJobsFromQueue()
 bool ThreadPool::GetJobFromQueue(size_t* jobNumber, ConfirmType confirm)
 {
     EngineLocker lock(GetLock());
-    m_pQueueDb->AddCompiledStatement(StmtFirstWithConfirm, "SELECT jobnum FROM queue WHERE confirm = ? LIMIT 1;");
+    m_pQueueDb->AddCompiledStatement(StmtFirstWithConfirm,
+                                     "SELECT jobnum FROM queue WHERE confirm = ? LIMIT 1;");
     for (;;) {
         const int found = FindJobNumInQueue(StmtFirstWithConfirm, confirm);
         if (found < 0)
@@ -343,7 +353,8 @@ bool ThreadPool::GetJobFromQueue(size_t* jobNumber, ConfirmType confirm)
     }
 }
 
-size_t ThreadPool::GetJobFromQueue(ftpWorkerMsg** job, int preferredServer, ConfirmType confirm, bool keepInQueue)
+size_t ThreadPool::GetJobFromQueue(ftpWorkerMsg** job, int preferredServer, ConfirmType confirm,
+                                   bool keepInQueue)
 {
     EngineLocker lock(GetLock());
     *job = nullptr;
@@ -351,11 +362,14 @@ size_t ThreadPool::GetJobFromQueue(ftpWorkerMsg** job, int preferredServer, Conf
     if (total <= 0)
         return 0;
 
-    m_pQueueDb->AddCompiledStatement(StmtFirstRunnableOfServer,
-                                     "SELECT jobnum FROM queue WHERE confirm != 2 AND serverid = ? LIMIT 1;");
-    m_pQueueDb->AddCompiledStatement(StmtFirstRunnableOfOtherServer,
-                                     "SELECT jobnum FROM queue WHERE confirm != 2 AND serverid != ? LIMIT 1;");
-    m_pQueueDb->AddCompiledStatement(StmtFirstWithConfirm, "SELECT jobnum FROM queue WHERE confirm = ? LIMIT 1;");
+    m_pQueueDb->AddCompiledStatement(
+        StmtFirstRunnableOfServer,
+        "SELECT jobnum FROM queue WHERE confirm != 2 AND serverid = ? LIMIT 1;");
+    m_pQueueDb->AddCompiledStatement(
+        StmtFirstRunnableOfOtherServer,
+        "SELECT jobnum FROM queue WHERE confirm != 2 AND serverid != ? LIMIT 1;");
+    m_pQueueDb->AddCompiledStatement(StmtFirstWithConfirm,
+                                     "SELECT jobnum FROM queue WHERE confirm = ? LIMIT 1;");
 
     int found;
     if (preferredServer == -1) {
@@ -373,24 +387,27 @@ size_t ThreadPool::GetJobFromQueue(ftpWorkerMsg** job, int preferredServer, Conf
         const size_t number = static_cast<size_t>(found);
         ftpWorkerMsg* candidate = m_pEngine->GetMsgByNumber(number);
         if (!candidate) {
-            TW_TRACE(TS_WARNING,
-                     wxString::Format("Found job %zu in queue table, but the job itself has disappeared from the jobs map.",
-                                      number));
+            TW_TRACE(TS_WARNING, wxString::Format("Found job %zu in queue table, but the job "
+                                                  "itself has disappeared from the jobs map.",
+                                                  number));
             DelJobNumFromQueue(number);
         } else if (HasSpareThreadPerServer(static_cast<size_t>(candidate->serverId)) <= 0) {
-            TW_TRACE(TS_MESSAGE, wxString::Format("Left job %zu for server %d in queue table (preferred server was %d) "
-                                                  "because too many connections open.",
-                                                  number, candidate->serverId, preferredServer));
+            TW_TRACE(TS_MESSAGE,
+                     wxString::Format(
+                         "Left job %zu for server %d in queue table (preferred server was %d) "
+                         "because too many connections open.",
+                         number, candidate->serverId, preferredServer));
             // Second choice: the first runnable job of a server that still
             // has room, the preferred one first, so that a full server never
             // holds up the others.
             int second = -1;
-            if (preferredServer != -1 && preferredServer != candidate->serverId
-                && HasSpareThreadPerServer(static_cast<size_t>(preferredServer)) > 0)
+            if (preferredServer != -1 && preferredServer != candidate->serverId &&
+                HasSpareThreadPerServer(static_cast<size_t>(preferredServer)) > 0)
                 second = FindJobNumInQueue(StmtFirstRunnableOfServer, preferredServer);
             if (second < 0) {
                 for (int server : QueuedServers()) {
-                    if (server == candidate->serverId || HasSpareThreadPerServer(static_cast<size_t>(server)) <= 0)
+                    if (server == candidate->serverId ||
+                        HasSpareThreadPerServer(static_cast<size_t>(server)) <= 0)
                         continue;
                     // Bound explicitly: -1 (no server) is a server id here.
                     const VParamList params{server};
@@ -420,8 +437,10 @@ int ThreadPool::HasSpareThreadPerServer(size_t serverId)
     const int server = static_cast<int>(serverId);
     auto it = m_serverThreads.find(server);
     if (it == m_serverThreads.end() || it->second.allowed == 0) {
-        TW_TRACE(TS_VERBOSE,
-                 wxString::Format("Thread count of server %zu is not managed, allow more connections", serverId));
+        TW_TRACE(
+            TS_VERBOSE,
+            wxString::Format("Thread count of server %zu is not managed, allow more connections",
+                             serverId));
         return 1;
     }
     int used = 0;
@@ -432,7 +451,8 @@ int ThreadPool::HasSpareThreadPerServer(size_t serverId)
             continue;
         ++used;
     }
-    wxLogDebug("Thread count of server %zu: used %d, allowed %d.", serverId, used, it->second.allowed);
+    wxLogDebug("Thread count of server %zu: used %d, allowed %d.", serverId, used,
+               it->second.allowed);
     return it->second.allowed - used;
 }
 
@@ -476,16 +496,19 @@ int ThreadPool::SetMaxThreadNumber(int serverId, int allowed, bool lock)
     }
     SServerThreadsInfo& entry = m_serverThreads[serverId];
     if (entry.locked) {
-        TW_TRACE(TS_WARNING, wxString::Format("Prevented update to locked entry in Threads-per-server list: server %d, "
-                                              "allow connections %d",
-                                              serverId, entry.allowed));
+        TW_TRACE(TS_WARNING,
+                 wxString::Format(
+                     "Prevented update to locked entry in Threads-per-server list: server %d, "
+                     "allow connections %d",
+                     serverId, entry.allowed));
         return -1;
     }
     const int previous = entry.allowed;
     entry.allowed = allowed;
     entry.locked = lock;
-    TW_TRACE(TS_MESSAGE, wxString::Format("Threads-per-server list update: server %d, allow connections %d %s", serverId,
-                                          allowed, lock ? "(locked)" : ""));
+    TW_TRACE(TS_MESSAGE,
+             wxString::Format("Threads-per-server list update: server %d, allow connections %d %s",
+                              serverId, allowed, lock ? "(locked)" : ""));
     return previous;
 }
 
@@ -568,7 +591,8 @@ bool ThreadPool::AddThread(int serverId)
         return false;
     }
     m_pThreads.push_back(slot);
-    TW_TRACE(TS_MESSAGE, wxString::Format("Added thread %zu for server %d to the pool", id, serverId));
+    TW_TRACE(TS_MESSAGE,
+             wxString::Format("Added thread %zu for server %d to the pool", id, serverId));
     if (!slot->execute()) {
         TW_TRACE(TS_ERROR, "Can't create thread!");
         m_pThreads.remove(slot);
@@ -598,7 +622,8 @@ size_t ThreadPool::ActiveJobCount()
 {
     EngineLocker lock(GetLock());
     return static_cast<size_t>(
-        std::count_if(m_pThreads.begin(), m_pThreads.end(), [](ThreadPoolMsg* slot) { return !slot->isWaiting(); }));
+        std::count_if(m_pThreads.begin(), m_pThreads.end(),
+                      [](ThreadPoolMsg* slot) { return !slot->isWaiting(); }));
 }
 
 bool ThreadPool::IsActiveJob(size_t jobNumber, size_t* slotId)
@@ -692,17 +717,21 @@ void ThreadPool::Shutdown()
             for (size_t i = 0; i < m_pThreads.size(); ++i)
                 PostSemaphore();
             if (polls == kEndRequestPolls) {
-                TW_TRACE(TS_VERBOSE, wxString::Format("Killing threads: pool_size %zu, loop_count %d.",
-                                                      m_pThreads.size(), polls));
+                TW_TRACE(TS_VERBOSE,
+                         wxString::Format("Killing threads: pool_size %zu, loop_count %d.",
+                                          m_pThreads.size(), polls));
                 for (ThreadPoolMsg* slot : m_pThreads) {
-                    TW_TRACE(TS_WARNING, wxString::Format("Thread %d has not respond to end request, call delete.",
-                                                          static_cast<int>(slot->getId())));
+                    TW_TRACE(
+                        TS_WARNING,
+                        wxString::Format("Thread %d has not respond to end request, call delete.",
+                                         static_cast<int>(slot->getId())));
                     if (slot->GetThread())
                         deaf.push_back(slot->GetThread());
                 }
             } else if (polls > kEndRequestPolls && (polls - kEndRequestPolls) % 50 == 0) {
                 for (ThreadPoolMsg* slot : m_pThreads)
-                    TW_TRACE(TS_WARNING, wxString::Format("Still waiting for thread %zu to end.", slot->getId()));
+                    TW_TRACE(TS_WARNING, wxString::Format("Still waiting for thread %zu to end.",
+                                                          slot->getId()));
             }
         }
         // The thread library asks a joinable thread and waits for it in one

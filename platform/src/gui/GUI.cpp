@@ -130,7 +130,8 @@ void GUI::displayColorboxExportWin(const wxString& html, const wxString& head, c
     });
 }
 
-void GUI::displayAutomatedExportWin(const wxString& html, const wxString& head, const wxString& path)
+void GUI::displayAutomatedExportWin(const wxString& html, const wxString& head,
+                                    const wxString& path)
 {
     const wxString body = ns(html);
     const wxString headCode = ns(head);
@@ -225,7 +226,8 @@ void GUI::displayOpenThemeNotFound(const wxString& themePath)
         m_controller.openThemeNotFound(ns(themePath));
 }
 
-void GUI::displayNewsLetterMessage(const wxString& title, const wxString& text, const bool& onFields)
+void GUI::displayNewsLetterMessage(const wxString& title, const wxString& text,
+                                   const bool& onFields)
 {
     const wxString t = ns(title);
     const wxString message = ns(text);
@@ -287,7 +289,8 @@ void GUI::thereisChanges(bool changed)
         m_controller.thereisChanges(changed);
 }
 
-void GUI::templateToTemplatesMenu(const wxString& path, const wxString& toolTip, bool isPaymentTemplate)
+void GUI::templateToTemplatesMenu(const wxString& path, const wxString& toolTip,
+                                  bool isPaymentTemplate)
 {
     if (onMainThread("templateToTemplatesMenu"))
         m_controller.templateToTemplatesMenu(ns(path), ns(toolTip), isPaymentTemplate);
@@ -314,15 +317,16 @@ void GUI::clearTLVTemplates(bool isNotification)
         m_controller.clearTLVTemplates(isNotification);
 }
 
-void GUI::tlvTemplateToSettings(const wxString& key, const wxString& path, const wxString& displayName,
-                                bool isNotification)
+void GUI::tlvTemplateToSettings(const wxString& key, const wxString& path,
+                                const wxString& displayName, bool isNotification)
 {
     // The controller takes the path first and the key second.
     if (onMainThread("tlvTemplateToSettings"))
         m_controller.tlvTemplateToSettings(ns(path), ns(key), ns(displayName), isNotification);
 }
 
-void GUI::setEmailTemplate(const wxString& key, const wxString& html, bool isFromTLV, bool isNotification)
+void GUI::setEmailTemplate(const wxString& key, const wxString& html, bool isFromTLV,
+                           bool isNotification)
 {
     if (onMainThread("setEmailTemplate"))
         m_controller.setEmailTemplate(ns(key), ns(html), isFromTLV, isNotification);
@@ -363,7 +367,8 @@ void GUI::applyAccountResult(int code, const wxString& accounts)
 {
     const wxString text = ns(accounts);
     IAppController& controller = m_controller;
-    handOver("applyAccountResult", [&controller, code, text]() { controller.applyAccountResult(code, text); });
+    handOver("applyAccountResult",
+             [&controller, code, text]() { controller.applyAccountResult(code, text); });
 }
 
 void GUI::startTransfer()
@@ -375,14 +380,16 @@ void GUI::startTransfer()
 void GUI::finishedProgress(bool success)
 {
     IAppController& controller = m_controller;
-    handOver("finishedProgress", [&controller, success]() { controller.finishedProgress(success); });
+    handOver("finishedProgress",
+             [&controller, success]() { controller.finishedProgress(success); });
 }
 
 void GUI::setMessageProgress(const wxString& text)
 {
     const wxString message = ns(text);
     IAppController& controller = m_controller;
-    handOver("setMessageProgress", [&controller, message]() { controller.setMessageProgress(message); });
+    handOver("setMessageProgress",
+             [&controller, message]() { controller.setMessageProgress(message); });
 }
 
 void GUI::setNotification(const wxString& text)

@@ -4,7 +4,6 @@
 // empty text.
 
 #include "GUI.h"
-
 #include "MyWebView.h"
 
 namespace qvdesktop {
@@ -85,7 +84,8 @@ void GUI::refreshEditor()
         view->refreshEditor();
 }
 
-void GUI::applyTheme(const wxString& css, const wxString& pluginScripts, const wxString& pluginStyles)
+void GUI::applyTheme(const wxString& css, const wxString& pluginScripts,
+                     const wxString& pluginStyles)
 {
     // Without a page nothing is applied, so nothing is logged either.
     if (!page("applyTheme"))

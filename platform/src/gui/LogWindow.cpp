@@ -59,14 +59,16 @@ void LogWindow::Build(wxWindow* parent, const wxString& title)
     auto* frame = new wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                               wxDEFAULT_FRAME_STYLE, "frame");
     const int displayIndex = wxDisplay::GetFromWindow(parent ? parent : frame);
-    const wxRect area = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex))
-                            .GetGeometry();
+    const wxRect area =
+        wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex))
+            .GetGeometry();
     int x = 0, y = 0, width = 0, height = 0;
     CTraceSystemLogTarget::GetLogWindowRect(area.width, area.height, x, y, width, height);
     frame->SetSize(area.x + x, area.y + y, width, height);
 
-    auto* text = new wxTextCtrl(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator, "text");
+    auto* text =
+        new wxTextCtrl(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator, "text");
     wxFont font = text->GetFont();
     font.SetFamily(wxFONTFAMILY_MODERN);
     text->SetFont(font);

@@ -6,12 +6,11 @@
 #include "ProjectManager.h"
 #include "ScriptBridge.h"
 
+#include <webkit2/webkit2.h>
 #include <wx/clipbrd.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
-
-#include <webkit2/webkit2.h>
 
 #include <cctype>
 #include <fstream>
@@ -50,7 +49,8 @@ bool pathOfFileUrl(const wxString& url, wxString& path)
     rest = rest.substr(0, rest.find_first_of("?#"));
     std::string decoded;
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+        if (rest[i] == '%' && i + 2 < rest.size() &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
             decoded += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
             i += 2;
@@ -340,7 +340,8 @@ bool MyWebView::pageSays(PageFunction function, const char* expected)
 
 bool MyWebView::canCopyCutDelete()
 {
-    return pageSays(PageFunction::IsItemSelected, "YES") || pageSays(PageFunction::InputTextSelected, "YES");
+    return pageSays(PageFunction::IsItemSelected, "YES") ||
+           pageSays(PageFunction::InputTextSelected, "YES");
 }
 
 bool MyWebView::canPaste()

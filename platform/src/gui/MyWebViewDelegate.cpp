@@ -64,7 +64,8 @@ void MyWebViewDelegate::renameInSettings(const wxString& text)
     m_handler->updateNameInNewsTmp(withoutBrackets(parts[0]), "-");
 }
 
-NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name, const std::vector<wxString>& arguments,
+NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name,
+                                               const std::vector<wxString>& arguments,
                                                NativeValue& answer)
 {
     answer = std::monostate();

@@ -4,9 +4,8 @@
 #include "PageCaller.h"
 #include "PageScript.h"
 
-#include <wx/webview.h>
-
 #include <webkit2/webkit2.h>
+#include <wx/webview.h>
 
 #include <cstring>
 
@@ -37,7 +36,8 @@ std::string shortName(const std::string& name)
 
 } // namespace
 
-std::string NativeChannel::bootstrapScript(const std::string& objectName, const std::vector<NativeMethod>& methods)
+std::string NativeChannel::bootstrapScript(const std::string& objectName,
+                                           const std::vector<NativeMethod>& methods)
 {
     std::string names = "[";
     for (size_t i = 0; i < methods.size(); ++i) {
@@ -58,7 +58,8 @@ std::string NativeChannel::bootstrapScript(const std::string& objectName, const 
     s += "var NAME=" + jsonString(objectName) + ";\n";
     s += "function send(name,args){\n"
          " var req=[name];\n"
-         " for(var i=0;i<args.length;i++){var a=args[i];req.push(a===undefined||a===null?'':String(a));}\n"
+         " for(var i=0;i<args.length;i++){var "
+         "a=args[i];req.push(a===undefined||a===null?'':String(a));}\n"
          " var reply=ask.call(window,MESSAGE,stringify(req));\n"
          " if(typeof reply!=='string')throw new Err(NAME+'.'+name+': no answer');\n"
          " var r=parse(reply);\n"
@@ -68,7 +69,8 @@ std::string NativeChannel::bootstrapScript(const std::string& objectName, const 
     s += "var obj=Object.create(null);\n";
     s += names + ".forEach(function(n){obj[n]=function(){return send(n,arguments);};});\n";
     s += "Object.freeze(obj);\n";
-    s += "Object.defineProperty(window,NAME,{value:obj,enumerable:true,configurable:false,writable:false});\n";
+    s += "Object.defineProperty(window,NAME,{value:obj,enumerable:true,configurable:false,writable:"
+         "false});\n";
     s += "})();\n";
     return s;
 }
@@ -79,7 +81,8 @@ NativeChannel::NativeChannel(wxWebView* view, PageCaller& page, const wxString& 
 {
     void* backend = view ? view->GetNativeBackend() : nullptr;
     if (!backend || !WEBKIT_IS_WEB_VIEW(backend)) {
-        systemLog("NativeChannel: the web view has no WebKit view; " + objectName + " is not published");
+        systemLog("NativeChannel: the web view has no WebKit view; " + objectName +
+                  " is not published");
         return;
     }
     WebKitWebView* native = WEBKIT_WEB_VIEW(backend);
@@ -90,7 +93,8 @@ NativeChannel::NativeChannel(wxWebView* view, PageCaller& page, const wxString& 
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(native), script);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(native),
+                                           script);
     m_script = script;
 
     m_signal = g_signal_connect(native, "script-dialog", G_CALLBACK(onScriptDialog), this);
@@ -123,7 +127,8 @@ const NativeMethod* NativeChannel::find(const std::string& name) const
 std::string NativeChannel::refuse(const std::string& why, const std::string& name)
 {
     ++m_refused;
-    systemLog(fromNative("Page call into the application refused (" + why + "): " + shortName(name)));
+    systemLog(
+        fromNative("Page call into the application refused (" + why + "): " + shortName(name)));
     return "{\"refused\":" + jsonString(why) + "}";
 }
 
@@ -149,9 +154,12 @@ std::string NativeChannel::answer(const std::string& requestJson)
     NativeValue value;
     try {
         switch (m_target->callNativeMethod(fromNative(name), arguments, value)) {
-        case NativeCall::Answered: break;
-        case NativeCall::UnknownMethod: return refuse("unknown method", name);
-        case NativeCall::Unavailable: return refuse("nothing answers", name);
+        case NativeCall::Answered:
+            break;
+        case NativeCall::UnknownMethod:
+            return refuse("unknown method", name);
+        case NativeCall::Unavailable:
+            return refuse("nothing answers", name);
         }
     } catch (...) {
         // What the exception says stays here: it may carry anything.

@@ -3,11 +3,10 @@
 #include "Desktop.h"
 #include "PageScript.h"
 
+#include <webkit2/webkit2.h>
 #include <wx/thread.h>
 #include <wx/webview.h>
 #include <wx/window.h>
-
-#include <webkit2/webkit2.h>
 
 namespace qvdesktop {
 
@@ -31,10 +30,12 @@ struct CallState {
 
 void onEvaluated(GObject* source, GAsyncResult* result, gpointer data)
 {
-    std::unique_ptr<std::shared_ptr<CallState>> holder(static_cast<std::shared_ptr<CallState>*>(data));
+    std::unique_ptr<std::shared_ptr<CallState>> holder(
+        static_cast<std::shared_ptr<CallState>*>(data));
     CallState& state = **holder;
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (value) {
         if (jsc_value_is_string(value)) {
             char* text = jsc_value_to_string(value);
@@ -181,8 +182,9 @@ bool PageCaller::evaluate(const std::string& script, const wxString& what, wxStr
     WebKitWebView* native = shared->native;
     g_object_ref(native);
     auto state = std::make_shared<CallState>();
-    webkit_web_view_evaluate_javascript(native, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, onEvaluated, new std::shared_ptr<CallState>(state));
+    webkit_web_view_evaluate_javascript(native, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, onEvaluated,
+                                        new std::shared_ptr<CallState>(state));
     ++shared->inProgress;
     while (!state->done)
         g_main_context_iteration(nullptr, TRUE);
@@ -216,7 +218,8 @@ bool PageCaller::tryRun(const wxString& expression, wxString& answer)
     return evaluate(evaluateScript(toNative(expression)), expression, answer);
 }
 
-bool PageCaller::tryCall(const wxString& function, const std::vector<wxString>& arguments, wxString& answer)
+bool PageCaller::tryCall(const wxString& function, const std::vector<wxString>& arguments,
+                         wxString& answer)
 {
     const std::string name = toNative(function);
     if (!isScriptIdentifier(name)) {

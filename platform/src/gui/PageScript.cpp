@@ -77,13 +77,27 @@ void appendJsonString(std::string& out, const std::string& utf8)
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20) {
                 appendUnicodeEscape(out, c);
@@ -91,7 +105,8 @@ void appendJsonString(std::string& out, const std::string& utf8)
                        (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
                         static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
                 // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR.
-                appendUnicodeEscape(out, static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
+                appendUnicodeEscape(out, static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? 0x2028
+                                                                                         : 0x2029);
                 i += 2;
             } else {
                 out += static_cast<char>(c);
@@ -134,14 +149,30 @@ bool readJsonString(const std::string& json, size_t& pos, std::string& out)
         const char e = json[i + 1];
         i += 2;
         switch (e) {
-        case '"': text += '"'; break;
-        case '\\': text += '\\'; break;
-        case '/': text += '/'; break;
-        case 'b': text += '\b'; break;
-        case 'f': text += '\f'; break;
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
-        case 't': text += '\t'; break;
+        case '"':
+            text += '"';
+            break;
+        case '\\':
+            text += '\\';
+            break;
+        case '/':
+            text += '/';
+            break;
+        case 'b':
+            text += '\b';
+            break;
+        case 'f':
+            text += '\f';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 'r':
+            text += '\r';
+            break;
+        case 't':
+            text += '\t';
+            break;
         case 'u': {
             unsigned unit = 0;
             if (!readHex4(json, i, unit))
@@ -228,7 +259,8 @@ bool isScriptIdentifier(const std::string& name)
         return false;
     for (size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+        const bool letter =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
         const bool digit = c >= '0' && c <= '9';
         if (!letter && !(digit && i > 0))
             return false;
@@ -278,8 +310,9 @@ std::string fileUrlForFolder(const std::string& folder)
     std::string url = "file://";
     for (const char byte : folder) {
         const auto c = static_cast<unsigned char>(byte);
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
         if (keep) {
             url += byte;
         } else {

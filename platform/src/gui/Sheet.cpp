@@ -203,10 +203,14 @@ AlertSheet* AlertSheet::show(wxWindow* window, const AlertTexts& texts, EndHandl
 wxButton* AlertSheet::button(int returnCode) const
 {
     switch (returnCode) {
-    case AlertDefaultReturn: return m_default;
-    case AlertAlternateReturn: return m_alternate;
-    case AlertOtherReturn: return m_other;
-    default: return nullptr;
+    case AlertDefaultReturn:
+        return m_default;
+    case AlertAlternateReturn:
+        return m_alternate;
+    case AlertOtherReturn:
+        return m_other;
+    default:
+        return nullptr;
     }
 }
 
@@ -227,7 +231,9 @@ bool AlertSheet::closeCode(int& returnCode) const
     const int buttons = (m_default ? 1 : 0) + (m_alternate ? 1 : 0) + (m_other ? 1 : 0);
     if (buttons != 1)
         return false;
-    returnCode = m_default ? AlertDefaultReturn : m_alternate ? AlertAlternateReturn : AlertOtherReturn;
+    returnCode = m_default     ? AlertDefaultReturn
+                 : m_alternate ? AlertAlternateReturn
+                               : AlertOtherReturn;
     return true;
 }
 

@@ -5,15 +5,14 @@
 // be sent as they come.
 
 #include "HttpTransferFixture.h"
+#include "ftpWorkerCmdBase.h"
+#include "ftpWorkerThreadPool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "ftpWorkerCmdBase.h"
-#include "ftpWorkerThreadPool.h"
 
 namespace {
 
@@ -58,8 +57,8 @@ bool leftEarly(const std::string& event)
 {
     unsigned long sent = 0, total = 0;
     const size_t at = event.find("sent ");
-    return at != std::string::npos && sscanf(event.c_str() + at, "sent %lu of %lu", &sent, &total) == 2
-           && sent < total;
+    return at != std::string::npos &&
+           sscanf(event.c_str() + at, "sent %lu of %lu", &sent, &total) == 2 && sent < total;
 }
 
 // ---------------------------------------------------------------------------
@@ -70,7 +69,7 @@ TEST_F(HostileReplies, OnlyATwoHundredStatusIsASuccess)
     struct Case {
         int status;
         bool success;
-        const char* text;  // how the failure text begins
+        const char* text; // how the failure text begins
     };
     const Case cases[] = {
         {200, true, ""},
@@ -87,7 +86,8 @@ TEST_F(HostileReplies, OnlyATwoHundredStatusIsASuccess)
     for (const TaskType task : {TaskPutBuffer, TaskPutFile, TaskPost}) {
         for (const Case& c : cases) {
             const std::string name = std::string(taskName(task)) + " " + std::to_string(c.status);
-            const JobWatch::Outcome outcome = run(job(task, "/status/" + std::to_string(c.status) + "/"));
+            const JobWatch::Outcome outcome =
+                run(job(task, "/status/" + std::to_string(c.status) + "/"));
             if (c.success) {
                 EXPECT_EQ(StateCompleted, outcome.state) << name << ": " << outcome.text;
                 EXPECT_EQ(0, outcome.resultCode) << name;
@@ -137,11 +137,12 @@ TEST_F(HostileReplies, ReplyPastTheMemoryLimitFailsTheJobAndIsNotReadToTheEnd)
     for (const Case& c : cases) {
         const size_t before = server.events().size();
         ftpWorkerMsg* record = job(c.task, c.path);
-        record->serverId = 51;  // a second try would be allowed
+        record->serverId = 51; // a second try would be allowed
         const JobWatch::Outcome outcome = run(record);
         EXPECT_EQ(StateFailed, outcome.state) << taskName(c.task) << ": " << outcome.text;
         EXPECT_EQ(63, outcome.resultCode) << taskName(c.task);
-        EXPECT_TRUE(outcome.text.StartsWith("The server's reply is larger than 1.00 MB")) << outcome.text;
+        EXPECT_TRUE(outcome.text.StartsWith("The server's reply is larger than 1.00 MB"))
+            << outcome.text;
         EXPECT_TRUE(outcome.memory.empty()) << "what was kept is freed";
         // The server saw the client stop reading.
         ASSERT_TRUE(waitUntil([&] { return server.events().size() > before; }));
@@ -179,17 +180,19 @@ TEST_F(HostileReplies, TrickleOrEndlessReplyLetsTheWorkerGo)
         const char* name;
         TaskType task;
         std::string path;
-        const char* event;   // what the server tells when the client left (null: it cannot tell soon)
-        const char* reason;  // in the job's text
+        const char* event; // what the server tells when the client left (null: it cannot tell soon)
+        const char* reason; // in the job's text
     };
     const Case cases[] = {
         // One byte every 0.9 seconds: enough for libcurl's low-speed check.
-        {"reply at a trickle", TaskPost, "/trickle?bytes=40&every=0.9", "trickle sent", "less than 2.00 KB moved in 2 seconds"},
+        {"reply at a trickle", TaskPost, "/trickle?bytes=40&every=0.9", "trickle sent",
+         "less than 2.00 KB moved in 2 seconds"},
         // 16 KB a second, for a minute: the pace is fine, the length is not.
         {"endless reply", TaskPost, "/steady?chunk=4096&every=0.25&count=120", "steady sent",
          "the request took longer than 3 seconds"},
         // What the server reads at a trickle it had in its buffers long ago.
-        {"upload read at a trickle", TaskPutFile, "/slowread/", nullptr, "less than 2.00 KB moved in 2 seconds"},
+        {"upload read at a trickle", TaskPutFile, "/slowread/", nullptr,
+         "less than 2.00 KB moved in 2 seconds"},
     };
     qvtest::TempDir big;
     ASSERT_TRUE(qvtest::writeFile(big.file("big.bin"), patternBytes(4 * 1024 * 1024, 5)));
@@ -221,7 +224,8 @@ TEST_F(HostileReplies, CancelStopsATrickleAtOnce)
         engine->AddJob(record, true, false);
         const size_t number = record->jobNumber;
         // Cancelled once the server has the request and trickles.
-        ASSERT_TRUE(waitUntil([&] { return server.count(task == TaskPost ? "POST " + path : "PUT " + path) == 1; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return server.count(task == TaskPost ? "POST " + path : "PUT " + path) == 1; }));
         engine->CancelJob(number, false);
         ASSERT_TRUE(waitUntil([&] { return !engine->pool->IsActiveJob(number); }));
         EXPECT_EQ(StateCancelled, record->state.load()) << taskName(task);
@@ -239,7 +243,7 @@ TEST_F(HostileReplies, PostThatReachedTheServerIsNeverSentAgain)
 {
     // The connection dies after the server read the whole request.
     ftpWorkerMsg* dropped = job(TaskPost, "/drop?action=delete-site");
-    dropped->serverId = 53;  // a second try on a fresh connection would be allowed
+    dropped->serverId = 53; // a second try on a fresh connection would be allowed
     const JobWatch::Outcome outcome = run(dropped);
     waitForQuiet();
     EXPECT_EQ(StateFailed, outcome.state);
@@ -272,7 +276,9 @@ TEST_F(HostileReplies, UploadThatFailedOnTheWayIsStillTriedOnce)
     put->serverId = 55;
     const JobWatch::Outcome outcome = run(put);
     EXPECT_EQ(StateFailed, outcome.state);
-    ASSERT_TRUE(waitUntil([&] { return logged().find("Could not recover from connection error") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return logged().find("Could not recover from connection error") != std::string::npos;
+    }));
     waitForQuiet();
     EXPECT_EQ(2u, server.count("PUT /drop/form.txt"));
 }
@@ -299,18 +305,22 @@ std::string escaped(const std::string& bytes)
 
 TEST_F(HostileReplies, PasswordsWithControlCharactersAreSentExactly)
 {
-    const std::vector<std::string> passwords = {"tab\tSecr3t1", "line\nSecr3t2", "cr\rlf\r\nSecr3t3",
-                                                "p@ss:w0rd/ %41 \xC3\xA4!#?Secr3t4", "del\x7F" "Secr3t5"};
+    const std::vector<std::string> passwords = {
+        "tab\tSecr3t1", "line\nSecr3t2", "cr\rlf\r\nSecr3t3", "p@ss:w0rd/ %41 \xC3\xA4!#?Secr3t4",
+        "del\x7F"
+        "Secr3t5"};
     for (const std::string& password : passwords) {
         const wxString text = wxString::FromUTF8(password);
-        const std::string address = "http://agent:" + utf8(ftpWorkerCmdBase::UrlEncodeCredential(text)) + "@127.0.0.1:"
-                                    + std::to_string(server.port()) + "/auth";
+        const std::string address =
+            "http://agent:" + utf8(ftpWorkerCmdBase::UrlEncodeCredential(text)) +
+            "@127.0.0.1:" + std::to_string(server.port()) + "/auth";
         ftpWorkerMsg* record = postJob(ProtocolHttp, address, "message", "{}");
         record->switches = "--basic";
         const size_t before = server.events().size();
         const JobWatch::Outcome outcome = run(record);
         EXPECT_EQ(StateCompleted, outcome.state) << escaped(password) << ": " << outcome.text;
-        ASSERT_TRUE(waitUntil([&] { return server.events().size() > before; })) << escaped(password);
+        ASSERT_TRUE(waitUntil([&] { return server.events().size() > before; }))
+            << escaped(password);
         EXPECT_EQ("auth agent:" + escaped(password), server.events().back());
     }
     EXPECT_EQ(std::string::npos, logged().find("Secr3t")) << "no password in the log";
@@ -323,9 +333,9 @@ TEST_F(HostileReplies, NamesWithDotSegmentsAreRefusedWithoutARequest)
         bool refused;
     };
     const Case cases[] = {
-        {"../../x", true},     {"a/../../x", true},   {"./x", true},        {"a/.", true},
-        {"..", true},          {"%2e%2e/x", true},    {"%2E%2e%2fx", true}, {"..%2Fx", true},
-        {"..\\x", true},       {"..hidden", false},   {"a..b", false},      {"...", false},
+        {"../../x", true},   {"a/../../x", true}, {"./x", true},        {"a/.", true},
+        {"..", true},        {"%2e%2e/x", true},  {"%2E%2e%2fx", true}, {"..%2Fx", true},
+        {"..\\x", true},     {"..hidden", false}, {"a..b", false},      {"...", false},
         {".profile", false},
     };
     for (const Case& c : cases) {
@@ -341,7 +351,8 @@ TEST_F(HostileReplies, NamesWithDotSegmentsAreRefusedWithoutARequest)
             }
             EXPECT_EQ(StateFailed, outcome.state) << c.name;
             EXPECT_EQ(3, outcome.resultCode) << c.name;
-            EXPECT_TRUE(outcome.text.StartsWith("The name \"" + wxString(c.name) + "\" is refused")) << outcome.text;
+            EXPECT_TRUE(outcome.text.StartsWith("The name \"" + wxString(c.name) + "\" is refused"))
+                << outcome.text;
             EXPECT_EQ(before, server.requests().size()) << c.name << ": no request";
         }
     }

@@ -4,6 +4,7 @@
 // them.
 
 #include "HttpTransferFixture.h"
+#include "ftpWorkerThreadPool.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include "ftpWorkerThreadPool.h"
 
 namespace {
 
@@ -33,7 +32,8 @@ protected:
     {
         JobWatch::Outcome outcome;
         watch->snapshot(number, &outcome);
-        return std::vector<StateType>(outcome.seen.begin() + static_cast<long>(std::min(index, outcome.seen.size())),
+        return std::vector<StateType>(outcome.seen.begin() +
+                                          static_cast<long>(std::min(index, outcome.seen.size())),
                                       outcome.seen.end());
     }
 
@@ -63,7 +63,7 @@ TEST_F(JobControl, CancelWhileConnectingWinsOverTheSecondTry)
     ftpWorkerMsg* job = newJob(TaskPutFile, ProtocolHttp, local(server.stallPort()) + "/folder/");
     job->localPath = wxString::FromUTF8(source.file("page.html"));
     job->remoteName = "page.html";
-    job->serverId = 41;  // a second try would be allowed
+    job->serverId = 41; // a second try would be allowed
     engine->AddJob(job, true, false);
     const size_t number = job->jobNumber;
     ASSERT_TRUE(watch->waitState(number, StateStarted));
@@ -150,11 +150,12 @@ TEST_F(JobControl, JobCleanedUpWhileAWorkerHoldsItCanStillBeStopped)
 {
     struct Case {
         const char* name;
-        bool pause;  // paused before the clean-up; else cancelled after it
+        bool pause; // paused before the clean-up; else cancelled after it
     };
     for (const Case& c : {Case{"paused", true}, Case{"running", false}}) {
         const std::string gate = c.pause ? "paused" : "running";
-        ftpWorkerMsg* job = newJob(TaskPutBuffer, ProtocolHttp, local(server.port()) + "/hold/" + gate + "/");
+        ftpWorkerMsg* job =
+            newJob(TaskPutBuffer, ProtocolHttp, local(server.port()) + "/hold/" + gate + "/");
         job->remoteName = "big.txt";
         job->text = wxString('b', 4 * 1024 * 1024);
         job->options |= FtpOptUtf8;
@@ -164,7 +165,8 @@ TEST_F(JobControl, JobCleanedUpWhileAWorkerHoldsItCanStillBeStopped)
         if (c.pause) {
             ASSERT_TRUE(engine->PauseJob(number));
         }
-        EXPECT_FALSE(engine->SafeCleanUp(number, false, false)) << c.name << ": parked, a worker holds it";
+        EXPECT_FALSE(engine->SafeCleanUp(number, false, false))
+            << c.name << ": parked, a worker holds it";
         if (!c.pause)
             engine->CancelJob(number, false);
         const bool letGo = waitUntil([&] { return !engine->pool->IsActiveJob(number); });

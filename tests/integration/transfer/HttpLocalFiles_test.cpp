@@ -7,6 +7,7 @@
 #include "HttpTransferFixture.h"
 
 #include <gtest/gtest.h>
+#include <wx/strconv.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,8 +17,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <wx/strconv.h>
 
 namespace {
 
@@ -59,16 +58,19 @@ TEST_F(LocalFiles, AttachmentReplacesTheLocalFileOnlyWhenTheReplyIsASuccess)
         std::string path;
         const char* switches;
         StateType state;
-        std::string content;  // of the local file afterwards
+        std::string content; // of the local file afterwards
     };
     const Case cases[] = {
-        {"error status with an attachment", "/attachment?status=500&name=export.zip", "", StateFailed, "precious"},
+        {"error status with an attachment", "/attachment?status=500&name=export.zip", "",
+         StateFailed, "precious"},
         {"not found with an attachment", "/attachment?status=404", "", StateFailed, "precious"},
         {"redirect not followed", "/redirect?to=/echo", "", StateFailed, "precious"},
         // The redirect's disposition is no part of the final answer, which
         // is a plain reply for the job's text.
-        {"redirect followed to a plain reply", "/redirect?code=307&to=/echo", "--head", StateCompleted, "precious"},
-        {"success", "/attachment?name=export.zip&body=new%20archive", "", StateCompleted, "new archive"},
+        {"redirect followed to a plain reply", "/redirect?code=307&to=/echo", "--head",
+         StateCompleted, "precious"},
+        {"success", "/attachment?name=export.zip&body=new%20archive", "", StateCompleted,
+         "new archive"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(qvtest::writeFile(target, "precious"));
@@ -79,13 +81,14 @@ TEST_F(LocalFiles, AttachmentReplacesTheLocalFileOnlyWhenTheReplyIsASuccess)
         const JobWatch::Outcome outcome = run(job);
         EXPECT_EQ(c.state, outcome.state) << c.name << ": " << outcome.text;
         EXPECT_EQ(c.content, qvtest::readFile(target)) << c.name;
-        EXPECT_EQ(std::vector<std::string>{"export.zip"}, names(folder.path())) << c.name << ": no file left behind";
+        EXPECT_EQ(std::vector<std::string>{"export.zip"}, names(folder.path()))
+            << c.name << ": no file left behind";
         struct stat info;
         ASSERT_EQ(0, stat(target.c_str(), &info));
         EXPECT_EQ(0640u, info.st_mode & 0777) << c.name << ": the file keeps its permissions";
         if (c.state == StateFailed && std::string(c.name) != "redirect not followed") {
-            EXPECT_TRUE(outcome.text.Contains("attachment body")) << c.name << ": the server's reply is in the text: "
-                                                                   << outcome.text;
+            EXPECT_TRUE(outcome.text.Contains("attachment body"))
+                << c.name << ": the server's reply is in the text: " << outcome.text;
         }
         if (std::string(c.switches) == "--head") {
             EXPECT_EQ("message=%7B%7D", utf8(outcome.text));
@@ -118,15 +121,17 @@ TEST_F(LocalFiles, FifoAsSourceOrTargetFailsTheJobInsteadOfHoldingTheWorker)
         const char* name;
         TaskType task;
         int result;
-        int rescueFlags;  // opens the other end should the worker hang
+        int rescueFlags; // opens the other end should the worker hang
     };
     const Case cases[] = {
         {"attachment target", TaskPost, 23, O_RDONLY | O_NONBLOCK},
         {"upload source", TaskPutFile, 26, O_WRONLY | O_NONBLOCK},
     };
     for (const Case& c : cases) {
-        ftpWorkerMsg* job = c.task == TaskPost ? postJob(ProtocolHttp, url("/attachment?name=x.zip"), "message", "{}")
-                                               : newJob(TaskPutFile, ProtocolHttp, url("/echo/"));
+        ftpWorkerMsg* job =
+            c.task == TaskPost
+                ? postJob(ProtocolHttp, url("/attachment?name=x.zip"), "message", "{}")
+                : newJob(TaskPutFile, ProtocolHttp, url("/echo/"));
         job->remoteName = "x.zip";
         job->localPath = wxString::FromUTF8(fifo);
         engine->AddJob(job, true, false);
@@ -143,7 +148,8 @@ TEST_F(LocalFiles, FifoAsSourceOrTargetFailsTheJobInsteadOfHoldingTheWorker)
         }
         EXPECT_EQ(StateFailed, outcome.state) << c.name;
         EXPECT_EQ(c.result, outcome.resultCode) << c.name;
-        EXPECT_TRUE(outcome.text.Contains("is not a regular file")) << c.name << ": " << outcome.text;
+        EXPECT_TRUE(outcome.text.Contains("is not a regular file"))
+            << c.name << ": " << outcome.text;
         struct stat info;
         ASSERT_EQ(0, lstat(fifo.c_str(), &info));
         EXPECT_TRUE(S_ISFIFO(info.st_mode)) << c.name << ": the FIFO is left as it is";
@@ -180,7 +186,8 @@ TEST_F(LocalFiles, FileThatGrowsDuringTheUploadSendsExactlyItsAnnouncedLength)
     ASSERT_TRUE(watch->waitFinal(number, &outcome));
     std::string line;
     ASSERT_TRUE(server.waitEvent("hold body", &line));
-    EXPECT_EQ("hold body " + std::to_string(size) + " extra 0", line) << "nothing beyond the announced length";
+    EXPECT_EQ("hold body " + std::to_string(size) + " extra 0", line)
+        << "nothing beyond the announced length";
     EXPECT_EQ(StateFailed, outcome.state) << outcome.text;
     EXPECT_EQ(26, outcome.resultCode);
     EXPECT_TRUE(outcome.text.Contains("changed while it was being uploaded")) << outcome.text;

@@ -3,9 +3,13 @@
 // threads and libcurl, jobs aimed at the loopback peers, and waits that fail
 // a test only when something hangs.
 
+#include "FtpWorkerEngine.h"
+#include "PostParameters.h"
+#include "TraceSystem.h"
 #include "TransferPeers.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 
 #include <cctype>
 #include <chrono>
@@ -16,12 +20,6 @@
 #include <random>
 #include <string>
 #include <thread>
-
-#include <wx/log.h>
-
-#include "FtpWorkerEngine.h"
-#include "PostParameters.h"
-#include "TraceSystem.h"
 
 namespace httptest {
 
@@ -104,7 +102,8 @@ protected:
         std::thread([] {}).join();
         m_threads = threadCount();
         m_outer = wxLog::SetActiveTarget(&m_log);
-        TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel tests", wxString(), true, false, false, false);
+        TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel tests", wxString(), true, false,
+                                         false, false);
         engine = std::make_unique<FtpWorkerEngine>();
         watch = std::make_unique<JobWatch>(*engine);
     }
@@ -143,8 +142,8 @@ protected:
         EXPECT_TRUE(watch->waitFinal(number, &outcome)) << "job " << number << " never ended";
         return outcome;
     }
-    ftpWorkerMsg* postJob(EFtpWorkerProtocols protocol, const std::string& url, const std::string& field,
-                          const std::string& value)
+    ftpWorkerMsg* postJob(EFtpWorkerProtocols protocol, const std::string& url,
+                          const std::string& field, const std::string& value)
     {
         ftpWorkerMsg* job = newJob(TaskPost, protocol, url);
         job->postParameters = new CPostParametersList;
@@ -155,7 +154,9 @@ protected:
     // failed job would have run by then.
     void waitForQuiet()
     {
-        ASSERT_TRUE(waitUntil([&] { return engine->GetActiveJobCount() == 0 && engine->GetJobQueueCount(false) == 0; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return engine->GetActiveJobCount() == 0 && engine->GetJobQueueCount(false) == 0;
+        }));
     }
     std::string logged()
     {

@@ -1,9 +1,15 @@
 // The engine's HTTP jobs end to end: a real FtpWorkerEngine with its worker
 // thread and libcurl against nginx and the stand-in server on loopback.
 
+#include "FtpWorkerEngine.h"
 #include "HttpTransferFixture.h"
+#include "PostParameters.h"
+#include "TraceSystem.h"
+#include "ftpWorkerCmdBase.h"
+#include "ftpWorkerThreadPool.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,14 +19,6 @@
 #include <mutex>
 #include <random>
 #include <thread>
-
-#include <wx/log.h>
-
-#include "FtpWorkerEngine.h"
-#include "PostParameters.h"
-#include "TraceSystem.h"
-#include "ftpWorkerCmdBase.h"
-#include "ftpWorkerThreadPool.h"
 
 using peers::JobWatch;
 using peers::Nginx;
@@ -95,8 +93,11 @@ TEST_P(HttpUpload, TextArrivesAsUtf8AndTheReplyReplacesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, HttpUpload,
-                         testing::Values(Scheme{"http", ProtocolHttp, false}, Scheme{"https", ProtocolHttps, true}),
-                         [](const testing::TestParamInfo<Scheme>& scheme) { return std::string(scheme.param.name); });
+                         testing::Values(Scheme{"http", ProtocolHttp, false},
+                                         Scheme{"https", ProtocolHttps, true}),
+                         [](const testing::TestParamInfo<Scheme>& scheme) {
+                             return std::string(scheme.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // POST requests
@@ -108,13 +109,16 @@ TEST_F(HttpTransfer, PostOfAMegabyteOfJsonReachesTheEchoByteForByteAndTheReplyCo
         ASSERT_TRUE(echo.start(tls ? StandIn::Tls::Trusted : StandIn::Tls::None));
         std::string json = "{\"message_id\":100,\"text\":\"Grüße & Co = 100% €\",\"items\":[";
         for (int i = 0; json.size() < 1024 * 1024; ++i)
-            json += "{\"id\":" + std::to_string(i) + ",\"name\":\"file " + std::to_string(i) + ".html?x=1\"},";
+            json += "{\"id\":" + std::to_string(i) + ",\"name\":\"file " + std::to_string(i) +
+                    ".html?x=1\"},";
         json += "{}]}";
-        ftpWorkerMsg* job = postJob(tls ? ProtocolHttps : ProtocolHttp, local(echo.port(), tls ? "https" : "http") + "/echo",
-                                    "message", json);
+        ftpWorkerMsg* job =
+            postJob(tls ? ProtocolHttps : ProtocolHttp,
+                    local(echo.port(), tls ? "https" : "http") + "/echo", "message", json);
         const JobWatch::Outcome outcome = run(job);
         ASSERT_EQ(StateCompleted, outcome.state) << outcome.text;
-        EXPECT_TRUE(utf8(outcome.text) == "message=" + formEncode(json)) << "the echo differs from what was sent";
+        EXPECT_TRUE(utf8(outcome.text) == "message=" + formEncode(json))
+            << "the echo differs from what was sent";
         EXPECT_TRUE(outcome.options & FtpOptUtf8);
         EXPECT_FALSE(outcome.options & (FtpOptAttachmentToFile | FtpOptAttachmentInMemory));
         EXPECT_EQ((std::vector<std::string>{"POST /echo"}), echo.requests());
@@ -131,15 +135,16 @@ TEST_F(HttpTransfer, AttachmentRepliesGoToTheLocalPathWhateverTheHeadersLetterCa
     };
     const Case cases[] = {
         {"?name=a.zip", true},
-        {"?name=a.zip&header=content-disposition", true},  // as HTTP/2 names it
+        {"?name=a.zip&header=content-disposition", true}, // as HTTP/2 names it
         {"?value=inline", false},
-        {"?value=%20attachment%3B%20filename%3D%22a.zip%22", false},  // not at the first character
+        {"?value=%20attachment%3B%20filename%3D%22a.zip%22", false}, // not at the first character
     };
     for (const Case& c : cases) {
         qvtest::TempDir target;
         const std::string path = target.path() + "/not/yet/there/got.zip";
         const std::string bytes = std::string("PK\x03\x04", 4) + " zip bytes";
-        ftpWorkerMsg* job = postJob(ProtocolHttp, local(server.port()) + "/attachment" + c.query, "data", bytes);
+        ftpWorkerMsg* job =
+            postJob(ProtocolHttp, local(server.port()) + "/attachment" + c.query, "data", bytes);
         job->localPath = wxString::FromUTF8(path);
         const JobWatch::Outcome outcome = run(job);
         ASSERT_EQ(StateCompleted, outcome.state) << c.query << ": " << outcome.text;
@@ -163,7 +168,8 @@ TEST_F(HttpTransfer, AttachmentWithoutLocalPathStaysInMemory)
     StandIn server;
     ASSERT_TRUE(server.start(StandIn::Tls::None));
     for (const bool keepBuffer : {false, true}) {
-        ftpWorkerMsg* job = postJob(ProtocolHttp, local(server.port()) + "/attachment?name=list.csv", "q", "a,b");
+        ftpWorkerMsg* job =
+            postJob(ProtocolHttp, local(server.port()) + "/attachment?name=list.csv", "q", "a,b");
         if (keepBuffer)
             job->options |= FtpOptKeepBuffer;
         const JobWatch::Outcome outcome = run(job);
@@ -212,7 +218,8 @@ TEST_F(HttpTransfer, TrustedCertificateCarriesUploadsToNginxByName)
     Nginx nginx;
     ASSERT_TRUE(nginx.start()) << nginx.error();
     // The certificate names both the address and the host name.
-    ftpWorkerMsg* job = newJob(TaskPutBuffer, ProtocolHttps, "https://localhost:" + std::to_string(nginx.httpsPort()));
+    ftpWorkerMsg* job = newJob(TaskPutBuffer, ProtocolHttps,
+                               "https://localhost:" + std::to_string(nginx.httpsPort()));
     job->options |= FtpOptUtf8;
     job->remoteName = "by-name.txt";
     job->text = "x";
@@ -232,21 +239,25 @@ TEST_F(HttpTransfer, ErrorStatusFailsTheJobOnceWithTheServersReply)
     qvtest::TempDir source;
     ASSERT_TRUE(qvtest::writeFile(source.file("page.html"), "<p>hello</p>"));
 
-    ftpWorkerMsg* putFile = newJob(TaskPutFile, ProtocolHttp, local(nginx.httpPort()) + "/forbidden/");
+    ftpWorkerMsg* putFile =
+        newJob(TaskPutFile, ProtocolHttp, local(nginx.httpPort()) + "/forbidden/");
     putFile->localPath = wxString::FromUTF8(source.file("page.html"));
     putFile->remoteName = "page.html";
-    ftpWorkerMsg* putText = newJob(TaskPutBuffer, ProtocolHttp, local(nginx.httpPort()) + "/forbidden/");
+    ftpWorkerMsg* putText =
+        newJob(TaskPutBuffer, ProtocolHttp, local(nginx.httpPort()) + "/forbidden/");
     putText->remoteName = "text.txt";
     putText->text = "text";
-    ftpWorkerMsg* post = postJob(ProtocolHttp, local(server.port()) + "/status/403", "message", "{}");
-    ftpWorkerMsg* post500 = postJob(ProtocolHttp, local(server.port()) + "/status/500", "message", "{}");
+    ftpWorkerMsg* post =
+        postJob(ProtocolHttp, local(server.port()) + "/status/403", "message", "{}");
+    ftpWorkerMsg* post500 =
+        postJob(ProtocolHttp, local(server.port()) + "/status/500", "message", "{}");
 
     struct Case {
         ftpWorkerMsg* job;
         const char* reply;
     };
-    for (const Case& c : {Case{putFile, "403 Forbidden"}, Case{putText, "403 Forbidden"}, Case{post, "status 403 body"},
-                          Case{post500, "status 500 body"}}) {
+    for (const Case& c : {Case{putFile, "403 Forbidden"}, Case{putText, "403 Forbidden"},
+                          Case{post, "status 403 body"}, Case{post500, "status 500 body"}}) {
         // A server of its own: a retry on a fresh connection would be allowed.
         c.job->serverId = 9;
         const JobWatch::Outcome outcome = run(c.job);
@@ -254,9 +265,11 @@ TEST_F(HttpTransfer, ErrorStatusFailsTheJobOnceWithTheServersReply)
         EXPECT_EQ(22, outcome.resultCode) << c.reply;
         EXPECT_TRUE(outcome.text.StartsWith(FtpWorkerEngine::ErrorMessage(22))) << outcome.text;
         EXPECT_NE(wxString::npos, outcome.text.find(c.reply)) << outcome.text;
-        EXPECT_EQ(1, std::count(outcome.seen.begin(), outcome.seen.end(), StateFailed)) << "not run a second time";
+        EXPECT_EQ(1, std::count(outcome.seen.begin(), outcome.seen.end(), StateFailed))
+            << "not run a second time";
     }
-    EXPECT_EQ((std::vector<std::string>{"POST /status/403", "POST /status/500"}), server.requests());
+    EXPECT_EQ((std::vector<std::string>{"POST /status/403", "POST /status/500"}),
+              server.requests());
     EXPECT_FALSE(std::filesystem::exists(nginx.root() + "/forbidden/page.html"));
 }
 
@@ -316,16 +329,19 @@ TEST_F(HttpTransfer, RedirectsFollowOnlyWithTheHeadSwitchAndNeverToAnotherScheme
         const char* text;
     };
     const Case cases[] = {
-        {"followed with --head", ProtocolHttp, local(plain.port()) + "/redirect?to=/echo", true, StateCompleted, 0,
-         "message=%7B%7D"},
+        {"followed with --head", ProtocolHttp, local(plain.port()) + "/redirect?to=/echo", true,
+         StateCompleted, 0, "message=%7B%7D"},
         // Not followed, the redirect is no success: nothing was carried out.
-        {"not followed without it", ProtocolHttp, local(plain.port()) + "/redirect?to=/echo", false, StateFailed, 22,
-         "The server answered with a redirect (HTTP status 307) that was not followed, so the request was not "
+        {"not followed without it", ProtocolHttp, local(plain.port()) + "/redirect?to=/echo", false,
+         StateFailed, 22,
+         "The server answered with a redirect (HTTP status 307) that was not followed, so the "
+         "request was not "
          "carried out. [22]"},
-        {"to a local file", ProtocolHttp, local(plain.port()) + "/redirect?to=file://" + fileTarget, true, StateFailed,
-         1, nullptr},
+        {"to a local file", ProtocolHttp, local(plain.port()) + "/redirect?to=file://" + fileTarget,
+         true, StateFailed, 1, nullptr},
         {"from https down to http", ProtocolHttps,
-         local(encrypted.port(), "https") + "/redirect?to=" + formEncode(plainEcho), true, StateFailed, 1, nullptr},
+         local(encrypted.port(), "https") + "/redirect?to=" + formEncode(plainEcho), true,
+         StateFailed, 1, nullptr},
     };
     for (const Case& c : cases) {
         ftpWorkerMsg* job = postJob(c.protocol, c.url, "message", "{}");
@@ -339,7 +355,8 @@ TEST_F(HttpTransfer, RedirectsFollowOnlyWithTheHeadSwitchAndNeverToAnotherScheme
         }
     }
     EXPECT_FALSE(std::filesystem::exists(fileTarget));
-    EXPECT_EQ((std::vector<std::string>{"POST /redirect?to=/echo", "POST /echo", "POST /redirect?to=/echo",
+    EXPECT_EQ((std::vector<std::string>{"POST /redirect?to=/echo", "POST /echo",
+                                        "POST /redirect?to=/echo",
                                         "POST /redirect?to=file://" + fileTarget}),
               plain.requests());
 }
@@ -349,20 +366,23 @@ TEST_F(HttpTransfer, CredentialsAndCookiesNeverReachTheLogNorTheJobsText)
     StandIn server;
     ASSERT_TRUE(server.start(StandIn::Tls::None));
     const wxString password = wxString::FromUTF8("p@ss:w0rd/ Ä!");
-    const std::string url = "http://agent:" + utf8(ftpWorkerCmdBase::UrlEncodeCredential(password)) + "@127.0.0.1:"
-                            + std::to_string(server.port()) + "/status/401";
+    const std::string url =
+        "http://agent:" + utf8(ftpWorkerCmdBase::UrlEncodeCredential(password)) +
+        "@127.0.0.1:" + std::to_string(server.port()) + "/status/401";
     ftpWorkerMsg* job = postJob(ProtocolHttp, url, "message", "{}");
     job->switches = "--basic";
     const JobWatch::Outcome outcome = run(job);
     EXPECT_EQ(StateFailed, outcome.state);
     EXPECT_EQ(22, outcome.resultCode);
     const std::string log = logged();
-    EXPECT_NE(std::string::npos, log.find("***:***@127.0.0.1")) << "the failure names the address, masked";
+    EXPECT_NE(std::string::npos, log.find("***:***@127.0.0.1"))
+        << "the failure names the address, masked";
     for (const char* secret : {"w0rd", "agent", "standin-session-secret"}) {
         EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
         EXPECT_EQ(wxString::npos, outcome.text.find(secret)) << secret;
     }
-    EXPECT_NE(std::string::npos, log.find("Set-Cookie  ***")) << "the reply headers are logged, the cookie masked";
+    EXPECT_NE(std::string::npos, log.find("Set-Cookie  ***"))
+        << "the reply headers are logged, the cookie masked";
 }
 
 TEST_F(HttpTransfer, CancelledUploadStopsAndSendsNoDeleteRequest)
@@ -381,7 +401,8 @@ TEST_F(HttpTransfer, CancelledUploadStopsAndSendsNoDeleteRequest)
         const size_t number = job->jobNumber;
         // Cancelled while its bytes are on the way.
         const size_t seen = server.requests().size();
-        ASSERT_TRUE(waitUntil([&] { return server.requests().size() > seen && job->bytesDone.load() > 0; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return server.requests().size() > seen && job->bytesDone.load() > 0; }));
         engine->CancelJob(number, false);
         // Cancelling silences the job: watch the worker let go of it.
         ASSERT_TRUE(waitUntil([&] { return !engine->pool->IsActiveJob(number); }));
@@ -417,11 +438,13 @@ TEST_F(HttpTransfer, IdleWorkerEndsAndANewJobStartsANewOne)
 {
     StandIn server;
     ASSERT_TRUE(server.start(StandIn::Tls::None));
-    EXPECT_EQ(StateCompleted, run(postJob(ProtocolHttp, local(server.port()) + "/echo", "n", "1")).state);
+    EXPECT_EQ(StateCompleted,
+              run(postJob(ProtocolHttp, local(server.port()) + "/echo", "n", "1")).state);
     ASSERT_TRUE(waitUntil([&] { return engine->pool->GetThreadCount() == 0; }));
     EXPECT_NE(std::string::npos, logged().find("Thread 0 ended, 0 cycles remained."));
 
-    const JobWatch::Outcome second = run(postJob(ProtocolHttp, local(server.port()) + "/echo", "n", "2"));
+    const JobWatch::Outcome second =
+        run(postJob(ProtocolHttp, local(server.port()) + "/echo", "n", "2"));
     EXPECT_EQ(StateCompleted, second.state);
     EXPECT_EQ("n=2", utf8(second.text));
     EXPECT_NE(std::string::npos, logged().find("Added thread 1 for server -1 to the pool"));
@@ -436,8 +459,12 @@ TEST_F(HttpTransfer, ConnectionFailureIsTriedOnceMoreOnASingleConnection)
     EXPECT_EQ(StateFailed, outcome.state);
     EXPECT_EQ(7, outcome.resultCode);
     // The first failure is final only once the second try failed too.
-    ASSERT_TRUE(waitUntil([&] { return logged().find("Could not recover from connection error") != std::string::npos; }));
-    EXPECT_NE(std::string::npos, logged().find("Threads-per-server list update: server 12, allow connections 1 (locked)"));
+    ASSERT_TRUE(waitUntil([&] {
+        return logged().find("Could not recover from connection error") != std::string::npos;
+    }));
+    EXPECT_NE(
+        std::string::npos,
+        logged().find("Threads-per-server list update: server 12, allow connections 1 (locked)"));
     EXPECT_TRUE(outcome.text.StartsWith(FtpWorkerEngine::ErrorMessage(7))) << outcome.text;
 }
 
@@ -466,13 +493,14 @@ TEST_F(HttpTransfer, UploadTriedAgainAfterAReceiveFailureSendsItsWholeBodyAgain)
         ASSERT_EQ(StateCompleted, outcome.state) << name << ": " << outcome.text;
         // The echo of the second request: everything again, from the start.
         if (name == "data.bin")
-            EXPECT_TRUE(utf8(outcome.text) == bytes) << "the file's bytes were not sent again whole";
+            EXPECT_TRUE(utf8(outcome.text) == bytes)
+                << "the file's bytes were not sent again whole";
         else
             EXPECT_EQ(text, outcome.text);
     }
     EXPECT_NE(std::string::npos, logged().find("Forcing connection to use PORT option."));
-    EXPECT_EQ((std::vector<std::string>{"PUT /flaky/data.bin", "PUT /flaky/data.bin", "PUT /flaky/text.txt",
-                                        "PUT /flaky/text.txt"}),
+    EXPECT_EQ((std::vector<std::string>{"PUT /flaky/data.bin", "PUT /flaky/data.bin",
+                                        "PUT /flaky/text.txt", "PUT /flaky/text.txt"}),
               server.requests());
 }
 
@@ -483,8 +511,9 @@ TEST_F(HttpTransfer, EngineShutdownEndsARunningRequestAtOnce)
     ftpWorkerMsg* job = postJob(ProtocolHttp, local(server.port()) + "/stall", "message", "{}");
     engine->AddJob(job, true, false);
     ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
-    engine.reset();  // the product's limits would let the request wait a minute
-    EXPECT_EQ(std::string::npos, logged().find("has not respond to end request")) << "ended when asked";
+    engine.reset(); // the product's limits would let the request wait a minute
+    EXPECT_EQ(std::string::npos, logged().find("has not respond to end request"))
+        << "ended when asked";
 }
 
 } // namespace

@@ -62,32 +62,33 @@ bool sameContent(const std::string& a, const std::string& b)
 bool makePki(const std::string& folder)
 {
     const std::string f = folder + "/";
-    qvtest::writeFile(f + "ca.cnf", "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\nCN = Quorvel Test CA\n"
-                                     "[v3_ca]\nbasicConstraints = critical,CA:TRUE\n"
-                                     "keyUsage = critical,keyCertSign,cRLSign\nsubjectKeyIdentifier = hash\n");
-    qvtest::writeFile(f + "server.ext", "basicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
-                                        "extendedKeyUsage = serverAuth\n"
-                                        "subjectAltName = IP:127.0.0.1,DNS:localhost\n"
-                                        "authorityKeyIdentifier = keyid\n");
-    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    qvtest::writeFile(f + "ca.cnf",
+                      "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\nCN = Quorvel Test CA\n"
+                      "[v3_ca]\nbasicConstraints = critical,CA:TRUE\n"
+                      "keyUsage = critical,keyCertSign,cRLSign\nsubjectKeyIdentifier = hash\n");
+    qvtest::writeFile(f + "server.ext",
+                      "basicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
+                      "extendedKeyUsage = serverAuth\n"
+                      "subjectAltName = IP:127.0.0.1,DNS:localhost\n"
+                      "authorityKeyIdentifier = keyid\n");
+    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt",
+                                         "ec_paramgen_curve:prime256v1", "-nodes"};
     auto with = [&](std::vector<std::string> head, const std::vector<std::string>& tail) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
     };
     return openssl(with(with({"req", "-x509", "-config", f + "ca.cnf", "-extensions", "v3_ca"}, ec),
-                        {"-keyout", f + "ca.key", "-out", f + "ca.pem", "-days", "7"}))
-               == 0
-           && openssl(with(with({"req", "-new"}, ec),
-                           {"-keyout", f + "server.key", "-out", f + "server.csr", "-subj", "/CN=127.0.0.1"}))
-                  == 0
-           && openssl({"x509", "-req", "-in", f + "server.csr", "-CA", f + "ca.pem", "-CAkey", f + "ca.key",
-                       "-set_serial", std::to_string(1000 + getpid()), "-out", f + "server.pem", "-days", "7",
-                       "-extfile", f + "server.ext"})
-                  == 0
-           && openssl(with(with({"req", "-x509"}, ec),
-                           {"-keyout", f + "untrusted.key", "-out", f + "untrusted.pem", "-days", "7", "-subj",
-                            "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"}))
-                  == 0;
+                        {"-keyout", f + "ca.key", "-out", f + "ca.pem", "-days", "7"})) == 0 &&
+           openssl(with(with({"req", "-new"}, ec), {"-keyout", f + "server.key", "-out",
+                                                    f + "server.csr", "-subj", "/CN=127.0.0.1"})) ==
+               0 &&
+           openssl({"x509", "-req", "-in", f + "server.csr", "-CA", f + "ca.pem", "-CAkey",
+                    f + "ca.key", "-set_serial", std::to_string(1000 + getpid()), "-out",
+                    f + "server.pem", "-days", "7", "-extfile", f + "server.ext"}) == 0 &&
+           openssl(with(with({"req", "-x509"}, ec),
+                        {"-keyout", f + "untrusted.key", "-out", f + "untrusted.pem", "-days", "7",
+                         "-subj", "/CN=127.0.0.1", "-addext",
+                         "subjectAltName=IP:127.0.0.1,DNS:localhost"})) == 0;
 }
 
 TestPki loadPki()
@@ -104,10 +105,11 @@ TestPki loadPki()
         ADD_FAILURE() << "cannot lock the test PKI";
         return pki;
     }
-    const bool usable = fs::exists(dir + "/server.key") && fs::exists(dir + "/untrusted.key")
-                        && sameContent(dir + "/ca.pem", bundle)
-                        && openssl({"x509", "-checkend", "7200", "-noout", "-in", dir + "/server.pem"}) == 0
-                        && openssl({"x509", "-checkend", "7200", "-noout", "-in", dir + "/untrusted.pem"}) == 0;
+    const bool usable =
+        fs::exists(dir + "/server.key") && fs::exists(dir + "/untrusted.key") &&
+        sameContent(dir + "/ca.pem", bundle) &&
+        openssl({"x509", "-checkend", "7200", "-noout", "-in", dir + "/server.pem"}) == 0 &&
+        openssl({"x509", "-checkend", "7200", "-noout", "-in", dir + "/untrusted.pem"}) == 0;
     if (!usable) {
         const std::string fresh = dir + ".new";
         std::error_code error;
@@ -120,7 +122,8 @@ TestPki loadPki()
         }
         fs::remove_all(dir, error);
         fs::rename(fresh, dir, error);
-        fs::copy_file(dir + "/ca.pem", bundle + ".new", fs::copy_options::overwrite_existing, error);
+        fs::copy_file(dir + "/ca.pem", bundle + ".new", fs::copy_options::overwrite_existing,
+                      error);
         fs::rename(bundle + ".new", bundle, error);
     }
     close(lock);
@@ -271,7 +274,8 @@ bool Nginx::start()
     const bool root = geteuid() == 0;
     if (root) {
         chmod(d.c_str(), 0755);
-        for (const char* sub : {"www", "www/forbidden", "client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+        for (const char* sub :
+             {"www", "www/forbidden", "client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
             chmod((d + "/" + sub).c_str(), 0777);
     }
 
@@ -308,7 +312,8 @@ bool Nginx::start()
              << "  }\n"
              << "}\n";
         qvtest::writeFile(d + "/nginx.conf", conf.str());
-        if (!m_process.start({nginx, "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"}, nullptr)) {
+        if (!m_process.start(
+                {nginx, "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"}, nullptr)) {
             m_error = "nginx cannot be started";
             return false;
         }
@@ -318,7 +323,7 @@ bool Nginx::start()
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        m_process.stop();  // a port taken meanwhile: try others
+        m_process.stop(); // a port taken meanwhile: try others
     }
     m_error = "nginx did not start: " + log();
     return false;
@@ -333,8 +338,9 @@ bool StandIn::start(Tls tls)
         ADD_FAILURE() << "python3 is not installed";
         return false;
     }
-    std::vector<std::string> argv = {python, "-u", std::string(QUORVEL_SOURCE_DIR) + "/tests/peers/http_standin.py",
-                                     "--log", m_dir.path() + "/requests.log"};
+    std::vector<std::string> argv = {
+        python, "-u", std::string(QUORVEL_SOURCE_DIR) + "/tests/peers/http_standin.py", "--log",
+        m_dir.path() + "/requests.log"};
     if (tls != Tls::None) {
         const TestPki& pki = testPki();
         if (pki.serverCert.empty())
@@ -371,10 +377,11 @@ bool HostileServer::start()
         return false;
     }
     std::string line;
-    if (!m_process.start({python, "-u", std::string(QUORVEL_SOURCE_DIR) + "/tests/peers/hostile_http.py", "--log",
+    if (!m_process.start({python, "-u",
+                          std::string(QUORVEL_SOURCE_DIR) + "/tests/peers/hostile_http.py", "--log",
                           m_dir.path() + "/requests.log"},
-                         &line)
-        || sscanf(line.c_str(), "PORT %d STALL %d", &m_port, &m_stallPort) != 2) {
+                         &line) ||
+        sscanf(line.c_str(), "PORT %d STALL %d", &m_port, &m_stallPort) != 2) {
         ADD_FAILURE() << "the hostile server did not start: " << line;
         return false;
     }
@@ -442,7 +449,8 @@ bool HostileServer::get(const std::string& path) const
     address.sin_port = htons(static_cast<uint16_t>(m_port));
     bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-    ok = ok && send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    ok = ok && send(s, request.data(), request.size(), MSG_NOSIGNAL) ==
+                   static_cast<ssize_t>(request.size());
     // HTTP/1.0: the server closes the connection after its answer.
     char buffer[512];
     std::string answer;

@@ -8,6 +8,10 @@
 //
 // A peer that is missing or does not start fails the test.
 
+#include "FtpWorkerEngine.h"
+#include "FtpWorkerMessages.h"
+#include "TestSupport.h"
+
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -17,19 +21,15 @@
 
 #include <sys/types.h>
 
-#include "FtpWorkerEngine.h"
-#include "FtpWorkerMessages.h"
-#include "TestSupport.h"
-
 namespace peers {
 
 // The test PKI, shared by the test processes of one build (made once under a
 // file lock, made again when incomplete or about to expire).
 struct TestPki {
-    std::string caCert;         // also copied to cacert.pem beside the executable
-    std::string serverCert;     // signed by the CA, for 127.0.0.1 and localhost
+    std::string caCert;     // also copied to cacert.pem beside the executable
+    std::string serverCert; // signed by the CA, for 127.0.0.1 and localhost
     std::string serverKey;
-    std::string untrustedCert;  // self-signed, for 127.0.0.1 and localhost
+    std::string untrustedCert; // self-signed, for 127.0.0.1 and localhost
     std::string untrustedKey;
 };
 // Empty paths (and a test failure recorded) when it cannot be made.
@@ -133,9 +133,9 @@ public:
         wxString text;
         FtpOptionFlags options = 0;
         wxString remoteName;
-        std::string memory;  // bytes left in the job's buffer
+        std::string memory; // bytes left in the job's buffer
         double sizeTransferred = 0;
-        std::vector<StateType> seen;  // every state announced
+        std::vector<StateType> seen; // every state announced
     };
 
     explicit JobWatch(FtpWorkerEngine& engine) : m_engine(engine) {}

@@ -1,7 +1,6 @@
 // Confirmation settings per target (read through a cursor of their own) and
 // the per-language entries of THelpers.
 #include "ConfirmationsInfo.h"
-
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -24,15 +23,19 @@ struct ConfirmStore : FreshStore {
         app = std::to_string(helper.GetAppID());
         raw("INSERT INTO TApplications (IDApp, AppName) VALUES (60, 'Other');"
             "INSERT INTO TConfirmations (IDConfirmation, IDApp, Target, Type) VALUES "
-            "(1, " + app + ", '/www/index.html', 5), (2, 60, '/www/index.html', 2), "
-            "(3, " + app + ", '/www/style.css', 4);");
+            "(1, " +
+            app +
+            ", '/www/index.html', 5), (2, 60, '/www/index.html', 2), "
+            "(3, " +
+            app + ", '/www/style.css', 4);");
     }
 
     std::string listed()
     {
         std::string out;
         for (const ConfirmationInfo& c : confirmations->GetConfirmations())
-            out += std::to_string(c.IDConfirmation) + ":" + c.Target + ":" + std::to_string(c.Type) + ";";
+            out += std::to_string(c.IDConfirmation) + ":" + c.Target + ":" +
+                   std::to_string(c.Type) + ";";
         return out;
     }
 
@@ -50,7 +53,8 @@ TEST(ConfirmationsRead, OwnRowsThroughItsOwnCursor)
     EXPECT_EQ(s.listed(), "1:/www/index.html:5;3:/www/style.css:4;");
     EXPECT_EQ(s.db->GetStringFieldQuery("LangName", ""), "HTML");
     s.db->NextRowQuery();
-    EXPECT_EQ(s.db->GetStringFieldQuery("LangName", ""), "CSS") << "the other cursor went on undisturbed";
+    EXPECT_EQ(s.db->GetStringFieldQuery("LangName", ""), "CSS")
+        << "the other cursor went on undisturbed";
     s.db->FinalizeQuery();
 
     const ConfirmationInfo css = s.confirmations->GetConfirmationByTarget("/www/style.css");
@@ -92,15 +96,18 @@ TEST(ConfirmationsSave, MatchesByIdOrTargetFirstEntryWins)
     const int id = s.confirmations->SaveConfirmation(added);
     EXPECT_GT(id, 3);
     EXPECT_EQ(added.IDConfirmation, id);
-    EXPECT_EQ(s.raw("SELECT IDApp || ':' || Target || ':' || Type FROM TConfirmations WHERE IDConfirmation=" +
+    EXPECT_EQ(s.raw("SELECT IDApp || ':' || Target || ':' || Type FROM TConfirmations WHERE "
+                    "IDConfirmation=" +
                     std::to_string(id) + ";"),
               s.app + ":/www/it's new.js:1");
-    EXPECT_EQ(s.raw("SELECT Type FROM TConfirmations WHERE IDConfirmation=2;"), "2") << "the other application's";
+    EXPECT_EQ(s.raw("SELECT Type FROM TConfirmations WHERE IDConfirmation=2;"), "2")
+        << "the other application's";
 
     EXPECT_FALSE(s.confirmations->DeleteConfirmation(2));
     EXPECT_TRUE(s.confirmations->DeleteConfirmation(1));
     EXPECT_EQ(s.listed(), "3:/www/style.css:5;" + std::to_string(id) + ":/www/it's new.js:1;");
-    EXPECT_EQ(s.raw("SELECT group_concat(IDConfirmation) FROM TConfirmations;"), "2,3," + std::to_string(id));
+    EXPECT_EQ(s.raw("SELECT group_concat(IDConfirmation) FROM TConfirmations;"),
+              "2,3," + std::to_string(id));
 }
 
 TEST(HelpersRecords, EachLanguageIsReadOnce)

@@ -1,5 +1,4 @@
 #include "CppSQLite3.h"
-
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +21,16 @@ const std::string kBadName = "CPPSQLITE_ERROR[1000]: Invalid field name requeste
 const std::string kBadRow = "CPPSQLITE_ERROR[1000]: Invalid row index requested";
 
 // Runs f and checks that it throws CppSQLite3Exception with this code and message.
-testing::AssertionResult failsWith(const std::function<void()>& f, int code, const std::string& message)
+testing::AssertionResult failsWith(const std::function<void()>& f, int code,
+                                   const std::string& message)
 {
     try {
         f();
     } catch (const CppSQLite3Exception& e) {
         if (e.errorCode() == code && message == e.errorMessage())
             return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << "threw " << e.errorCode() << " \"" << e.errorMessage() << "\", expected " << code
-               << " \"" << message << "\"";
+        return testing::AssertionFailure() << "threw " << e.errorCode() << " \"" << e.errorMessage()
+                                           << "\", expected " << code << " \"" << message << "\"";
     }
     return testing::AssertionFailure() << "did not throw, expected \"" << message << "\"";
 }
@@ -95,16 +94,16 @@ TEST(CppSQLite3Exception, MessageIsCodeNameCodeAndDetail)
 TEST(CppSQLite3Exception, EveryKnownCodeHasItsName)
 {
     const std::map<int, std::string> names = {
-        {0, "SQLITE_OK"},         {1, "SQLITE_ERROR"},      {2, "SQLITE_INTERNAL"},
-        {3, "SQLITE_PERM"},       {4, "SQLITE_ABORT"},      {5, "SQLITE_BUSY"},
-        {6, "SQLITE_LOCKED"},     {7, "SQLITE_NOMEM"},      {8, "SQLITE_READONLY"},
-        {9, "SQLITE_INTERRUPT"},  {10, "SQLITE_IOERR"},     {11, "SQLITE_CORRUPT"},
-        {12, "SQLITE_NOTFOUND"},  {13, "SQLITE_FULL"},      {14, "SQLITE_CANTOPEN"},
-        {15, "SQLITE_PROTOCOL"},  {16, "SQLITE_EMPTY"},     {17, "SQLITE_SCHEMA"},
-        {18, "SQLITE_TOOBIG"},    {19, "SQLITE_CONSTRAINT"}, {20, "SQLITE_MISMATCH"},
-        {21, "SQLITE_MISUSE"},    {22, "SQLITE_NOLFS"},     {23, "SQLITE_AUTH"},
-        {24, "SQLITE_FORMAT"},    {25, "SQLITE_RANGE"},     {100, "SQLITE_ROW"},
-        {101, "SQLITE_DONE"},     {1000, "CPPSQLITE_ERROR"},
+        {0, "SQLITE_OK"},        {1, "SQLITE_ERROR"},       {2, "SQLITE_INTERNAL"},
+        {3, "SQLITE_PERM"},      {4, "SQLITE_ABORT"},       {5, "SQLITE_BUSY"},
+        {6, "SQLITE_LOCKED"},    {7, "SQLITE_NOMEM"},       {8, "SQLITE_READONLY"},
+        {9, "SQLITE_INTERRUPT"}, {10, "SQLITE_IOERR"},      {11, "SQLITE_CORRUPT"},
+        {12, "SQLITE_NOTFOUND"}, {13, "SQLITE_FULL"},       {14, "SQLITE_CANTOPEN"},
+        {15, "SQLITE_PROTOCOL"}, {16, "SQLITE_EMPTY"},      {17, "SQLITE_SCHEMA"},
+        {18, "SQLITE_TOOBIG"},   {19, "SQLITE_CONSTRAINT"}, {20, "SQLITE_MISMATCH"},
+        {21, "SQLITE_MISUSE"},   {22, "SQLITE_NOLFS"},      {23, "SQLITE_AUTH"},
+        {24, "SQLITE_FORMAT"},   {25, "SQLITE_RANGE"},      {100, "SQLITE_ROW"},
+        {101, "SQLITE_DONE"},    {1000, "CPPSQLITE_ERROR"},
     };
     for (int code = -1; code <= 1001; ++code) {
         auto it = names.find(code);
@@ -162,12 +161,9 @@ TEST(CppSQLite3DB, EveryOperationNeedsAnOpenDatabase)
 {
     CppSQLite3DB db;
     const std::vector<std::function<void()>> calls = {
-        [&] { db.execDML("CREATE TABLE t(a)"); },
-        [&] { db.execQuery("SELECT 1"); },
-        [&] { db.execScalar("SELECT 1"); },
-        [&] { db.getTable("SELECT 1"); },
-        [&] { db.compileStatement("SELECT 1"); },
-        [&] { db.tableExists("t"); },
+        [&] { db.execDML("CREATE TABLE t(a)"); }, [&] { db.execQuery("SELECT 1"); },
+        [&] { db.execScalar("SELECT 1"); },       [&] { db.getTable("SELECT 1"); },
+        [&] { db.compileStatement("SELECT 1"); }, [&] { db.tableExists("t"); },
     };
     for (const auto& call : calls)
         EXPECT_TRUE(failsWith(call, CPPSQLITE_ERROR, kNotOpen));
@@ -265,7 +261,8 @@ TEST(CppSQLite3DB, BusyTimeoutEndsInSqliteBusy)
         first.execDML("CREATE TABLE t(a); INSERT INTO t VALUES(1);");
         second.execDML(c.lockedBy);
         first.setBusyTimeout(50);
-        EXPECT_TRUE(failsWith([&] { c.access(first); }, SQLITE_BUSY, "SQLITE_BUSY[5]: database is locked"));
+        EXPECT_TRUE(
+            failsWith([&] { c.access(first); }, SQLITE_BUSY, "SQLITE_BUSY[5]: database is locked"));
         second.execDML("COMMIT");
         c.access(first);
     }
@@ -338,7 +335,8 @@ TEST(CppSQLite3Query, TypedGettersByPositionAndByName)
     int len = -1;
     const unsigned char* blob = q.getBlobField("data", len);
     ASSERT_EQ(len, 3);
-    EXPECT_EQ(std::vector<unsigned char>(blob, blob + len), (std::vector<unsigned char>{0x00, 0xff, 0x10}));
+    EXPECT_EQ(std::vector<unsigned char>(blob, blob + len),
+              (std::vector<unsigned char>{0x00, 0xff, 0x10}));
     q.getBlobField(4, len);
     EXPECT_EQ(len, 0);
 }
@@ -347,10 +345,16 @@ TEST_F(MemoryDb, CursorRefusesBadFieldsAndMissingStatements)
 {
     CppSQLite3Query q = db.execQuery("SELECT a FROM t");
     const std::vector<std::function<void()>> badIndex = {
-        [&] { q.fieldValue(-1); },         [&] { q.fieldValue(1); },
-        [&] { q.getIntField(1); },         [&] { q.getStringField(7); },
-        [&] { q.fieldName(1); },           [&] { q.fieldDataType(-1); },
-        [&] { int n; q.getBlobField(1, n); },
+        [&] { q.fieldValue(-1); },
+        [&] { q.fieldValue(1); },
+        [&] { q.getIntField(1); },
+        [&] { q.getStringField(7); },
+        [&] { q.fieldName(1); },
+        [&] { q.fieldDataType(-1); },
+        [&] {
+            int n;
+            q.getBlobField(1, n);
+        },
     };
     for (const auto& call : badIndex)
         EXPECT_TRUE(failsWith(call, CPPSQLITE_ERROR, kBadIndex));
@@ -367,8 +371,8 @@ TEST_F(MemoryDb, CursorRefusesBadFieldsAndMissingStatements)
     q.finalize();
     for (CppSQLite3Query* cursor : {&q, &empty}) {
         const std::vector<std::function<void()>> calls = {
-            [&] { cursor->eof(); },          [&] { cursor->nextRow(); },
-            [&] { cursor->numFields(); },    [&] { cursor->fieldValue(0); },
+            [&] { cursor->eof(); },           [&] { cursor->nextRow(); },
+            [&] { cursor->numFields(); },     [&] { cursor->fieldValue(0); },
             [&] { cursor->fieldIndex("a"); }, [&] { cursor->getIntField("a"); },
             [&] { cursor->fieldIsNull(0); },  [&] { cursor->fieldName(0); },
         };
@@ -398,8 +402,12 @@ TEST_F(MemoryDb, ExecScalarReadsTheFirstColumnAsANumber)
         int value;
     };
     const Case cases[] = {
-        {"SELECT 42", 42},          {"SELECT -7", -7},     {"SELECT '12abc'", 12},
-        {"SELECT NULL", 0},         {"SELECT 'abc'", 0},   {"SELECT count(*) FROM t", 3},
+        {"SELECT 42", 42},
+        {"SELECT -7", -7},
+        {"SELECT '12abc'", 12},
+        {"SELECT NULL", 0},
+        {"SELECT 'abc'", 0},
+        {"SELECT count(*) FROM t", 3},
         {"SELECT a, 99 FROM t ORDER BY a DESC", 3},
     };
     for (const Case& c : cases)
@@ -465,7 +473,7 @@ TEST(CppSQLite3Table, EmptyAndMissingResults)
     finalized.finalize();
     for (CppSQLite3Table* t : {&empty, &finalized}) {
         const std::vector<std::function<void()>> calls = {
-            [&] { t->numRows(); },     [&] { t->numFields(); },       [&] { t->setRow(0); },
+            [&] { t->numRows(); },     [&] { t->numFields(); },      [&] { t->setRow(0); },
             [&] { t->fieldValue(0); }, [&] { t->getIntField("a"); }, [&] { t->fieldName(0); },
         };
         for (const auto& call : calls)
@@ -601,7 +609,8 @@ TEST(CppSQLite3Statement, FailingStepOnABorrowedStatementKeepsItForItsOwner)
     {
         CppSQLite3Query q = st.execQuery();
         ASSERT_FALSE(q.eof());
-        EXPECT_TRUE(failsWith([&] { q.nextRow(); }, SQLITE_ERROR, "SQLITE_ERROR[1]: integer overflow"));
+        EXPECT_TRUE(
+            failsWith([&] { q.nextRow(); }, SQLITE_ERROR, "SQLITE_ERROR[1]: integer overflow"));
         EXPECT_TRUE(failsWith([&] { q.eof(); }, CPPSQLITE_ERROR, kNullVM));
     }
     st.bind(1, 0);
@@ -730,8 +739,9 @@ TEST(CppSQLite3Buffer, FormatsThroughSqlitesFormatter)
 {
     CppSQLite3Buffer buf;
     EXPECT_EQ(buf.text(), nullptr);
-    EXPECT_STREQ(buf.format("INSERT INTO t VALUES(%Q,%Q)", "it's", static_cast<const char*>(nullptr)),
-                 "INSERT INTO t VALUES('it''s',NULL)");
+    EXPECT_STREQ(
+        buf.format("INSERT INTO t VALUES(%Q,%Q)", "it's", static_cast<const char*>(nullptr)),
+        "INSERT INTO t VALUES('it''s',NULL)");
     EXPECT_STREQ(static_cast<const char*>(buf), "INSERT INTO t VALUES('it''s',NULL)");
     EXPECT_STREQ(buf.format("'%q' \"%w\"", "a'b", "c\"d"), "'a''b' \"c\"\"d\"");
     EXPECT_STREQ(buf.format("%d %5.2f %lld %s %c %%", -3, 2.5, 1LL << 40, "x", 'y'),
@@ -756,7 +766,10 @@ TEST(CppSQLite3Buffer, FormatsAreCheckedAgainstTheArguments)
         E got;
         E expected;
     };
-#define FORMAT_CASE(expected, format, ...) {format, checkFormatFor<__VA_ARGS__>(format), expected}
+#define FORMAT_CASE(expected, format, ...)                                                         \
+    {                                                                                              \
+        format, checkFormatFor<__VA_ARGS__>(format), expected                                      \
+    }
     const Case cases[] = {
         FORMAT_CASE(E::none, "%d %i %u %x %X %o %c", int, short, unsigned, char, bool, int, char),
         FORMAT_CASE(E::none, "%ld %lld %lu", long, long long, unsigned long),
@@ -854,7 +867,8 @@ TEST(CppSQLite3Binary, RoundTripsEveryPattern)
         const int len = sqlite3_encode_binary(p.bytes.data(), n, text.data());
         ASSERT_LT(len, bufferLen);
         EXPECT_EQ(text[static_cast<size_t>(len)], 0);
-        const std::string encoded(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(len));
+        const std::string encoded(reinterpret_cast<const char*>(text.data()),
+                                  static_cast<size_t>(len));
         EXPECT_EQ(encoded.find('\0'), std::string::npos);
         EXPECT_EQ(encoded.find('\''), std::string::npos);
 
@@ -900,7 +914,8 @@ TEST(CppSQLite3Binary, RoundTripsThroughATextColumn)
         CppSQLite3Binary in;
         in.setBinary(p.bytes.data(), static_cast<int>(p.bytes.size()));
         CppSQLite3Buffer sql;
-        sql.format("INSERT INTO bin(data) VALUES(%Q)", reinterpret_cast<const char*>(in.getEncoded()));
+        sql.format("INSERT INTO bin(data) VALUES(%Q)",
+                   reinterpret_cast<const char*>(in.getEncoded()));
         EXPECT_EQ(db.execDML(sql), 1);
 
         CppSQLite3Buffer select;

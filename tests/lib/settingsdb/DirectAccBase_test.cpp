@@ -1,8 +1,7 @@
 // DirectAccBase on real SQLite databases (in memory and on disk), with the
 // trace log open and its lines captured, the way the job queue uses it.
-#include "DirectAccBase.h"
-
 #include "../trace/TraceTestSupport.h"
+#include "DirectAccBase.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,8 @@ using namespace tracetest;
 
 namespace {
 
-const char kInvalidScalar[] = "Invalid precompiled scalar query: no result set or no fileds in result.";
+const char kInvalidScalar[] =
+    "Invalid precompiled scalar query: no result set or no fileds in result.";
 const char kNotOpen[] = "1000 : CPPSQLITE_ERROR[1000]: Database not open";
 const char kNullVM[] = "CPPSQLITE_ERROR[1000]: Null Virtual Machine pointer";
 
@@ -38,7 +38,8 @@ testing::AssertionResult isTraceLine(const std::string& record, const std::strin
     std::smatch m;
     if (!std::regex_search(record, m, origin))
         return testing::AssertionFailure() << "no trace origin in \"" << record << "\"";
-    if (m[1].str() != std::to_string(currentThreadId()) || m[2].str() != operation || m.suffix().str() != message)
+    if (m[1].str() != std::to_string(currentThreadId()) || m[2].str() != operation ||
+        m.suffix().str() != message)
         return testing::AssertionFailure()
                << "\"" << record << "\" is not from " << operation << " with \"" << message << "\"";
     return testing::AssertionSuccess();
@@ -116,7 +117,10 @@ protected:
                                 "CREATE TABLE u(k INTEGER UNIQUE);"));
     }
 
-    int tableCount(DirectAccBase& on) { return on.ExecScalar("SELECT count(*) FROM sqlite_master"); }
+    int tableCount(DirectAccBase& on)
+    {
+        return on.ExecScalar("SELECT count(*) FROM sqlite_master");
+    }
 
     DirectAccBase db;
 };
@@ -150,7 +154,7 @@ TEST_F(DirectAcc, DeleteFirstFlagOnARealFile)
         const char* what;
         Before before;
         bool deleteFirst;
-        int tables;  // what the count of sqlite_master gives afterwards
+        int tables; // what the count of sqlite_master gives afterwards
     };
     const Case cases[] = {
         {"kept database", Before::database, false, 1},
@@ -176,7 +180,8 @@ TEST_F(DirectAcc, DeleteFirstFlagOnARealFile)
         EXPECT_EQ(c.tables, tableCount(db));
         if (c.tables < 0) {
             ASSERT_EQ(1u, errors().size());
-            EXPECT_TRUE(std::regex_search(errors()[0], std::regex(R"(\]: 26 : .*file is not a database$)")))
+            EXPECT_TRUE(
+                std::regex_search(errors()[0], std::regex(R"(\]: 26 : .*file is not a database$)")))
                 << errors()[0];
         } else {
             EXPECT_TRUE(errors().empty());
@@ -193,7 +198,7 @@ TEST_F(DirectAcc, DeleteFirstFlagOnARealFile)
 
 TEST_F(DirectAcc, PathsGoToSqliteAsAsciiAndOnlyThatFileIsDeleted)
 {
-    const std::string named = dir.file("qu\xc3\xa9ue.db");  // "é" in the name
+    const std::string named = dir.file("qu\xc3\xa9ue.db"); // "é" in the name
     const std::string opened = dir.file("qu_ue.db");
 
     ASSERT_TRUE(db.Init(wxString::FromUTF8(named.c_str()), false));
@@ -226,9 +231,11 @@ TEST_F(DirectAcc, FailedInitIsTracedAndLeavesNoConnection)
         const char* message;
     };
     const Case cases[] = {
-        {dir.file("missing/folder/queue.db"), false, "14 : SQLITE_CANTOPEN[14]: unable to open database file"},
+        {dir.file("missing/folder/queue.db"), false,
+         "14 : SQLITE_CANTOPEN[14]: unable to open database file"},
         // A file even root cannot delete: the old content must not be opened instead.
-        {"/proc/self/status", true, "1000 : CPPSQLITE_ERROR[1000]: Unable to delete the database file before opening it"},
+        {"/proc/self/status", true,
+         "1000 : CPPSQLITE_ERROR[1000]: Unable to delete the database file before opening it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -271,20 +278,24 @@ TEST_F(DirectAcc, EachFailureIsOneTraceLineWithCodeAndMessage)
         const char* message;
     };
     const Case cases[] = {
-        {"text statement", [&] { return db.ExecDML("INSERT INTO missing VALUES(1)"); }, -1, "ExecDML",
-         "1 : SQLITE_ERROR[1]: no such table: missing"},
-        {"text query", [&] { return queryFailed(db.ExecQuery("SELECT * FROM missing")); }, -1, "ExecQuery",
-         "1 : SQLITE_ERROR[1]: no such table: missing"},
-        {"text scalar without row", [&] { return db.ExecScalar("SELECT a FROM t WHERE 0"); }, -1, "ExecScalar",
-         "1000 : CPPSQLITE_ERROR[1000]: Invalid scalar query"},
-        {"numbered statement breaking a constraint", [&] { return db.ExecDML(1, &seven); }, -1, "ExecDML",
-         "19 : SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: u.k"},
-        {"numbered statement with too many values", [&] { return db.ExecDML(1, &two); }, -1, "ExecDML",
-         "25 : SQLITE_RANGE[25]: Error binding int param"},
-        {"numbered query with too many values", [&] { return queryFailed(db.ExecQuery(2, &two)); }, -1,
-         "ExecQuery", "25 : SQLITE_RANGE[25]: Error binding int param"},
-        {"text that does not compile", [&] { db.AddCompiledStatement(3, "SELECT a FROM missing"); return 0; }, 0,
-         "AddCompiledStatement", "1 : SQLITE_ERROR[1]: no such table: missing"},
+        {"text statement", [&] { return db.ExecDML("INSERT INTO missing VALUES(1)"); }, -1,
+         "ExecDML", "1 : SQLITE_ERROR[1]: no such table: missing"},
+        {"text query", [&] { return queryFailed(db.ExecQuery("SELECT * FROM missing")); }, -1,
+         "ExecQuery", "1 : SQLITE_ERROR[1]: no such table: missing"},
+        {"text scalar without row", [&] { return db.ExecScalar("SELECT a FROM t WHERE 0"); }, -1,
+         "ExecScalar", "1000 : CPPSQLITE_ERROR[1000]: Invalid scalar query"},
+        {"numbered statement breaking a constraint", [&] { return db.ExecDML(1, &seven); }, -1,
+         "ExecDML", "19 : SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: u.k"},
+        {"numbered statement with too many values", [&] { return db.ExecDML(1, &two); }, -1,
+         "ExecDML", "25 : SQLITE_RANGE[25]: Error binding int param"},
+        {"numbered query with too many values", [&] { return queryFailed(db.ExecQuery(2, &two)); },
+         -1, "ExecQuery", "25 : SQLITE_RANGE[25]: Error binding int param"},
+        {"text that does not compile",
+         [&] {
+             db.AddCompiledStatement(3, "SELECT a FROM missing");
+             return 0;
+         },
+         0, "AddCompiledStatement", "1 : SQLITE_ERROR[1]: no such table: missing"},
     };
     testing::internal::CaptureStderr();
     for (const Case& c : cases) {
@@ -334,7 +345,7 @@ TEST_F(DirectAcc, RegisteringANumberTwiceKeepsTheFirstStatement)
     openMemory();
     db.AddCompiledStatement(1, "INSERT INTO t(a) VALUES(1)");
     db.AddCompiledStatement(1, "INSERT INTO t(a) VALUES(2)");
-    db.AddCompiledStatement(1, "not even sql");  // not compiled at all
+    db.AddCompiledStatement(1, "not even sql"); // not compiled at all
     EXPECT_EQ(1, db.ExecDML(1));
     EXPECT_EQ(1, db.ExecDML(1));
     EXPECT_EQ((std::vector<int>{1, 1}), ints(db.ExecQuery("SELECT a FROM t")));
@@ -365,10 +376,13 @@ TEST_F(DirectAcc, AShorterParameterListKeepsTheLaterValues)
     const VParamList runs[] = {{1, 2, 3}, {7}, {}, {8, 9}};
     for (const VParamList& params : runs)
         ASSERT_EQ(1, db.ExecDML(1, &params));
-    ASSERT_EQ(1, db.ExecDML(1));  // no list at all
-    EXPECT_EQ((std::vector<int>{1, 7, 7, 8, 8}), ints(db.ExecQuery("SELECT a FROM t ORDER BY rowid")));
-    EXPECT_EQ((std::vector<int>{2, 2, 2, 9, 9}), ints(db.ExecQuery("SELECT b FROM t ORDER BY rowid")));
-    EXPECT_EQ((std::vector<int>{3, 3, 3, 3, 3}), ints(db.ExecQuery("SELECT c FROM t ORDER BY rowid")));
+    ASSERT_EQ(1, db.ExecDML(1)); // no list at all
+    EXPECT_EQ((std::vector<int>{1, 7, 7, 8, 8}),
+              ints(db.ExecQuery("SELECT a FROM t ORDER BY rowid")));
+    EXPECT_EQ((std::vector<int>{2, 2, 2, 9, 9}),
+              ints(db.ExecQuery("SELECT b FROM t ORDER BY rowid")));
+    EXPECT_EQ((std::vector<int>{3, 3, 3, 3, 3}),
+              ints(db.ExecQuery("SELECT c FROM t ORDER BY rowid")));
 
     // Queries keep them the same way.
     db.AddCompiledStatement(2, "SELECT count(*) FROM t WHERE a = ? AND b = ?");
@@ -393,11 +407,11 @@ TEST_F(DirectAcc, NumberedScalar)
         {"SELECT count(*) FROM t", {}, 3, false},
         {"SELECT a FROM t WHERE a = ?", {6}, 6, false},
         {"SELECT a FROM t WHERE a < ?", {0}, -4, false},
-        {"SELECT s FROM t WHERE a = ?", {5}, 12, false},    // the leading digits
-        {"SELECT s FROM t WHERE a = ?", {-4}, 0, false},    // no digits
-        {"SELECT s FROM t WHERE a = ?", {6}, 0, false},     // NULL
-        {"SELECT a FROM t WHERE a = ?", {99}, -1, true},    // no row
-        {"UPDATE t SET b = ? WHERE a = 5", {1}, -1, true},  // no column
+        {"SELECT s FROM t WHERE a = ?", {5}, 12, false},   // the leading digits
+        {"SELECT s FROM t WHERE a = ?", {-4}, 0, false},   // no digits
+        {"SELECT s FROM t WHERE a = ?", {6}, 0, false},    // NULL
+        {"SELECT a FROM t WHERE a = ?", {99}, -1, true},   // no row
+        {"UPDATE t SET b = ? WHERE a = 5", {1}, -1, true}, // no column
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -420,7 +434,8 @@ TEST_F(DirectAcc, NumberedScalar)
     const VParamList tooMany{1, 2};
     EXPECT_EQ(-1, db.ExecScalar(2, &tooMany));
     ASSERT_EQ(2u, errors().size());
-    EXPECT_TRUE(isTraceLine(errors()[0], "ExecQuery", "25 : SQLITE_RANGE[25]: Error binding int param"));
+    EXPECT_TRUE(
+        isTraceLine(errors()[0], "ExecQuery", "25 : SQLITE_RANGE[25]: Error binding int param"));
     EXPECT_TRUE(isTraceLine(errors()[1], "ExecScalar", kInvalidScalar));
 }
 
@@ -447,13 +462,19 @@ TEST_F(DirectAcc, ANumberedScalarHoldsOffNoOtherWriter)
 TEST_F(DirectAcc, StatementTextsGoToSqliteAsAscii)
 {
     openMemory();
-    db.AddCompiledStatement(1, wxString::FromUTF8("INSERT INTO t(s) VALUES('Gr\xc3\xbc\xc3\x9f" "e')"));
+    db.AddCompiledStatement(1, wxString::FromUTF8("INSERT INTO t(s) VALUES('Gr\xc3\xbc\xc3\x9f"
+                                                  "e')"));
     ASSERT_EQ(1, db.ExecDML(1));
-    ASSERT_EQ(1, db.ExecDML(wxString::FromUTF8("INSERT INTO t(s) VALUES('\xe2\x82\xac 5 \xf0\x9f\x98\x80')")));
-    EXPECT_EQ((std::vector<std::string>{"Gr__e", "_ 5 _"}), texts(db.ExecQuery("SELECT s FROM t ORDER BY rowid")));
+    ASSERT_EQ(1, db.ExecDML(wxString::FromUTF8(
+                     "INSERT INTO t(s) VALUES('\xe2\x82\xac 5 \xf0\x9f\x98\x80')")));
+    EXPECT_EQ((std::vector<std::string>{"Gr__e", "_ 5 _"}),
+              texts(db.ExecQuery("SELECT s FROM t ORDER BY rowid")));
     // The same replacement on the querying side finds the rows again.
-    EXPECT_EQ(1, db.ExecScalar(wxString::FromUTF8("SELECT count(*) FROM t WHERE s = 'Gr\xc3\xbc\xc3\x9f" "e'")));
-    EXPECT_EQ(std::vector<std::string>{"caf_"}, texts(db.ExecQuery(wxString::FromUTF8("SELECT 'caf\xc3\xa9'"))));
+    EXPECT_EQ(
+        1, db.ExecScalar(wxString::FromUTF8("SELECT count(*) FROM t WHERE s = 'Gr\xc3\xbc\xc3\x9f"
+                                            "e'")));
+    EXPECT_EQ(std::vector<std::string>{"caf_"},
+              texts(db.ExecQuery(wxString::FromUTF8("SELECT 'caf\xc3\xa9'"))));
     EXPECT_TRUE(errors().empty());
 }
 
@@ -468,11 +489,14 @@ protected:
     void startQueue()
     {
         ASSERT_TRUE(db.Init(":memory:", true));
-        ASSERT_EQ(0, db.ExecDML("CREATE TABLE TQueue(IDJob INTEGER PRIMARY KEY, State INTEGER NOT NULL, "
-                                "Priority INTEGER NOT NULL)"));
-        db.AddCompiledStatement(kInsert, "INSERT INTO TQueue(IDJob, State, Priority) VALUES(?, ?, ?)");
+        ASSERT_EQ(
+            0, db.ExecDML("CREATE TABLE TQueue(IDJob INTEGER PRIMARY KEY, State INTEGER NOT NULL, "
+                          "Priority INTEGER NOT NULL)"));
+        db.AddCompiledStatement(kInsert,
+                                "INSERT INTO TQueue(IDJob, State, Priority) VALUES(?, ?, ?)");
         db.AddCompiledStatement(kSetState, "UPDATE TQueue SET State = ? WHERE IDJob = ?");
-        db.AddCompiledStatement(kByState, "SELECT IDJob FROM TQueue WHERE State = ? ORDER BY Priority DESC, IDJob");
+        db.AddCompiledStatement(
+            kByState, "SELECT IDJob FROM TQueue WHERE State = ? ORDER BY Priority DESC, IDJob");
         db.AddCompiledStatement(kCountByState, "SELECT count(*) FROM TQueue WHERE State = ?");
         db.AddCompiledStatement(kDeleteByState, "DELETE FROM TQueue WHERE State = ?");
     }
@@ -582,7 +606,7 @@ TEST_F(DirectAccQueue, ThreadsTakeTurnsUnderTheCallersLock)
     std::vector<std::thread> workers;
     for (int t = 1; t <= kThreads; ++t)
         workers.emplace_back(work, t * 1000);
-    work(0);  // the main thread too
+    work(0); // the main thread too
     for (auto& w : workers)
         w.join();
     wxLog::FlushActive();

@@ -1,16 +1,14 @@
 // The editor configuration records: one application's switches, the display
 // types and the extra display settings of the editor languages.
-#include "EditorCommon.h"
-
 #include "ConfirmationsInfo.h"
+#include "EditorCommon.h"
 #include "Favorites.h"
 #include "LanguagesInfo.h"
 #include "LanguagesKeywords.h"
 #include "ProxiesInfo.h"
 #include "RecentFiles.h"
-#include "SnippetsInfo.h"
-
 #include "SettingsStoreTestSupport.h"
+#include "SnippetsInfo.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,22 +35,25 @@ struct EditorStore : FreshStore {
         // configuration of this application: neither is this object's.
         raw("INSERT INTO TApplications (IDApp, AppName) VALUES (70, 'Other editor');"
             "INSERT INTO TEditorConfig (IDEditorCommon, IDApp, ECName, ECValue, ECFormat) VALUES "
-            "(1, 70, 'syntaxEnable', '0', 0), (1, 70, 'dndEnable', '1', 0), (2, " + app +
-            ", 'foldEnable', '0', 0);");
+            "(1, 70, 'syntaxEnable', '0', 0), (1, 70, 'dndEnable', '1', 0), (2, " +
+            app + ", 'foldEnable', '0', 0);");
     }
 
     // Counts UPDATE statements that reach TEditorConfig rows.
     void countUpdates()
     {
         raw("CREATE TABLE UpdateCount (n INTEGER);"
-            "CREATE TRIGGER CountUpdates AFTER UPDATE ON TEditorConfig BEGIN INSERT INTO UpdateCount VALUES (1); END;");
+            "CREATE TRIGGER CountUpdates AFTER UPDATE ON TEditorConfig BEGIN INSERT INTO "
+            "UpdateCount VALUES (1); END;");
     }
     int updates() { return std::stoi(raw("SELECT COUNT(*) FROM UpdateCount;")); }
 
     std::string ownRows()
     {
-        return raw("SELECT group_concat(x, ';') FROM (SELECT ECName || '=' || ECValue || '/' || ECFormat AS x "
-                   "FROM TEditorConfig WHERE IDApp=" + app + " AND IDEditorCommon=1 ORDER BY ECName);");
+        return raw("SELECT group_concat(x, ';') FROM (SELECT ECName || '=' || ECValue || '/' || "
+                   "ECFormat AS x "
+                   "FROM TEditorConfig WHERE IDApp=" +
+                   app + " AND IDEditorCommon=1 ORDER BY ECName);");
     }
 
     EditorCommon* common = nullptr;
@@ -115,24 +116,42 @@ struct SwitchCase {
 };
 
 const SwitchCase kSwitches[] = {
-    {"syntaxEnable", true, &EditorCommon::GetSyntaxEnable, &EditorCommon::SetSyntaxEnable, &SEditorCommonInfo::syntaxEnable},
-    {"foldEnable", true, &EditorCommon::GetFoldEnable, &EditorCommon::SetFoldEnable, &SEditorCommonInfo::foldEnable},
-    {"indentEnable", true, &EditorCommon::GetIndentEnable, &EditorCommon::SetIndentEnable, &SEditorCommonInfo::indentEnable},
-    {"overTypeInitial", false, &EditorCommon::GetOverTypeInitial, &EditorCommon::SetOverTypeInitial, &SEditorCommonInfo::overTypeInitial},
-    {"readOnlyInitial", false, &EditorCommon::GetReadOnlyInitial, &EditorCommon::SetReadOnlyInitial, &SEditorCommonInfo::readOnlyInitial},
-    {"wrapModeInitial", false, &EditorCommon::GetWrapModeInitial, &EditorCommon::SetWrapModeInitial, &SEditorCommonInfo::wrapModeInitial},
-    {"displayEOLEnable", false, &EditorCommon::GetDisplayEOLEnable, &EditorCommon::SetDisplayEOLEnable, &SEditorCommonInfo::displayEOLEnable},
-    {"indentGuideEnable", false, &EditorCommon::GetIndentGuideEnable, &EditorCommon::SetIndentGuideEnable, &SEditorCommonInfo::indentGuideEnable},
-    {"lineNumberEnable", true, &EditorCommon::GetLineNumberEnable, &EditorCommon::SetLineNumberEnable, &SEditorCommonInfo::lineNumberEnable},
-    {"longLineOnEnable", false, &EditorCommon::GetLongLineNumberOnEnable, &EditorCommon::SetLongLineNumberOnEnable, &SEditorCommonInfo::longLineOnEnable},
-    {"whiteSpaceEnable", false, &EditorCommon::GetWhiteSpaceEnable, &EditorCommon::SetWhiteSpaceEnable, &SEditorCommonInfo::whiteSpaceEnable},
-    {"dndEnable", false, &EditorCommon::GetDndEnable, &EditorCommon::SetDndEnable, &SEditorCommonInfo::dndEnable},
-    {"autoCompQuotes", true, &EditorCommon::GetAutoCompQuotes, &EditorCommon::SetAutoCompQuotes, &SEditorCommonInfo::autoCompQuotes},
-    {"autoCompCloseTags", true, &EditorCommon::GetAutoCompCloseTags, &EditorCommon::SetAutoCompCloseTags, &SEditorCommonInfo::autoCompCloseTags},
-    {"autoCompEnable", true, &EditorCommon::GetAutoCompEnable, &EditorCommon::SetAutoCompEnable, &SEditorCommonInfo::autoCompEnable},
-    {"multipleAutoCompEnable", true, &EditorCommon::GetMultipleAutoCompEnable, &EditorCommon::SetMultipleAutoCompEnable, &SEditorCommonInfo::multipleAutoCompEnable},
-    {"wrapSelectionWithQuotes", true, &EditorCommon::GetWrapInQuotes, &EditorCommon::SetWrapInQuotes, &SEditorCommonInfo::wrapSelectionWithQuotes},
-    {"editOpeningAndClosingTag", true, &EditorCommon::GetEditOpenAndEnd, &EditorCommon::SetEditOpenAndEnd, &SEditorCommonInfo::editOpeningAndClosingTag},
+    {"syntaxEnable", true, &EditorCommon::GetSyntaxEnable, &EditorCommon::SetSyntaxEnable,
+     &SEditorCommonInfo::syntaxEnable},
+    {"foldEnable", true, &EditorCommon::GetFoldEnable, &EditorCommon::SetFoldEnable,
+     &SEditorCommonInfo::foldEnable},
+    {"indentEnable", true, &EditorCommon::GetIndentEnable, &EditorCommon::SetIndentEnable,
+     &SEditorCommonInfo::indentEnable},
+    {"overTypeInitial", false, &EditorCommon::GetOverTypeInitial, &EditorCommon::SetOverTypeInitial,
+     &SEditorCommonInfo::overTypeInitial},
+    {"readOnlyInitial", false, &EditorCommon::GetReadOnlyInitial, &EditorCommon::SetReadOnlyInitial,
+     &SEditorCommonInfo::readOnlyInitial},
+    {"wrapModeInitial", false, &EditorCommon::GetWrapModeInitial, &EditorCommon::SetWrapModeInitial,
+     &SEditorCommonInfo::wrapModeInitial},
+    {"displayEOLEnable", false, &EditorCommon::GetDisplayEOLEnable,
+     &EditorCommon::SetDisplayEOLEnable, &SEditorCommonInfo::displayEOLEnable},
+    {"indentGuideEnable", false, &EditorCommon::GetIndentGuideEnable,
+     &EditorCommon::SetIndentGuideEnable, &SEditorCommonInfo::indentGuideEnable},
+    {"lineNumberEnable", true, &EditorCommon::GetLineNumberEnable,
+     &EditorCommon::SetLineNumberEnable, &SEditorCommonInfo::lineNumberEnable},
+    {"longLineOnEnable", false, &EditorCommon::GetLongLineNumberOnEnable,
+     &EditorCommon::SetLongLineNumberOnEnable, &SEditorCommonInfo::longLineOnEnable},
+    {"whiteSpaceEnable", false, &EditorCommon::GetWhiteSpaceEnable,
+     &EditorCommon::SetWhiteSpaceEnable, &SEditorCommonInfo::whiteSpaceEnable},
+    {"dndEnable", false, &EditorCommon::GetDndEnable, &EditorCommon::SetDndEnable,
+     &SEditorCommonInfo::dndEnable},
+    {"autoCompQuotes", true, &EditorCommon::GetAutoCompQuotes, &EditorCommon::SetAutoCompQuotes,
+     &SEditorCommonInfo::autoCompQuotes},
+    {"autoCompCloseTags", true, &EditorCommon::GetAutoCompCloseTags,
+     &EditorCommon::SetAutoCompCloseTags, &SEditorCommonInfo::autoCompCloseTags},
+    {"autoCompEnable", true, &EditorCommon::GetAutoCompEnable, &EditorCommon::SetAutoCompEnable,
+     &SEditorCommonInfo::autoCompEnable},
+    {"multipleAutoCompEnable", true, &EditorCommon::GetMultipleAutoCompEnable,
+     &EditorCommon::SetMultipleAutoCompEnable, &SEditorCommonInfo::multipleAutoCompEnable},
+    {"wrapSelectionWithQuotes", true, &EditorCommon::GetWrapInQuotes,
+     &EditorCommon::SetWrapInQuotes, &SEditorCommonInfo::wrapSelectionWithQuotes},
+    {"editOpeningAndClosingTag", true, &EditorCommon::GetEditOpenAndEnd,
+     &EditorCommon::SetEditOpenAndEnd, &SEditorCommonInfo::editOpeningAndClosingTag},
 };
 
 TEST(EditorCommonSwitches, FreshApplicationGetsDefaultsAndEachSetterStoresItsOwnKey)
@@ -157,9 +176,14 @@ TEST(EditorCommonSwitches, FreshApplicationGetsDefaultsAndEachSetterStoresItsOwn
     reader.OpenDB(s.db, s.helper.GetAppID());
     for (const SwitchCase& c : kSwitches)
         EXPECT_EQ((reader.*c.get)(), !c.def) << c.key;
-    EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TEditorConfig WHERE IDApp=" + s.app + " AND IDEditorCommon=1;"), "18");
+    EXPECT_EQ(
+        s.raw("SELECT COUNT(*) FROM TEditorConfig WHERE IDApp=" + s.app + " AND IDEditorCommon=1;"),
+        "18");
     // The other application's rows and the second configuration stayed as they were.
-    EXPECT_EQ(s.raw("SELECT group_concat(ECValue) FROM TEditorConfig WHERE IDApp=70 OR IDEditorCommon=2;"), "0,1,0");
+    EXPECT_EQ(
+        s.raw(
+            "SELECT group_concat(ECValue) FROM TEditorConfig WHERE IDApp=70 OR IDEditorCommon=2;"),
+        "0,1,0");
 }
 
 TEST(EditorCommonSwitches, OnlyTheOneCharacterTextOneIsOn)
@@ -168,11 +192,13 @@ TEST(EditorCommonSwitches, OnlyTheOneCharacterTextOneIsOn)
         const char* stored;
         bool on;
     };
-    const Case cases[] = {{"1", true}, {"0", false}, {"true", false}, {"01", false}, {"1 ", false}, {"", false}};
+    const Case cases[] = {{"1", true},   {"0", false},  {"true", false},
+                          {"01", false}, {"1 ", false}, {"", false}};
     for (const Case& c : cases) {
         EditorStore s;
-        s.raw("INSERT INTO TEditorConfig (IDEditorCommon, IDApp, ECName, ECValue, ECFormat) VALUES (1, " + s.app +
-              ", 'lineNumberEnable', '" + c.stored + "', 0);");
+        s.raw("INSERT INTO TEditorConfig (IDEditorCommon, IDApp, ECName, ECValue, ECFormat) VALUES "
+              "(1, " +
+              s.app + ", 'lineNumberEnable', '" + c.stored + "', 0);");
         EXPECT_EQ(s.common->GetLineNumberEnable(), c.on) << "'" << c.stored << "'";
         // Another application's value and a missing key change nothing here.
         EXPECT_TRUE(s.common->GetSyntaxEnable());
@@ -184,11 +210,13 @@ TEST(EditorCommonSwitches, SameValueWritesNothingAnotherValueRewritesTheWholeMap
 {
     EditorStore s;
     s.raw("INSERT INTO TEditorConfig (IDEditorCommon, IDApp, ECName, ECValue, ECFormat) VALUES "
-          "(1, " + s.app + ", 'syntaxEnable', '1', 0), (1, " + s.app + ", 'foldEnable', '1', 2);");
+          "(1, " +
+          s.app + ", 'syntaxEnable', '1', 0), (1, " + s.app + ", 'foldEnable', '1', 2);");
     EXPECT_TRUE(s.common->GetSyntaxEnable());
     s.countUpdates();
     // Another application changes a row the object has read.
-    s.raw("UPDATE TEditorConfig SET ECValue='x' WHERE ECName='foldEnable' AND IDApp=" + s.app + ";");
+    s.raw("UPDATE TEditorConfig SET ECValue='x' WHERE ECName='foldEnable' AND IDApp=" + s.app +
+          ";");
     const int before = s.updates();
 
     s.common->SetSyntaxEnable(true);
@@ -206,8 +234,10 @@ TEST(EditorCommonSwitches, SetAllCommonWritesOnceOrNotAtAll)
     EditorStore s;
     SEditorCommonInfo info = s.common->GetAllCommon();
     info.dndEnable = true;
-    s.common->SetAllCommon(info);  // 18 new keys, inserted in one write
-    EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TEditorConfig WHERE IDApp=" + s.app + " AND IDEditorCommon=1;"), "18");
+    s.common->SetAllCommon(info); // 18 new keys, inserted in one write
+    EXPECT_EQ(
+        s.raw("SELECT COUNT(*) FROM TEditorConfig WHERE IDApp=" + s.app + " AND IDEditorCommon=1;"),
+        "18");
     s.countUpdates();
 
     s.common->SetAllCommon(info);
@@ -217,9 +247,11 @@ TEST(EditorCommonSwitches, SetAllCommonWritesOnceOrNotAtAll)
     info.indentEnable = false;
     s.common->SetAllCommon(info);
     EXPECT_EQ(s.updates(), 18) << "one write of the whole map, not one per switch";
-    EXPECT_EQ(s.raw("SELECT group_concat(ECValue) FROM (SELECT ECValue FROM TEditorConfig WHERE IDApp=" + s.app +
-                    " AND ECName IN ('dndEnable','wrapModeInitial','indentEnable') ORDER BY ECName);"),
-              "1,0,1");
+    EXPECT_EQ(
+        s.raw("SELECT group_concat(ECValue) FROM (SELECT ECValue FROM TEditorConfig WHERE IDApp=" +
+              s.app +
+              " AND ECName IN ('dndEnable','wrapModeInitial','indentEnable') ORDER BY ECName);"),
+        "1,0,1");
 }
 
 TEST(EditorCommonSwitches, FailedInsertIsInsertedAgainNextTime)
@@ -257,15 +289,17 @@ TEST(EditorCommonSwitches, CopyIsADetachedSnapshot)
 
 std::string typeRow(const EditorTypeInfo& t)
 {
-    return std::to_string(t.TypeIndex) + ":" + t.TypeName + ":" + std::to_string(t.Foreground) + ":" +
-           std::to_string(t.Background) + ":" + t.Fontname + ":" + std::to_string(t.Fontsize) + ":" +
-           std::to_string(t.FontStyle) + ":" + std::to_string(t.LetterCase) + ":" + std::to_string(t.IDLang);
+    return std::to_string(t.TypeIndex) + ":" + t.TypeName + ":" + std::to_string(t.Foreground) +
+           ":" + std::to_string(t.Background) + ":" + t.Fontname + ":" +
+           std::to_string(t.Fontsize) + ":" + std::to_string(t.FontStyle) + ":" +
+           std::to_string(t.LetterCase) + ":" + std::to_string(t.IDLang);
 }
 
 TEST(EditorTypes, ReadsEveryApplicationsRowsALaterIndexReplacesAnEarlierOne)
 {
     EditorStore s;
-    s.raw("INSERT INTO TEditorTypes (IDApp, TypeIndex, TypeName, Foreground, Background, Fontname, Fontsize, "
+    s.raw("INSERT INTO TEditorTypes (IDApp, TypeIndex, TypeName, Foreground, Background, Fontname, "
+          "Fontsize, "
           "FontStyle, LetterCase, IDLang) VALUES (70, 40, 'Theirs', 1, 2, 'Mono', 12, 3, 4, 2),"
           "(-1, 5, 'Comment again', 7, 8, 'Serif', 9, 1, 2, 1);");
     EditorTypeInfo t;
@@ -303,7 +337,8 @@ TEST(EditorTypes, WritesOnlyUpdateExistingRows)
     std::vector<EditorTypeInfo> list = {tag, unknown};
     s.types->SetEditorTypeInfoList(list);
 
-    EXPECT_EQ(s.raw("SELECT IDApp || ':' || Foreground || ':' || Fontname FROM TEditorTypes WHERE TypeIndex=2;"),
+    EXPECT_EQ(s.raw("SELECT IDApp || ':' || Foreground || ':' || Fontname FROM TEditorTypes WHERE "
+                    "TypeIndex=2;"),
               "-1:1193046:Its 'quoted' font");
     EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TEditorTypes WHERE TypeIndex=99;"), "0");
     EditorTypeInfo t;
@@ -342,9 +377,12 @@ TEST(EditorExtraSettingsRecords, LookUpByLanguageAndNameUpdateOnlyExistingRows)
     map[3]["Caret"] = added;
     s.extra->SetEdExtraMap(map);
 
-    EXPECT_EQ(s.raw("SELECT DisplayName || ':' || Background FROM TEditorExtraSetts WHERE IDLang=3 AND SettName='Selection';"),
+    EXPECT_EQ(s.raw("SELECT DisplayName || ':' || Background FROM TEditorExtraSetts WHERE IDLang=3 "
+                    "AND SettName='Selection';"),
               "Marked text:255");
-    EXPECT_EQ(s.raw("SELECT Background FROM TEditorExtraSetts WHERE IDLang=1 AND SettName='Selection';"), "16766637");
+    EXPECT_EQ(
+        s.raw("SELECT Background FROM TEditorExtraSetts WHERE IDLang=1 AND SettName='Selection';"),
+        "16766637");
     EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TEditorExtraSetts WHERE SettName='Caret';"), "0");
     ASSERT_TRUE(s.extra->ReloadDB());
     EXPECT_FALSE(s.extra->GetEdExtraSett(3, "Caret", kept));

@@ -1,6 +1,5 @@
-#include "Encrypter2.h"
-
 #include "BlowFish.h"
+#include "Encrypter2.h"
 #include "TestSupport.h"
 #include "b64.h"
 
@@ -19,13 +18,14 @@ const std::string kKey = "k3y-For-Th3-Column-Cipher";
 // 3-byte Base64 group.
 const std::vector<std::string> kTexts = {
     "a",
-    "1234567",                    // 7 bytes: one pad byte
-    "12345678",                   // 8 bytes: a whole block of padding
+    "1234567",  // 7 bytes: one pad byte
+    "12345678", // 8 bytes: a whole block of padding
     "123456789",
-    "0123456789abcdef",           // 16 bytes
-    "22 bytes of plain text",     // m = 24, a multiple of 3
-    "23 bytes of plain text.",    // m = 24: the pad byte is the last decoded byte
-    "Gr\xc3\xbc\xc3\x9f""e aus K\xc3\xb6ln",
+    "0123456789abcdef",        // 16 bytes
+    "22 bytes of plain text",  // m = 24, a multiple of 3
+    "23 bytes of plain text.", // m = 24: the pad byte is the last decoded byte
+    "Gr\xc3\xbc\xc3\x9f"
+    "e aus K\xc3\xb6ln",
     "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x94\x91 secret",
     std::string("nul\0inside", 10),
     "p@ss w0rd with \"quotes\", 'ticks' and \\ backslashes",
@@ -112,7 +112,8 @@ TEST(Encrypter2, BlockBoundaryLengths)
 TEST(Encrypter2, FormatIsPaddedCfbFromZeroBlockInBase64)
 {
     const CEncrypter2 enc(kKey);
-    const CBlowFish bf(reinterpret_cast<const unsigned char*>(kKey.data()), kKey.size(), SBlock(0, 0));
+    const CBlowFish bf(reinterpret_cast<const unsigned char*>(kKey.data()), kKey.size(),
+                       SBlock(0, 0));
     for (const auto& text : kTexts) {
         SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
         std::string bytes = base64Decode(enc.Encrypt(text));
@@ -124,7 +125,9 @@ TEST(Encrypter2, FormatIsPaddedCfbFromZeroBlockInBase64)
 TEST(Encrypter2, PadByteInsideTheTextCutsItThere)
 {
     const CEncrypter2 enc(kKey);
-    EXPECT_EQ(enc.DeEncrypt(enc.Encrypt("a\x03" "b")), "a");
+    EXPECT_EQ(enc.DeEncrypt(enc.Encrypt("a\x03"
+                                        "b")),
+              "a");
     EXPECT_EQ(enc.DeEncrypt(enc.Encrypt("\x03starts with it")), "");
     EXPECT_EQ(enc.DeEncrypt(enc.Encrypt("0123456789\x03")), "0123456789");
 }
@@ -134,7 +137,8 @@ TEST(Encrypter2, PadByteInsideTheTextCutsItThere)
 TEST(Encrypter2, UnpaddedCipherTextFollowsTheSharedTruncationRules)
 {
     const CEncrypter2 enc(kKey);
-    const CBlowFish bf(reinterpret_cast<const unsigned char*>(kKey.data()), kKey.size(), SBlock(0, 0));
+    const CBlowFish bf(reinterpret_cast<const unsigned char*>(kKey.data()), kKey.size(),
+                       SBlock(0, 0));
     auto rawCipherText = [&](std::string plain) {
         bf.Encrypt(reinterpret_cast<unsigned char*>(plain.data()), plain.size(), CBlowFish::CFB);
         std::string text(b64_encode(plain.data(), plain.size(), nullptr, 0), '\0');
@@ -152,7 +156,9 @@ TEST(Encrypter2, UnpaddedCipherTextFollowsTheSharedTruncationRules)
     const std::string plain16 = "abcdefghijklmnop";
     const auto [cipher16, text16] = rawCipherText(plain16);
     ASSERT_EQ(text16.size(), 24u);
-    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(cipher16[i])); };
+    auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(cipher16[i]));
+    };
     SBlock stream((byte(8) << 24) | (byte(9) << 16) | (byte(10) << 8) | byte(11),
                   (byte(12) << 24) | (byte(13) << 16) | (byte(14) << 8) | byte(15));
     bf.Encrypt(stream);
@@ -188,9 +194,11 @@ TEST(Encrypter2, LineBreaksInsideCipherTextAreSkipped)
         const std::string cipher = enc.Encrypt(text);
         std::string wrapped, scattered;
         for (std::size_t i = 0; i < cipher.size(); ++i) {
-            if (i > 0 && i % 4 == 0) wrapped += "\r\n";
+            if (i > 0 && i % 4 == 0)
+                wrapped += "\r\n";
             wrapped += cipher[i];
-            if (i % 7 == 3) scattered += '\n';
+            if (i % 7 == 3)
+                scattered += '\n';
             scattered += cipher[i];
         }
         EXPECT_EQ(enc.DeEncrypt(wrapped), text);
@@ -219,15 +227,17 @@ protected:
     static std::string opensslCfb(const std::string& key, const std::string& input, bool decrypt)
     {
         std::string out;
-        const int status =
-            decrypt ? qvtest::runProgram("openssl",
-                                         {"enc", "-d", "-bf-cfb", "-provider", "legacy", "-provider", "default",
-                                          "-K", toHex(key), "-iv", "0000000000000000", "-nosalt"},
-                                         input, out)
-                    : qvtest::runProgram("openssl",
-                                         {"enc", "-bf-cfb", "-provider", "legacy", "-provider", "default", "-K",
-                                          toHex(key), "-iv", "0000000000000000", "-nosalt"},
-                                         input, out);
+        const int status = decrypt
+                               ? qvtest::runProgram("openssl",
+                                                    {"enc", "-d", "-bf-cfb", "-provider", "legacy",
+                                                     "-provider", "default", "-K", toHex(key),
+                                                     "-iv", "0000000000000000", "-nosalt"},
+                                                    input, out)
+                               : qvtest::runProgram("openssl",
+                                                    {"enc", "-bf-cfb", "-provider", "legacy",
+                                                     "-provider", "default", "-K", toHex(key),
+                                                     "-iv", "0000000000000000", "-nosalt"},
+                                                    input, out);
         EXPECT_EQ(status, 0) << "openssl enc failed";
         return out;
     }
@@ -246,14 +256,16 @@ TEST_F(Encrypter2OpenSsl, CfbBytesAndCipherTextsMatch)
         "0123456789abcdef",
         std::string("\x00\xff\x10\x80 key \x03\x7f\xfe\x01\x02\x03\x04", 16),
     };
-    const std::vector<std::string> texts = {kTexts[0], kTexts[1], kTexts[2], kTexts[3], kTexts[4],
-                                            kTexts[7], kTexts[8], std::string(33, 'z')};
+    const std::vector<std::string> texts = {kTexts[0], kTexts[1], kTexts[2], kTexts[3],
+                                            kTexts[4], kTexts[7], kTexts[8], std::string(33, 'z')};
     for (const auto& key : keys) {
         ASSERT_EQ(key.size(), 16u);
         const CEncrypter2 enc(key);
-        const CBlowFish bf(reinterpret_cast<const unsigned char*>(key.data()), key.size(), SBlock(0, 0));
+        const CBlowFish bf(reinterpret_cast<const unsigned char*>(key.data()), key.size(),
+                           SBlock(0, 0));
         for (const auto& text : texts) {
-            SCOPED_TRACE("key " + toHex(key) + " text of " + std::to_string(text.size()) + " bytes");
+            SCOPED_TRACE("key " + toHex(key) + " text of " + std::to_string(text.size()) +
+                         " bytes");
             const std::string plain = padded(text);
             const std::string theirs = opensslCfb(key, plain, false);
 

@@ -1,5 +1,4 @@
 #include "ExtraSettings.h"
-
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -19,16 +18,20 @@ struct ExtraStore : FreshStore {
         app = std::to_string(helper.GetAppID());
     }
 
-    void insertRaw(const std::string& name, const std::string& value, int format, const std::string& owner = "")
+    void insertRaw(const std::string& name, const std::string& value, int format,
+                   const std::string& owner = "")
     {
-        raw("INSERT INTO TExtraSettings (IDApp, ESName, ESValue, ESFormat) VALUES (" + (owner.empty() ? app : owner) +
-            ", '" + name + "', '" + value + "', " + std::to_string(format) + ");");
+        raw("INSERT INTO TExtraSettings (IDApp, ESName, ESValue, ESFormat) VALUES (" +
+            (owner.empty() ? app : owner) + ", '" + name + "', '" + value + "', " +
+            std::to_string(format) + ");");
     }
 
     std::string row(const std::string& name)
     {
-        return raw("SELECT group_concat(IDApp || ':' || ESValue || ':' || ESFormat, ';') FROM TExtraSettings "
-                   "WHERE ESName='" + name + "';");
+        return raw("SELECT group_concat(IDApp || ':' || ESValue || ':' || ESFormat, ';') FROM "
+                   "TExtraSettings "
+                   "WHERE ESName='" +
+                   name + "';");
     }
 
     ExtraSettings* extra = nullptr;
@@ -42,8 +45,8 @@ TEST(ExtraSettingsRead, TypedReadsFollowTheStoredFormat)
         const char* name;
         const char* value;
         int format;
-        int asInt;             // with default -7
-        const char* asString;  // with default "def"
+        int asInt;            // with default -7
+        const char* asString; // with default "def"
     };
     const Case cases[] = {
         {"plain", "42", 0, 42, "def"},
@@ -101,8 +104,10 @@ TEST(ExtraSettingsWrite, FailedWriteLeavesTheMapAsItWas)
 {
     ExtraStore s;
     ASSERT_TRUE(s.extra->SetProgramSetting("KEPT", "old", EDT_TEXT));
-    s.raw("CREATE TRIGGER noins BEFORE INSERT ON TExtraSettings BEGIN SELECT RAISE(ABORT, 'no'); END;"
-          "CREATE TRIGGER noupd BEFORE UPDATE ON TExtraSettings BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    s.raw(
+        "CREATE TRIGGER noins BEFORE INSERT ON TExtraSettings BEGIN SELECT RAISE(ABORT, 'no'); END;"
+        "CREATE TRIGGER noupd BEFORE UPDATE ON TExtraSettings BEGIN SELECT RAISE(ABORT, 'no'); "
+        "END;");
 
     EXPECT_FALSE(s.extra->SetProgramSetting("NEW", "value", EDT_TEXT));
     EXPECT_EQ(s.extra->GetProgramSettingAsString("NEW", "def"), "def");

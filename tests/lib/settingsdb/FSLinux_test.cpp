@@ -1,5 +1,4 @@
 #include "SettsFileSystem.h"
-
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +76,11 @@ TEST(FSLinux, ExistenceAndSize)
 TEST(FSLinux, DeleteLastPathComponent)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/a/b/c", "/a/b"}, {"/a/b/", "/a"}, {"/a", "/"},   {"/", "/"},     {"a", ""},
-        {"a/b", "a"},       {"", ""},        {"/a//b", "/a"}, {"//a", "/"}, {"/a b/c d.tws", "/a b"},
+        {"/a/b/c", "/a/b"}, {"/a/b/", "/a"},
+        {"/a", "/"},        {"/", "/"},
+        {"a", ""},          {"a/b", "a"},
+        {"", ""},           {"/a//b", "/a"},
+        {"//a", "/"},       {"/a b/c d.tws", "/a b"},
     };
     FSLinux fs;
     for (const auto& [path, expected] : cases)
@@ -147,7 +149,7 @@ TEST(FSLinux, CopyFileReplacesThroughAPrivateTemporary)
     EXPECT_EQ(qvtest::readFile(dir.file("dst")), bytes);
     EXPECT_EQ(modeOf(dir.file("dst")), 0600u);
     EXPECT_EQ(qvtest::readFile(dir.file("src")), bytes);
-    EXPECT_EQ(entries(dir.path()), 3u);  // no temporary left behind
+    EXPECT_EQ(entries(dir.path()), 3u); // no temporary left behind
 }
 
 TEST(FSLinux, FailedCopyLeavesTheDestination)
@@ -178,7 +180,8 @@ TEST(FSLinux, GetFileContentsComesBackAsUtf8)
         {"utf-8 with bom", "\xEF\xBB\xBFh\xC3\xA9", "h\xC3\xA9"},
         {"utf-16le", std::string("\xFF\xFEh\0\xE9\0\xAC\x20", 8), "h\xC3\xA9\xE2\x82\xAC"},
         {"utf-16be", std::string("\xFE\xFF\0h\0\xE9\x20\xAC", 8), "h\xC3\xA9\xE2\x82\xAC"},
-        {"utf-16le outside the basic plane", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
+        {"utf-16le outside the basic plane", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6),
+         "\xF0\x9F\x98\x80"},
         {"iso 8859-1", "caf\xE9 \xA9", "caf\xC3\xA9 \xC2\xA9"},
         {"empty", "", ""},
     };
@@ -206,15 +209,15 @@ TEST(FSLinux, Utf8CaseInsensitiveCompare)
     };
     const Case cases[] = {
         {"abc", "ABC", 0},
-        {"\xC3\x84pfel", "\xC3\xA4PFEL", 0},            // Äpfel / äPFEL
-        {"\xD0\x96\xD0\xB0", "\xD0\xB6\xD0\x90", 0},    // Cyrillic
+        {"\xC3\x84pfel", "\xC3\xA4PFEL", 0},         // Äpfel / äPFEL
+        {"\xD0\x96\xD0\xB0", "\xD0\xB6\xD0\x90", 0}, // Cyrillic
         {"a", "b", -1},
         {"B", "a", 1},
         {"ab", "abc", -1},
         {"abc", "AB", 1},
         {"", "", 0},
-        {"\xC3\xA9", "f", 1},                           // é sorts after f by code point
-        {"\xC4", "\xE4", 0},                            // not UTF-8: read as ISO 8859-1 Ä / ä
+        {"\xC3\xA9", "f", 1}, // é sorts after f by code point
+        {"\xC4", "\xE4", 0},  // not UTF-8: read as ISO 8859-1 Ä / ä
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8CaseInsensitiveCompare(c.a, c.b), c.expected) << c.a << " / " << c.b;

@@ -1,7 +1,6 @@
 // Local, remote and hybrid favourites: each application's own rows, saves
 // that insert or rename, deletes, look-ups and the clean-up hooks.
 #include "Favorites.h"
-
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -26,14 +25,27 @@ struct FavoriteStore : FreshStore {
         // Rows of this application and of another one (80), interleaved.
         raw("INSERT INTO TApplications (IDApp, AppName) VALUES (80, 'Other');"
             "INSERT INTO TLocalFavorites (IDLocalFavorite, IDApp, SO, Url, NickName) VALUES "
-            "(1, 80, 1, 'C:/Theirs', 'Home'), (2, " + app + ", 3, '/home/me', 'Home'), "
-            "(3, " + app + ", 2, '/Users/me/Sites', 'Sites'), (4, " + app + ", 7, '/srv', 'Odd');"
-            "INSERT INTO TRemoteFavorites (IDRemoteFavorite, IDApp, IDServer, RemoteFolder, NickName) VALUES "
-            "(1, " + app + ", 5, '/www', 'Web'), (2, 80, 5, '/www', 'Theirs on 5'), "
-            "(3, " + app + ", 6, '/www', 'Web on 6'), (4, " + app + ", 5, '/logs', 'Logs');"
-            "INSERT INTO THybridFavorites (IDHybridFavorite, IDApp, IDLocalFavorite, IDRemoteFavorite, NickName) VALUES "
-            "(1, " + app + ", 2, 1, 'Home to web'), (2, " + app + ", 3, 1, 'Sites to web'), "
-            "(3, 80, 2, 1, 'Theirs'), (4, " + app + ", 3, 4, 'Sites to logs');");
+            "(1, 80, 1, 'C:/Theirs', 'Home'), (2, " +
+            app +
+            ", 3, '/home/me', 'Home'), "
+            "(3, " +
+            app + ", 2, '/Users/me/Sites', 'Sites'), (4, " + app +
+            ", 7, '/srv', 'Odd');"
+            "INSERT INTO TRemoteFavorites (IDRemoteFavorite, IDApp, IDServer, RemoteFolder, "
+            "NickName) VALUES "
+            "(1, " +
+            app +
+            ", 5, '/www', 'Web'), (2, 80, 5, '/www', 'Theirs on 5'), "
+            "(3, " +
+            app + ", 6, '/www', 'Web on 6'), (4, " + app +
+            ", 5, '/logs', 'Logs');"
+            "INSERT INTO THybridFavorites (IDHybridFavorite, IDApp, IDLocalFavorite, "
+            "IDRemoteFavorite, NickName) VALUES "
+            "(1, " +
+            app + ", 2, 1, 'Home to web'), (2, " + app +
+            ", 3, 1, 'Sites to web'), "
+            "(3, 80, 2, 1, 'Theirs'), (4, " +
+            app + ", 3, 4, 'Sites to logs');");
     }
 
     std::string localRows()
@@ -105,8 +117,10 @@ TEST(FavoritesSave, SavingUnderTheOldNameRenames)
     renamed.Set("Projects", "/home/me/projects", EOS_Linux);
     EXPECT_EQ(s.local->SaveLocalFavorite("Home", renamed), 2);
     EXPECT_EQ(renamed.IDLocalFavorite, -1) << "the passed record keeps its id";
-    EXPECT_EQ(s.localRows(), "2:Projects:/home/me/projects:3;3:Sites:/Users/me/Sites:2;4:Odd:/srv:7;");
-    EXPECT_EQ(s.raw("SELECT IDApp || ':' || SO || ':' || Url || ':' || NickName FROM TLocalFavorites WHERE IDLocalFavorite=2;"),
+    EXPECT_EQ(s.localRows(),
+              "2:Projects:/home/me/projects:3;3:Sites:/Users/me/Sites:2;4:Odd:/srv:7;");
+    EXPECT_EQ(s.raw("SELECT IDApp || ':' || SO || ':' || Url || ':' || NickName FROM "
+                    "TLocalFavorites WHERE IDLocalFavorite=2;"),
               s.app + ":3:/home/me/projects:Projects");
     EXPECT_EQ(s.raw("SELECT NickName FROM TLocalFavorites WHERE IDLocalFavorite=1;"), "Home")
         << "the other application's favourite of that name";
@@ -114,7 +128,8 @@ TEST(FavoritesSave, SavingUnderTheOldNameRenames)
     RemoteFavorite moved;
     moved.Set("Web (moved)", "/var/www", 9);
     EXPECT_EQ(s.remote->SaveRemoteFavorite("Web", moved), 1);
-    EXPECT_EQ(s.raw("SELECT IDServer || ':' || RemoteFolder || ':' || NickName FROM TRemoteFavorites WHERE IDRemoteFavorite=1;"),
+    EXPECT_EQ(s.raw("SELECT IDServer || ':' || RemoteFolder || ':' || NickName FROM "
+                    "TRemoteFavorites WHERE IDRemoteFavorite=1;"),
               "9:/var/www:Web (moved)");
     EXPECT_EQ(s.remote->GetRemoteFavoriteByServerPath(9, "/var/www").IDRemoteFavorite, 1);
 }
@@ -128,9 +143,11 @@ TEST(FavoritesSave, AnUnknownNameInsertsEvenWhenTheNicknameIsTaken)
     EXPECT_GT(id, 4);
     EXPECT_EQ(twin.IDLocalFavorite, id);
     EXPECT_EQ(s.local->GetLocalFavoritesCount(), 4);
-    EXPECT_EQ(s.local->GetLocalFavoriteByName("Sites").IDLocalFavorite, 3) << "the earlier entry wins";
+    EXPECT_EQ(s.local->GetLocalFavoriteByName("Sites").IDLocalFavorite, 3)
+        << "the earlier entry wins";
     EXPECT_EQ(s.local->GetLocalFavoriteById(id).Url, "/elsewhere");
-    EXPECT_EQ(s.raw("SELECT IDApp || ':' || NickName FROM TLocalFavorites WHERE IDLocalFavorite=" + std::to_string(id) + ";"),
+    EXPECT_EQ(s.raw("SELECT IDApp || ':' || NickName FROM TLocalFavorites WHERE IDLocalFavorite=" +
+                    std::to_string(id) + ";"),
               s.app + ":Sites");
 
     HybridFavorite pair;
@@ -143,9 +160,12 @@ TEST(FavoritesSave, AnUnknownNameInsertsEvenWhenTheNicknameIsTaken)
 TEST(FavoritesSave, FailedWritesChangeNothing)
 {
     FavoriteStore s;
-    s.raw("CREATE TRIGGER NoLocalWrites BEFORE UPDATE ON TLocalFavorites BEGIN SELECT RAISE(ABORT, 'no'); END;"
-          "CREATE TRIGGER NoLocalInserts BEFORE INSERT ON TLocalFavorites BEGIN SELECT RAISE(ABORT, 'no'); END;"
-          "CREATE TRIGGER NoLocalDeletes BEFORE DELETE ON TLocalFavorites BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    s.raw("CREATE TRIGGER NoLocalWrites BEFORE UPDATE ON TLocalFavorites BEGIN SELECT RAISE(ABORT, "
+          "'no'); END;"
+          "CREATE TRIGGER NoLocalInserts BEFORE INSERT ON TLocalFavorites BEGIN SELECT "
+          "RAISE(ABORT, 'no'); END;"
+          "CREATE TRIGGER NoLocalDeletes BEFORE DELETE ON TLocalFavorites BEGIN SELECT "
+          "RAISE(ABORT, 'no'); END;");
     const std::string before = s.localRows();
     LocalFavorite f;
     f.Set("Renamed", "/x", EOS_Linux);
@@ -170,8 +190,10 @@ TEST(FavoritesDelete, ByNameThenTheHooksCleanUp)
     EXPECT_EQ(s.raw("SELECT group_concat(IDHybridFavorite) FROM THybridFavorites;"), "1,3");
 
     // The hook reads again: a row written meanwhile by another object shows.
-    s.raw("INSERT INTO THybridFavorites (IDHybridFavorite, IDApp, IDLocalFavorite, IDRemoteFavorite, NickName) "
-          "VALUES (9, " + s.app + ", 2, 3, 'Home to 6');");
+    s.raw("INSERT INTO THybridFavorites (IDHybridFavorite, IDApp, IDLocalFavorite, "
+          "IDRemoteFavorite, NickName) "
+          "VALUES (9, " +
+          s.app + ", 2, 3, 'Home to 6');");
     EXPECT_TRUE(s.hybrid->OnDeleteRemoteFav(1));
     EXPECT_EQ(s.hybridIds(), "9,");
     EXPECT_EQ(s.raw("SELECT group_concat(IDHybridFavorite) FROM THybridFavorites;"), "3,9")

@@ -1,5 +1,4 @@
 #include "GlobalsKeyFile.h"
-
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +31,9 @@ size_t entries(const std::string& folder)
 bool isKey(const std::string& key)
 {
     return key.size() == 99 &&
-           key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos;
+           key.find_first_not_of(
+               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") ==
+               std::string::npos;
 }
 
 TEST(GlobalsKeyFile, CreatesAPrivateKeyFileOnceAndReadsItAfterwards)
@@ -89,7 +90,7 @@ TEST(GlobalsKeyFile, RefusesWhatIsNotAKey)
         std::string key = "stale";
         EXPECT_FALSE(GlobalsKeyFile::LoadOrCreate(dir.file(name), key));
         EXPECT_EQ(key, "");
-        EXPECT_EQ(qvtest::readFile(dir.file(name)), content);  // never replaced
+        EXPECT_EQ(qvtest::readFile(dir.file(name)), content); // never replaced
     }
     std::string key = "stale";
     EXPECT_FALSE(GlobalsKeyFile::LoadOrCreate(dir.file("plainfile/sub/SharedSettings.key"), key));
@@ -125,7 +126,7 @@ TEST(GlobalsKeyFile, DefaultPathFollowsTheConfigurationFolder)
     setenv("HOME", "/home/someone", 1);
     setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
     const std::string withXdg = GlobalsKeyFile::DefaultPath();
-    setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
+    setenv("XDG_CONFIG_HOME", "relative/config", 1); // not absolute: ignored
     const std::string withRelative = GlobalsKeyFile::DefaultPath();
     unsetenv("XDG_CONFIG_HOME");
     const std::string withoutXdg = GlobalsKeyFile::DefaultPath();

@@ -1,7 +1,6 @@
 // The editor languages: look-ups by name and file name, the display order,
 // the extensions, and the style slots of each language.
 #include "LanguagesInfo.h"
-
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -31,7 +30,8 @@ struct LanguageStore : FreshStore {
         std::string sql = "DELETE FROM TEditorLangs;";
         for (const auto& [id, patterns, pos, name] : rows)
             sql += "INSERT INTO TEditorLangs (IDLang, LangName, FilePattern, DisplayPos) VALUES (" +
-                   std::to_string(id) + ", '" + name + "', '" + patterns + "', " + std::to_string(pos) + ");";
+                   std::to_string(id) + ", '" + name + "', '" + patterns + "', " +
+                   std::to_string(pos) + ");";
         raw(sql);
     }
 
@@ -88,21 +88,21 @@ TEST(LanguagesInfoExtensions, FileNamesMatchPatternsInIdOrderWithTheLastWildcard
         int lang;
     };
     const Case cases[] = {
-        {"index.HTM", 2},       // "*.htm", any case; the lower id wins over 4 and 8
+        {"index.HTM", 2}, // "*.htm", any case; the lower id wins over 4 and 8
         {"page.html", 2},
-        {"index.css", 4},       // "index.*"
+        {"index.css", 4}, // "index.*"
         {"INDEX.PHP", 4},
-        {"main.css", 8},        // "*.Css" in any case
-        {"main.php", 7},        // no pattern: the last wildcard language
+        {"main.css", 8}, // "*.Css" in any case
+        {"main.php", 7}, // no pattern: the last wildcard language
         {"notes.txt", 7},
-        {"makefile", 3},        // a pattern equal to the whole name
+        {"makefile", 3}, // a pattern equal to the whole name
         {"Makefile.am", 7},
-        {"index", 4},           // no "." : the name followed by ".*"
-        {"LICENSE", 5},         // no "." : the pattern "*."
+        {"index", 4},   // no "." : the name followed by ".*"
+        {"LICENSE", 5}, // no "." : the pattern "*."
         {"index.php", 4},
-        {"site/index.php", 7},  // compared whole: folders do not match "index.*"
-        {"site/page.html", 2},  // but the extension still does
-        {"", 3},                // the empty pattern between ";;"
+        {"site/index.php", 7}, // compared whole: folders do not match "index.*"
+        {"site/page.html", 2}, // but the extension still does
+        {"", 3},               // the empty pattern between ";;"
         {"archive.tar.gz", 7},
         {"x.y", 6},
     };
@@ -114,8 +114,8 @@ TEST(LanguagesInfoExtensions, WithoutWildcardLanguagesAnUnknownFileHasNone)
 {
     struct Scenario {
         std::vector<std::tuple<int, std::string, int, std::string>> langs;
-        int index;  // language of index.HTM
-        int notes;  // language of notes.txt
+        int index; // language of index.HTM
+        int notes; // language of notes.txt
     };
     const Scenario scenarios[] = {
         {{{1, "*.*", -1, "A"}, {2, "*.html;*.htm", -1, "H"}, {3, ".*", -1, "B"}}, 2, 3},
@@ -159,7 +159,8 @@ TEST(LanguagesInfoWrite, UpdatesExistingLanguagesOnly)
     extra.LangName = "Nowhere";
     map[40] = extra;
     s.languages->SetLanguagesInfoMap(map);
-    EXPECT_EQ(s.raw("SELECT LangName || ':' || FilePattern || ':' || Lexer FROM TEditorLangs WHERE IDLang=2;"),
+    EXPECT_EQ(s.raw("SELECT LangName || ':' || FilePattern || ':' || Lexer FROM TEditorLangs WHERE "
+                    "IDLang=2;"),
               "CSS 'three':*.css;*.scss:38");
     EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TEditorLangs;"), "5");
     EXPECT_EQ(s.languages->GetLangIdByExtension("site.SCSS"), 2);
@@ -170,7 +171,8 @@ TEST(LanguagesStylesRead, SlotsOfOneLanguageWithDefaultsElsewhere)
     LanguageStore s;
     // Rows outside the 128 slots have nowhere to go.
     s.raw("INSERT INTO TEditorStyles (IDLang, StyleIndex, IDType, Words, Description) VALUES "
-          "(3, 127, 4, 5, 'Last'), (3, 128, 9, 9, 'Beyond'), (3, -1, 9, 9, 'Before'), (3, 100000, 9, 9, 'Far');");
+          "(3, 127, 4, 5, 'Last'), (3, 128, 9, 9, 'Beyond'), (3, -1, 9, 9, 'Before'), (3, 100000, "
+          "9, 9, 'Far');");
     size_t count = 7;
     const SStyleInfo* slots = s.styles->GetLanguageStyles(3, count);
     ASSERT_NE(slots, nullptr);

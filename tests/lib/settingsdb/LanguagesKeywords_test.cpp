@@ -1,7 +1,6 @@
 // Keyword sets and auto-completion data per editor language: reading, single
 // changes, and the cascades that remove a key with its parameters and values.
 #include "LanguagesKeywords.h"
-
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -40,7 +39,8 @@ TEST(KeywordsRead, SetsComeSortedWithoutDuplicates)
 {
     KeywordStore s;
     // A duplicate word and words that sort before the seed's.
-    s.raw("INSERT INTO TEditorKeywordsValues (IDKey, Value) VALUES (4, 'while'), (4, 'async'), (4, 'Zeta');");
+    s.raw("INSERT INTO TEditorKeywordsValues (IDKey, Value) VALUES (4, 'while'), (4, 'async'), (4, "
+          "'Zeta');");
     const LanguageKeywords* js = s.keywords->GetLanguageKeywords(kJs);
     ASSERT_NE(js, nullptr);
     EXPECT_EQ(js->GetIDLang(), kJs);
@@ -123,7 +123,7 @@ TEST(KeywordsWords, AddAndRemoveWriteOneRowEach)
 TEST(KeywordsWords, ASetWithoutWordsStillTakesWords)
 {
     KeywordStore s;
-    s.raw("DELETE FROM TEditorKeywordsValues WHERE IDKey=3;");  // every CSS word
+    s.raw("DELETE FROM TEditorKeywordsValues WHERE IDKey=3;"); // every CSS word
     LanguageKeywords* css = s.lang(kCss);
     ASSERT_NE(css, nullptr);
     std::string text = "stale";
@@ -146,7 +146,8 @@ TEST(KeywordsAutoCompletion, AddingKeysParametersAndValues)
     EXPECT_TRUE(html->AddAutoCompKey("video", false));
     const int video = html->GetAutoKeyId("video");
     EXPECT_GT(video, 5);
-    EXPECT_EQ(s.raw("SELECT IDLang || ':' || AutoKeyValue || ':' || SelfClosed FROM TEditorAutoKeywords WHERE IDAutoKey=" +
+    EXPECT_EQ(s.raw("SELECT IDLang || ':' || AutoKeyValue || ':' || SelfClosed FROM "
+                    "TEditorAutoKeywords WHERE IDAutoKey=" +
                     std::to_string(video) + ";"),
               "1:video:0");
     EXPECT_FALSE(html->AddAutoCompParam("audio", "src"));
@@ -161,9 +162,10 @@ TEST(KeywordsAutoCompletion, AddingKeysParametersAndValues)
     ASSERT_TRUE(html->GetAutoCompValues("video", "preload", text));
     EXPECT_EQ(text, "none auto");
     const int preload = html->GetAutoParamId(video, "preload");
-    EXPECT_EQ(s.raw("SELECT group_concat(Value) FROM TEditorAutoValues WHERE IDLang=1 AND IDAutoKey=" +
-                    std::to_string(video) + " AND IDParam=" + std::to_string(preload) + ";"),
-              "none,auto");
+    EXPECT_EQ(
+        s.raw("SELECT group_concat(Value) FROM TEditorAutoValues WHERE IDLang=1 AND IDAutoKey=" +
+              std::to_string(video) + " AND IDParam=" + std::to_string(preload) + ";"),
+        "none,auto");
 }
 
 TEST(KeywordsAutoCompletion, RemovingAKeyTakesItsValuesAndParametersAlong)
@@ -227,7 +229,8 @@ TEST(KeywordsAutoCompletion, FailedDeleteLeavesMemoryAsItWas)
     KeywordStore s;
     LanguageKeywords* html = s.lang(kHtml);
     ASSERT_NE(html, nullptr);
-    s.raw("CREATE TRIGGER KeepKeys BEFORE DELETE ON TEditorAutoKeywords BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    s.raw("CREATE TRIGGER KeepKeys BEFORE DELETE ON TEditorAutoKeywords BEGIN SELECT RAISE(ABORT, "
+          "'kept'); END;");
     // Values and parameters go; the key itself stays, in memory and in the table.
     EXPECT_FALSE(html->RemoveAutoCompKey("a"));
     EXPECT_EQ(html->GetAutoKeyId("a"), 1);

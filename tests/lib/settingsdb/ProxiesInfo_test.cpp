@@ -2,7 +2,6 @@
 // the whole-list write-back with its ids and rollback, the encrypted
 // password, and the address texts.
 #include "ProxiesInfo.h"
-
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -27,7 +26,8 @@ struct ProxyStore : FreshStore {
 
     std::string stored()
     {
-        return raw("SELECT group_concat(x, ';') FROM (SELECT IDProxy || ':' || IDApp || ':' || ProxyName AS x "
+        return raw("SELECT group_concat(x, ';') FROM (SELECT IDProxy || ':' || IDApp || ':' || "
+                   "ProxyName AS x "
                    "FROM TProxies ORDER BY IDProxy);");
     }
 
@@ -35,7 +35,8 @@ struct ProxyStore : FreshStore {
     std::string app;
 };
 
-ProxyInfo proxy(const std::string& name, const std::string& host = "proxy.example.org", int port = 3128)
+ProxyInfo proxy(const std::string& name, const std::string& host = "proxy.example.org",
+                int port = 3128)
 {
     ProxyInfo p;
     p.SetProxy(name, host, "", "", port);
@@ -44,7 +45,8 @@ ProxyInfo proxy(const std::string& name, const std::string& host = "proxy.exampl
 
 const ProxyInfo* find(const ProxiesList& list, int id)
 {
-    const auto it = std::find_if(list.begin(), list.end(), [id](const ProxyInfo& p) { return p.IDProxy == id; });
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [id](const ProxyInfo& p) { return p.IDProxy == id; });
     return it == list.end() ? nullptr : &*it;
 }
 
@@ -54,16 +56,21 @@ TEST(ProxiesSharing, OwnerValueDecidesWhatIsSeenAndManaged)
         int shares;
         bool seen;
     };
-    const Case cases[] = {{4, true}, {64, true}, {0x44, true}, {0x66, true}, {0, false},
-                          {1, false}, {2, false}, {32, false}, {0x22, false}};
+    const Case cases[] = {{4, true},  {64, true}, {0x44, true}, {0x66, true}, {0, false},
+                          {1, false}, {2, false}, {32, false},  {0x22, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("UsesCommonProxies " + std::to_string(c.shares));
         ProxyStore s;
-        s.raw("INSERT INTO TApplications (IDApp, AppName, UsesCommonProxies) VALUES (50, 'Other', " +
-              std::to_string(c.shares) + ");"
-              "INSERT INTO TProxies (IDProxy, IDApp, ProxyName, ProxyUrl, ProxyPort) VALUES "
-              "(20, 50, 'Theirs', 'their.host', 8080), (21, " + s.app + ", 'Mine', 'my.host', 3128), "
-              "(22, 51, 'Nobody''s', 'orphan.host', 7), (23, 50, 'Theirs too', 'their.other', 8081);");
+        s.raw(
+            "INSERT INTO TApplications (IDApp, AppName, UsesCommonProxies) VALUES (50, 'Other', " +
+            std::to_string(c.shares) +
+            ");"
+            "INSERT INTO TProxies (IDProxy, IDApp, ProxyName, ProxyUrl, ProxyPort) VALUES "
+            "(20, 50, 'Theirs', 'their.host', 8080), (21, " +
+            s.app +
+            ", 'Mine', 'my.host', 3128), "
+            "(22, 51, 'Nobody''s', 'orphan.host', 7), (23, 50, 'Theirs too', 'their.other', "
+            "8081);");
         ProxiesList list = s.proxies->GetProxies();
         EXPECT_EQ(find(list, 20) != nullptr, c.seen);
         EXPECT_NE(find(list, 21), nullptr);
@@ -72,7 +79,8 @@ TEST(ProxiesSharing, OwnerValueDecidesWhatIsSeenAndManaged)
         // Rewrite everything seen, keep 20, drop 23.
         for (ProxyInfo& p : list)
             p.ProxyPort = 1;
-        list.erase(std::remove_if(list.begin(), list.end(), [](const ProxyInfo& p) { return p.IDProxy == 23; }),
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const ProxyInfo& p) { return p.IDProxy == 23; }),
                    list.end());
         ASSERT_TRUE(s.proxies->SetProxyList(list));
         if (c.seen) {
@@ -80,7 +88,8 @@ TEST(ProxiesSharing, OwnerValueDecidesWhatIsSeenAndManaged)
             EXPECT_EQ(s.stored(), "20:" + s.app + ":Theirs;21:" + s.app + ":Mine;22:51:Nobody's");
             EXPECT_EQ(s.raw("SELECT ProxyPort FROM TProxies WHERE IDProxy=20;"), "1");
         } else {
-            EXPECT_EQ(s.stored(), "20:50:Theirs;21:" + s.app + ":Mine;22:51:Nobody's;23:50:Theirs too");
+            EXPECT_EQ(s.stored(),
+                      "20:50:Theirs;21:" + s.app + ":Mine;22:51:Nobody's;23:50:Theirs too");
             EXPECT_EQ(s.raw("SELECT ProxyPort FROM TProxies WHERE IDProxy=20;"), "8080");
         }
         EXPECT_EQ(s.raw("SELECT ProxyPort FROM TProxies WHERE IDProxy=22;"), "7") << "untouched";
@@ -122,10 +131,10 @@ TEST(ProxiesWrite, AFailingStatementRollsEverythingBack)
           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 
     ProxiesList list = s.proxies->GetProxies();
-    list.erase(list.begin());              // deletes A
-    list[0].ProxyName = "B renamed";       // updates B
-    list.push_back(proxy("good"));         // inserted first
-    list.push_back(proxy("bad"));          // fails
+    list.erase(list.begin());        // deletes A
+    list[0].ProxyName = "B renamed"; // updates B
+    list.push_back(proxy("good"));   // inserted first
+    list.push_back(proxy("bad"));    // fails
     EXPECT_FALSE(s.proxies->SetProxyList(list));
     EXPECT_EQ(s.stored(), before);
     const ProxiesList after = s.proxies->GetProxies();
@@ -147,7 +156,8 @@ TEST(ProxiesWrite, PasswordIsStoredEncryptedAndReadPlain)
     const std::string stored = s.raw("SELECT ProxyPass FROM TProxies WHERE IDProxy=1;");
     EXPECT_FALSE(stored.empty());
     EXPECT_EQ(stored.find("s3cr3t"), std::string::npos);
-    EXPECT_EQ(s.raw("SELECT ProxyUser || ':' || ProxyUrl || ':' || ProxyPort FROM TProxies;"), "jo:gate.example.org:8080");
+    EXPECT_EQ(s.raw("SELECT ProxyUser || ':' || ProxyUrl || ':' || ProxyPort FROM TProxies;"),
+              "jo:gate.example.org:8080");
 
     ProxiesInfo reader;
     reader.OpenDB(s.db, s.helper.GetAppID());
@@ -179,7 +189,8 @@ TEST(ProxiesAddress, CredentialsArePercentEncoded)
         {"jo", "pw", 3128, false, "proxy.example.org:3128/"},
         {"", "pw", 3128, true, "proxy.example.org:3128/"},
         {"jo", "pw", 0, true, "jo:pw@proxy.example.org:0/"},
-        {"jo@home", "p@ss:w/rd%", 8080, true, "jo%40home:p%40ss%3Aw%2Frd%25@proxy.example.org:8080/"},
+        {"jo@home", "p@ss:w/rd%", 8080, true,
+         "jo%40home:p%40ss%3Aw%2Frd%25@proxy.example.org:8080/"},
         {"a.b-c_d~", "", 1, true, "a.b-c_d~:@proxy.example.org:1/"},
         {"\xc3\xa9", "sp ace", 2, true, "%C3%A9:sp%20ace@proxy.example.org:2/"},
     };

@@ -1,7 +1,6 @@
 // Recent files (with the credentials of remote addresses kept out), file
 // templates and window positions of each application.
 #include "RecentFiles.h"
-
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -30,7 +29,8 @@ struct RecordStore : FreshStore {
     {
         std::string out;
         for (const RecentFile& f : files->GetRecentFiles())
-            out += std::to_string(f.IDRecent) + ":" + f.ToShow + ":" + f.ToOpen + ":" + std::to_string(f.IsRemote) + ";";
+            out += std::to_string(f.IDRecent) + ":" + f.ToShow + ":" + f.ToOpen + ":" +
+                   std::to_string(f.IsRemote) + ";";
         return out;
     }
 
@@ -52,10 +52,13 @@ TEST(RecentFileCredentials, RemoteAddressesLoseEverythingUpToTheLastAtOfTheirAut
         {"ftp://user:p@ss@word@example.org/www/a@b.html", 1, "ftp://example.org/www/a@b.html"},
         {"sftp://user@example.org:2222/home/me/x.php", 3, "sftp://example.org:2222/home/me/x.php"},
         {"ftp://user:p@ss@example.org", 1, "ftp://example.org"},
-        {"ftp://example.org/mail/me@example.org.txt", 1, "ftp://example.org/mail/me@example.org.txt"},
+        {"ftp://example.org/mail/me@example.org.txt", 1,
+         "ftp://example.org/mail/me@example.org.txt"},
         {"user:p@ss@example.org/www/x.html", 1, "example.org/www/x.html"},
-        {"ftp://user:secret@example.org/www/index.html", 0, "ftp://user:secret@example.org/www/index.html"},
-        {"ftp://user:secret@example.org/www/index.html", -1, "ftp://user:secret@example.org/www/index.html"},
+        {"ftp://user:secret@example.org/www/index.html", 0,
+         "ftp://user:secret@example.org/www/index.html"},
+        {"ftp://user:secret@example.org/www/index.html", -1,
+         "ftp://user:secret@example.org/www/index.html"},
         {"/home/me/a@b.html", 1, "/home/me/a@b.html"},
         {"", 1, ""},
     };
@@ -81,13 +84,17 @@ TEST(RecentFilesSave, CredentialsNeverReachTheFile)
     ASSERT_GT(id, 0);
     EXPECT_EQ(f.IDRecent, id);
     EXPECT_EQ(s.raw("SELECT ToOpen FROM TRecentFiles;"), "ftp://example.org/www/index.html");
-    EXPECT_EQ(s.fileList(), std::to_string(id) + ":index.html on example.org:ftp://example.org/www/index.html:1;");
+    EXPECT_EQ(s.fileList(), std::to_string(id) +
+                                ":index.html on example.org:ftp://example.org/www/index.html:1;");
 
     // Saving it again updates the row in place.
     f.ToOpen = "sftp://jo:w0rd@example.org/www/index.html";
     EXPECT_EQ(s.files->SaveRecentFile(f), id);
-    EXPECT_EQ(s.raw("SELECT group_concat(ToOpen) FROM TRecentFiles;"), "sftp://example.org/www/index.html");
-    EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TRecentFiles WHERE ToOpen LIKE '%w0rd%' OR ToShow LIKE '%w0rd%';"), "0");
+    EXPECT_EQ(s.raw("SELECT group_concat(ToOpen) FROM TRecentFiles;"),
+              "sftp://example.org/www/index.html");
+    EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TRecentFiles WHERE ToOpen LIKE '%w0rd%' OR ToShow LIKE "
+                    "'%w0rd%';"),
+              "0");
 
     // Rows written earlier with credentials are read without them.
     s.raw("INSERT INTO TRecentFiles (IDApp, ToShow, ToOpen, IsRemote) VALUES (" + s.app +
@@ -101,7 +108,9 @@ TEST(RecentFilesSave, OrderOfIdsOldestFirstAndOtherApplicationsApart)
 {
     RecordStore s;
     s.raw("INSERT INTO TRecentFiles (IDRecent, IDApp, ToShow, ToOpen, IsRemote) VALUES "
-          "(7, " + s.app + ", 'b', '/b', 0), (3, 90, 'theirs', '/t', 0), (5, " + s.app + ", 'a', '/a', -1);");
+          "(7, " +
+          s.app + ", 'b', '/b', 0), (3, 90, 'theirs', '/t', 0), (5, " + s.app +
+          ", 'a', '/a', -1);");
     EXPECT_EQ(s.fileList(), "5:a:/a:-1;7:b:/b:0;");
     EXPECT_EQ(s.files->GetRecentFileById(3).IDRecent, -1);
     RecentFile c;
@@ -126,7 +135,8 @@ TEST(RecentFilesSave, OrderOfIdsOldestFirstAndOtherApplicationsApart)
 TEST(TemplatesRecords, AFreshRecordAlwaysInsertsAKnownIdUpdates)
 {
     RecordStore s;
-    s.raw("INSERT INTO TTemplates (IDTemplate, IDApp, TemplateName, Description, Code, CodeType) VALUES "
+    s.raw("INSERT INTO TTemplates (IDTemplate, IDApp, TemplateName, Description, Code, CodeType) "
+          "VALUES "
           "(4, 90, 'Theirs', 'd', 'c', 2);");
     TemplateInfo t;
     t.Set("Header", "Page header", "<header></header>", EDT_TEXT);
@@ -141,16 +151,18 @@ TEST(TemplatesRecords, AFreshRecordAlwaysInsertsAKnownIdUpdates)
     twin.Code = "<h2 class='x'></h2>";
     twin.CodeType = EDT_INTEGER;
     EXPECT_EQ(s.templates->SaveTemplateInfo(twin), second);
-    EXPECT_EQ(s.raw("SELECT IDApp || ':' || Code || ':' || CodeType FROM TTemplates WHERE IDTemplate=" +
-                    std::to_string(second) + ";"),
-              s.app + ":<h2 class='x'></h2>:0");
+    EXPECT_EQ(
+        s.raw("SELECT IDApp || ':' || Code || ':' || CodeType FROM TTemplates WHERE IDTemplate=" +
+              std::to_string(second) + ";"),
+        s.app + ":<h2 class='x'></h2>:0");
     EXPECT_EQ(s.templates->GetTemplateInfoById(second).Code, "<h2 class='x'></h2>");
     EXPECT_EQ(s.templates->GetTemplateInfoById(4).IDTemplate, -1);
 
     EXPECT_TRUE(s.templates->DeleteTemplateInfo(first));
     EXPECT_FALSE(s.templates->DeleteTemplateInfo(first));
     EXPECT_FALSE(s.templates->DeleteTemplateInfo(4));
-    EXPECT_EQ(s.raw("SELECT group_concat(IDTemplate) FROM TTemplates;"), "4," + std::to_string(second));
+    EXPECT_EQ(s.raw("SELECT group_concat(IDTemplate) FROM TTemplates;"),
+              "4," + std::to_string(second));
 
     TemplatesInfo reader;
     reader.OpenDB(s.db, s.helper.GetAppID());
@@ -163,7 +175,9 @@ TEST(WindowsRecords, OneEntryPerWindowIdentifier)
 {
     RecordStore s;
     s.raw("INSERT INTO tWindows (IDWin, IDApp, wxID, topPos, leftPos, width, height) VALUES "
-          "(1, " + s.app + ", 100, 1, 2, 3, 4), (2, 90, 100, 9, 9, 9, 9), (3, " + s.app + ", 100, 5, 6, 7, 8);");
+          "(1, " +
+          s.app + ", 100, 1, 2, 3, 4), (2, 90, 100, 9, 9, 9, 9), (3, " + s.app +
+          ", 100, 5, 6, 7, 8);");
     WindowInfo* stored = s.windows->GetWindowInfoByWinId(100);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->IDWin, 3) << "the later row of one identifier wins";
@@ -175,7 +189,8 @@ TEST(WindowsRecords, OneEntryPerWindowIdentifier)
     EXPECT_TRUE(s.windows->SaveWindowInfo(main));
     EXPECT_EQ(main.IDWin, -1) << "an update leaves the record's row id";
     EXPECT_EQ(stored->height, 600) << "the cached entry follows";
-    EXPECT_EQ(s.raw("SELECT topPos || ',' || leftPos || ',' || width || ',' || height FROM tWindows WHERE IDWin=3;"),
+    EXPECT_EQ(s.raw("SELECT topPos || ',' || leftPos || ',' || width || ',' || height FROM "
+                    "tWindows WHERE IDWin=3;"),
               "10,20,800,600");
     EXPECT_EQ(s.raw("SELECT width FROM tWindows WHERE IDWin=2;"), "9");
 

@@ -1,5 +1,4 @@
 #include "RecentProjects.h"
-
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -50,14 +49,16 @@ TEST(RecentProjects, SavingAKnownPathUpdatesInPlaceANewPathAppends)
     again.Set("One renamed", "/p/one.qv");
     EXPECT_EQ(s.recent->SaveRecentProject(again), first);
     EXPECT_EQ(again.IDProject, first);
-    EXPECT_EQ(s.listed(), std::to_string(first) + ":One renamed:/p/one.qv;" + std::to_string(second) + ":Two:/p/two.qv;");
+    EXPECT_EQ(s.listed(), std::to_string(first) + ":One renamed:/p/one.qv;" +
+                              std::to_string(second) + ":Two:/p/two.qv;");
 
     // Letter case counts in paths.
     const int third = s.save("ONE", "/p/ONE.qv");
     EXPECT_GT(third, second);
     EXPECT_EQ(s.recent->GetRecentProjectsCount(), 3);
 
-    EXPECT_EQ(s.raw("SELECT group_concat(x, ';') FROM (SELECT IDApp || ':' || ProjectName AS x FROM TRecentProjects "
+    EXPECT_EQ(s.raw("SELECT group_concat(x, ';') FROM (SELECT IDApp || ':' || ProjectName AS x "
+                    "FROM TRecentProjects "
                     "ORDER BY IDProject);"),
               s.app + ":One renamed;" + s.app + ":Two;" + s.app + ":ONE");
 }
@@ -65,11 +66,14 @@ TEST(RecentProjects, SavingAKnownPathUpdatesInPlaceANewPathAppends)
 TEST(RecentProjects, ReadsOnlyThisApplicationsRowsInIdOrder)
 {
     RecentStore s;
-    s.raw("INSERT INTO TRecentProjects (IDProject, IDApp, ProjectName, ProjectPath) VALUES (9, " + s.app +
+    s.raw("INSERT INTO TRecentProjects (IDProject, IDApp, ProjectName, ProjectPath) VALUES (9, " +
+          s.app +
           ", 'Nine', '/9');"
-          "INSERT INTO TRecentProjects (IDProject, IDApp, ProjectName, ProjectPath) VALUES (4, " + s.app +
+          "INSERT INTO TRecentProjects (IDProject, IDApp, ProjectName, ProjectPath) VALUES (4, " +
+          s.app +
           ", 'Four', '/4');"
-          "INSERT INTO TRecentProjects (IDProject, IDApp, ProjectName, ProjectPath) VALUES (6, 999, 'Foreign', '/6');");
+          "INSERT INTO TRecentProjects (IDProject, IDApp, ProjectName, ProjectPath) VALUES (6, "
+          "999, 'Foreign', '/6');");
     EXPECT_EQ(s.listed(), "4:Four:/4;9:Nine:/9;");
     const RecentProject p = s.recent->GetRecentProjectById(9);
     EXPECT_EQ(p.ProjectName, "Nine");
@@ -87,10 +91,13 @@ TEST(RecentProjects, DeleteOldestRemovesTheFirstSaved)
     const int first = s.save("One", "/1");
     const int second = s.save("Two", "/2");
     const int third = s.save("Three", "/3");
-    s.save("One again", "/1");  // later use does not make it newer
+    s.save("One again", "/1"); // later use does not make it newer
     EXPECT_TRUE(s.recent->DeleteOldest());
-    EXPECT_EQ(s.listed(), std::to_string(second) + ":Two:/2;" + std::to_string(third) + ":Three:/3;");
-    EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TRecentProjects WHERE IDProject=" + std::to_string(first) + ";"), "0");
+    EXPECT_EQ(s.listed(),
+              std::to_string(second) + ":Two:/2;" + std::to_string(third) + ":Three:/3;");
+    EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TRecentProjects WHERE IDProject=" +
+                    std::to_string(first) + ";"),
+              "0");
 
     EXPECT_FALSE(s.recent->DeleteRecentProject(first));
     EXPECT_TRUE(s.recent->DeleteRecentProject(third));
@@ -101,9 +108,12 @@ TEST(RecentProjects, FailedWritesChangeNothing)
 {
     RecentStore s;
     const int first = s.save("One", "/1");
-    s.raw("CREATE TRIGGER noins BEFORE INSERT ON TRecentProjects BEGIN SELECT RAISE(ABORT, 'no'); END;"
-          "CREATE TRIGGER noupd BEFORE UPDATE ON TRecentProjects BEGIN SELECT RAISE(ABORT, 'no'); END;"
-          "CREATE TRIGGER nodel BEFORE DELETE ON TRecentProjects BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    s.raw("CREATE TRIGGER noins BEFORE INSERT ON TRecentProjects BEGIN SELECT RAISE(ABORT, 'no'); "
+          "END;"
+          "CREATE TRIGGER noupd BEFORE UPDATE ON TRecentProjects BEGIN SELECT RAISE(ABORT, 'no'); "
+          "END;"
+          "CREATE TRIGGER nodel BEFORE DELETE ON TRecentProjects BEGIN SELECT RAISE(ABORT, 'no'); "
+          "END;");
     const std::string before = s.listed();
 
     RecentProject fresh;

@@ -1,7 +1,5 @@
-#include "ServersInfo.h"
-
 #include "CppSQLite3.h"
-
+#include "ServersInfo.h"
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -90,7 +88,8 @@ TEST(ServersInfoIds, FirstIsOneThenLargestPlusOne)
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].IDServer, 1);
     EXPECT_EQ(written[1].IDServer, 2);
-    EXPECT_EQ(s.raw("SELECT IDServer || ':' || IDApp || ':' || ServerName FROM TServers ORDER BY IDServer;"),
+    EXPECT_EQ(s.raw("SELECT IDServer || ':' || IDApp || ':' || ServerName FROM TServers ORDER BY "
+                    "IDServer;"),
               "1:" + s.app + ":A (Quorvel)\n2:" + s.app + ":B");
 
     // Lower free ids are not reused.
@@ -100,22 +99,26 @@ TEST(ServersInfoIds, FirstIsOneThenLargestPlusOne)
     list.erase(list.begin());
     list.push_back(named("C"));
     ASSERT_TRUE(s.servers->SetServerList(list));
-    EXPECT_EQ(s.raw("SELECT group_concat(IDServer) FROM (SELECT IDServer FROM TServers ORDER BY IDServer);"), "2,10,11");
+    EXPECT_EQ(s.raw("SELECT group_concat(IDServer) FROM (SELECT IDServer FROM TServers ORDER BY "
+                    "IDServer);"),
+              "2,10,11");
     EXPECT_EQ(s.servers->GetServerByName("C").IDServer, 11);
 }
 
 TEST(ServersInfoColumns, CurlSwitchesReadsAsOneAndIsWrittenBackAsOne)
 {
     ServerStore s;
-    s.raw("INSERT INTO TServers (IDServer, IDApp, ServerName, CurlSwitches, PassiveMode) VALUES (4, " + s.app +
-          ", 'S', 6, 3);");
+    s.raw("INSERT INTO TServers (IDServer, IDApp, ServerName, CurlSwitches, PassiveMode) VALUES "
+          "(4, " +
+          s.app + ", 'S', 6, 3);");
     const ServersList list = s.servers->GetServerList(true);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].CurlSwitches, 1);
     EXPECT_TRUE(list[0].PassiveMode);
     EXPECT_FALSE(list[0].IsForeign);
     ASSERT_TRUE(s.servers->SetServerList(list));
-    EXPECT_EQ(s.raw("SELECT CurlSwitches || ':' || PassiveMode FROM TServers WHERE IDServer=4;"), "1:1");
+    EXPECT_EQ(s.raw("SELECT CurlSwitches || ':' || PassiveMode FROM TServers WHERE IDServer=4;"),
+              "1:1");
 }
 
 TEST(ServersInfoSharing, OwnerValueDecidesListingMarkerAndWriteBack)
@@ -125,15 +128,19 @@ TEST(ServersInfoSharing, OwnerValueDecidesListingMarkerAndWriteBack)
         bool listed;
         bool foreign;
     };
-    const Case cases[] = {{4, true, true}, {5, true, false}, {1, false, false}, {2, false, false},
-                          {0x40, true, true}, {0x66, true, false}};
+    const Case cases[] = {{4, true, true},   {5, true, false},   {1, false, false},
+                          {2, false, false}, {0x40, true, true}, {0x66, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("UsesCommonServers " + std::to_string(c.shares));
         ServerStore s;
-        s.raw("INSERT INTO TApplications (IDApp, AppName, UsesCommonServers) VALUES (50, 'Other', " +
-              std::to_string(c.shares) + ");"
-              "INSERT INTO TServers (IDServer, IDApp, ServerName, Url) VALUES (20, 50, 'Theirs', 'u');"
-              "INSERT INTO TServers (IDServer, IDApp, ServerName, Url) VALUES (21, " + s.app + ", 'Mine', 'm');");
+        s.raw(
+            "INSERT INTO TApplications (IDApp, AppName, UsesCommonServers) VALUES (50, 'Other', " +
+            std::to_string(c.shares) +
+            ");"
+            "INSERT INTO TServers (IDServer, IDApp, ServerName, Url) VALUES (20, 50, 'Theirs', "
+            "'u');"
+            "INSERT INTO TServers (IDServer, IDApp, ServerName, Url) VALUES (21, " +
+            s.app + ", 'Mine', 'm');");
 
         ServersList list = s.servers->GetServerList(true);
         const ServerInfo* theirs = find(list, 20);
@@ -154,7 +161,8 @@ TEST(ServersInfoSharing, OwnerValueDecidesListingMarkerAndWriteBack)
         EXPECT_EQ(s.raw("SELECT Url FROM TServers WHERE IDServer=21;"), "rewritten");
 
         // Removing it from the list deletes it; a row the list never held stays.
-        list.erase(std::remove_if(list.begin(), list.end(), [](const ServerInfo& r) { return r.IDServer == 20; }),
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const ServerInfo& r) { return r.IDServer == 20; }),
                    list.end());
         ASSERT_TRUE(s.servers->SetServerList(list));
         EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TServers WHERE IDServer=20;"), c.listed ? "0" : "1");
@@ -169,7 +177,9 @@ TEST(ServersInfoWrite, RemovingOwnRecordDeletesItsRow)
     ServersList list = s.servers->GetServerList(false);
     list.erase(list.begin() + 1);
     ASSERT_TRUE(s.servers->SetServerList(list));
-    EXPECT_EQ(s.raw("SELECT group_concat(ServerName) FROM (SELECT ServerName FROM TServers ORDER BY IDServer);"), "A,C");
+    EXPECT_EQ(s.raw("SELECT group_concat(ServerName) FROM (SELECT ServerName FROM TServers ORDER "
+                    "BY IDServer);"),
+              "A,C");
     EXPECT_TRUE(s.servers->SetServerList({}));
     EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TServers;"), "0");
 }
@@ -192,13 +202,15 @@ TEST(ServersInfoWrite, UpdateServerWritesOnlyAKnownRecord)
     a.Url = "ftp.example.org";
     a.port = 2121;
     EXPECT_TRUE(s.servers->UpdateServer(a));
-    EXPECT_EQ(s.raw("SELECT Url || ':' || port FROM TServers WHERE IDServer=1;"), "ftp.example.org:2121");
+    EXPECT_EQ(s.raw("SELECT Url || ':' || port FROM TServers WHERE IDServer=1;"),
+              "ftp.example.org:2121");
 }
 
 TEST(ServersInfoWrite, AlternatePasswordStandsInForAnEmptyPassword)
 {
     ServerStore s;
-    EXPECT_EQ(s.servers->GetServerCount(), 0);  // the in-memory list is the working copy from here on
+    EXPECT_EQ(s.servers->GetServerCount(),
+              0); // the in-memory list is the working copy from here on
     ServerInfo a = named("A");
     a.AlternatePass = "alternate";
     ServerInfo b = named("B");
@@ -253,7 +265,8 @@ TEST(ServersInfoEncryption, StoredPasswordIsCipherTextReadBackAsPlain)
     const std::string stored = s.raw("SELECT ServerPass FROM TServers WHERE IDServer=1;");
     EXPECT_FALSE(stored.empty());
     EXPECT_NE(stored, plain);
-    EXPECT_EQ(stored.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+    EXPECT_EQ(stored.find_first_not_of(
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
               std::string::npos);
     EXPECT_EQ(qvtest::readFile(s.dbPath).find("s3cr3t"), std::string::npos);
 
@@ -282,7 +295,8 @@ TEST(ServersInfoWrite, FailedStatementRollsBackTheWholeWrite)
         ServerStore s;
         ASSERT_TRUE(s.servers->SetServerList({named("A"), named("B")}));
         const std::string before = s.raw("SELECT * FROM TServers ORDER BY IDServer;");
-        s.raw(std::string("CREATE TRIGGER refuse ") + c.trigger + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        s.raw(std::string("CREATE TRIGGER refuse ") + c.trigger +
+              " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 
         ServersList list = s.servers->GetServerList(false);
         list[0].Url = "changed";
@@ -300,7 +314,8 @@ TEST(ServersInfoWrite, FailedStatementRollsBackTheWholeWrite)
         // Once the database lets it, the same list is written whole.
         s.raw("DROP TRIGGER refuse;");
         ASSERT_TRUE(s.servers->WriteToDB());
-        EXPECT_EQ(s.raw("SELECT group_concat(x) FROM (SELECT IDServer || ServerName || Url AS x FROM TServers "
+        EXPECT_EQ(s.raw("SELECT group_concat(x) FROM (SELECT IDServer || ServerName || Url AS x "
+                        "FROM TServers "
                         "ORDER BY IDServer);"),
                   "1Achanged,2C,3D");
     }
@@ -323,12 +338,14 @@ TEST(ServersInfoWrite, WaitsForNoOtherWriterAndGivesUpCleanly)
     other->execDML("BEGIN IMMEDIATE");
     EXPECT_FALSE(servers->SetServerList({named("A")}));
     EXPECT_EQ(servers->GetServerList(false).at(0).IDServer, -1);
-    other->execDML("INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (1, 999, 'Theirs'); COMMIT");
+    other->execDML(
+        "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (1, 999, 'Theirs'); COMMIT");
     other.reset();
 
     ASSERT_TRUE(servers->WriteToDB());
     EXPECT_EQ(servers->GetServerList(false).at(0).IDServer, 2);
-    EXPECT_EQ(sqlite(db, "SELECT group_concat(ServerName) FROM (SELECT ServerName FROM TServers ORDER BY IDServer);"),
+    EXPECT_EQ(sqlite(db, "SELECT group_concat(ServerName) FROM (SELECT ServerName FROM TServers "
+                         "ORDER BY IDServer);"),
               "Theirs,A");
 }
 

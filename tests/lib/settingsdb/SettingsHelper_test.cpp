@@ -1,8 +1,7 @@
-#include "SettingsHelper.h"
-
 #include "ExtraSettings.h"
 #include "RecentProjects.h"
 #include "ServersInfo.h"
+#include "SettingsHelper.h"
 #include "SettingsStoreTestSupport.h"
 #include "TestSupport.h"
 
@@ -20,23 +19,26 @@ const std::string kModelsSeedSql = QUORVEL_TEST_DATA "/SeedWithModels.sql";
 const std::string kNotNullSeedSql = QUORVEL_TEST_DATA "/SeedNotNullNoDefault.sql";
 const std::string kProductSeedSql = QUORVEL_SOURCE_DIR "/resources/seed/SharedSettings.sql";
 
-const char* const kAlterError =
-    "Failed to alter a table in the settings database using a structure read from the seed database.";
+const char* const kAlterError = "Failed to alter a table in the settings database using a "
+                                "structure read from the seed database.";
 
 std::string version(const std::string& db)
 {
-    return sqlite(db, "SELECT GlobalValue FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';");
+    return sqlite(db,
+                  "SELECT GlobalValue FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';");
 }
 
 // An older user database: the product seed with its structure version set
 // (or its row removed) and this application registered at a version.
-void makeOlderDb(const std::string& db, const std::string& dbVersion, const std::string& appVersion = kAppVersion,
-                 const std::string& extra = "")
+void makeOlderDb(const std::string& db, const std::string& dbVersion,
+                 const std::string& appVersion = kAppVersion, const std::string& extra = "")
 {
-    std::string sql = dbVersion.empty() ? "DELETE FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';"
-                                        : "UPDATE TGlobalSettings SET GlobalValue='" + dbVersion +
-                                              "' WHERE GlobalName='DataBaseVersion';";
-    sql += "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (3, 'Quorvel Skiv', '" + appVersion + "');";
+    std::string sql = dbVersion.empty()
+                          ? "DELETE FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';"
+                          : "UPDATE TGlobalSettings SET GlobalValue='" + dbVersion +
+                                "' WHERE GlobalName='DataBaseVersion';";
+    sql += "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (3, 'Quorvel Skiv', '" +
+           appVersion + "');";
     buildDb(db, kProductSeedSql, sql + extra);
 }
 
@@ -55,8 +57,11 @@ TEST(SettingsHelperInit, FreshProfileUnderMissingNestedFolderGetsTheSeed)
 
     EXPECT_EQ(version(db), "1.0.10");
     EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM TApplications WHERE AppName='Quorvel Skiv';"), "1");
-    EXPECT_EQ(sqlite(db, "SELECT IDApp || '|' || AppVersion FROM TApplications WHERE AppName='Quorvel Skiv';"),
-              std::to_string(helper.GetAppID()) + "|2.10");
+    EXPECT_EQ(
+        sqlite(
+            db,
+            "SELECT IDApp || '|' || AppVersion FROM TApplications WHERE AppName='Quorvel Skiv';"),
+        std::to_string(helper.GetAppID()) + "|2.10");
     EXPECT_GT(helper.GetAppID(), 0);
     EXPECT_EQ(fileMode(db), 0600u);
     EXPECT_EQ(fileMode(dir.file("config")), 0700u);
@@ -145,7 +150,7 @@ TEST(SettingsHelperInit, FailuresNameTheStepAndLeaveNothingOpen)
 TEST(SettingsHelperInit, StoredStructureVersionDecidesTheMerge)
 {
     struct Case {
-        const char* stored;  // nullptr: no DataBaseVersion row
+        const char* stored; // nullptr: no DataBaseVersion row
         bool merged;
     };
     const Case cases[] = {{"1.0.10", false}, {"1.0.11", false}, {"1.0", false},
@@ -158,16 +163,19 @@ TEST(SettingsHelperInit, StoredStructureVersionDecidesTheMerge)
         qvtest::TempDir dir;
         const std::string db = dir.file("SharedSettings.tws");
         if (c.stored && !*c.stored)
-            makeOlderDb(db, "1.0.10", kAppVersion, "UPDATE TGlobalSettings SET GlobalValue='' WHERE IDGlobal=1;");
+            makeOlderDb(db, "1.0.10", kAppVersion,
+                        "UPDATE TGlobalSettings SET GlobalValue='' WHERE IDGlobal=1;");
         else
             makeOlderDb(db, c.stored ? c.stored : "");
         TestHelper helper;
         ASSERT_TRUE(helper.Init(kAppName, kAppVersion, db, seed)) << helper.GetLastError();
         EXPECT_EQ(helper.GetPreviousDBVersion(), c.stored ? c.stored : "");
-        EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='TEditorThemes';"), c.merged ? "1" : "0");
+        EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='TEditorThemes';"),
+                  c.merged ? "1" : "0");
         EXPECT_EQ(version(db), c.merged ? "1.0.10" : (c.stored ? c.stored : ""));
-        EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';"),
-                  c.merged || c.stored ? "1" : "0");
+        EXPECT_EQ(
+            sqlite(db, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';"),
+            c.merged || c.stored ? "1" : "0");
         // The application is already at 2.10: only a merge runs its upgrade.
         EXPECT_EQ(helper.upgrades, c.merged ? 1 : 0);
         // Merging opens the seed through the same factory.
@@ -192,11 +200,12 @@ TEST(SettingsHelperMerge, ModelTablesOverwriteAndRemoveAddedColumnsFillOnlyExist
 
     EXPECT_EQ(sqlite(db, "SELECT IDLang || ':' || FilePattern FROM TEditorLangs ORDER BY IDLang;"),
               "1:*.html;*.htm;*.xhtml;*.shtml\n"
-              "2:*.css;*.scss\n"       // overwritten
-              "3:*.js;*.json\n"        // changed in the seed without permission: kept
+              "2:*.css;*.scss\n" // overwritten
+              "3:*.js;*.json\n"  // changed in the seed without permission: kept
               "4:*.php;*.phtml\n"
-              "6:*.md;*.markdown");    // 5 removed, 6 inserted
-    EXPECT_EQ(sqlite(db, "SELECT IDSnippet || ':' || CursorPos || ':' || Description FROM TSnippets ORDER BY IDSnippet;"),
+              "6:*.md;*.markdown"); // 5 removed, 6 inserted
+    EXPECT_EQ(sqlite(db, "SELECT IDSnippet || ':' || CursorPos || ':' || Description FROM "
+                         "TSnippets ORDER BY IDSnippet;"),
               "1:70:Skeleton of an HTML5 document\n"
               "2:9:Link that opens in a new window\n"
               "3:28:Rules for narrow screens\n"
@@ -204,11 +213,13 @@ TEST(SettingsHelperMerge, ModelTablesOverwriteAndRemoveAddedColumnsFillOnlyExist
               "5:6:Opening and closing PHP tags\n"
               "6:3:Block comment\n"
               "7:-1:A snippet of my own");
-    EXPECT_EQ(sqlite(db, "SELECT IDTheme || ':' || ThemeName || ':' || IsDark FROM TEditorThemes ORDER BY IDTheme;"),
+    EXPECT_EQ(sqlite(db, "SELECT IDTheme || ':' || ThemeName || ':' || IsDark FROM TEditorThemes "
+                         "ORDER BY IDTheme;"),
               "1:Light:0\n2:Dark:1");
     EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%Model';"), "0");
     // Tables the seed lacks are left alone.
-    EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM TEditorTypes;"), sqlite(kProductSeed, "SELECT COUNT(*) FROM TEditorTypes;"));
+    EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM TEditorTypes;"),
+              sqlite(kProductSeed, "SELECT COUNT(*) FROM TEditorTypes;"));
     EXPECT_EQ(qvtest::readFile(seed), seedBefore);
 }
 
@@ -221,15 +232,19 @@ TEST(SettingsHelperMerge, AddedTextDefaultReadsBackWithoutQuotes)
             "ALTER TABLE TRecentProjects ADD COLUMN Label TEXT DEFAULT 'it''s new';"
             "ALTER TABLE TRecentProjects ADD COLUMN Pinned INTEGER NOT NULL DEFAULT 0;");
     makeOlderDb(db, "1.0.9", kAppVersion,
-                "INSERT INTO TRecentProjects (IDProject, IDApp, ProjectName, ProjectPath) VALUES (1, 3, 'a', '/a');");
+                "INSERT INTO TRecentProjects (IDProject, IDApp, ProjectName, ProjectPath) VALUES "
+                "(1, 3, 'a', '/a');");
     TestHelper helper;
     ASSERT_TRUE(helper.Init(kAppName, kAppVersion, db, seed)) << helper.GetLastError();
-    EXPECT_EQ(sqlite(db, "SELECT Label || '|' || Pinned || '|' || typeof(Pinned) FROM TRecentProjects;"),
-              "it's new|0|integer");
+    EXPECT_EQ(
+        sqlite(db, "SELECT Label || '|' || Pinned || '|' || typeof(Pinned) FROM TRecentProjects;"),
+        "it's new|0|integer");
     // A row written later without the column gets the same default.
-    EXPECT_EQ(sqlite(db, "INSERT INTO TRecentProjects (IDApp) VALUES (3); SELECT Label FROM TRecentProjects "
-                         "WHERE IDProject=2;"),
-              "it's new");
+    EXPECT_EQ(
+        sqlite(db,
+               "INSERT INTO TRecentProjects (IDApp) VALUES (3); SELECT Label FROM TRecentProjects "
+               "WHERE IDProject=2;"),
+        "it's new");
 }
 
 TEST(SettingsHelperMerge, NotNullColumnWithoutDefaultIsRefused)
@@ -239,7 +254,8 @@ TEST(SettingsHelperMerge, NotNullColumnWithoutDefaultIsRefused)
     const std::string db = dir.file("SharedSettings.tws");
     buildDb(seed, kNotNullSeedSql);
     makeOlderDb(db, "1.0.9");
-    const std::string columnsBefore = sqlite(db, "SELECT name FROM pragma_table_info('TExtraSettings');");
+    const std::string columnsBefore =
+        sqlite(db, "SELECT name FROM pragma_table_info('TExtraSettings');");
 
     TestHelper helper;
     EXPECT_FALSE(helper.Init(kAppName, kAppVersion, db, seed));
@@ -260,25 +276,34 @@ TEST(SettingsHelperMerge, FailureOnLaterTableKeepsVersionAndRollsBackThatTable)
     // be added, its second cannot.
     buildDb(badSeed, kProductSeedSql,
             "DROP TABLE TRecentProjects;"
-            "CREATE TABLE TRecentProjects (IDProject INTEGER PRIMARY KEY, IDApp INTEGER, ProjectName TEXT, "
+            "CREATE TABLE TRecentProjects (IDProject INTEGER PRIMARY KEY, IDApp INTEGER, "
+            "ProjectName TEXT, "
             "ProjectPath TEXT, Pinned INTEGER DEFAULT 0, Broken INTEGER NOT NULL);");
     // No DataBaseVersion row at all, and the row id the seed's version row
     // has is free (the store's own number sits elsewhere).
     makeOlderDb(db, "", kAppVersion,
-                "INSERT INTO TGlobalSettings (IDGlobal, GlobalName, GlobalValue, GlobalEncrypt, GlobalFormat) "
+                "INSERT INTO TGlobalSettings (IDGlobal, GlobalName, GlobalValue, GlobalEncrypt, "
+                "GlobalFormat) "
                 "VALUES (5, 'MagicNumber', '12345', 0, 0);");
 
     TestHelper helper;
     EXPECT_FALSE(helper.Init(kAppName, kAppVersion, db, badSeed));
     EXPECT_EQ(helper.GetLastError(), kAlterError);
-    EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';"), "0");
-    EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM pragma_table_info('TRecentProjects') WHERE name='Pinned';"), "0");
+    EXPECT_EQ(
+        sqlite(db, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';"),
+        "0");
+    EXPECT_EQ(
+        sqlite(db,
+               "SELECT COUNT(*) FROM pragma_table_info('TRecentProjects') WHERE name='Pinned';"),
+        "0");
 
     // The next start merges again.
     TestHelper again;
     ASSERT_TRUE(again.Init(kAppName, kAppVersion, db, kProductSeed)) << again.GetLastError();
     EXPECT_EQ(version(db), "1.0.10");
-    EXPECT_EQ(sqlite(db, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';"), "1");
+    EXPECT_EQ(
+        sqlite(db, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='DataBaseVersion';"),
+        "1");
 }
 
 TEST(SettingsHelperMerge, InsertClashingWithUniqueIndexIsSkipped)
@@ -292,7 +317,9 @@ TEST(SettingsHelperMerge, InsertClashingWithUniqueIndexIsSkipped)
                 "INSERT INTO TEditorLangs (IDLang, LangName) VALUES (9, 'Markdown');");
     TestHelper helper;
     ASSERT_TRUE(helper.Init(kAppName, kAppVersion, db, seed)) << helper.GetLastError();
-    EXPECT_EQ(sqlite(db, "SELECT group_concat(IDLang) FROM TEditorLangs WHERE LangName='Markdown';"), "9");
+    EXPECT_EQ(
+        sqlite(db, "SELECT group_concat(IDLang) FROM TEditorLangs WHERE LangName='Markdown';"),
+        "9");
     EXPECT_EQ(version(db), "1.0.10");
 }
 
@@ -338,7 +365,8 @@ TEST(SettingsHelperMerge, FreshCopyOfSeedWithModelTablesDropsThem)
     buildDb(seed, kModelsSeedSql);
     TestHelper helper;
     ASSERT_TRUE(helper.Init(kAppName, kAppVersion, dir.file("new/SharedSettings.tws"), seed));
-    EXPECT_EQ(sqlite(dir.file("new/SharedSettings.tws"), "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%Model';"),
+    EXPECT_EQ(sqlite(dir.file("new/SharedSettings.tws"),
+                     "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%Model';"),
               "0");
     EXPECT_EQ(sqlite(seed, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%Model';"), "1");
 }
@@ -351,23 +379,25 @@ TEST(SettingsHelperVersions, CompareDatabaseVersions)
         int expected;
     };
     const Case cases[] = {
-        {"1.0.10", "1.0.9", 1},   {"1.0.10", "", 1},       {"1.0.10", "1.0.10.3", 0}, {"1.0.10", "1.0", 0},
-        {"1.0.10", "2", -1},      {"1.0.10", "1.0.10", 0}, {"1.0.9", "1.0.10", -1},   {"1.2", "1.10", -1},
-        {"", "", 0},              {"abc", "xyz", 0},       {"1.0.10", "1.1", -1},     {"0.9", "", 0},
+        {"1.0.10", "1.0.9", 1},  {"1.0.10", "", 1},     {"1.0.10", "1.0.10.3", 0},
+        {"1.0.10", "1.0", 0},    {"1.0.10", "2", -1},   {"1.0.10", "1.0.10", 0},
+        {"1.0.9", "1.0.10", -1}, {"1.2", "1.10", -1},   {"", "", 0},
+        {"abc", "xyz", 0},       {"1.0.10", "1.1", -1}, {"0.9", "", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SettingsHelper::CompareDatabaseVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ(SettingsHelper::CompareDatabaseVersions(c.a, c.b), c.expected)
+            << c.a << " vs " << c.b;
 }
 
 TEST(SettingsHelperVersions, StoredApplicationVersionDecidesTheDataUpgrade)
 {
     struct Case {
-        const char* stored;  // nullptr: the application has no row yet
+        const char* stored; // nullptr: the application has no row yet
         bool upgrade;
     };
     // Versions compare as byte strings.
     const Case cases[] = {{"2.9", false}, {"2.1", true}, {"2.10", false}, {"2.11", false},
-                          {"10.0", true},  {"", true},   {nullptr, true}};
+                          {"10.0", true}, {"", true},    {nullptr, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? std::string("stored '") + c.stored + "'" : std::string("no row"));
         qvtest::TempDir dir;
@@ -394,13 +424,18 @@ TEST(SettingsHelperApplications, DuplicateRowsKeepTheFirst)
     qvtest::TempDir dir;
     const std::string db = dir.file("SharedSettings.tws");
     buildDb(db, kProductSeedSql,
-            "INSERT INTO TApplications (IDApp, AppName, UsesCommonServers, AppVersion) VALUES (3, 'Quorvel Skiv', 0, '2.10');"
+            "INSERT INTO TApplications (IDApp, AppName, UsesCommonServers, AppVersion) VALUES (3, "
+            "'Quorvel Skiv', 0, '2.10');"
             "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (5, 'Other', '1.0');"
-            "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (7, 'Quorvel Skiv', '2.10');");
+            "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (7, 'Quorvel Skiv', "
+            "'2.10');");
     TestHelper helper;
     ASSERT_TRUE(helper.Init(kAppName, kAppVersion, db, kProductSeed));
     EXPECT_EQ(helper.GetAppID(), 3);
-    EXPECT_EQ(sqlite(db, "SELECT group_concat(IDApp) FROM (SELECT IDApp FROM TApplications ORDER BY IDApp);"), "3,5");
+    EXPECT_EQ(
+        sqlite(db,
+               "SELECT group_concat(IDApp) FROM (SELECT IDApp FROM TApplications ORDER BY IDApp);"),
+        "3,5");
     // The application's own flags are not touched by the registration.
     EXPECT_EQ(sqlite(db, "SELECT UsesCommonServers FROM TApplications WHERE IDApp=3;"), "0");
 }
@@ -414,9 +449,11 @@ TEST(SettingsHelperApplications, UpdateAppInfoWritesOnlyFlagsOtherThanOne)
     EXPECT_EQ(info.IDApp, store.helper.GetAppID());
     store.raw("UPDATE TApplications SET UsesCommonProxies=68 WHERE AppName='Quorvel Skiv';");
     EXPECT_TRUE(info.UpdateAppInfo("3.0", 1, 0, 1, 2));
-    EXPECT_EQ(store.raw("SELECT AppVersion || '|' || UsesCommonEditor || UsesCommonServers || '|' || UsesCommonProxies "
-                        "|| '|' || UsesCommonTemplates FROM TApplications WHERE AppName='Quorvel Skiv';"),
-              "3.0|10|68|2");
+    EXPECT_EQ(
+        store.raw("SELECT AppVersion || '|' || UsesCommonEditor || UsesCommonServers || '|' || "
+                  "UsesCommonProxies "
+                  "|| '|' || UsesCommonTemplates FROM TApplications WHERE AppName='Quorvel Skiv';"),
+        "3.0|10|68|2");
     EXPECT_EQ(info.AppVersion, "3.0");
 
     // An application of its own database registers itself.
@@ -424,7 +461,9 @@ TEST(SettingsHelperApplications, UpdateAppInfoWritesOnlyFlagsOtherThanOne)
     ASSERT_TRUE(other.Init("Other", store.dbPath));
     EXPECT_TRUE(other.UpdateAppInfo("1.5", 1, 1, 1, 1));
     EXPECT_GT(other.IDApp, store.helper.GetAppID());
-    EXPECT_EQ(store.raw("SELECT AppVersion FROM TApplications WHERE IDApp=" + std::to_string(other.IDApp) + ";"), "1.5");
+    EXPECT_EQ(store.raw("SELECT AppVersion FROM TApplications WHERE IDApp=" +
+                        std::to_string(other.IDApp) + ";"),
+              "1.5");
 }
 
 TEST(SettingsHelperGetInfo, SameObjectOnlyWhileInitialised)
@@ -471,9 +510,11 @@ TEST(SettingsHelperGlobals, KeyReachesTheDatabase)
         TestHelper helper;
         if (withKey)
             helper.SetGlobalsKey(key);
-        ASSERT_TRUE(helper.Init(kAppName, kAppVersion, dir.file("SharedSettings.tws"), kProductSeed));
+        ASSERT_TRUE(
+            helper.Init(kAppName, kAppVersion, dir.file("SharedSettings.tws"), kProductSeed));
         // An encrypted global needs the key.
-        EXPECT_EQ(helper.GetDataBase()->SetGlobalSetting("Token", "plain value", true, EDT_TEXT), withKey);
+        EXPECT_EQ(helper.GetDataBase()->SetGlobalSetting("Token", "plain value", true, EDT_TEXT),
+                  withKey);
     }
 }
 

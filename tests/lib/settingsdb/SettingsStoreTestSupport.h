@@ -33,12 +33,15 @@ inline std::string sqlite(const std::string& db, const std::string& sql)
 }
 
 // Builds a database from an SQL script file, plus optional statements after it.
-inline void buildDb(const std::string& db, const std::string& scriptPath, const std::string& extra = "")
+inline void buildDb(const std::string& db, const std::string& scriptPath,
+                    const std::string& extra = "")
 {
     const std::string script = qvtest::readFile(scriptPath);
     ASSERT_FALSE(script.empty()) << scriptPath;
     std::string out;
-    ASSERT_EQ(qvtest::runProgram("sqlite3", {"-batch", "-bail", db}, script + "\n" + extra + "\n", out), 0)
+    ASSERT_EQ(
+        qvtest::runProgram("sqlite3", {"-batch", "-bail", db}, script + "\n" + extra + "\n", out),
+        0)
         << "building " << db;
 }
 
@@ -88,7 +91,7 @@ public:
         return std::make_unique<CapturingDB>(&diagnostics, busyTimeoutMs);
     }
 
-    int busyTimeoutMs = -1;  // set before Init
+    int busyTimeoutMs = -1; // set before Init
 
     int upgrades = 0;
     int patches = 0;
@@ -103,7 +106,8 @@ public:
 struct FreshStore {
     FreshStore()
     {
-        EXPECT_TRUE(helper.Init(kAppName, kAppVersion, dbPath, kProductSeed)) << helper.GetLastError();
+        EXPECT_TRUE(helper.Init(kAppName, kAppVersion, dbPath, kProductSeed))
+            << helper.GetLastError();
         db = helper.GetDataBase();
     }
 

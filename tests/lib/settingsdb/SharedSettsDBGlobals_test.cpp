@@ -1,10 +1,9 @@
 // Global settings of the settings database and the keys of its encrypted
 // columns: the derived password, the user's password, and changing or
 // dropping it.
-#include "SharedSettsDB.h"
-
 #include "CppSQLite3.h"
 #include "Encrypter2.h"
+#include "SharedSettsDB.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,8 @@
 
 namespace {
 
-const std::string kGlobalsKey = "k9Qw3Zr7Lm2Xb8Nv4Tc6Hy1Pd5Gs0Fj3Ke7Ua9Wi2Oo4Rq6Se8Ti1Yu3Vx5Zn7Bm9Ca2Dl4Ef6Gh8Jk0Lp2Mq4Nr6Os8Pt0Qu";
+const std::string kGlobalsKey = "k9Qw3Zr7Lm2Xb8Nv4Tc6Hy1Pd5Gs0Fj3Ke7Ua9Wi2Oo4Rq6Se8Ti1Yu3Vx5Zn7Bm9C"
+                                "a2Dl4Ef6Gh8Jk0Lp2Mq4Nr6Os8Pt0Qu";
 
 class CapturingStore : public SharedSettsDB {
 public:
@@ -69,14 +69,16 @@ protected:
         ASSERT_TRUE(qvtest::writeFile(path, seed));
     }
 
-    void setGlobalRaw(const std::string& name, const std::string& value, int encrypt, int format = 2)
+    void setGlobalRaw(const std::string& name, const std::string& value, int encrypt,
+                      int format = 2)
     {
         CppSQLite3DB db;
         db.open(path.c_str());
         CppSQLite3Buffer sql;
-        sql.format("INSERT INTO TGlobalSettings (GlobalName, GlobalValue, GlobalEncrypt, GlobalFormat)"
-                   " VALUES (%Q, %Q, %d, %d)",
-                   name.c_str(), value.c_str(), encrypt, format);
+        sql.format(
+            "INSERT INTO TGlobalSettings (GlobalName, GlobalValue, GlobalEncrypt, GlobalFormat)"
+            " VALUES (%Q, %Q, %d, %d)",
+            name.c_str(), value.c_str(), encrypt, format);
         db.execDML(sql);
     }
 
@@ -85,9 +87,12 @@ protected:
     void countGlobalWrites()
     {
         rawExec(path, "CREATE TABLE Writes (Kind TEXT);"
-                      "CREATE TRIGGER WInsert AFTER INSERT ON TGlobalSettings BEGIN INSERT INTO Writes VALUES ('insert'); END;"
-                      "CREATE TRIGGER WValue AFTER UPDATE OF GlobalValue ON TGlobalSettings BEGIN INSERT INTO Writes VALUES ('value'); END;"
-                      "CREATE TRIGGER WOther AFTER UPDATE OF IDGlobal, GlobalName, GlobalEncrypt, GlobalFormat ON TGlobalSettings"
+                      "CREATE TRIGGER WInsert AFTER INSERT ON TGlobalSettings BEGIN INSERT INTO "
+                      "Writes VALUES ('insert'); END;"
+                      "CREATE TRIGGER WValue AFTER UPDATE OF GlobalValue ON TGlobalSettings BEGIN "
+                      "INSERT INTO Writes VALUES ('value'); END;"
+                      "CREATE TRIGGER WOther AFTER UPDATE OF IDGlobal, GlobalName, GlobalEncrypt, "
+                      "GlobalFormat ON TGlobalSettings"
                       " BEGIN INSERT INTO Writes VALUES ('other'); END;");
     }
 
@@ -96,7 +101,8 @@ protected:
         CppSQLite3DB db;
         db.open(path.c_str());
         std::string out;
-        for (CppSQLite3Query q = db.execQuery("SELECT Kind FROM Writes ORDER BY rowid"); !q.eof(); q.nextRow())
+        for (CppSQLite3Query q = db.execQuery("SELECT Kind FROM Writes ORDER BY rowid"); !q.eof();
+             q.nextRow())
             out += std::string(q.getStringField(0)) + ";";
         return out;
     }
@@ -117,9 +123,12 @@ TEST_F(SeedCopy, FirstOpenStoresTheNumberOnceAndEveryOpenDerivesTheSameKey)
         first = db.GetDbPassword();
         ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "ServerPass"}, {"1", "kept"}));
     }
-    EXPECT_EQ("1", raw(path, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
-    EXPECT_EQ("0", raw(path, "SELECT GlobalEncrypt FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
-    EXPECT_EQ("0", raw(path, "SELECT GlobalFormat FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
+    EXPECT_EQ("1",
+              raw(path, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
+    EXPECT_EQ(
+        "0", raw(path, "SELECT GlobalEncrypt FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
+    EXPECT_EQ("0",
+              raw(path, "SELECT GlobalFormat FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
     const int number = std::atoi(globalValue(path, "MagicNumber").c_str());
     EXPECT_GT(number, 0);
 
@@ -136,7 +145,8 @@ TEST_F(SeedCopy, FirstOpenStoresTheNumberOnceAndEveryOpenDerivesTheSameKey)
     std::string generated;
     again.GenerateAutoPassword(generated);
     EXPECT_EQ(first, generated);
-    EXPECT_EQ("1", raw(path, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
+    EXPECT_EQ("1",
+              raw(path, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
     ASSERT_TRUE(again.ExecQuery("TServers", "SELECT * FROM TServers"));
     EXPECT_EQ("kept", again.GetStringFieldQuery("ServerPass"));
     EXPECT_EQ("", again.log);
@@ -146,8 +156,10 @@ TEST_F(SeedCopy, FirstOpenStoresTheNumberOnceAndEveryOpenDerivesTheSameKey)
 // the open fails and listed columns are neither written nor stored in clear.
 TEST_F(SeedCopy, UnstorableNumberLeavesNoColumnKey)
 {
-    rawExec(path, "CREATE TRIGGER NoNumber BEFORE INSERT ON TGlobalSettings WHEN NEW.GlobalName='MagicNumber'"
-                  " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    rawExec(
+        path,
+        "CREATE TRIGGER NoNumber BEFORE INSERT ON TGlobalSettings WHEN NEW.GlobalName='MagicNumber'"
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     CapturingStore db;
     EXPECT_FALSE(db.Init(path));
     EXPECT_EQ("", db.GetDbPassword());
@@ -177,10 +189,10 @@ TEST_F(SeedCopy, ColumnKeyFollowsUsesPasswordAndTheStoredKey)
     const CEncrypter2 globals(kGlobalsKey);
     const struct {
         const char* name;
-        const char* usesPassword;       // nullptr: no row
-        int keyRow;                     // 0 none, 1 encrypted empty, 2 encrypted "user pw", 3 plain "plain pw"
+        const char* usesPassword; // nullptr: no row
+        int keyRow; // 0 none, 1 encrypted empty, 2 encrypted "user pw", 3 plain "plain pw"
         bool withGlobalsKey;
-        const char* expectedKey;        // nullptr: the derived password
+        const char* expectedKey; // nullptr: the derived password
         const char* usesPasswordAfter;
     } cases[] = {
         {"no settings", nullptr, 0, true, nullptr, "<no row>"},
@@ -211,7 +223,8 @@ TEST_F(SeedCopy, ColumnKeyFollowsUsesPasswordAndTheStoredKey)
         if (c.withGlobalsKey)
             db.SetGlobalsKey(kGlobalsKey);
         ASSERT_TRUE(db.Init(path)) << db.log;
-        EXPECT_EQ(c.expectedKey ? std::string(c.expectedKey) : derivedFrom(4242), db.GetDbPassword());
+        EXPECT_EQ(c.expectedKey ? std::string(c.expectedKey) : derivedFrom(4242),
+                  db.GetDbPassword());
         EXPECT_EQ(c.usesPasswordAfter, globalValue(path, "UsesPassword"));
         EXPECT_EQ("", db.log);
     }
@@ -228,9 +241,20 @@ TEST_F(SeedCopy, IntegerReadingTakesTheLeadingNumber)
         const char* stored;
         int expected;
     } cases[] = {
-        {"42", 42},          {"  \t 42abc", 42},  {"-17", -17},          {"+8", 8},           {"abc", 0},
-        {"- 5", 0},          {"0x1A", 0},         {"3.9", 3},            {"   ", 0},          {"007", 7},
-        {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+        {"42", 42},
+        {"  \t 42abc", 42},
+        {"-17", -17},
+        {"+8", 8},
+        {"abc", 0},
+        {"- 5", 0},
+        {"0x1A", 0},
+        {"3.9", 3},
+        {"   ", 0},
+        {"007", 7},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -249,7 +273,7 @@ TEST_F(SeedCopy, WritingTheSameValueWritesNothingAndAnUpdateTouchesOnlyTheValue)
     countGlobalWrites();
     CapturingStore db;
     ASSERT_TRUE(db.Init(path));
-    EXPECT_EQ("insert;", writes());  // the per-installation number
+    EXPECT_EQ("insert;", writes()); // the per-installation number
 
     EXPECT_TRUE(db.SetGlobalSetting("DataBaseVersion", "1.0.10", false, EDT_TEXT));
     EXPECT_EQ("insert;", writes());
@@ -257,7 +281,9 @@ TEST_F(SeedCopy, WritingTheSameValueWritesNothingAndAnUpdateTouchesOnlyTheValue)
     EXPECT_TRUE(db.SetGlobalSetting("DataBaseVersion", "1.0.11", false, EDT_INTEGER));
     EXPECT_EQ("insert;value;", writes());
     EXPECT_EQ("1.0.11", globalValue(path, "DataBaseVersion"));
-    EXPECT_EQ("2", raw(path, "SELECT GlobalFormat FROM TGlobalSettings WHERE GlobalName='DataBaseVersion'"));
+    EXPECT_EQ(
+        "2",
+        raw(path, "SELECT GlobalFormat FROM TGlobalSettings WHERE GlobalName='DataBaseVersion'"));
     EXPECT_EQ("1.0.11", db.GetGlobalSettingAsString("DataBaseVersion", ""));
 
     EXPECT_TRUE(db.SetGlobalSetting("Count", 3, false));
@@ -274,8 +300,10 @@ TEST_F(SeedCopy, FailedWriteLeavesTheCache)
     CapturingStore db;
     ASSERT_TRUE(db.Init(path));
     ASSERT_TRUE(db.SetGlobalSetting("Name", "old", false, EDT_TEXT));
-    ASSERT_TRUE(db.ExecDML("CREATE TRIGGER Refuse BEFORE UPDATE ON TGlobalSettings BEGIN SELECT RAISE(ABORT, 'no'); END;"
-                           "CREATE TRIGGER RefuseNew BEFORE INSERT ON TGlobalSettings BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    ASSERT_TRUE(db.ExecDML("CREATE TRIGGER Refuse BEFORE UPDATE ON TGlobalSettings BEGIN SELECT "
+                           "RAISE(ABORT, 'no'); END;"
+                           "CREATE TRIGGER RefuseNew BEFORE INSERT ON TGlobalSettings BEGIN SELECT "
+                           "RAISE(ABORT, 'no'); END;"));
     EXPECT_FALSE(db.SetGlobalSetting("Name", "new", false, EDT_TEXT));
     EXPECT_FALSE(db.SetGlobalSetting("Other", "x", false, EDT_TEXT));
     EXPECT_EQ(SQLITE_CONSTRAINT, db.GetLastError());
@@ -292,7 +320,9 @@ TEST_F(SeedCopy, CacheIsReadOnceAndTheLaterOfTwoRowsWins)
     ASSERT_TRUE(db.Init(path));
     EXPECT_EQ("second", db.GetGlobalSettingAsString("Twice", ""));
     // Changes another application makes later are not seen.
-    rawExec(path, "UPDATE TGlobalSettings SET GlobalValue='elsewhere' WHERE GlobalName='DataBaseVersion'");
+    rawExec(
+        path,
+        "UPDATE TGlobalSettings SET GlobalValue='elsewhere' WHERE GlobalName='DataBaseVersion'");
     EXPECT_EQ("1.0.10", db.GetGlobalSettingAsString("DataBaseVersion", ""));
     EXPECT_TRUE(db.GetGlobalSettingsTable());
     EXPECT_EQ("1.0.10", db.GetGlobalSettingAsString("DataBaseVersion", ""));
@@ -305,7 +335,8 @@ TEST_F(SeedCopy, UnreadableTableGivesDefaults)
     // Without the table no number can be stored, so there is no column key.
     EXPECT_FALSE(db.Init(path));
     EXPECT_NE(std::string::npos,
-              db.log.find("Exception in GetGlobalSettingsTable\nSQLITE_ERROR[1]: no such table: TGlobalSettings\n"))
+              db.log.find("Exception in GetGlobalSettingsTable\nSQLITE_ERROR[1]: no such table: "
+                          "TGlobalSettings\n"))
         << db.log;
     EXPECT_FALSE(db.GetGlobalSettingsTable());
     EXPECT_EQ("d", db.GetGlobalSettingAsString("DataBaseVersion", "d"));
@@ -346,11 +377,13 @@ TEST_F(SeedCopy, WithoutTheGlobalsKeyEncryptedGlobalsReadAsDefaultAndCannotBeWri
     EXPECT_EQ("dflt", db.GetGlobalSettingAsString("Token", "dflt"));
     EXPECT_EQ(-3, db.GetGlobalSettingAsInt("Token", -3));
 
-    const std::string before = raw(path, "SELECT COUNT(*) || GROUP_CONCAT(GlobalValue) FROM TGlobalSettings");
+    const std::string before =
+        raw(path, "SELECT COUNT(*) || GROUP_CONCAT(GlobalValue) FROM TGlobalSettings");
     EXPECT_FALSE(db.SetGlobalSetting("NewToken", "secret token", true, EDT_TEXT));
     EXPECT_FALSE(db.SetGlobalSetting("Token", "secret token", true, EDT_TEXT));
     EXPECT_EQ(CPPSQLITE_ERROR, db.GetLastError());
-    EXPECT_EQ(before, raw(path, "SELECT COUNT(*) || GROUP_CONCAT(GlobalValue) FROM TGlobalSettings"));
+    EXPECT_EQ(before,
+              raw(path, "SELECT COUNT(*) || GROUP_CONCAT(GlobalValue) FROM TGlobalSettings"));
     EXPECT_EQ(std::string::npos, db.log.find("secret")) << db.log;
 
     // Given later, the key makes the rows readable.
@@ -389,25 +422,33 @@ protected:
         setGlobalRaw("MagicNumber", "777", 0, 0);
         db.SetGlobalsKey(kGlobalsKey);
         ASSERT_TRUE(db.Init(path));
-        ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "ServerName", "ServerPass"}, {"1", "a", "pass one"}));
-        ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "ServerName", "ServerPass"}, {"2", "b", "pass two"}));
-        ASSERT_TRUE(db.ExecDML("INSERT INTO TServers (IDServer, ServerName, ServerPass) VALUES (3, 'c', NULL)"));
+        ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "ServerName", "ServerPass"},
+                                       {"1", "a", "pass one"}));
+        ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "ServerName", "ServerPass"},
+                                       {"2", "b", "pass two"}));
+        ASSERT_TRUE(db.ExecDML(
+            "INSERT INTO TServers (IDServer, ServerName, ServerPass) VALUES (3, 'c', NULL)"));
         ASSERT_TRUE(db.InsertIntoTable("TProxies", {"IDProxy", "ProxyPass"}, {"5", "proxy pass"}));
     }
 
     std::string serverColumns()
     {
-        return raw(path, "SELECT GROUP_CONCAT(IFNULL(ServerPass, '<null>'), '|') FROM (SELECT ServerPass FROM TServers"
+        return raw(path, "SELECT GROUP_CONCAT(IFNULL(ServerPass, '<null>'), '|') FROM (SELECT "
+                         "ServerPass FROM TServers"
                          " ORDER BY IDServer)");
     }
 
-    std::string columns() { return serverColumns() + "|" + raw(path, "SELECT ProxyPass FROM TProxies"); }
+    std::string columns()
+    {
+        return serverColumns() + "|" + raw(path, "SELECT ProxyPass FROM TProxies");
+    }
 
     // A NULL column is rewritten as an empty text.
     std::string encryptedUnder(const std::string& key, const std::string& third = "")
     {
         const CEncrypter2 c(key);
-        return c.Encrypt("pass one") + "|" + c.Encrypt("pass two") + "|" + third + "|" + c.Encrypt("proxy pass");
+        return c.Encrypt("pass one") + "|" + c.Encrypt("pass two") + "|" + third + "|" +
+               c.Encrypt("proxy pass");
     }
 
     std::string plainThrough(SharedSettsDB& store)
@@ -435,8 +476,11 @@ TEST_F(PasswordChange, UserPasswordRewritesEveryEncryptedColumn)
     EXPECT_EQ("user password", db.GetDbPassword());
     EXPECT_EQ(encryptedUnder("user password"), columns());
     EXPECT_EQ("1", globalValue(path, "UsesPassword"));
-    EXPECT_EQ(CEncrypter2(kGlobalsKey).Encrypt("user password"), globalValue(path, "EncryptionKey"));
-    EXPECT_EQ("1", raw(path, "SELECT GlobalEncrypt FROM TGlobalSettings WHERE GlobalName='EncryptionKey'"));
+    EXPECT_EQ(CEncrypter2(kGlobalsKey).Encrypt("user password"),
+              globalValue(path, "EncryptionKey"));
+    EXPECT_EQ(
+        "1",
+        raw(path, "SELECT GlobalEncrypt FROM TGlobalSettings WHERE GlobalName='EncryptionKey'"));
     EXPECT_EQ("pass one|pass two||proxy pass", plainThrough(db));
 
     // The same password again changes nothing.
@@ -506,11 +550,13 @@ TEST_F(PasswordChange, MissingTableOfTheDescriptionRollsBack)
     ASSERT_TRUE(db.ExecDML("DROP TABLE TProxies"));
     // TServers comes first and is rewritten before the failure.
     EXPECT_FALSE(db.SetDbPassword("another"));
-    EXPECT_NE(std::string::npos, db.log.find("Exception in setDbPassword\nSQLITE_ERROR[1]: no such table: TProxies\n"))
+    EXPECT_NE(std::string::npos,
+              db.log.find("Exception in setDbPassword\nSQLITE_ERROR[1]: no such table: TProxies\n"))
         << db.log;
     EXPECT_EQ(before, serverColumns());
     EXPECT_EQ("user password", db.GetDbPassword());
-    EXPECT_EQ(CEncrypter2(kGlobalsKey).Encrypt("user password"), globalValue(path, "EncryptionKey"));
+    EXPECT_EQ(CEncrypter2(kGlobalsKey).Encrypt("user password"),
+              globalValue(path, "EncryptionKey"));
 
     EXPECT_FALSE(db.ResetDbPassword());
     EXPECT_NE(std::string::npos, db.log.find("Exception in resetDbPassword\n")) << db.log;
@@ -539,7 +585,8 @@ TEST_F(PasswordChange, ResetEmptiesTheColumnsAndWritesOnUnderTheDerivedKey)
 TEST_F(PasswordChange, RefusedResetRollsBack)
 {
     ASSERT_TRUE(db.SetDbPassword("user password"));
-    ASSERT_TRUE(db.ExecDML("CREATE TRIGGER Refuse BEFORE UPDATE ON TProxies BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(db.ExecDML(
+        "CREATE TRIGGER Refuse BEFORE UPDATE ON TProxies BEGIN SELECT RAISE(ABORT, 'no'); END"));
     const std::string before = columns();
     EXPECT_FALSE(db.ResetDbPassword());
     EXPECT_EQ(before, columns());

@@ -1,20 +1,19 @@
 // The settings database connection: opening, the cursor, statements, the
 // encrypted-columns description, and what its diagnostics may say.
-#include "SharedSettsDB.h"
-
 #include "CppSQLite3.h"
 #include "Encrypter2.h"
+#include "SharedSettsDB.h"
 #include "SqlRedaction.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,7 +75,10 @@ protected:
         db.log.clear();
     }
 
-    int count(const std::string& table) { return db.ExecScalar("SELECT COUNT(*) FROM " + table, -1); }
+    int count(const std::string& table)
+    {
+        return db.ExecScalar("SELECT COUNT(*) FROM " + table, -1);
+    }
 
     qvtest::TempDir dir;
     std::string path;
@@ -102,12 +104,17 @@ TEST(RedactSqlLiterals, HidesEveryLiteralAndKeepsTheStatementsShape)
         {"SELECT \"col'x\", [a 'b'], `q''` FROM \"T\"\"2\" WHERE \"col'x\"='v'",
          "SELECT \"col'x\", [a 'b'], `q''` FROM \"T\"\"2\" WHERE \"col'x\"=?"},
         {"SELECT 'it''s', '', '''' FROM t", "SELECT ?, ?, ? FROM t"},
-        {"SELECT ?1, :name, @p, $v, ? FROM t WHERE a=?2", "SELECT ?1, :name, @p, $v, ? FROM t WHERE a=?2"},
+        {"SELECT ?1, :name, @p, $v, ? FROM t WHERE a=?2",
+         "SELECT ?1, :name, @p, $v, ? FROM t WHERE a=?2"},
         {"SELECT a FROM t -- where p='secret'\nWHERE b=1", "SELECT a FROM t  \nWHERE b=?"},
         {"SELECT /* 'secret' 42 */ a FROM t", "SELECT   a FROM t"},
         {"INSERT INTO t VALUES('unterminated secret", "INSERT INTO t VALUES(?"},
-        {"SELECT 12abc, abc12, _9, x, T\xC3\x84" "ble2 FROM t", "SELECT ?, abc12, _9, x, T\xC3\x84" "ble2 FROM t"},
-        {"DELETE FROM TServers WHERE IDServer=3 LIMIT -1", "DELETE FROM TServers WHERE IDServer=? LIMIT ?"},
+        {"SELECT 12abc, abc12, _9, x, T\xC3\x84"
+         "ble2 FROM t",
+         "SELECT ?, abc12, _9, x, T\xC3\x84"
+         "ble2 FROM t"},
+        {"DELETE FROM TServers WHERE IDServer=3 LIMIT -1",
+         "DELETE FROM TServers WHERE IDServer=? LIMIT ?"},
         {"BEGIN TRANSACTION", "BEGIN TRANSACTION"},
         {"", ""},
     };
@@ -123,11 +130,16 @@ TEST(RedactSqliteMessage, HidesOnlyAQuotedPieceOfTheStatement)
     } cases[] = {
         {"SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: TServers.IDServer",
          "SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: TServers.IDServer"},
-        {"SQLITE_ERROR[1]: near \"'secret'\": syntax error", "SQLITE_ERROR[1]: near \"?\": syntax error"},
-        {"SQLITE_ERROR[1]: near \"VALUES\": syntax error", "SQLITE_ERROR[1]: near \"VALUES\": syntax error"},
-        {"SQLITE_ERROR[1]: near \"\"q\"\": syntax error", "SQLITE_ERROR[1]: near \"\"q\"\": syntax error"},
-        {"SQLITE_ERROR[1]: unrecognized token: \"'secret\"", "SQLITE_ERROR[1]: unrecognized token: \"?\""},
-        {"SQLITE_ERROR[1]: no such column: ServerPass", "SQLITE_ERROR[1]: no such column: ServerPass"},
+        {"SQLITE_ERROR[1]: near \"'secret'\": syntax error",
+         "SQLITE_ERROR[1]: near \"?\": syntax error"},
+        {"SQLITE_ERROR[1]: near \"VALUES\": syntax error",
+         "SQLITE_ERROR[1]: near \"VALUES\": syntax error"},
+        {"SQLITE_ERROR[1]: near \"\"q\"\": syntax error",
+         "SQLITE_ERROR[1]: near \"\"q\"\": syntax error"},
+        {"SQLITE_ERROR[1]: unrecognized token: \"'secret\"",
+         "SQLITE_ERROR[1]: unrecognized token: \"?\""},
+        {"SQLITE_ERROR[1]: no such column: ServerPass",
+         "SQLITE_ERROR[1]: no such column: ServerPass"},
         {"SQLITE_ERROR[1]: can't open \"x\"", "SQLITE_ERROR[1]: can't open \"x\""},
     };
     for (const auto& c : cases)
@@ -187,7 +199,9 @@ TEST(SharedSettsDBOpen, MissingFolderFailsWithCantOpen)
     CapturingStore db;
     EXPECT_FALSE(db.Init(path));
     EXPECT_EQ(SQLITE_CANTOPEN, db.GetLastError());
-    EXPECT_EQ(0u, db.log.rfind("Failed to open database file: " + path + "\nSQLITE_CANTOPEN[14]: ", 0)) << db.log;
+    EXPECT_EQ(0u,
+              db.log.rfind("Failed to open database file: " + path + "\nSQLITE_CANTOPEN[14]: ", 0))
+        << db.log;
     // Nothing throws afterwards.
     EXPECT_FALSE(db.ExecDML("CREATE TABLE T(a)"));
     EXPECT_FALSE(db.ExecQuery("SELECT 1"));
@@ -237,7 +251,8 @@ TEST(SharedSettsDBOpen, ReadOnlyReadsAndNeverWrites)
     EXPECT_FALSE(db.InsertIntoTable("TServers", {"IDServer"}, {"1"}));
     EXPECT_FALSE(db.SetDbPassword("pw"));
     EXPECT_EQ(before, qvtest::readFile(path));
-    EXPECT_EQ("0", raw(path, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
+    EXPECT_EQ("0",
+              raw(path, "SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
 }
 
 TEST(SharedSettsDBOpen, ReadOnlyDerivesTheSameKeyAsTheWritableOpen)
@@ -282,7 +297,8 @@ TEST(SharedSettsDBOpen, LockedDatabaseFailsWithBusy)
     late.SetBusyTimeout(20);
     EXPECT_FALSE(late.Init(path));
     EXPECT_EQ(SQLITE_BUSY, late.GetLastError());
-    EXPECT_EQ(0u, late.log.rfind("Exception in ReadEncryptedInfo: TEncryptedFields\nSQLITE_BUSY[5]: ", 0))
+    EXPECT_EQ(
+        0u, late.log.rfind("Exception in ReadEncryptedInfo: TEncryptedFields\nSQLITE_BUSY[5]: ", 0))
         << late.log;
     EXPECT_EQ("", late.GetDbPassword());
 
@@ -310,15 +326,18 @@ TEST_F(SeededStore, WithoutCursorGettersGiveEmptyOrDefault)
 
 TEST_F(SeededStore, CursorCycleReadsRowsAndDefaultsForNull)
 {
-    ASSERT_TRUE(db.ExecDML("INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (1, 'One', NULL);"
-                           "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (2, 'Two', '2.10');"));
-    ASSERT_TRUE(db.ExecQuery("TApplications", "SELECT IDApp, AppName, AppVersion FROM TApplications ORDER BY IDApp"));
+    ASSERT_TRUE(db.ExecDML(
+        "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (1, 'One', NULL);"
+        "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (2, 'Two', '2.10');"));
+    ASSERT_TRUE(db.ExecQuery(
+        "TApplications", "SELECT IDApp, AppName, AppVersion FROM TApplications ORDER BY IDApp"));
     EXPECT_EQ(3, db.NumFieldsQuery());
     EXPECT_EQ("AppName", db.GetFieldNameQuery(1));
 
     std::vector<std::string> seen;
     for (; !db.EndOfQuery(); db.NextRowQuery()) {
-        seen.push_back(IntToStr(db.GetIntFieldQuery("IDApp", -1)) + ":" + db.GetStringFieldQuery("AppName") + ":" +
+        seen.push_back(IntToStr(db.GetIntFieldQuery("IDApp", -1)) + ":" +
+                       db.GetStringFieldQuery("AppName") + ":" +
                        db.GetStringFieldQuery("AppVersion", "none"));
     }
     db.FinalizeQuery();
@@ -333,22 +352,29 @@ TEST_F(SeededStore, UnknownColumnGivesTheDefaultAndADiagnostic)
     ASSERT_TRUE(db.ExecQuery("TServers", "SELECT * FROM TServers"));
 
     EXPECT_EQ("dflt", db.GetStringFieldQuery("Nope", "dflt"));
-    EXPECT_EQ("Exception in GetStringFieldQuery: Nope\nCPPSQLITE_ERROR[1000]: Invalid field name requested\n", db.log);
+    EXPECT_EQ("Exception in GetStringFieldQuery: Nope\nCPPSQLITE_ERROR[1000]: Invalid field name "
+              "requested\n",
+              db.log);
     EXPECT_EQ(CPPSQLITE_ERROR, db.GetLastError());
 
     db.log.clear();
     EXPECT_EQ(9, db.GetIntFieldQuery("Nope", 9));
-    EXPECT_EQ("Exception in GetIntFieldQuery: Nope\nCPPSQLITE_ERROR[1000]: Invalid field name requested\n", db.log);
+    EXPECT_EQ("Exception in GetIntFieldQuery: Nope\nCPPSQLITE_ERROR[1000]: Invalid field name "
+              "requested\n",
+              db.log);
 
     db.log.clear();
     EXPECT_EQ("", db.GetFieldNameQuery(99));
-    EXPECT_EQ("Exception in GetFieldNameQuery: 99\nCPPSQLITE_ERROR[1000]: Invalid field index requested\n", db.log);
+    EXPECT_EQ("Exception in GetFieldNameQuery: 99\nCPPSQLITE_ERROR[1000]: Invalid field index "
+              "requested\n",
+              db.log);
 }
 
 TEST_F(SeededStore, FailedQueryLeavesAnEmptyCursorThatReportsEachUse)
 {
     EXPECT_FALSE(db.ExecQuery("SELECT * FROM Missing WHERE Name='secret'"));
-    EXPECT_EQ("Exception in query: SELECT * FROM Missing WHERE Name=?\nSQLITE_ERROR[1]: no such table: Missing\n",
+    EXPECT_EQ("Exception in query: SELECT * FROM Missing WHERE Name=?\nSQLITE_ERROR[1]: no such "
+              "table: Missing\n",
               db.log);
     EXPECT_EQ(SQLITE_ERROR, db.GetLastError());
 
@@ -360,7 +386,8 @@ TEST_F(SeededStore, FailedQueryLeavesAnEmptyCursorThatReportsEachUse)
     } uses[] = {
         {"EndOfQuery", [&] { EXPECT_TRUE(db.EndOfQuery()); }, "Exception in EndOfQuery\n" + nullVM},
         {"NextRowQuery", [&] { db.NextRowQuery(); }, "Exception in NextRowQuery\n" + nullVM},
-        {"NumFieldsQuery", [&] { EXPECT_EQ(0, db.NumFieldsQuery()); }, "Exception in NumFieldsQuery\n" + nullVM},
+        {"NumFieldsQuery", [&] { EXPECT_EQ(0, db.NumFieldsQuery()); },
+         "Exception in NumFieldsQuery\n" + nullVM},
         {"GetFieldNameQuery", [&] { EXPECT_EQ("", db.GetFieldNameQuery(0)); },
          "Exception in GetFieldNameQuery: 0\n" + nullVM},
         {"GetStringFieldQuery", [&] { EXPECT_EQ("d", db.GetStringFieldQuery("a", "d")); },
@@ -378,7 +405,8 @@ TEST_F(SeededStore, FailedQueryLeavesAnEmptyCursorThatReportsEachUse)
 
 TEST_F(SeededStore, SecondQueryEndsTheFirstBeforeItRuns)
 {
-    ASSERT_TRUE(db.ExecDML("CREATE TABLE Scratch(a); INSERT INTO Scratch VALUES(1); INSERT INTO Scratch VALUES(2);"));
+    ASSERT_TRUE(db.ExecDML(
+        "CREATE TABLE Scratch(a); INSERT INTO Scratch VALUES(1); INSERT INTO Scratch VALUES(2);"));
     ASSERT_TRUE(db.ExecQuery("SELECT a FROM Scratch"));
     ASSERT_FALSE(db.EndOfQuery());
     // A statement still reading the table would keep it from being dropped.
@@ -391,8 +419,10 @@ TEST_F(SeededStore, OwnCursorReadsNestedWhileTheCurrentOneRuns)
 {
     ASSERT_TRUE(db.ExecDML("INSERT INTO TApplications (IDApp, AppName) VALUES (1, 'One');"
                            "INSERT INTO TApplications (IDApp, AppName) VALUES (2, 'Two');"));
-    ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "IDApp", "ServerPass"}, {"10", "1", "first"}));
-    ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "IDApp", "ServerPass"}, {"20", "2", "second"}));
+    ASSERT_TRUE(
+        db.InsertIntoTable("TServers", {"IDServer", "IDApp", "ServerPass"}, {"10", "1", "first"}));
+    ASSERT_TRUE(
+        db.InsertIntoTable("TServers", {"IDServer", "IDApp", "ServerPass"}, {"20", "2", "second"}));
 
     std::vector<std::string> seen;
     CppSQLite3Query own;
@@ -406,7 +436,9 @@ TEST_F(SeededStore, OwnCursorReadsNestedWhileTheCurrentOneRuns)
     EXPECT_EQ((std::vector<std::string>{"1:first:10", "2:second:20"}), seen);
 
     EXPECT_FALSE(db.ExecAndReturnQuery("SELECT * FROM Missing", own));
-    EXPECT_EQ("Exception in query: SELECT * FROM Missing\nSQLITE_ERROR[1]: no such table: Missing\n", db.log);
+    EXPECT_EQ(
+        "Exception in query: SELECT * FROM Missing\nSQLITE_ERROR[1]: no such table: Missing\n",
+        db.log);
     EXPECT_EQ("d", db.GetStringFieldUsingQuery(own, "TServers", "ServerPass", "d"));
 }
 
@@ -448,7 +480,8 @@ TEST_F(SeededStore, TransactionsCommitAndRollBack)
     EXPECT_EQ("kept", raw(path, "SELECT ProjectName FROM TRecentProjects"));
 
     EXPECT_FALSE(db.CommitTransaction());
-    EXPECT_NE(std::string::npos, db.log.find("Exception in ExecDML: COMMIT TRANSACTION\n")) << db.log;
+    EXPECT_NE(std::string::npos, db.log.find("Exception in ExecDML: COMMIT TRANSACTION\n"))
+        << db.log;
 }
 
 TEST_F(SeededStore, ImmediateTransactionHoldsTheWriteLockAtOnce)
@@ -469,7 +502,8 @@ TEST_F(SeededStore, ImmediateTransactionHoldsTheWriteLockAtOnce)
 TEST_F(SeededStore, ValueWithQuotesIsStoredIntact)
 {
     const std::string value = "O'Brien's \"folder\" '' ; DROP TABLE TServers; --";
-    ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "ServerName", "comment"}, {"1", value, "c"}));
+    ASSERT_TRUE(
+        db.InsertIntoTable("TServers", {"IDServer", "ServerName", "comment"}, {"1", value, "c"}));
     EXPECT_EQ(value, raw(path, "SELECT ServerName FROM TServers"));
     ASSERT_TRUE(db.UpdateTable("TServers", {"comment"}, {value}, "IDServer=1"));
     EXPECT_EQ(value, raw(path, "SELECT comment FROM TServers"));
@@ -478,7 +512,8 @@ TEST_F(SeededStore, ValueWithQuotesIsStoredIntact)
 TEST_F(SeededStore, EncryptedColumnRoundTrip)
 {
     const std::string password = "pa'ss w\xC3\xB6rd";
-    ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "ServerName", "ServerPass"}, {"1", "srv", password}));
+    ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "ServerName", "ServerPass"},
+                                   {"1", "srv", password}));
 
     const CEncrypter2 cipher(db.GetDbPassword());
     const std::string stored = raw(path, "SELECT ServerPass FROM TServers");
@@ -495,7 +530,8 @@ TEST_F(SeededStore, EncryptedColumnRoundTrip)
     // The table name decides, byte for byte.
     EXPECT_EQ(stored, db.GetStringFieldQueryFromTable("tservers", "ServerPass"));
 
-    ASSERT_TRUE(db.UpdateTable("TServers", {"ServerPass", "ServerName"}, {"new", "srv2"}, "IDServer=1"));
+    ASSERT_TRUE(
+        db.UpdateTable("TServers", {"ServerPass", "ServerName"}, {"new", "srv2"}, "IDServer=1"));
     EXPECT_EQ(cipher.Encrypt("new"), raw(path, "SELECT ServerPass FROM TServers"));
     ASSERT_TRUE(db.ExecQuery("TServers", "SELECT * FROM TServers"));
     EXPECT_EQ("new", db.GetStringFieldQuery("ServerPass"));
@@ -539,11 +575,16 @@ TEST_F(SeededStore, ShortValueListsRunNothing)
 TEST_F(SeededStore, EmptyListsBuildAStatementThatFails)
 {
     EXPECT_FALSE(db.InsertIntoTable("TServers", {}, {}));
-    EXPECT_EQ(0u, db.log.rfind("Exception in ExecDML: INSERT INTO TServers ( VALUES (\nSQLITE_ERROR[1]: ", 0))
+    EXPECT_EQ(
+        0u,
+        db.log.rfind("Exception in ExecDML: INSERT INTO TServers ( VALUES (\nSQLITE_ERROR[1]: ", 0))
         << db.log;
     db.log.clear();
     EXPECT_FALSE(db.UpdateTable("TServers", {}, {}, "IDServer=1"));
-    EXPECT_EQ(0u, db.log.rfind("Exception in ExecDML: UPDATE TServers SET  WHERE IDServer=?\nSQLITE_ERROR[1]: ", 0))
+    EXPECT_EQ(
+        0u,
+        db.log.rfind(
+            "Exception in ExecDML: UPDATE TServers SET  WHERE IDServer=?\nSQLITE_ERROR[1]: ", 0))
         << db.log;
 }
 
@@ -551,31 +592,38 @@ TEST_F(SeededStore, SecretsNeverReachTheDiagnostics)
 {
     const std::string secret = "Hunter2-S3cret";
     const std::string cipherText = CEncrypter2(db.GetDbPassword()).Encrypt(secret);
-    ASSERT_TRUE(db.InsertIntoTable("TServers", {"IDServer", "ServerUser", "ServerPass"}, {"1", "u", "p"}));
+    ASSERT_TRUE(
+        db.InsertIntoTable("TServers", {"IDServer", "ServerUser", "ServerPass"}, {"1", "u", "p"}));
     db.log.clear();
 
     // A duplicate key, a missing column, a missing table, a refused row and a
     // statement SQLite cannot parse near the secret itself.
-    EXPECT_FALSE(db.InsertIntoTable("TServers", {"IDServer", "ServerUser", "ServerPass"}, {"1", secret, secret}));
-    EXPECT_EQ("Exception in ExecDML: INSERT INTO TServers (IDServer,ServerUser,ServerPass) VALUES (?,?,?)\n"
+    EXPECT_FALSE(db.InsertIntoTable("TServers", {"IDServer", "ServerUser", "ServerPass"},
+                                    {"1", secret, secret}));
+    EXPECT_EQ("Exception in ExecDML: INSERT INTO TServers (IDServer,ServerUser,ServerPass) VALUES "
+              "(?,?,?)\n"
               "SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: TServers.IDServer\n",
               db.log);
     EXPECT_EQ(SQLITE_CONSTRAINT, db.GetLastError());
 
-    EXPECT_FALSE(db.UpdateTable("TServers", {"ServerUser", "ServerPass"}, {secret, secret}, "NoSuchColumn=1"));
+    EXPECT_FALSE(db.UpdateTable("TServers", {"ServerUser", "ServerPass"}, {secret, secret},
+                                "NoSuchColumn=1"));
     EXPECT_FALSE(db.ExecDML("INSERT INTO Missing VALUES('" + secret + "')"));
-    ASSERT_TRUE(db.ExecDML("CREATE TRIGGER Refuse BEFORE UPDATE ON TServers BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(db.ExecDML("CREATE TRIGGER Refuse BEFORE UPDATE ON TServers BEGIN SELECT "
+                           "RAISE(ABORT, 'refused'); END"));
     EXPECT_FALSE(db.UpdateTable("TServers", {"ServerPass"}, {secret}, "IDServer=1"));
     EXPECT_FALSE(db.ExecDML("INSERT INTO TServers (ServerUser) VALUES ('a' '" + secret + "')"));
     EXPECT_FALSE(db.ExecDML("INSERT INTO TServers (ServerUser) VALUES ('" + secret));
-    EXPECT_FALSE(db.ExecQuery("SELECT * FROM TServers WHERE ServerUser='" + secret + "' AND Nope=1"));
+    EXPECT_FALSE(
+        db.ExecQuery("SELECT * FROM TServers WHERE ServerUser='" + secret + "' AND Nope=1"));
     EXPECT_EQ(-1, db.ExecScalar("SELECT Nope FROM TServers WHERE ServerUser='" + secret + "'", -1));
 
     EXPECT_EQ(std::string::npos, db.log.find(secret)) << db.log;
     EXPECT_EQ(std::string::npos, db.log.find(cipherText)) << db.log;
     EXPECT_EQ(std::string::npos, db.log.find("S3cret")) << db.log;
     // What the diagnostics do name.
-    EXPECT_NE(std::string::npos, db.log.find("UPDATE TServers SET ServerUser=?,ServerPass=? WHERE NoSuchColumn=?"));
+    EXPECT_NE(std::string::npos,
+              db.log.find("UPDATE TServers SET ServerUser=?,ServerPass=? WHERE NoSuchColumn=?"));
     EXPECT_NE(std::string::npos, db.log.find("no such column: NoSuchColumn"));
     EXPECT_NE(std::string::npos, db.log.find("SQLITE_CONSTRAINT[19]: refused"));
     EXPECT_NE(std::string::npos, db.log.find("near \"?\": syntax error"));
@@ -588,14 +636,17 @@ TEST(SharedSettsDBDescription, ListsEachColumnOnceAndMatchesNamesWithCase)
 {
     qvtest::TempDir dir;
     const std::string path = dir.file("described.tws");
-    rawExec(path, "CREATE TABLE TEncryptedTables (IDTable INTEGER PRIMARY KEY, TableName TEXT);"
-                  "CREATE TABLE TEncryptedFields (IDField INTEGER PRIMARY KEY, IDEncTable INTEGER, FieldName TEXT);"
-                  "CREATE TABLE TGlobalSettings (IDGlobal INTEGER PRIMARY KEY, GlobalName TEXT, GlobalValue TEXT,"
-                  " GlobalEncrypt INTEGER, GlobalFormat INTEGER);"
-                  "INSERT INTO TEncryptedTables VALUES (1, 'TSecret'), (2, 'tsecret'), (3, 'TOther');"
-                  "INSERT INTO TEncryptedFields VALUES (1, 1, 'Pass'), (2, 1, 'Pass'), (3, 1, 'Token'),"
-                  " (4, 2, 'Lower'), (5, 3, 'Key'), (6, 9, 'Orphan');"
-                  "CREATE TABLE TSecret (ID INTEGER PRIMARY KEY, Pass TEXT, Token TEXT, Plain TEXT);");
+    rawExec(path,
+            "CREATE TABLE TEncryptedTables (IDTable INTEGER PRIMARY KEY, TableName TEXT);"
+            "CREATE TABLE TEncryptedFields (IDField INTEGER PRIMARY KEY, IDEncTable INTEGER, "
+            "FieldName TEXT);"
+            "CREATE TABLE TGlobalSettings (IDGlobal INTEGER PRIMARY KEY, GlobalName TEXT, "
+            "GlobalValue TEXT,"
+            " GlobalEncrypt INTEGER, GlobalFormat INTEGER);"
+            "INSERT INTO TEncryptedTables VALUES (1, 'TSecret'), (2, 'tsecret'), (3, 'TOther');"
+            "INSERT INTO TEncryptedFields VALUES (1, 1, 'Pass'), (2, 1, 'Pass'), (3, 1, 'Token'),"
+            " (4, 2, 'Lower'), (5, 3, 'Key'), (6, 9, 'Orphan');"
+            "CREATE TABLE TSecret (ID INTEGER PRIMARY KEY, Pass TEXT, Token TEXT, Plain TEXT);");
     CapturingStore db;
     ASSERT_TRUE(db.Init(path)) << db.log;
 
@@ -632,12 +683,15 @@ TEST(SharedSettsDBDescription, FailedDescriptionQueryStillChoosesAKey)
     qvtest::TempDir dir;
     const std::string path = dir.file("broken.tws");
     // The fields table is there, the tables table is not.
-    rawExec(path, "CREATE TABLE TEncryptedFields (IDField INTEGER PRIMARY KEY, IDEncTable INTEGER, FieldName TEXT);"
-                  "CREATE TABLE TGlobalSettings (IDGlobal INTEGER PRIMARY KEY, GlobalName TEXT, GlobalValue TEXT,"
+    rawExec(path, "CREATE TABLE TEncryptedFields (IDField INTEGER PRIMARY KEY, IDEncTable INTEGER, "
+                  "FieldName TEXT);"
+                  "CREATE TABLE TGlobalSettings (IDGlobal INTEGER PRIMARY KEY, GlobalName TEXT, "
+                  "GlobalValue TEXT,"
                   " GlobalEncrypt INTEGER, GlobalFormat INTEGER);");
     CapturingStore db;
     EXPECT_TRUE(db.Init(path));
-    EXPECT_EQ("Exception in query: SELECT * FROM TEncryptedTables JOIN TEncryptedFields ON IDEncTable=IDTable\n"
+    EXPECT_EQ("Exception in query: SELECT * FROM TEncryptedTables JOIN TEncryptedFields ON "
+              "IDEncTable=IDTable\n"
               "SQLITE_ERROR[1]: no such table: TEncryptedTables\n",
               db.log);
     EXPECT_EQ(56u, db.GetDbPassword().size());

@@ -1,8 +1,7 @@
 // Snippets per editor language: reading built-in and user snippets, single
 // edits, and writing a whole list back.
-#include "SnippetsInfo.h"
-
 #include "SettingsStoreTestSupport.h"
+#include "SnippetsInfo.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +21,8 @@ struct SnippetStore : FreshStore {
         EXPECT_TRUE(helper.GetInfo(&again));
         EXPECT_EQ(again, snippets);
         // User snippets of HTML (1) and of CSS (2).
-        raw("INSERT INTO TUserSnippets (IDSnippet, IDLang, Label, Description, Value, CursorPos) VALUES "
+        raw("INSERT INTO TUserSnippets (IDSnippet, IDLang, Label, Description, Value, CursorPos) "
+            "VALUES "
             "(10, 1, 'beta', 'b', '<b></b>', 3), (11, 1, 'Alpha', 'a', '<i></i>', -1), "
             "(12, 2, 'Reset', 'r', '* {}', 2);");
     }
@@ -37,8 +37,10 @@ struct SnippetStore : FreshStore {
     // "id:label:cursor" of the stored user snippets of a language, by id.
     std::string userRows(int lang)
     {
-        return raw("SELECT group_concat(x, ';') FROM (SELECT IDSnippet || ':' || Label || ':' || CursorPos AS x "
-                   "FROM TUserSnippets WHERE IDLang=" + std::to_string(lang) + " ORDER BY IDSnippet);");
+        return raw("SELECT group_concat(x, ';') FROM (SELECT IDSnippet || ':' || Label || ':' || "
+                   "CursorPos AS x "
+                   "FROM TUserSnippets WHERE IDLang=" +
+                   std::to_string(lang) + " ORDER BY IDSnippet);");
     }
 
     SnippetsInfo* snippets = nullptr;
@@ -129,7 +131,8 @@ TEST(SnippetsWrite, WholeListUpdatesDeletesAndInserts)
     ghost.IDSnippet = 500;
     again.push_back(ghost);
     EXPECT_TRUE(s.snippets->SetSnippetsArray(1, again));
-    EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TUserSnippets WHERE Label='ghost' OR IDSnippet=500;"), "0");
+    EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TUserSnippets WHERE Label='ghost' OR IDSnippet=500;"),
+              "0");
 }
 
 TEST(SnippetsWrite, EmptyListDeletesTheLanguagesUserSnippetsOnly)
@@ -197,7 +200,8 @@ TEST(SnippetsEdit, SingleChangesTouchUserSnippetsOnly)
 {
     SnippetStore s;
     // A user snippet with the id of a built-in one.
-    s.raw("INSERT INTO TUserSnippets (IDSnippet, IDLang, Label, CursorPos) VALUES (1, 1, 'clash', 0);");
+    s.raw("INSERT INTO TUserSnippets (IDSnippet, IDLang, Label, CursorPos) VALUES (1, 1, 'clash', "
+          "0);");
     ASSERT_EQ(labels(s.list(1)), "HTML5 page|Link|Alpha*|beta*|clash*|");
 
     SnippetInfo builtIn = s.list(1)[0];
@@ -210,7 +214,8 @@ TEST(SnippetsEdit, SingleChangesTouchUserSnippetsOnly)
     EXPECT_EQ(s.snippets->EditSnippet(1, edited), 4);
     EXPECT_EQ(s.list(1)[0].Label, "HTML5 page");
     EXPECT_EQ(s.list(1)[4].Label, "clash edited");
-    EXPECT_EQ(s.raw("SELECT Label || ':' || CursorPos FROM TUserSnippets WHERE IDSnippet=1;"), "clash edited:6");
+    EXPECT_EQ(s.raw("SELECT Label || ':' || CursorPos FROM TUserSnippets WHERE IDSnippet=1;"),
+              "clash edited:6");
     EXPECT_EQ(s.raw("SELECT Label FROM TSnippets WHERE IDSnippet=1;"), "HTML5 page");
 
     SnippetInfo unknown = userSnippet("unknown");
@@ -222,7 +227,7 @@ TEST(SnippetsEdit, SingleChangesTouchUserSnippetsOnly)
     EXPECT_EQ(labels(s.list(1)), "HTML5 page|Link|Alpha*|beta*|");
     EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TUserSnippets WHERE IDSnippet=1;"), "0");
     EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TSnippets WHERE IDSnippet=1;"), "1");
-    s.snippets->DeleteSnippet(1, 2);  // built-in: left alone
+    s.snippets->DeleteSnippet(1, 2); // built-in: left alone
     EXPECT_EQ(s.list(1).size(), 4u);
 }
 

@@ -1,6 +1,5 @@
-#include "b64.h"
-
 #include "TestSupport.h"
+#include "b64.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +17,11 @@ std::string encode(const std::string& bytes)
 
 std::string encode2(const std::string& bytes, unsigned flags, int lineLen, B64_RC& rc)
 {
-    const std::size_t needed = b64_encode2(bytes.data(), bytes.size(), nullptr, 0, flags, lineLen, &rc);
+    const std::size_t needed =
+        b64_encode2(bytes.data(), bytes.size(), nullptr, 0, flags, lineLen, &rc);
     std::string out(needed, '\0');
-    const std::size_t written = b64_encode2(bytes.data(), bytes.size(), out.data(), out.size(), flags, lineLen, &rc);
+    const std::size_t written =
+        b64_encode2(bytes.data(), bytes.size(), out.data(), out.size(), flags, lineLen, &rc);
     EXPECT_EQ(written, needed);
     out.resize(written);
     return out;
@@ -49,15 +50,22 @@ struct Rfc4648Case {
 TEST(Base64, Rfc4648VectorsAndNeededSizes)
 {
     const Rfc4648Case cases[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {std::string("\0\xff\xfe", 3), "AP/+"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("plain of " + std::to_string(c.plain.size()) + " bytes");
-        EXPECT_EQ(b64_encode(c.plain.data(), c.plain.size(), nullptr, 0), 4 * ((c.plain.size() + 2) / 3));
+        EXPECT_EQ(b64_encode(c.plain.data(), c.plain.size(), nullptr, 0),
+                  4 * ((c.plain.size() + 2) / 3));
         EXPECT_EQ(encode(c.plain), c.encoded);
-        EXPECT_EQ(b64_decode(c.encoded.data(), c.encoded.size(), nullptr, 0), 3 * ((c.encoded.size() + 3) / 4));
+        EXPECT_EQ(b64_decode(c.encoded.data(), c.encoded.size(), nullptr, 0),
+                  3 * ((c.encoded.size() + 3) / 4));
         EXPECT_EQ(decode(c.encoded), c.plain);
     }
 }
@@ -66,7 +74,8 @@ TEST(Base64, AgreesWithOpenSslBothWays)
 {
     std::string bytes = allByteValues();
     bytes += "Grüße, 日本語 \x03\x03";
-    for (std::size_t len : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(100), bytes.size()}) {
+    for (std::size_t len :
+         {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(100), bytes.size()}) {
         SCOPED_TRACE("length " + std::to_string(len));
         const std::string plain = bytes.substr(0, len);
         std::string theirs;
@@ -90,19 +99,19 @@ TEST(Base64, LineBreaksFollowEveryFullLineButTheLast)
 {
     const LineCase cases[] = {
         {B64_F_LINE_LEN_INFINITE, 0, 100, {136}},
-        {B64_F_LINE_LEN_64, 0, 48, {64}},              // exactly one line: no break
+        {B64_F_LINE_LEN_64, 0, 48, {64}}, // exactly one line: no break
         {B64_F_LINE_LEN_64, 0, 49, {64, 4}},
         {B64_F_LINE_LEN_64, 0, 96, {64, 64}},
         {B64_F_LINE_LEN_76, 0, 120, {76, 76, 8}},
         {B64_F_LINE_LEN_USE_PARAM, 8, 13, {8, 8, 4}},
-        {B64_F_LINE_LEN_USE_PARAM, -1, 60, {64, 16}},  // negative means 64
-        {B64_F_LINE_LEN_USE_PARAM, 0, 60, {80}},       // zero means no breaks
+        {B64_F_LINE_LEN_USE_PARAM, -1, 60, {64, 16}}, // negative means 64
+        {B64_F_LINE_LEN_USE_PARAM, 0, 60, {80}},      // zero means no breaks
         {B64_F_LINE_LEN_64, 0, 0, {}},
     };
     const std::string source = allByteValues();
     for (const auto& c : cases) {
-        SCOPED_TRACE("flags " + std::to_string(c.flags) + " length " + std::to_string(c.lineLen) + " bytes " +
-                     std::to_string(c.bytes));
+        SCOPED_TRACE("flags " + std::to_string(c.flags) + " length " + std::to_string(c.lineLen) +
+                     " bytes " + std::to_string(c.bytes));
         const std::string plain = source.substr(0, c.bytes);
         B64_RC rc = B64_RC_DATA_ERROR;
         const std::string text = encode2(plain, c.flags, c.lineLen, rc);
@@ -125,7 +134,8 @@ TEST(Base64, LineBreaksFollowEveryFullLineButTheLast)
         EXPECT_EQ(decode(text), plain);
         std::string out(b64_decode(text.data(), text.size(), nullptr, 0), '\0');
         const char* bad = text.data();
-        out.resize(b64_decode2(text.data(), text.size(), out.data(), out.size(), B64_F_STOP_ON_BAD_CHAR, &bad, &rc));
+        out.resize(b64_decode2(text.data(), text.size(), out.data(), out.size(),
+                               B64_F_STOP_ON_BAD_CHAR, &bad, &rc));
         EXPECT_EQ(out, plain);
         EXPECT_EQ(rc, B64_RC_OK);
         EXPECT_EQ(bad, nullptr);
@@ -146,7 +156,8 @@ TEST(Base64, LineLengthTheCodecCannotHonourIsRefused)
         EXPECT_EQ(rc, B64_RC_DATA_ERROR);
         char out[256];
         rc = B64_RC_OK;
-        EXPECT_EQ(b64_encode2(plain.data(), plain.size(), out, sizeof out, c.flags, c.lineLen, &rc), 0u);
+        EXPECT_EQ(b64_encode2(plain.data(), plain.size(), out, sizeof out, c.flags, c.lineLen, &rc),
+                  0u);
         EXPECT_EQ(rc, B64_RC_DATA_ERROR);
     }
 }
@@ -156,10 +167,12 @@ TEST(Base64, DestinationTooSmallGivesZeroAndCodeOne)
     const std::string plain = "abcdefg";
     char text[12];
     B64_RC rc = B64_RC_OK;
-    EXPECT_EQ(b64_encode2(plain.data(), plain.size(), text, 11, B64_F_LINE_LEN_INFINITE, 0, &rc), 0u);
+    EXPECT_EQ(b64_encode2(plain.data(), plain.size(), text, 11, B64_F_LINE_LEN_INFINITE, 0, &rc),
+              0u);
     EXPECT_EQ(rc, B64_RC_INSUFFICIENT_BUFFER);
     EXPECT_EQ(b64_encode(plain.data(), plain.size(), text, 11), 0u);
-    EXPECT_EQ(b64_encode2(plain.data(), plain.size(), text, 12, B64_F_LINE_LEN_INFINITE, 0, &rc), 12u);
+    EXPECT_EQ(b64_encode2(plain.data(), plain.size(), text, 12, B64_F_LINE_LEN_INFINITE, 0, &rc),
+              12u);
     EXPECT_EQ(rc, B64_RC_OK);
     EXPECT_EQ(std::string(text, 12), "YWJjZGVmZw==");
 
@@ -176,8 +189,8 @@ TEST(Base64, DestinationTooSmallGivesZeroAndCodeOne)
 struct DecodeCase {
     std::string text;
     unsigned flags;
-    std::string plain;       // when accepted
-    std::ptrdiff_t badAt;    // position of the refused character, -1 when accepted
+    std::string plain;    // when accepted
+    std::ptrdiff_t badAt; // position of the refused character, -1 when accepted
 };
 
 TEST(Base64, DecodingSkipsOrRefusesCharactersAsTheFlagsSay)
@@ -195,9 +208,9 @@ TEST(Base64, DecodingSkipsOrRefusesCharactersAsTheFlagsSay)
         {"Zm9v\r\nYmFy\n", B64_F_STOP_ON_BAD_CHAR, "foobar", -1},
         {"Zm9v\xc3\xa9YmFy", B64_F_STOP_ON_UNKNOWN_CHAR, "", 4},
         {"Zm9v\xc3\xa9YmFy", 0, "foobar", -1},
-        {"Zg==Zm9v", 0, "f", -1},          // stops after the first padded group
+        {"Zg==Zm9v", 0, "f", -1}, // stops after the first padded group
         {"Zm8=Zm9v", 0, "fo", -1},
-        {"Zm9vYm", 0, "foo", -1},          // an incomplete last group gives nothing
+        {"Zm9vYm", 0, "foo", -1}, // an incomplete last group gives nothing
         {"Zm9vY", 0, "foo", -1},
     };
     for (const auto& c : cases) {
@@ -205,7 +218,8 @@ TEST(Base64, DecodingSkipsOrRefusesCharactersAsTheFlagsSay)
         std::string out(b64_decode(c.text.data(), c.text.size(), nullptr, 0), '\0');
         const char* bad = nullptr;
         B64_RC rc = B64_RC_OK;
-        const std::size_t n = b64_decode2(c.text.data(), c.text.size(), out.data(), out.size(), c.flags, &bad, &rc);
+        const std::size_t n =
+            b64_decode2(c.text.data(), c.text.size(), out.data(), out.size(), c.flags, &bad, &rc);
         if (c.badAt < 0) {
             EXPECT_EQ(rc, B64_RC_OK);
             EXPECT_EQ(bad, nullptr);

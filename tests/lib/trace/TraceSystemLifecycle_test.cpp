@@ -168,8 +168,8 @@ TEST_F(TraceLifecycle, FatalErrorLogsStacksTellsUserAndEnds)
     const std::string log = dir.file("qvlog.txt");
     initWithFile(log);
     ASSERT_EQ(0, trace()->MethodEntry(5, "/src/Engine.cpp", "void Engine::run(int)", 30));
-    EXPECT_DEATH(trace()->LogMessage(5, "/src/Engine.cpp", "void Engine::run(int)", 42, TS_FATALERROR,
-                                     "disk on fire 100%"),
+    EXPECT_DEATH(trace()->LogMessage(5, "/src/Engine.cpp", "void Engine::run(int)", 42,
+                                     TS_FATALERROR, "disk on fire 100%"),
                  "Aborting: disk on fire 100%\nFatal Error: disk on fire 100%\n");
     const std::string text = qvtest::readFile(log);
     EXPECT_NE(text.find("Error: Aborting due to faltal error at [5:Engine.cpp:Engine::run:42]\n"
@@ -180,6 +180,7 @@ TEST_F(TraceLifecycle, FatalErrorLogsStacksTellsUserAndEnds)
               std::string::npos)
         << text;
     // This process goes on.
-    ASSERT_EQ(0, trace()->LogMessage(5, "/src/Engine.cpp", "void Engine::run(int)", 43, TS_MESSAGE, "alive"));
+    ASSERT_EQ(0, trace()->LogMessage(5, "/src/Engine.cpp", "void Engine::run(int)", 43, TS_MESSAGE,
+                                     "alive"));
     EXPECT_TRUE(hasLine(logBodies(log), "[5:Engine.cpp:Engine::run:43]: alive"));
 }

@@ -20,7 +20,8 @@ TEST_F(TraceLines, LineCarriesShortenedOrigin)
         const char* expected;
     };
     const Case cases[] = {
-        {"/work/src/FilesHelper.cpp", "bool FilesHelper::getDirListing(wxString, wxArrayString &, int)",
+        {"/work/src/FilesHelper.cpp",
+         "bool FilesHelper::getDirListing(wxString, wxArrayString &, int)",
          "[4242:FilesHelper.cpp:FilesHelper::getDirListing:77]"},
         {"FilesHelper.cpp", "main", "[4242:FilesHelper.cpp:main:77]"},
         {"a/b.cpp", "Foo::Foo(const wxString &)", "[4242:b.cpp:Foo::Foo:77]"},
@@ -44,13 +45,15 @@ TEST_F(TraceLines, PercentAndOtherBytesReachTheFileUnchanged)
         "100% done",
         "100%% done",
         "%s %d %n %ls %",
-        "Gr\xc3\xbc\xc3\x9f" "e 5% \xe2\x82\xac",
+        "Gr\xc3\xbc\xc3\x9f"
+        "e 5% \xe2\x82\xac",
         "",
     };
     const std::string log = dir.file("qvlog.txt");
     initWithFile(log);
     for (const char* m : messages) {
-        ASSERT_EQ(0, trace()->LogMessage(1, "/x/%s.cpp", "void %d::f()", 2, TS_MESSAGE, wxString::FromUTF8(m)));
+        ASSERT_EQ(0, trace()->LogMessage(1, "/x/%s.cpp", "void %d::f()", 2, TS_MESSAGE,
+                                         wxString::FromUTF8(m)));
         EXPECT_EQ(logBodies(log).back(), std::string("[1:%s.cpp:%d::f:2]: ") + m);
     }
     // The same holds for errors and warnings, behind wx's level word.
@@ -74,8 +77,8 @@ TEST_F(TraceLines, LevelDispatch)
         {TS_VERBOSE, true, false, false, wxLOG_Info},
         {TS_VERBOSE, false, true, true, std::nullopt},
         {TS_TRACE, false, true, true, wxLOG_Trace},
-        {TS_TRACE, true, true, false, std::nullopt},   // mask not allowed
-        {TS_TRACE, true, false, true, std::nullopt},   // trace mode off
+        {TS_TRACE, true, true, false, std::nullopt}, // mask not allowed
+        {TS_TRACE, true, false, true, std::nullopt}, // trace mode off
         {4, true, true, true, std::nullopt},
         {6, true, true, true, std::nullopt},
         {8, true, true, true, std::nullopt},
@@ -83,14 +86,14 @@ TEST_F(TraceLines, LevelDispatch)
     };
     initWithoutFile();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "level " << c.level << " verbose " << c.verbose << " trace "
-                                        << c.traceMode << " mask " << c.mask);
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " verbose " << c.verbose
+                                        << " trace " << c.traceMode << " mask " << c.mask);
         ASSERT_EQ(0, trace()->SetVerboseMode(c.verbose));
         ASSERT_EQ(0, trace()->SetTraceMode(c.traceMode));
         allowMessagesMask(c.mask);
         capture.clear();
-        ASSERT_EQ(0, trace()->LogMessage(9, "d.cpp", "int D::f(int)", 5, static_cast<ETSMsgTypes>(c.level),
-                                         "dispatched 1%"));
+        ASSERT_EQ(0, trace()->LogMessage(9, "d.cpp", "int D::f(int)", 5,
+                                         static_cast<ETSMsgTypes>(c.level), "dispatched 1%"));
         const auto records = capture.records();
         if (!c.expected) {
             EXPECT_TRUE(records.empty()) << records.front().text;
@@ -99,7 +102,8 @@ TEST_F(TraceLines, LevelDispatch)
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].level, *c.expected);
         // wx puts the mask in front of a trace record's text.
-        EXPECT_EQ(records[0].text, std::string(c.level == TS_TRACE ? "(messages) " : "") + "[9:d.cpp:D::f:5]: dispatched 1%");
+        EXPECT_EQ(records[0].text, std::string(c.level == TS_TRACE ? "(messages) " : "") +
+                                       "[9:d.cpp:D::f:5]: dispatched 1%");
     }
 }
 
@@ -131,8 +135,10 @@ TEST_F(TraceLines, NotInitialisedRefusesEverything)
     const Case cases[] = {
         {"Release", [](TraceSystem* t) { return t->Release(); }},
         {"LogInitialInfo", [](TraceSystem* t) { return t->LogInitialInfo(); }},
-        {"LogMessage", [](TraceSystem* t) { return t->LogMessage(1, "a.cpp", "f", 1, TS_ERROR, "x"); }},
-        {"LogMessage fatal", [](TraceSystem* t) { return t->LogMessage(1, "a.cpp", "f", 1, TS_FATALERROR, "x"); }},
+        {"LogMessage",
+         [](TraceSystem* t) { return t->LogMessage(1, "a.cpp", "f", 1, TS_ERROR, "x"); }},
+        {"LogMessage fatal",
+         [](TraceSystem* t) { return t->LogMessage(1, "a.cpp", "f", 1, TS_FATALERROR, "x"); }},
         {"MethodEntry", [](TraceSystem* t) { return t->MethodEntry(1, "a.cpp", "f", 1); }},
         {"MethodExit", [](TraceSystem* t) { return t->MethodExit(1, "a.cpp", "f", 1, 0, "x"); }},
         {"GetStackString", [&text](TraceSystem* t) { return t->GetStackString(text); }},
@@ -197,7 +203,8 @@ TEST_F(TraceLines, ManyThreadsKeepLinesWhole)
     // Lines of other threads wait in wx until the main thread flushes.
     wxLog::FlushActive();
 
-    const std::regex line(R"(\[(\d+):Worker\.cpp:Worker::step:11\]: worker (\d+) line (\d+) at 100%)");
+    const std::regex line(
+        R"(\[(\d+):Worker\.cpp:Worker::step:11\]: worker (\d+) line (\d+) at 100%)");
     std::map<int, int> nextLine;
     std::map<int, std::string> idOfWorker;
     int seen = 0;

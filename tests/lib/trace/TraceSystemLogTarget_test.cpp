@@ -2,7 +2,6 @@
 // the queued text, the records on the standard error stream, the window
 // hook, and the trace lines of levels 4, 6 and 8 reaching the target.
 #include "TraceSystemLogTarget.h"
-
 #include "TraceTestSupport.h"
 
 #include <chrono>
@@ -72,7 +71,8 @@ struct Batches {
         auto* self = static_cast<Batches*>(userData);
         {
             std::lock_guard<std::mutex> guard(self->lock);
-            self->calls.push_back({level, std::string(text.utf8_str().data()), std::this_thread::get_id()});
+            self->calls.push_back(
+                {level, std::string(text.utf8_str().data()), std::this_thread::get_id()});
         }
         self->arrived.notify_all();
     }
@@ -114,7 +114,8 @@ public:
     bool waitFor(const std::string& part)
     {
         std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, kPatience, [&] { return m_text.find(part) != std::string::npos; });
+        return m_changed.wait_for(guard, kPatience,
+                                  [&] { return m_text.find(part) != std::string::npos; });
     }
     std::string text()
     {
@@ -154,7 +155,8 @@ TEST(TraceLogTargetThread, LevelIsTheNumberBeforeTheFirstColon)
         {"no colon at all", 10000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CTraceSystemLogTargetThread::LevelOf(c.message), c.level) << "'" << c.message << "'";
+        EXPECT_EQ(CTraceSystemLogTargetThread::LevelOf(c.message), c.level)
+            << "'" << c.message << "'";
 }
 
 TEST(TraceLogTargetThread, QueuedMessagesArriveAsOneBatchInOrder)
@@ -263,7 +265,7 @@ TEST_F(TraceLogTarget, WindowGetsTheRecordsFromTheWriterThread)
     // Once detached, the window hears nothing more, not even what was queued.
     target->SetLogWindow(nullptr);
     target->DoLogTextAtLevel(8, "late");
-    target.reset();  // the writer thread has ended when this returns
+    target.reset(); // the writer thread has ended when this returns
     EXPECT_EQ(window.text().find("late"), std::string::npos);
 }
 
@@ -293,16 +295,19 @@ TEST_F(TraceLogTarget, TraceLinesOfLevelsFourSixAndEightReachTheTarget)
     const std::string err = dir.file("stderr.txt");
     StderrToFile redirect(err);
     FakeWindow window;
-    ASSERT_EQ(0, trace()->Init(true, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, true, false, false));
+    ASSERT_EQ(0, trace()->Init(true, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, true,
+                               false, false));
     CTraceSystemLogTarget* target = trace()->GetLogTarget();
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(wxLog::GetActiveTarget(), target) << "in front of the log file";
     target->SetLogWindow(&window);
 
     for (int level : {4, 6, 8})
-        ASSERT_EQ(0, trace()->LogMessage(5, "/src/a.cpp", "int A::f(int)", 9, static_cast<ETSMsgTypes>(level),
+        ASSERT_EQ(0, trace()->LogMessage(5, "/src/a.cpp", "int A::f(int)", 9,
+                                         static_cast<ETSMsgTypes>(level),
                                          wxString::Format("level %d at 100%%", level)));
-    ASSERT_EQ(0, trace()->LogMessage(5, "/src/a.cpp", "int A::f(int)", 10, TS_MESSAGE, "plain line"));
+    ASSERT_EQ(0,
+              trace()->LogMessage(5, "/src/a.cpp", "int A::f(int)", 10, TS_MESSAGE, "plain line"));
     ASSERT_TRUE(window.waitFor("plain line"));
     const std::string shown = window.text();
     for (int level : {4, 6, 8}) {
@@ -320,9 +325,11 @@ TEST_F(TraceLogTarget, TraceLinesOfLevelsFourSixAndEightReachTheTarget)
 
     // A pause holds them back like every other line.
     ASSERT_EQ(0, trace()->EnableLogOutput(false));
-    ASSERT_EQ(0, trace()->LogMessage(5, "a.cpp", "f", 11, static_cast<ETSMsgTypes>(4), "held back"));
+    ASSERT_EQ(0,
+              trace()->LogMessage(5, "a.cpp", "f", 11, static_cast<ETSMsgTypes>(4), "held back"));
     ASSERT_EQ(0, trace()->EnableLogOutput(true));
-    ASSERT_EQ(0, trace()->LogMessage(5, "a.cpp", "f", 12, static_cast<ETSMsgTypes>(4), "after the pause"));
+    ASSERT_EQ(0, trace()->LogMessage(5, "a.cpp", "f", 12, static_cast<ETSMsgTypes>(4),
+                                     "after the pause"));
     ASSERT_TRUE(window.waitFor("after the pause"));
     EXPECT_EQ(window.text().find("held back"), std::string::npos);
     EXPECT_EQ(trace()->SetLogWindowParent(nullptr), 0);

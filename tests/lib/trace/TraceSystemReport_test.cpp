@@ -1,19 +1,19 @@
 // Opening the log file and the start-up report.
 #include "TraceTestSupport.h"
 
+#include <wx/filefn.h>
+#include <wx/utils.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-
-#include <wx/filefn.h>
-#include <wx/utils.h>
 
 using namespace tracetest;
 
 namespace {
 
-std::vector<std::string> expectedReport(const std::string& name, int64_t build, bool verbose, bool tracing,
-                                        const std::string& screen, bool traceSample)
+std::vector<std::string> expectedReport(const std::string& name, int64_t build, bool verbose,
+                                        bool tracing, const std::string& screen, bool traceSample)
 {
     std::vector<std::string> lines = {
         name + " build" + std::to_string(build) + " log started",
@@ -66,8 +66,10 @@ TEST_F(TraceReport, ReportLinesInOrder)
 {
     const std::string log = dir.file("qvlog.txt");
     initWithFile(log);
-    EXPECT_EQ(logBodies(log), expectedReport("Quorvel Skiv", trace()->GetBuildNumber(), true, false, "0x0@0", false));
-    EXPECT_TRUE(capture.records().empty()) << "nothing may reach the previous target while the file is open";
+    EXPECT_EQ(logBodies(log), expectedReport("Quorvel Skiv", trace()->GetBuildNumber(), true, false,
+                                             "0x0@0", false));
+    EXPECT_TRUE(capture.records().empty())
+        << "nothing may reach the previous target while the file is open";
 
     // Written again on demand, reflecting the switches of the moment and the
     // trace mask.
@@ -78,21 +80,25 @@ TEST_F(TraceReport, ReportLinesInOrder)
     ASSERT_EQ(0, trace()->LogInitialInfo());
     std::vector<std::string> all = logBodies(log);
     std::vector<std::string> again(all.begin() + static_cast<long>(before), all.end());
-    EXPECT_EQ(again, expectedReport("Quorvel Skiv", trace()->GetBuildNumber(), false, true, "0x0@0", true));
+    EXPECT_EQ(again, expectedReport("Quorvel Skiv", trace()->GetBuildNumber(), false, true, "0x0@0",
+                                    true));
 }
 
 TEST_F(TraceReport, SystemPartWhenNotSkipped)
 {
     const std::string log = dir.file("qvlog.txt");
-    ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), false, true, false, false));
+    ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), false, true,
+                               false, false));
     const std::vector<std::string> lines = logBodies(log);
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[3], "Screen resolution is 0x0@0");
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(Quorvel Skiv is running on .+ \(64 bit, Little endian\))")))
+    EXPECT_TRUE(std::regex_match(
+        lines[4], std::regex(R"(Quorvel Skiv is running on .+ \(64 bit, Little endian\))")))
         << lines[4];
     const std::string cwd = wxGetCwd().utf8_str().data();
     const std::string home = wxGetHomeDir().utf8_str().data();
-    const std::regex disk(R"(Free disk space for (working|user home) directory \((.*)\) is (\d+)MB \(of a total of (\d+)MB\))");
+    const std::regex disk(
+        R"(Free disk space for (working|user home) directory \((.*)\) is (\d+)MB \(of a total of (\d+)MB\))");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[5], m, disk)) << lines[5];
     EXPECT_EQ(m[1], "working");
@@ -112,13 +118,24 @@ TEST_F(TraceReport, BuildNumberFromCompilerDate)
         int64_t build;
     };
     const Case cases[] = {
-        {"Jul 18 2019", 20190718}, {"Jan  5 2024", 20240105}, {"Dec 31 2099", 20991231},
-        {"Feb 29 2028", 20280229}, {"Jul 18 2019 ", 20190718},
-        {"", 0}, {"July 18 2019", 0}, {"jul 18 2019", 0}, {"Jul 32 2019", 0}, {"Jul 0 2019", 0},
-        {"Jul 18", 0}, {"Jul 18 2019x", 0}, {"18 Jul 2019", 0}, {nullptr, 0},
+        {"Jul 18 2019", 20190718},
+        {"Jan  5 2024", 20240105},
+        {"Dec 31 2099", 20991231},
+        {"Feb 29 2028", 20280229},
+        {"Jul 18 2019 ", 20190718},
+        {"", 0},
+        {"July 18 2019", 0},
+        {"jul 18 2019", 0},
+        {"Jul 32 2019", 0},
+        {"Jul 0 2019", 0},
+        {"Jul 18", 0},
+        {"Jul 18 2019x", 0},
+        {"18 Jul 2019", 0},
+        {nullptr, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TraceSystem::BuildNumberFromDate(c.date), c.build) << (c.date ? c.date : "(null)");
+        EXPECT_EQ(TraceSystem::BuildNumberFromDate(c.date), c.build)
+            << (c.date ? c.date : "(null)");
 
     // The library's own build date: a real calendar date no later than today.
     const std::string log = dir.file("qvlog.txt");
@@ -127,7 +144,8 @@ TEST_F(TraceReport, BuildNumberFromCompilerDate)
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);
-    const int64_t todayNumber = (today.tm_year + 1900) * 10000LL + (today.tm_mon + 1) * 100 + today.tm_mday;
+    const int64_t todayNumber =
+        (today.tm_year + 1900) * 10000LL + (today.tm_mon + 1) * 100 + today.tm_mday;
     EXPECT_GE(build, 20240101);
     EXPECT_LE(build, todayNumber + 1) << "a day of slack for time zones";
     EXPECT_GE(build % 100, 1);
@@ -145,7 +163,8 @@ TEST_F(TraceReport, EmptyNameGivesUnknownAndDefaultPathInHome)
     const std::string expected = dir.file("Unknown log.txt");
     EXPECT_EQ(std::string(trace()->GetLogFilePath().utf8_str().data()), expected);
     ASSERT_TRUE(std::filesystem::exists(expected));
-    EXPECT_EQ(logBodies(expected).at(0), "Unknown build" + std::to_string(trace()->GetBuildNumber()) + " log started");
+    EXPECT_EQ(logBodies(expected).at(0),
+              "Unknown build" + std::to_string(trace()->GetBuildNumber()) + " log started");
 }
 
 TEST_F(TraceReport, NonAsciiPathIsOpenedAsItIs)
@@ -199,9 +218,11 @@ TEST_F(TraceReport, FileSwitchedOffSendsEverythingToPreviousTarget)
     EXPECT_EQ(wxLog::GetActiveTarget(), &capture);
     const std::vector<std::string> texts = capture.texts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.front(), "Quorvel Skiv build" + std::to_string(trace()->GetBuildNumber()) + " log started");
+    EXPECT_EQ(texts.front(),
+              "Quorvel Skiv build" + std::to_string(trace()->GetBuildNumber()) + " log started");
     EXPECT_EQ(texts.back(), "================");
-    EXPECT_EQ(0, trace()->LogMessage(3, "/src/x.cpp", "void X::y()", 8, TS_WARNING, "to the previous target"));
+    EXPECT_EQ(0, trace()->LogMessage(3, "/src/x.cpp", "void X::y()", 8, TS_WARNING,
+                                     "to the previous target"));
     EXPECT_EQ(capture.texts().back(), "[3:x.cpp:X::y:8]: to the previous target");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -228,31 +249,35 @@ TEST_F(TraceReport, WhenTheFileIsWritten)
     };
     const Case cases[] = {
         {true, false, false, false, false, true},
-        {false, false, true, false, false, false},   // Shift ignored unless allowed
+        {false, false, true, false, false, false}, // Shift ignored unless allowed
         {false, true, false, false, false, false},
-        {false, true, true, false, false, true},     // Shift switches it on
-        {false, true, true, true, false, false},     // ... but not with Alt
-        {false, true, true, false, true, false},     // ... nor with Control
-        {true, true, false, true, false, true},      // Alt does not switch a wanted file off
+        {false, true, true, false, false, true}, // Shift switches it on
+        {false, true, true, true, false, false}, // ... but not with Alt
+        {false, true, true, false, true, false}, // ... nor with Control
+        {true, true, false, true, false, true},  // Alt does not switch a wanted file off
         {true, true, false, false, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "write " << c.writeLogFile << " shiftAllowed " << c.shiftEnablesLog
-                                        << " shift " << c.shift << " alt " << c.alt << " control " << c.control);
+        SCOPED_TRACE(testing::Message()
+                     << "write " << c.writeLogFile << " shiftAllowed " << c.shiftEnablesLog
+                     << " shift " << c.shift << " alt " << c.alt << " control " << c.control);
         TraceSystemHooks hooks;
         hooks.isKeyDown = [&c](TraceSystemKey key) {
             switch (key) {
-            case TraceSystemKey::Shift: return c.shift;
-            case TraceSystemKey::Alt: return c.alt;
-            case TraceSystemKey::Control: return c.control;
+            case TraceSystemKey::Shift:
+                return c.shift;
+            case TraceSystemKey::Alt:
+                return c.alt;
+            case TraceSystemKey::Control:
+                return c.control;
             }
             return false;
         };
         TraceSystem::SetHooks(hooks);
         qvtest::TempDir caseDir;
         const std::string log = caseDir.file("qvlog.txt");
-        ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, c.writeLogFile,
-                                   false, c.shiftEnablesLog));
+        ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true,
+                                   c.writeLogFile, false, c.shiftEnablesLog));
         EXPECT_EQ(std::filesystem::exists(log), c.written);
         EXPECT_EQ(wxLog::GetActiveTarget() != &capture, c.written);
         ASSERT_EQ(0, TraceSystem::ReleaseInstance());
@@ -267,13 +292,18 @@ TEST_F(TraceReport, HooksForScreenAndMessageBox)
     };
     std::vector<Box> boxes;
     TraceSystemHooks hooks;
-    hooks.screenInfo = [](int& w, int& h, int& d) { w = 1920; h = 1080; d = 24; };
+    hooks.screenInfo = [](int& w, int& h, int& d) {
+        w = 1920;
+        h = 1080;
+        d = 24;
+    };
     hooks.showMessage = [&boxes](const wxString& title, const wxString& text, bool isError) {
         boxes.push_back({title.utf8_str().data(), text.utf8_str().data(), isError});
     };
     TraceSystem::SetHooks(hooks);
     const std::string log = dir.file("qvlog.txt");
-    ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, true, true, false));
+    ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, true,
+                               true, false));
     EXPECT_EQ(logBodies(log).at(3), "Screen resolution is 1920x1080@24");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Saving log");
@@ -281,8 +311,10 @@ TEST_F(TraceReport, HooksForScreenAndMessageBox)
     EXPECT_FALSE(boxes[0].isError);
 
     // No box when the file is off, nor when not asked for.
-    ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, false, true, false));
-    ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, true, false, false));
+    ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, false,
+                               true, false));
+    ASSERT_EQ(0, trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, true,
+                               false, false));
     EXPECT_EQ(boxes.size(), 1u);
 }
 
@@ -290,7 +322,8 @@ TEST_F(TraceReport, DefaultMessageBoxGoesToStderr)
 {
     const std::string log = dir.file("qvlog.txt");
     testing::internal::CaptureStderr();
-    const int rc = trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true, true, true, false);
+    const int rc = trace()->Init(false, nullptr, "Quorvel Skiv", wxString::FromUTF8(log), true,
+                                 true, true, false);
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(err, "Saving log: Saving log file at: " + log + "\nRemember this location.\n");

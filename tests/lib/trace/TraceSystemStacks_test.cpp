@@ -28,7 +28,8 @@ protected:
     {
         ASSERT_EQ(0, trace()->MethodEntry(thread, "/src/s.cpp", signature, 10));
     }
-    void leave(unsigned long thread, const char* signature, int result = 0, const char* message = "")
+    void leave(unsigned long thread, const char* signature, int result = 0,
+               const char* message = "")
     {
         ASSERT_EQ(0, trace()->MethodExit(thread, "/src/s.cpp", signature, 20, result, message));
     }
@@ -52,7 +53,8 @@ TEST_F(TraceStacks, StacksPerThreadInIdOrderTopFirst)
     ASSERT_EQ(0, trace()->LogStackString());
     ASSERT_EQ(capture.records().size(), 1u);
     EXPECT_EQ(capture.records()[0].level, wxLOG_Message);
-    EXPECT_EQ(capture.records()[0].text, "Current stack status:\n" + std::string(stackText(trace()).utf8_str().data()));
+    EXPECT_EQ(capture.records()[0].text,
+              "Current stack status:\n" + std::string(stackText(trace()).utf8_str().data()));
 
     // Leaving B takes C, never left properly, with it.
     leave(12, "int B::b()");
@@ -72,7 +74,8 @@ TEST_F(TraceStacks, FunctionEnteredTwicePopsMostRecentOnly)
     enter(5, "void R::helper()");
     enter(5, "void R::walk(int)");
     leave(5, "void R::walk(int)");
-    EXPECT_EQ(stackText(trace()), "\tThread id 5 stack:\n\t\tvoid R::helper()\n\t\tvoid R::walk(int)\n");
+    EXPECT_EQ(stackText(trace()),
+              "\tThread id 5 stack:\n\t\tvoid R::helper()\n\t\tvoid R::walk(int)\n");
     // The comparison is exact: a differently written signature is another function.
     enter(5, "void r::walk(int)");
     leave(5, "void R::walk(int)");
@@ -88,8 +91,9 @@ TEST_F(TraceStacks, ExitOfUnknownFunctionStopsAtEmptyStack)
     leave(5, "void Z::neverEntered()", -15000);
     EXPECT_EQ(stackText(trace()), "\tThread id 6 stack:\n\t\tvoid Other::thread()\n");
     EXPECT_TRUE(capture.contains("(messages) [5:s.cpp:Z::neverEntered:20]: Returning void"));
-    EXPECT_TRUE(capture.contains("[5:s.cpp:Z::neverEntered:20]: Returning from a function that is not on this "
-                                 "thread's call stack"));
+    EXPECT_TRUE(capture.contains(
+        "[5:s.cpp:Z::neverEntered:20]: Returning from a function that is not on this "
+        "thread's call stack"));
     // A thread that never entered anything.
     leave(77, "void Z::neverEntered()", 3);
     EXPECT_EQ(stackText(trace()), "\tThread id 6 stack:\n\t\tvoid Other::thread()\n");
@@ -123,8 +127,8 @@ TEST_F(TraceStacks, EntryAndExitLines)
         EXPECT_EQ(records[0].level, wxLOG_Trace);
         EXPECT_EQ(records[0].text, "(messages) [5:s.cpp:S::run:10]: Entry point");
         EXPECT_EQ(records[1].level, c.level);
-        EXPECT_EQ(records[1].text,
-                  std::string(c.level == wxLOG_Trace ? "(messages) " : "") + "[5:s.cpp:S::run:20]: " + c.text);
+        EXPECT_EQ(records[1].text, std::string(c.level == wxLOG_Trace ? "(messages) " : "") +
+                                       "[5:s.cpp:S::run:20]: " + c.text);
     }
     EXPECT_EQ(stackText(trace()), wxString());
 }
@@ -134,7 +138,8 @@ TEST_F(TraceStacks, OutsideTraceModeOnlyMessagesAndErrorsAreWritten)
     ASSERT_EQ(0, trace()->SetTraceMode(false));
     capture.clear();
     enter(5, "void Q::q()");
-    EXPECT_EQ(stackText(trace()), "\tThread id 5 stack:\n\t\tvoid Q::q()\n") << "the stack is kept all the same";
+    EXPECT_EQ(stackText(trace()), "\tThread id 5 stack:\n\t\tvoid Q::q()\n")
+        << "the stack is kept all the same";
     leave(5, "void Q::q()", 0);
     enter(5, "void Q::q()");
     leave(5, "void Q::q()", -1);

@@ -2,20 +2,19 @@
 // Helpers shared by the trace log tests: a wx log target that records what
 // reaches it, and a fixture that leaves the process's logging as it found it.
 
+#include "TestSupport.h"
+#include "TraceSystem.h"
+
 #include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/string.h>
+#include <wx/thread.h>
 
 #include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <wx/log.h>
-#include <wx/string.h>
-#include <wx/thread.h>
-
-#include "TestSupport.h"
-#include "TraceSystem.h"
 
 namespace tracetest {
 
@@ -103,10 +102,7 @@ inline unsigned long currentThreadId()
 // log gone and wx's logging switches as the test main set them.
 class TraceFixture : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_outer = wxLog::SetActiveTarget(&capture);
-    }
+    void SetUp() override { m_outer = wxLog::SetActiveTarget(&capture); }
     void TearDown() override
     {
         TraceSystem::ReleaseInstance();
@@ -123,7 +119,8 @@ protected:
     // Opens the trace log on a file; the system part of the report left out.
     void initWithFile(const std::string& path, const wxString& name = "Quorvel Skiv")
     {
-        ASSERT_EQ(0, trace()->Init(false, nullptr, name, wxString::FromUTF8(path), true, true, false, false));
+        ASSERT_EQ(0, trace()->Init(false, nullptr, name, wxString::FromUTF8(path), true, true,
+                                   false, false));
     }
     // Opens the trace log with the file switched off.
     void initWithoutFile(const wxString& name = "Quorvel Skiv")

@@ -1,7 +1,6 @@
-#include "TransferTestSupport.h"
-
 #include "AutoTransferModeManager.h"
 #include "TestSupport.h"
+#include "TransferTestSupport.h"
 
 #include <set>
 #include <thread>
@@ -47,30 +46,35 @@ struct PatternCase {
     bool matches;
 };
 
-class TransferPatterns : public AutoTransferMode, public testing::WithParamInterface<PatternCase> {};
+class TransferPatterns : public AutoTransferMode,
+                         public testing::WithParamInterface<PatternCase> {};
 
 TEST_P(TransferPatterns, Match)
 {
     const PatternCase& c = GetParam();
     manager()->Init(c.patterns);
     EXPECT_EQ(c.matches, manager()->IsExtensionDefined(wxString::FromUTF8(c.name)));
-    EXPECT_EQ(c.matches ? TransferAscii : TransferBinary, manager()->GetTransferMode(wxString::FromUTF8(c.name), false));
+    EXPECT_EQ(c.matches ? TransferAscii : TransferBinary,
+              manager()->GetTransferMode(wxString::FromUTF8(c.name), false));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransferPatterns,
-    testing::Values(PatternCase{{"*.HTM"}, "index.htm", true}, PatternCase{{"*.htm"}, "INDEX.HTM", true},
-                    PatternCase{{"*.htm"}, "index.html", false}, PatternCase{{"*.htm"}, "/srv/www/Index.Htm", true},
-                    PatternCase{{"readme.*"}, "README.md", true}, PatternCase{{"readme.*"}, "readme", false},
-                    PatternCase{{"LICENSE"}, "docs/license", true}, PatternCase{{"*.makefile"}, "Makefile", true},
-                    PatternCase{{".*"}, "Makefile", true}, PatternCase{{".*"}, "a.txt", false},
-                    PatternCase{{"*.*"}, "anything.bin", true}, PatternCase{{"*.*"}, "noextension", true},
-                    PatternCase{{"*.css;*.js;*.txt"}, "app.js", true},
-                    PatternCase{{"*.css;*.js;*.txt"}, "app.json", false},
-                    PatternCase{{"*.png", "*.php"}, "form.php", true}, PatternCase{{"*.a;;*.b"}, "x.c", false},
-                    PatternCase{{"*.a;;*.b"}, "x.b", true}, PatternCase{{";;"}, "", true},
-                    PatternCase{{"a.tar.gz"}, "A.TAR.GZ", true}, PatternCase{{"*.gz"}, "a.tar.gz", true},
-                    PatternCase{{"*.tar.gz"}, "a.tar.gz", false}, PatternCase{{"a.tar.*"}, "a.tar.gz", true}));
+    testing::Values(
+        PatternCase{{"*.HTM"}, "index.htm", true}, PatternCase{{"*.htm"}, "INDEX.HTM", true},
+        PatternCase{{"*.htm"}, "index.html", false},
+        PatternCase{{"*.htm"}, "/srv/www/Index.Htm", true},
+        PatternCase{{"readme.*"}, "README.md", true}, PatternCase{{"readme.*"}, "readme", false},
+        PatternCase{{"LICENSE"}, "docs/license", true},
+        PatternCase{{"*.makefile"}, "Makefile", true}, PatternCase{{".*"}, "Makefile", true},
+        PatternCase{{".*"}, "a.txt", false}, PatternCase{{"*.*"}, "anything.bin", true},
+        PatternCase{{"*.*"}, "noextension", true},
+        PatternCase{{"*.css;*.js;*.txt"}, "app.js", true},
+        PatternCase{{"*.css;*.js;*.txt"}, "app.json", false},
+        PatternCase{{"*.png", "*.php"}, "form.php", true}, PatternCase{{"*.a;;*.b"}, "x.c", false},
+        PatternCase{{"*.a;;*.b"}, "x.b", true}, PatternCase{{";;"}, "", true},
+        PatternCase{{"a.tar.gz"}, "A.TAR.GZ", true}, PatternCase{{"*.gz"}, "a.tar.gz", true},
+        PatternCase{{"*.tar.gz"}, "a.tar.gz", false}, PatternCase{{"a.tar.*"}, "a.tar.gz", true}));
 
 TEST_F(AutoTransferMode, SniffingTellsTextFromBinary)
 {
@@ -94,28 +98,34 @@ TEST_F(AutoTransferMode, SniffingTellsTextFromBinary)
     for (const Case& c : cases) {
         const wxString path = file(c.name, c.bytes);
         EXPECT_EQ(c.text, manager()->IsTextFile(path)) << c.name;
-        EXPECT_EQ(c.text ? TransferAscii : TransferBinary, manager()->GetTransferMode(path, true)) << c.name;
-        EXPECT_EQ(TransferBinary, manager()->GetTransferMode(path, false)) << c.name << ": no sniffing";
+        EXPECT_EQ(c.text ? TransferAscii : TransferBinary, manager()->GetTransferMode(path, true))
+            << c.name;
+        EXPECT_EQ(TransferBinary, manager()->GetTransferMode(path, false))
+            << c.name << ": no sniffing";
     }
     EXPECT_FALSE(manager()->IsTextFile(wxString::FromUTF8(dir.file("missing.txt"))));
-    EXPECT_EQ(TransferBinary, manager()->GetTransferMode(wxString::FromUTF8(dir.file("missing.txt")), true));
+    EXPECT_EQ(TransferBinary,
+              manager()->GetTransferMode(wxString::FromUTF8(dir.file("missing.txt")), true));
 }
 
 TEST_F(AutoTransferMode, FileInfoCountsWhatItExamined)
 {
     size_t nonPrintable = 99, examined = 99;
     bool control = true;
-    ASSERT_TRUE(manager()->GetFileInfo(file("q.dat", std::string(300, 'a') + std::string(100, '\x7f')), nonPrintable,
-                                       examined, control));
+    ASSERT_TRUE(
+        manager()->GetFileInfo(file("q.dat", std::string(300, 'a') + std::string(100, '\x7f')),
+                               nonPrintable, examined, control));
     EXPECT_EQ(100u, nonPrintable);
     EXPECT_EQ(400u, examined);
     EXPECT_FALSE(control);
 
-    ASSERT_TRUE(manager()->GetFileInfo(file("big.dat", std::string(5000, 'z')), nonPrintable, examined, control));
+    ASSERT_TRUE(manager()->GetFileInfo(file("big.dat", std::string(5000, 'z')), nonPrintable,
+                                       examined, control));
     EXPECT_EQ(1025u, examined);
     EXPECT_EQ(0u, nonPrintable);
 
-    EXPECT_FALSE(manager()->GetFileInfo(wxString::FromUTF8(dir.file("absent")), nonPrintable, examined, control));
+    EXPECT_FALSE(manager()->GetFileInfo(wxString::FromUTF8(dir.file("absent")), nonPrintable,
+                                        examined, control));
 }
 
 TEST_F(AutoTransferMode, OneInstanceEvenWhenManyThreadsAskAtOnce)
@@ -158,5 +168,6 @@ TEST_F(AutoTransferMode, EngineHandsTheListOverAndReleasesTheManagerWithItsThrea
     EXPECT_TRUE(engine->SetTransferExtensions({"*.php"}));
     EXPECT_EQ(TransferAscii, manager()->GetTransferMode("form.php", false));
     engine->ReleaseThreads(true);
-    EXPECT_EQ(TransferBinary, manager()->GetTransferMode("form.php", false)) << "a fresh manager has no list";
+    EXPECT_EQ(TransferBinary, manager()->GetTransferMode("form.php", false))
+        << "a fresh manager has no list";
 }

@@ -7,18 +7,18 @@
 //   transfer_exit_child [microseconds to wait between the job's end and the
 //                        engine's destruction]
 
+#include "FtpWorkerEngine.h"
+#include "FtpWorkerMessages.h"
+#include "TraceSystem.h"
+
+#include <wx/init.h>
+#include <wx/log.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-
-#include <wx/init.h>
-#include <wx/log.h>
-
-#include "FtpWorkerEngine.h"
-#include "FtpWorkerMessages.h"
-#include "TraceSystem.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ int main(int argc, char** argv)
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxLog::SetLogLevel(wxLOG_Warning);
     // The trace lines go nowhere (no file), as in the tests.
-    TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel exit test", wxString(), true, false, false, false);
+    TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel exit test", wxString(), true, false,
+                                     false, false);
     const long wait = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
     // Outlives the engine: the worker may still be in its callback when the
     // job's end wakes this thread.
@@ -70,7 +71,8 @@ int main(int argc, char** argv)
         job->userData = &finished;
         engine.AddJob(job, true, false);
         std::unique_lock<std::mutex> guard(finished.lock);
-        if (!finished.changed.wait_for(guard, std::chrono::seconds(60), [&] { return finished.done; }))
+        if (!finished.changed.wait_for(guard, std::chrono::seconds(60),
+                                       [&] { return finished.done; }))
             return 3;
         guard.unlock();
         std::this_thread::sleep_for(std::chrono::microseconds(wait));

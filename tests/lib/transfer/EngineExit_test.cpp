@@ -4,6 +4,8 @@
 // program (EngineExitChild.cpp) started many times, each ending at a
 // slightly different moment.
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,8 +17,6 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "TestSupport.h"
 
 namespace {
 

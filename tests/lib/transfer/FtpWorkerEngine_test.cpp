@@ -22,7 +22,8 @@ protected:
         control.passive = passive;
         engine = std::make_unique<TestEngine>(control);
     }
-    ftpWorkerMsg* add(int serverId = -1, ConfirmType confirm = ConfirmNone, CallbackLog* callbacks = nullptr)
+    ftpWorkerMsg* add(int serverId = -1, ConfirmType confirm = ConfirmNone,
+                      CallbackLog* callbacks = nullptr)
     {
         ftpWorkerMsg* job = newJob(engine->nextJobNumber++, serverId, TaskPutBuffer, confirm);
         if (callbacks) {
@@ -63,13 +64,14 @@ bool lockIsFree(FtpWorkerEngine& engine)
 
 struct LockProbe {
     FtpWorkerEngine* engine = nullptr;
-    std::vector<std::pair<StateType, bool>> calls;  // state, lock was free
+    std::vector<std::pair<StateType, bool>> calls; // state, lock was free
 
     static void callback(size_t jobNumber, void* data)
     {
         auto* self = static_cast<LockProbe*>(data);
         ftpWorkerMsg* job = self->engine->GetMsgByNumber(jobNumber);
-        self->calls.emplace_back(job ? job->state.load() : static_cast<StateType>(-1), lockIsFree(*self->engine));
+        self->calls.emplace_back(job ? job->state.load() : static_cast<StateType>(-1),
+                                 lockIsFree(*self->engine));
     }
 };
 
@@ -194,11 +196,11 @@ TEST_F(Engine, JobCleanedUpFromItsOwnCallbackIsParkedThenPurged)
             const bool cleaned = self->engine->SafeCleanUp(jobNumber, false, false);
             bool parked = false;
             self->wasParked = self->engine->GetMsgByNumber(jobNumber, &parked) != nullptr && parked;
-            self->result = cleaned ? 1 : 0;  // last: the test reads the rest once it is set
+            self->result = cleaned ? 1 : 0; // last: the test reads the rest once it is set
         }
     } cleaner{engine.get()};
 
-    engine->nextJobNumber = 10;  // 0 would mean "no job" to ExistsClientIDInQueue
+    engine->nextJobNumber = 10; // 0 would mean "no job" to ExistsClientIDInQueue
     ftpWorkerMsg* job = newJob(engine->nextJobNumber++);
     job->callback = &SelfCleaner::callback;
     job->userData = &cleaner;
@@ -209,7 +211,8 @@ TEST_F(Engine, JobCleanedUpFromItsOwnCallbackIsParkedThenPurged)
     EXPECT_EQ(0, cleaner.result.load()) << "the worker still held the job";
     EXPECT_TRUE(cleaner.wasParked.load());
     ASSERT_TRUE(waitUntil([&] { return !engine->pool->IsActiveJob(number); }));
-    EXPECT_NE(nullptr, engine->GetMsgByNumber(number)) << "parked jobs stay in the map until purged";
+    EXPECT_NE(nullptr, engine->GetMsgByNumber(number))
+        << "parked jobs stay in the map until purged";
     EXPECT_EQ(0u, engine->SearchJobQonClientId(0)) << "a parked job no longer counts";
     EXPECT_TRUE(engine->ExistsClientIDInQueue(0, 0));
     EXPECT_FALSE(engine->ExistsClientIDInQueue(0, number));
@@ -287,7 +290,8 @@ TEST_F(Engine, CancelQueuedJobSilentlyAndLeaveFinishedOnesAlone)
 
     engine->CancelJob(finished->jobNumber, true);
     EXPECT_EQ(StateCompleted, finished->state.load());
-    EXPECT_EQ(finished, engine->GetMsgByNumber(finished->jobNumber)) << "a finished job is not cleaned up";
+    EXPECT_EQ(finished, engine->GetMsgByNumber(finished->jobNumber))
+        << "a finished job is not cleaned up";
 
     engine->CancelJob(777, false);
     EXPECT_TRUE(logged("Tried to cancel job 777, but the job could not be found in the jobs_map."));
@@ -342,7 +346,8 @@ TEST_F(Engine, JobCleanedUpWhileAWorkerHoldsItCanStillBeStopped)
     const size_t runningNumber = running->jobNumber;
     ASSERT_TRUE(waitUntil([&] { return control.isHolding(runningNumber); }));
     EXPECT_FALSE(engine->SafeCleanUp(runningNumber, false, false));
-    EXPECT_EQ(StateTransferring, running->state.load()) << "a running job goes on until it is cancelled";
+    EXPECT_EQ(StateTransferring, running->state.load())
+        << "a running job goes on until it is cancelled";
     engine->CancelJob(runningNumber, false);
     EXPECT_EQ(StateCancelled, running->state.load());
     ASSERT_TRUE(waitUntil([&] { return !engine->pool->IsActiveJob(runningNumber); }));
@@ -379,7 +384,8 @@ TEST_F(Engine, PauseAndResumeQueuedJobs)
     EXPECT_EQ(StatePaused, job->state.load());
     EXPECT_EQ(0, engine->pool->GetJobQueueCount(false, -1));
     EXPECT_FALSE(engine->PauseJob(number)) << "already paused";
-    EXPECT_TRUE(logged("Can't PAUSE job " + std::to_string(number) + " with state 0 and protocol 5."));
+    EXPECT_TRUE(
+        logged("Can't PAUSE job " + std::to_string(number) + " with state 0 and protocol 5."));
 
     log.calls.clear();
     EXPECT_TRUE(engine->ResumeJob(number));
@@ -454,13 +460,14 @@ TEST_F(Engine, PauseAllAndResumeAllCountTheirSuccesses)
     add();
     add();
     ftpWorkerMsg* done = add();
-    engine->RemoveFromQ(done->jobNumber);  // run and finished
+    engine->RemoveFromQ(done->jobNumber); // run and finished
     done->state = StateCompleted;
     ftpWorkerMsg* hosting = add();
     hosting->protocol = ProtocolZentra;
 
     EXPECT_EQ(2u, engine->PauseAllJobs(true));
-    EXPECT_EQ(3u, engine->PauseAllJobs(false)) << "every unfinished job, paused or not, but not the finished one";
+    EXPECT_EQ(3u, engine->PauseAllJobs(false))
+        << "every unfinished job, paused or not, but not the finished one";
     EXPECT_EQ(3, engine->pool->GetJobQueueCount(false, -1));
 }
 
@@ -479,7 +486,8 @@ TEST_F(Engine, CancelAllCancelsAndDeletesEveryJob)
     ASSERT_EQ(3u, calls.size()) << "each cancellation is announced";
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(numbers[i], calls[i].first);
-    EXPECT_EQ(1u, engine->pool->GetSlot(0)->PrivateJobCount()) << "every worker closes its connection";
+    EXPECT_EQ(1u, engine->pool->GetSlot(0)->PrivateJobCount())
+        << "every worker closes its connection";
 
     EXPECT_TRUE(engine->IsCancelled());
     EXPECT_FALSE(engine->IsCancelled());
@@ -670,7 +678,7 @@ TEST_F(Engine, ThrottledStatisticsRefreshAtMostEvery200Milliseconds)
     start();
     add();
     FtpInfo info;
-    info.lastRefresh = wxDateTime::UNow() + wxTimeSpan::Hours(1);  // "just refreshed"
+    info.lastRefresh = wxDateTime::UNow() + wxTimeSpan::Hours(1); // "just refreshed"
     info.queuedCount = 42;
     EXPECT_FALSE(engine->GetInfoQ(&info, true));
     EXPECT_EQ(42u, info.queuedCount) << "left as it was";
@@ -679,7 +687,7 @@ TEST_F(Engine, ThrottledStatisticsRefreshAtMostEvery200Milliseconds)
     EXPECT_TRUE(engine->GetInfoQ(&info, true));
     EXPECT_EQ(1u, info.queuedCount);
 
-    FtpInfo fresh;  // never refreshed
+    FtpInfo fresh; // never refreshed
     EXPECT_TRUE(fresh.needsRefresh(200));
     EXPECT_TRUE(fresh.lastRefresh.IsValid());
 }
@@ -732,7 +740,8 @@ TEST_F(Engine, ManyWorkersManyJobsAndAConcurrentObserver)
     ASSERT_TRUE(waitUntil([&] { return engine->GetActiveJobCount() == 0; }));
     engine->SafeCleanUp(1u << 30, false, false);
     EXPECT_TRUE(engine->jobs_map.empty());
-    EXPECT_EQ(kJobs - kJobs / 10, static_cast<int>(control.read([&] { return control.completed.size(); })));
+    EXPECT_EQ(kJobs - kJobs / 10,
+              static_cast<int>(control.read([&] { return control.completed.size(); })));
     EXPECT_LE(engine->pool->GetThreadCount(), 4u);
 }
 

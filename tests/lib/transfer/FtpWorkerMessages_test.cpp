@@ -1,6 +1,5 @@
-#include "TransferTestSupport.h"
-
 #include "PostParameters.h"
+#include "TransferTestSupport.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +84,8 @@ TEST_F(JobRecord, EventsCarryJobNumberStateAndRecord)
 
     handler.processAll();
     ASSERT_EQ(4u, handler.seen.size());
-    const wxEventType expectedTypes[] = {twEVT_WORKER_STATUS, twEVT_WORKER_PROGRESS, twEVT_WORKER_PROGRESS,
-                                         twEVT_WORKER_STATUS};
+    const wxEventType expectedTypes[] = {twEVT_WORKER_STATUS, twEVT_WORKER_PROGRESS,
+                                         twEVT_WORKER_PROGRESS, twEVT_WORKER_STATUS};
     const long expectedStates[] = {StateStarted, StateTransferring, StateTransferring, StateFailed};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(expectedTypes[i], handler.seen[i].type) << i;
@@ -100,7 +99,7 @@ TEST_F(JobRecord, EventsCarryJobNumberStateAndRecord)
 TEST_F(JobRecord, JobWithoutHandlerOrCallbackAnnouncesNothingAndSilencingStopsBoth)
 {
     ftpWorkerMsg quiet(1, nullptr, 0);
-    quiet.setState(StateStarted);  // nothing to reach: must simply not crash
+    quiet.setState(StateStarted); // nothing to reach: must simply not crash
     EXPECT_EQ(StateStarted, quiet.state.load());
 
     RecordingHandler handler;
@@ -229,15 +228,18 @@ TEST_F(JobRecord, LocalPathKeepsEveryByteOfTheNativeName)
 {
     // Bytes that are no UTF-8 (a Latin-1 name, a stray continuation byte)
     // come back as they were, and apart from the UTF-8 name they resemble.
-    const std::string cases[] = {"/tmp/caf\xE9.txt", "/tmp/caf\xC3\xA9.txt", "/tmp/\x80\xFF/x", "plain", ""};
+    const std::string cases[] = {"/tmp/caf\xE9.txt", "/tmp/caf\xC3\xA9.txt", "/tmp/\x80\xFF/x",
+                                 "plain", ""};
     for (const std::string& bytes : cases) {
         ftpWorkerMsg job(1, nullptr, 0);
         job.setLocalPathBytes(bytes);
         EXPECT_EQ(bytes, job.getLocalPathBytes());
         EXPECT_EQ(bytes, ftpWorkerMsg::LocalPathToBytes(ftpWorkerMsg::LocalPathFromBytes(bytes)));
     }
-    EXPECT_NE(ftpWorkerMsg::LocalPathFromBytes("caf\xE9"), ftpWorkerMsg::LocalPathFromBytes("caf\xC3\xA9"));
-    EXPECT_EQ(wxString::FromUTF8("café"), ftpWorkerMsg::LocalPathFromBytes("caf\xC3\xA9")) << "UTF-8 reads as text";
+    EXPECT_NE(ftpWorkerMsg::LocalPathFromBytes("caf\xE9"),
+              ftpWorkerMsg::LocalPathFromBytes("caf\xC3\xA9"));
+    EXPECT_EQ(wxString::FromUTF8("café"), ftpWorkerMsg::LocalPathFromBytes("caf\xC3\xA9"))
+        << "UTF-8 reads as text";
     EXPECT_EQ("caf\xC3\xA9", ftpWorkerMsg::LocalPathToBytes(wxString::FromUTF8("café")));
 }
 
@@ -296,7 +298,8 @@ TEST_P(TargetsByTask, FillsDisplayNameAndHost)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TargetsByTask,
-    testing::Values(TargetCase{TaskGetFile, "local.txt", "localhost"}, TargetCase{TaskPost, "local.txt", "localhost"},
+    testing::Values(TargetCase{TaskGetFile, "local.txt", "localhost"},
+                    TargetCase{TaskPost, "local.txt", "localhost"},
                     TargetCase{TaskGetBuffer, "", ""}, TargetCase{TaskList, "", ""},
                     TargetCase{TaskGetZipStream, "archive.zip", "files.example.com"},
                     TargetCase{TaskPutFile, "sub/new.txt", "files.example.com"},
@@ -315,7 +318,7 @@ TEST_F(JobRecord, SpeedNeedsTwoMillisecondsAndUsesTheAverageOnceCompleted)
     EXPECT_EQ(0, job.getSpeed());
     job.elapsedMs = 2000;
     EXPECT_DOUBLE_EQ(2000.0, job.getSpeed());
-    EXPECT_EQ("1.95 KB", job.getSpeedS());  // 4000 bytes over 2 s
+    EXPECT_EQ("1.95 KB", job.getSpeedS()); // 4000 bytes over 2 s
 
     job.speed = 5;
     job.state = StateCompleted;
@@ -338,21 +341,23 @@ TEST_P(BytesToString, Formats)
 
 constexpr double kTB = 1024.0 * 1024.0 * 1024.0 * 1024.0;
 
-INSTANTIATE_TEST_SUITE_P(Cases, BytesToString,
-                         testing::Values(BytesCase{0, 0, "  0 B"}, BytesCase{5, 0, "  5 B"},
-                                         BytesCase{1022, 0, "1022 B"}, BytesCase{1023, 0, "1.00 KB"},
-                                         BytesCase{1048575, 0, "1.00 MB"}, BytesCase{5000, 1, "4.88 KB"},
-                                         BytesCase{5000, 2, "2.44 KB"}, BytesCase{5000, 0.5, "4.88 KB"},
-                                         BytesCase{3.5 * 1024 * 1024 * 1024, 0, "3.50 GB"},
-                                         BytesCase{1022 * kTB, 0, "1022.00 TB"}, BytesCase{1023 * kTB, 0, ""},
-                                         BytesCase{5000 * kTB, 0, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BytesToString,
+    testing::Values(BytesCase{0, 0, "  0 B"}, BytesCase{5, 0, "  5 B"},
+                    BytesCase{1022, 0, "1022 B"}, BytesCase{1023, 0, "1.00 KB"},
+                    BytesCase{1048575, 0, "1.00 MB"}, BytesCase{5000, 1, "4.88 KB"},
+                    BytesCase{5000, 2, "2.44 KB"}, BytesCase{5000, 0.5, "4.88 KB"},
+                    BytesCase{3.5 * 1024 * 1024 * 1024, 0, "3.50 GB"},
+                    BytesCase{1022 * kTB, 0, "1022.00 TB"}, BytesCase{1023 * kTB, 0, ""},
+                    BytesCase{5000 * kTB, 0, ""}));
 
 TEST_F(JobRecord, GetBufferDecodesUtf8AndMarksTheJob)
 {
     ftpWorkerMsg job(1, nullptr, 0);
     MemoryClass memory;
     memory.job = &job;
-    const char text[] = "Gr\xC3\xBC\xC3\x9F" "e";
+    const char text[] = "Gr\xC3\xBC\xC3\x9F"
+                        "e";
     ASSERT_TRUE(memory.myAlloc(sizeof(text)));
     std::memcpy(memory.data, text, sizeof(text));
     memory.size = sizeof(text) - 1;
@@ -429,8 +434,8 @@ TEST_F(JobRecord, MyAllocKeepsTheContentWhenGrowing)
 
 TEST(TransferEvents, EventTypesAreDistinct)
 {
-    const wxEventType types[] = {twEVT_WORKER_STATUS, twEVT_WORKER_PROGRESS, twEVT_WORKER_ASKCONFIRM, twEVT_REFRESH,
-                                 twEVT_UPDATE_SERVER};
+    const wxEventType types[] = {twEVT_WORKER_STATUS, twEVT_WORKER_PROGRESS,
+                                 twEVT_WORKER_ASKCONFIRM, twEVT_REFRESH, twEVT_UPDATE_SERVER};
     for (size_t i = 0; i < 5; ++i)
         for (size_t j = i + 1; j < 5; ++j)
             EXPECT_NE(types[i], types[j]);

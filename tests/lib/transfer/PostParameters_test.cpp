@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "PostParameters.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -30,8 +30,9 @@ TEST_P(PostParameterBinary, KeptByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PostParameterBinary,
-                         testing::Values(BinaryCase{""}, BinaryCase{"{\"a\":1}\n"}, BinaryCase{"data \t\n"},
-                                         BinaryCase{" \t\n"}, BinaryCase{"line\r"},
+                         testing::Values(BinaryCase{""}, BinaryCase{"{\"a\":1}\n"},
+                                         BinaryCase{"data \t\n"}, BinaryCase{" \t\n"},
+                                         BinaryCase{"line\r"},
                                          BinaryCase{std::string("a\0b\xff ", 5)}));
 
 TEST(PostParameter, SettingTextOnABinaryFieldMakesItText)

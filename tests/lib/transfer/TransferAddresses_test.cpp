@@ -1,9 +1,9 @@
 // Addresses as libcurl and the log get them: percent-encoding of paths,
 // texts and credentials, rebuilt and joined addresses, masked credentials.
 
-#include <gtest/gtest.h>
-
 #include "ftpWorkerCmdBase.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,42 +26,42 @@ class PathEncoding : public testing::TestWithParam<Encoding> {};
 
 TEST_P(PathEncoding, EncodesUtf8BytesKeepingUnreservedCharactersSlashesAndEscapes)
 {
-    EXPECT_EQ(GetParam().out, utf8(ftpWorkerCmdBase::UrlEncodePath(wxString::FromUTF8(GetParam().in))));
+    EXPECT_EQ(GetParam().out,
+              utf8(ftpWorkerCmdBase::UrlEncodePath(wxString::FromUTF8(GetParam().in))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PathEncoding,
-                         testing::Values(Encoding{"a b.txt", "a%20b.txt"},              // libcurl refuses a blank
-                                         Encoding{"file-name_1.~x", "file-name_1.~x"},  // unreserved
-                                         Encoding{".#tw#page.html", ".%23tw%23page.html"},
-                                         Encoding{"€", "%E2%82%AC"},
-                                         Encoding{"é", "%C3%A9"},
-                                         Encoding{"dir/sub/", "dir/sub/"},
-                                         Encoding{"100%.txt", "100%25.txt"},
-                                         Encoding{"a%20b/%e2%82%ac", "a%20b/%e2%82%ac"},  // never twice
-                                         Encoding{"50%zz", "50%25zz"},
-                                         Encoding{"a?b:c@d&e=f+g", "a%3Fb%3Ac%40d%26e%3Df%2Bg"},
-                                         Encoding{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathEncoding,
+    testing::Values(Encoding{"a b.txt", "a%20b.txt"},             // libcurl refuses a blank
+                    Encoding{"file-name_1.~x", "file-name_1.~x"}, // unreserved
+                    Encoding{".#tw#page.html", ".%23tw%23page.html"}, Encoding{"€", "%E2%82%AC"},
+                    Encoding{"é", "%C3%A9"}, Encoding{"dir/sub/", "dir/sub/"},
+                    Encoding{"100%.txt", "100%25.txt"},
+                    Encoding{"a%20b/%e2%82%ac", "a%20b/%e2%82%ac"}, // never twice
+                    Encoding{"50%zz", "50%25zz"},
+                    Encoding{"a?b:c@d&e=f+g", "a%3Fb%3Ac%40d%26e%3Df%2Bg"}, Encoding{"", ""}));
 
 TEST(TextEncoding, EncodesEveryByteButTheUnreservedCharacters)
 {
-    EXPECT_EQ("a%20b%2Fc%C3%A9-._~%25", utf8(ftpWorkerCmdBase::UrlEncodeText(wxString::FromUTF8("a b/cé-._~%"))));
+    EXPECT_EQ("a%20b%2Fc%C3%A9-._~%25",
+              utf8(ftpWorkerCmdBase::UrlEncodeText(wxString::FromUTF8("a b/cé-._~%"))));
 }
 
 class CredentialEncoding : public testing::TestWithParam<Encoding> {};
 
 TEST_P(CredentialEncoding, EncodesWhatWouldEndTheUserInformation)
 {
-    EXPECT_EQ(GetParam().out, utf8(ftpWorkerCmdBase::UrlEncodeCredential(wxString::FromUTF8(GetParam().in))));
+    EXPECT_EQ(GetParam().out,
+              utf8(ftpWorkerCmdBase::UrlEncodeCredential(wxString::FromUTF8(GetParam().in))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CredentialEncoding,
-                         testing::Values(Encoding{"p@ss", "p%40ss"},
-                                         Encoding{"a:b/c", "a%3Ab%2Fc"},
-                                         Encoding{"#!%?", "%23%21%25%3F"},
-                                         Encoding{"two words", "two%20words"},  // libcurl refuses a blank
-                                         Encoding{"tab\tline\nend\r", "tab%09line%0Aend%0D"},  // and controls
-                                         Encoding{"\x01\x1F\x7F", "%01%1F%7F"},
-                                         Encoding{"Ärger-_.~&=", "Ärger-_.~&="}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CredentialEncoding,
+    testing::Values(Encoding{"p@ss", "p%40ss"}, Encoding{"a:b/c", "a%3Ab%2Fc"},
+                    Encoding{"#!%?", "%23%21%25%3F"},
+                    Encoding{"two words", "two%20words"},                // libcurl refuses a blank
+                    Encoding{"tab\tline\nend\r", "tab%09line%0Aend%0D"}, // and controls
+                    Encoding{"\x01\x1F\x7F", "%01%1F%7F"}, Encoding{"Ärger-_.~&=", "Ärger-_.~&="}));
 
 class AddressRebuild : public testing::TestWithParam<Encoding> {};
 
@@ -72,16 +72,16 @@ TEST_P(AddressRebuild, EncodesThePathAndLeavesSchemeCredentialsHostPortAndQuery)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AddressRebuild,
-    testing::Values(Encoding{"ftp://user:pw@host:2121/dir/a b.txt", "ftp://user:pw@host:2121/dir/a%20b.txt"},
-                    Encoding{"http://host/path/a b.php?x=1&y=%20", "http://host/path/a%20b.php?x=1&y=%20"},
-                    Encoding{"ftp://host/dir/what?.txt", "ftp://host/dir/what%3F.txt"},
-                    Encoding{"http://host", "http://host"},
-                    Encoding{"http://host:8080", "http://host:8080"},
-                    Encoding{"http://host/", "http://host/"},
-                    Encoding{"https://u:p%40x@host:8443/a/€/", "https://u:p%40x@host:8443/a/%E2%82%AC/"},
-                    Encoding{"http://host/a%20b/", "http://host/a%20b/"},
-                    Encoding{"HTTP://host/x?q=1#part", "HTTP://host/x?q=1"},
-                    Encoding{"http://host?q=1", "http://host?q=1"}));
+    testing::Values(
+        Encoding{"ftp://user:pw@host:2121/dir/a b.txt", "ftp://user:pw@host:2121/dir/a%20b.txt"},
+        Encoding{"http://host/path/a b.php?x=1&y=%20", "http://host/path/a%20b.php?x=1&y=%20"},
+        Encoding{"ftp://host/dir/what?.txt", "ftp://host/dir/what%3F.txt"},
+        Encoding{"http://host", "http://host"}, Encoding{"http://host:8080", "http://host:8080"},
+        Encoding{"http://host/", "http://host/"},
+        Encoding{"https://u:p%40x@host:8443/a/€/", "https://u:p%40x@host:8443/a/%E2%82%AC/"},
+        Encoding{"http://host/a%20b/", "http://host/a%20b/"},
+        Encoding{"HTTP://host/x?q=1#part", "HTTP://host/x?q=1"},
+        Encoding{"http://host?q=1", "http://host?q=1"}));
 
 TEST(RequestAddress, JoinsTheEncodedFolderAndNameAndKeepsTheAuthority)
 {
@@ -91,14 +91,16 @@ TEST(RequestAddress, JoinsTheEncodedFolderAndNameAndKeepsTheAuthority)
         const char* url;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:8080/up load/", "Bericht €.txt", "http://127.0.0.1:8080/up%20load/Bericht%20%E2%82%AC.txt"},
+        {"http://127.0.0.1:8080/up load/", "Bericht €.txt",
+         "http://127.0.0.1:8080/up%20load/Bericht%20%E2%82%AC.txt"},
         {"ftp://u:p%3A@host:21/dir/", ".#tw#a.txt", "ftp://u:p%3A@host:21/dir/.%23tw%23a.txt"},
         {"https://host/upload?token=a%2Bb/", "name", "https://host/upload?token=a%2Bb/name"},
         {"sftp://host/~/x/", "a", "sftp://host/~/x/a"},
         {"http://host/already%20encoded/", "", "http://host/already%20encoded/"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.url, ftpWorkerCmdBase::MakeCurlUrl(wxString::FromUTF8(c.base), wxString::FromUTF8(c.path)))
+        EXPECT_EQ(c.url, ftpWorkerCmdBase::MakeCurlUrl(wxString::FromUTF8(c.base),
+                                                       wxString::FromUTF8(c.path)))
             << c.base;
 }
 
@@ -106,7 +108,7 @@ TEST(LogAddress, ShowsCredentialsAsStarsAndNothingElseChanges)
 {
     const Encoding cases[] = {
         {"ftp://user:secret@host/dir/", "ftp://***:***@host/dir/"},
-        {"https://u:p@ss@host:443/x", "https://***:***@host:443/x"},  // a raw "@" in the password
+        {"https://u:p@ss@host:443/x", "https://***:***@host:443/x"}, // a raw "@" in the password
         {"http://user@host/", "http://***:***@host/"},
         {"http://host/a@b", "http://host/a@b"},
         {"http://host", "http://host"},
@@ -125,17 +127,14 @@ TEST(MarkerSearch, FindsTheNeedleWithinTheFirstBytes)
         int result;
     };
     const Case cases[] = {
-        {"PWD", "xxPWDyy", 7, 2},
-        {"PWD", "xxPWDyy", 4, -1},   // beyond n
-        {"PWD", "xxPW", 4, -1},
-        {"b", "a\0b", 3, -1},        // stops at a zero byte
-        {"ab", "aab", 3, -1},        // no restart inside a failed partial match
-        {"", "a", 1, -2},
-        {"a", "", 1, -2},
-        {"a", "a", 0, -3},
+        {"PWD", "xxPWDyy", 7, 2}, {"PWD", "xxPWDyy", 4, -1}, // beyond n
+        {"PWD", "xxPW", 4, -1},   {"b", "a\0b", 3, -1},      // stops at a zero byte
+        {"ab", "aab", 3, -1}, // no restart inside a failed partial match
+        {"", "a", 1, -2},         {"a", "", 1, -2},          {"a", "a", 0, -3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.result, ftpWorkerCmdBase::mStrnstr(c.needle, c.haystack, c.n)) << c.needle << " in " << c.haystack;
+        EXPECT_EQ(c.result, ftpWorkerCmdBase::mStrnstr(c.needle, c.haystack, c.n))
+            << c.needle << " in " << c.haystack;
 }
 
 } // namespace

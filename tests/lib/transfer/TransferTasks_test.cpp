@@ -4,18 +4,17 @@
 // target checked and shown, how the transfer mode is resolved, how progress
 // and bytes are counted).
 
-#include "TransferTestSupport.h"
-
-#include <set>
-#include <string>
-#include <typeinfo>
-
 #include "TransferTasks.h"
+#include "TransferTestSupport.h"
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmd_HTTPPUT.h"
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
 #include "ftpWorkerCmd_POST.h"
 #include "ftpWorkerCmd_PUTBUF.h"
+
+#include <set>
+#include <string>
+#include <typeinfo>
 
 using namespace transfertest;
 
@@ -27,12 +26,11 @@ using P = TaskProgress;
 using S = TaskStatistics;
 
 // Every value of TaskType.
-const std::set<int> kTaskTypes = {TaskGetFile,      TaskGetBuffer,       TaskGetStream,   TaskGetZipStream,
-                                  TaskGetFolder,    TaskGetFolderZip,    TaskFileInfo,    TaskPutFile,
-                                  TaskPutFolder,    TaskPutBuffer,       TaskMakeFolder,  TaskRename,
-                                  TaskDeleteFile,   TaskRemoveFolder,    TaskRemoveFolderContent,
-                                  TaskChmod,        TaskList,            TaskPost,        TaskHttpGet,
-                                  TaskResetConnection};
+const std::set<int> kTaskTypes = {
+    TaskGetFile,      TaskGetBuffer, TaskGetStream,  TaskGetZipStream, TaskGetFolder,
+    TaskGetFolderZip, TaskFileInfo,  TaskPutFile,    TaskPutFolder,    TaskPutBuffer,
+    TaskMakeFolder,   TaskRename,    TaskDeleteFile, TaskRemoveFolder, TaskRemoveFolderContent,
+    TaskChmod,        TaskList,      TaskPost,       TaskHttpGet,      TaskResetConnection};
 
 // The command a factory makes; null for none.
 const std::type_info* madeBy(TransferCommandFactory factory)
@@ -63,7 +61,7 @@ struct Row {
     const std::type_info* ftpCommand;
     const std::type_info* httpCommand;
     C conflict;
-    const char* targetName;  // shown by the job record
+    const char* targetName; // shown by the job record
     const char* targetHost;
     D direction;
     P progress;
@@ -158,41 +156,43 @@ TEST_P(TaskRow, SaysWhatEachPlaceDoesWithItsTask)
 // failure text did with each task type before the table.
 INSTANTIATE_TEST_SUITE_P(
     Table, TaskRow,
-    testing::Values(
-        Row{TaskGetFile, none, none, C::LocalFile, "local.txt", "localhost", D::Download, P::DownloadCounters,
-            S::Download, false, false},
-        Row{TaskGetBuffer, none, none, C::None, "", "", D::Download, P::DownloadCounters, S::Download, false, false},
-        Row{TaskGetStream, none, none, C::None, "before", "before.example", D::Download, P::DownloadCounters,
-            S::Download, false, false},
-        Row{TaskGetZipStream, none, none, C::None, "remote.bin", "host.example", D::Download, P::DownloadCounters,
-            S::Download, false, false},
-        Row{TaskGetFolder, none, none, C::None, "before", "before.example", D::None, P::Silent, S::Unlisted, false,
-            false},
-        Row{TaskGetFolderZip, none, none, C::None, "before", "before.example", D::None, P::Unrecognized, S::Unlisted,
-            false, false},
-        Row{TaskFileInfo, none, none, C::None, "before", "before.example", D::None, P::Unrecognized, S::Unlisted,
-            false, false},
-        Row{TaskPutFile, none, httpPut, C::None, "sub/name.txt", "host.example", D::Upload, P::UploadCounters,
-            S::Upload, false, false},
-        Row{TaskPutFolder, none, none, C::None, "before", "before.example", D::None, P::Silent, S::Unlisted, false,
-            false},
-        Row{TaskPutBuffer, putBuf, httpPutBuf, C::None, "sub/name.txt", "host.example", D::Upload, P::AnnounceOnly,
-            S::Upload, true, false},
-        Row{TaskMakeFolder, none, none, C::None, "", "host.example", D::None, P::Silent, S::Unlisted, false, false},
-        Row{TaskRename, none, none, C::None, "name.txt", "host.example", D::None, P::AnnounceOnly, S::Unlisted, false,
-            false},
-        Row{TaskDeleteFile, none, none, C::None, "sub/name.txt", "host.example", D::None, P::Silent, S::Unlisted,
-            false, false},
-        Row{TaskRemoveFolder, none, none, C::None, "before", "before.example", D::None, P::Silent, S::Unlisted, false,
-            false},
-        Row{TaskRemoveFolderContent, none, none, C::None, "before", "before.example", D::None, P::Silent,
-            S::Unlisted, false, false},
-        Row{TaskChmod, none, none, C::None, "sub/name.txt", "host.example", D::None, P::Silent, S::Unlisted, false,
-            false},
-        Row{TaskList, none, none, C::None, "", "", D::None, P::Silent, S::NotCounted, false, false},
-        Row{TaskPost, post, post, C::LocalFileWhenNamed, "local.txt", "localhost", D::None, P::DownloadCounters,
-            S::DownloadWhenAttachment, false, false},
-        Row{TaskHttpGet, none, none, C::None, "before", "before.example", D::None, P::Silent, S::Unlisted, false,
-            false},
-        Row{TaskResetConnection, none, none, C::None, "before", "before.example", D::None, P::Unrecognized,
-            S::Unlisted, false, true}));
+    testing::Values(Row{TaskGetFile, none, none, C::LocalFile, "local.txt", "localhost",
+                        D::Download, P::DownloadCounters, S::Download, false, false},
+                    Row{TaskGetBuffer, none, none, C::None, "", "", D::Download,
+                        P::DownloadCounters, S::Download, false, false},
+                    Row{TaskGetStream, none, none, C::None, "before", "before.example", D::Download,
+                        P::DownloadCounters, S::Download, false, false},
+                    Row{TaskGetZipStream, none, none, C::None, "remote.bin", "host.example",
+                        D::Download, P::DownloadCounters, S::Download, false, false},
+                    Row{TaskGetFolder, none, none, C::None, "before", "before.example", D::None,
+                        P::Silent, S::Unlisted, false, false},
+                    Row{TaskGetFolderZip, none, none, C::None, "before", "before.example", D::None,
+                        P::Unrecognized, S::Unlisted, false, false},
+                    Row{TaskFileInfo, none, none, C::None, "before", "before.example", D::None,
+                        P::Unrecognized, S::Unlisted, false, false},
+                    Row{TaskPutFile, none, httpPut, C::None, "sub/name.txt", "host.example",
+                        D::Upload, P::UploadCounters, S::Upload, false, false},
+                    Row{TaskPutFolder, none, none, C::None, "before", "before.example", D::None,
+                        P::Silent, S::Unlisted, false, false},
+                    Row{TaskPutBuffer, putBuf, httpPutBuf, C::None, "sub/name.txt", "host.example",
+                        D::Upload, P::AnnounceOnly, S::Upload, true, false},
+                    Row{TaskMakeFolder, none, none, C::None, "", "host.example", D::None, P::Silent,
+                        S::Unlisted, false, false},
+                    Row{TaskRename, none, none, C::None, "name.txt", "host.example", D::None,
+                        P::AnnounceOnly, S::Unlisted, false, false},
+                    Row{TaskDeleteFile, none, none, C::None, "sub/name.txt", "host.example",
+                        D::None, P::Silent, S::Unlisted, false, false},
+                    Row{TaskRemoveFolder, none, none, C::None, "before", "before.example", D::None,
+                        P::Silent, S::Unlisted, false, false},
+                    Row{TaskRemoveFolderContent, none, none, C::None, "before", "before.example",
+                        D::None, P::Silent, S::Unlisted, false, false},
+                    Row{TaskChmod, none, none, C::None, "sub/name.txt", "host.example", D::None,
+                        P::Silent, S::Unlisted, false, false},
+                    Row{TaskList, none, none, C::None, "", "", D::None, P::Silent, S::NotCounted,
+                        false, false},
+                    Row{TaskPost, post, post, C::LocalFileWhenNamed, "local.txt", "localhost",
+                        D::None, P::DownloadCounters, S::DownloadWhenAttachment, false, false},
+                    Row{TaskHttpGet, none, none, C::None, "before", "before.example", D::None,
+                        P::Silent, S::Unlisted, false, false},
+                    Row{TaskResetConnection, none, none, C::None, "before", "before.example",
+                        D::None, P::Unrecognized, S::Unlisted, false, true}));

@@ -5,7 +5,15 @@
 // workers, an event handler that records what reaches it, and waits on
 // conditions that fail a test only when something hangs.
 
+#include "FtpWorkerEngine.h"
+#include "FtpWorkerMessages.h"
+#include "TraceSystem.h"
+#include "ftpWorkerThreadPool.h"
+
 #include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/log.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,15 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <wx/dir.h>
-#include <wx/log.h>
-#include <wx/thread.h>
-
-#include "FtpWorkerEngine.h"
-#include "FtpWorkerMessages.h"
-#include "TraceSystem.h"
-#include "ftpWorkerThreadPool.h"
 
 namespace transfertest {
 
@@ -53,7 +52,8 @@ inline size_t osThreadCount()
     wxDir tasks("/proc/self/task");
     wxString name;
     size_t count = 0;
-    for (bool more = tasks.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more; more = tasks.GetNext(&name))
+    for (bool more = tasks.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more;
+         more = tasks.GetNext(&name))
         ++count;
     return count;
 }
@@ -112,7 +112,8 @@ protected:
         // before counting.
         std::thread([] {}).join();
         m_threads = osThreadCount();
-        TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel tests", wxString(), true, false, false, false);
+        TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel tests", wxString(), true, false,
+                                         false, false);
     }
     // Call with every engine of the test gone.
     void TearDown() override
@@ -166,13 +167,13 @@ struct WorkerControl {
     bool exitGateOpen = false;
     bool atExitGate = false;
 
-    std::vector<size_t> started;    // job numbers, in the order workers started them
-    std::vector<size_t> holding;    // jobs announced started and transferring, now held
-    std::vector<size_t> completed;  // job numbers set to StateCompleted
+    std::vector<size_t> started;   // job numbers, in the order workers started them
+    std::vector<size_t> holding;   // jobs announced started and transferring, now held
+    std::vector<size_t> completed; // job numbers set to StateCompleted
     std::vector<size_t> finishedOnSlot;
     int threadsCreated = 0;
     int threadsEnded = 0;
-    int privateDone = 0;  // private (delete-after-run) jobs run and deleted
+    int privateDone = 0; // private (delete-after-run) jobs run and deleted
 
     void release()
     {
@@ -197,7 +198,8 @@ struct WorkerControl {
 
 class TestWorker : public ThreadPoolWorker {
 public:
-    TestWorker(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* exitData, WorkerControl& control)
+    TestWorker(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* exitData,
+               WorkerControl& control)
         : ThreadPoolWorker(slot, onExit, exitData), m_control(control)
     {
         std::lock_guard<std::mutex> guard(m_control.lock);
@@ -313,7 +315,8 @@ public:
     explicit TestEngine(WorkerControl& control) : m_control(control) {}
     ~TestEngine() override { ReleaseThreads(false); }
 
-    ThreadPoolWorker* CreateWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit, void* exitData) override
+    ThreadPoolWorker* CreateWorkerThread(ThreadPoolMsg* slot, ThreadExitCallback onExit,
+                                         void* exitData) override
     {
         if (m_control.failCreate)
             return nullptr;
@@ -366,7 +369,7 @@ private:
 // A completion-callback record, thread-safe.
 struct CallbackLog {
     std::mutex lock;
-    std::vector<std::pair<size_t, StateType>> calls;  // job number, state when called
+    std::vector<std::pair<size_t, StateType>> calls; // job number, state when called
     FtpWorkerEngine* engine = nullptr;
 
     static void callback(size_t jobNumber, void* data)

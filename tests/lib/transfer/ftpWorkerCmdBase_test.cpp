@@ -3,19 +3,18 @@
 // attachment description, and how a libcurl result becomes the job's final
 // state and user text.
 
+#include "PostParameters.h"
+#include "TestSupport.h"
 #include "TransferTestSupport.h"
+#include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmdBaseHttp.h"
+#include "ftpWorkerCmd_POST.h"
+
+#include <wx/intl.h>
 
 #include <clocale>
 #include <filesystem>
 #include <iterator>
-
-#include <wx/intl.h>
-
-#include "PostParameters.h"
-#include "TestSupport.h"
-#include "ftpWorkerCmdBase.h"
-#include "ftpWorkerCmdBaseHttp.h"
-#include "ftpWorkerCmd_POST.h"
 
 using namespace transfertest;
 
@@ -24,13 +23,13 @@ namespace {
 // Reaches the members a command keeps for itself.
 class Probe : public ftpWorkerCmdPost {
 public:
-    using ftpWorkerCmdPost::ftpWorkerCmdPost;
     using ftpWorkerCmdBase::m_errorBuffer;
     using ftpWorkerCmdBase::m_job;
     using ftpWorkerCmdBase::m_localFile;
     using ftpWorkerCmdBase::m_replies;
     using ftpWorkerCmdBase::m_result;
     using ftpWorkerCmdBaseHttp::m_httpStatus;
+    using ftpWorkerCmdPost::ftpWorkerCmdPost;
 
     void setError(const char* text) { snprintf(m_errorBuffer, sizeof m_errorBuffer, "%s", text); }
 };
@@ -78,7 +77,8 @@ protected:
     Announced announced;
 };
 
-size_t feedHeader(size_t (*callback)(char*, size_t, size_t, void*), void* data, const std::string& line)
+size_t feedHeader(size_t (*callback)(char*, size_t, size_t, void*), void* data,
+                  const std::string& line)
 {
     std::string copy = line;
     return callback(copy.data(), 1, copy.size(), data);
@@ -92,9 +92,10 @@ size_t feedHeader(size_t (*callback)(char*, size_t, size_t, void*), void* data, 
 TEST(ReplyCollector, GroupsReplyLinesByCodeAndFindsTheFirstError)
 {
     std::map<int, wxString> replies;
-    for (const char* line : {"220 Welcome\r\n", "550-first\r\n", "550 second\r\n", "ab\r\n", "226 Done\r\n",
-                             "HTTP/1.1 200 OK\r\n"})
-        EXPECT_EQ(strlen(line), feedHeader(&ftpWorkerCmdBase::WriteHeaderCallback, &replies, line)) << line;
+    for (const char* line : {"220 Welcome\r\n", "550-first\r\n", "550 second\r\n", "ab\r\n",
+                             "226 Done\r\n", "HTTP/1.1 200 OK\r\n"})
+        EXPECT_EQ(strlen(line), feedHeader(&ftpWorkerCmdBase::WriteHeaderCallback, &replies, line))
+            << line;
     EXPECT_EQ(wxString("Welcome\r\n"), replies[220]);
     EXPECT_EQ(wxString("first\r\nsecond\r\n"), replies[550]) << "lines of one code accumulate";
     EXPECT_EQ(wxString("/1.1 200 OK\r\n"), replies[0]) << "no code at the start counts as 0";
@@ -118,23 +119,24 @@ TEST(HttpHeaders, StoresNameAndValueOfEachHeaderLine)
     std::map<std::string, std::string> headers;
     struct Case {
         std::string line;
-        const char* name;   // null: nothing stored
+        const char* name; // null: nothing stored
         const char* value;
     };
     const Case cases[] = {
         {"HTTP/1.1 200 OK\r\n", nullptr, nullptr},
         {"\r\n", nullptr, nullptr},
         {"Content-Type: text/html\r\n", "Content-Type", "text/html"},
-        {"X-NoBlank:value\r\n", "X-NoBlank", "alue"},  // one byte after the colon is always skipped
+        {"X-NoBlank:value\r\n", "X-NoBlank", "alue"}, // one byte after the colon is always skipped
         {"X-Empty:\r\n", "X-Empty", ""},
         {"X-Short: \r\n", "X-Short", ""},
         {"Trailing:", nullptr, nullptr},
         {"Set-Cookie: a=1\r\n", "Set-Cookie", "a=1"},
-        {"Set-Cookie: b=2\r\n", "Set-Cookie", "b=2"},  // the last one counts
+        {"Set-Cookie: b=2\r\n", "Set-Cookie", "b=2"}, // the last one counts
     };
     for (const Case& c : cases) {
         const size_t before = headers.size();
-        EXPECT_EQ(c.line.size(), feedHeader(&ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback, &headers, c.line));
+        EXPECT_EQ(c.line.size(),
+                  feedHeader(&ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback, &headers, c.line));
         if (!c.name) {
             EXPECT_EQ(before, headers.size()) << c.line;
             continue;
@@ -147,9 +149,10 @@ TEST(HttpHeaders, StoresNameAndValueOfEachHeaderLine)
 TEST(HttpHeaders, EveryResponseStartsAfreshSoInterimHeadersDoNotCarryOver)
 {
     std::map<std::string, std::string> headers;
-    for (const char* line : {"HTTP/1.1 302 Found\r\n", "Location: /final\r\n",
-                             "Content-Disposition: attachment; filename=\"x\"\r\n", "\r\n",
-                             "HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/2 200\r\n", "content-type: text/plain\r\n"})
+    for (const char* line :
+         {"HTTP/1.1 302 Found\r\n", "Location: /final\r\n",
+          "Content-Disposition: attachment; filename=\"x\"\r\n", "\r\n",
+          "HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/2 200\r\n", "content-type: text/plain\r\n"})
         feedHeader(&ftpWorkerCmdBaseHttp::WriteHttpHeaderCallback, &headers, line);
     EXPECT_EQ((std::map<std::string, std::string>{{"content-type", "text/plain"}}), headers);
 }
@@ -195,7 +198,8 @@ TEST_F(CommandBase, AttachmentGoesToTheLocalPathAndAnyOtherBodyToMemory)
     command->m_headers["Content-Disposition"] = "attachment; filename=\"reply.zip\"";
     EXPECT_EQ(4u, ftpWorkerCmdBaseHttp::AttachmentWrite(first, 2, 2, command.get()));
     EXPECT_EQ(2u, ftpWorkerCmdBaseHttp::AttachmentWrite(second, 1, 2, command.get()));
-    EXPECT_FALSE(std::filesystem::exists(path)) << "the local file appears only once the reply is complete";
+    EXPECT_FALSE(std::filesystem::exists(path))
+        << "the local file appears only once the reply is complete";
     EXPECT_TRUE(command->FinishAttachment(true));
     EXPECT_EQ("PK1234", qvtest::readFile(path)) << "missing folders are made, blocks appended";
     EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.path() + "/new/folder"),
@@ -254,17 +258,20 @@ TEST_F(CommandBase, PostBodyEncodesEveryByteOfEveryFieldInNameOrder)
 
 TEST_F(CommandBase, AttachmentHeadersAreDescribedAndNameTheFile)
 {
-    command->m_headers = {{"Content-Disposition", "attachment; filename=\"a.zip\""}, {"Content-Length", "3"}};
-    EXPECT_EQ(wxString("{\"headers\":{\"Content-Disposition\":\"attachment; filename=\\\"a.zip\\\"\","
-                       "\"Content-Length\":\"3\"}}"),
-              command->DescribeHeaders());
+    command->m_headers = {{"Content-Disposition", "attachment; filename=\"a.zip\""},
+                          {"Content-Length", "3"}};
+    EXPECT_EQ(
+        wxString("{\"headers\":{\"Content-Disposition\":\"attachment; filename=\\\"a.zip\\\"\","
+                 "\"Content-Length\":\"3\"}}"),
+        command->DescribeHeaders());
     EXPECT_EQ(wxString("a.zip"), job->remoteName);
 
     job->remoteName = "chosen.zip";
     command->m_headers["X-Path"] = "C:\\files";
     const wxString text = command->DescribeHeaders();
     EXPECT_EQ(wxString("chosen.zip"), job->remoteName) << "a name already given stays";
-    EXPECT_NE(wxString::npos, text.find("\"X-Path\":\"C:\\files\"")) << "a backslash stays as it is";
+    EXPECT_NE(wxString::npos, text.find("\"X-Path\":\"C:\\files\""))
+        << "a backslash stays as it is";
 }
 
 // ---------------------------------------------------------------------------
@@ -291,7 +298,8 @@ TEST(DataCallbacks, MemoryRefusesTheBlockThatWouldPassItsLimit)
     char block[] = "abc";
     EXPECT_EQ(3u, ftpWorkerCmdBase::WriteMemoryCallback(block, 1, 3, &memory));
     EXPECT_FALSE(memory.overLimit);
-    EXPECT_EQ(0u, ftpWorkerCmdBase::WriteMemoryCallback(block, 1, 3, &memory)) << "the write fails: the transfer ends";
+    EXPECT_EQ(0u, ftpWorkerCmdBase::WriteMemoryCallback(block, 1, 3, &memory))
+        << "the write fails: the transfer ends";
     EXPECT_TRUE(memory.overLimit);
     EXPECT_EQ(3u, memory.size) << "what was kept stays as it was";
     EXPECT_STREQ("abc", memory.data);
@@ -351,12 +359,9 @@ TEST_F(CommandBase, ProgressCountsTheBytesOfTheTasksDirection)
         bool announced;
     };
     const Case cases[] = {
-        {TaskGetFile, 100, 40, true},
-        {TaskPost, 100, 40, true},
-        {TaskPutFile, 300, 70, true},
-        {TaskPutBuffer, 0, 0, true},  // its read callback counts
-        {TaskList, 0, 0, false},
-        {TaskMakeFolder, 0, 0, false},
+        {TaskGetFile, 100, 40, true}, {TaskPost, 100, 40, true},
+        {TaskPutFile, 300, 70, true}, {TaskPutBuffer, 0, 0, true}, // its read callback counts
+        {TaskList, 0, 0, false},      {TaskMakeFolder, 0, 0, false},
     };
     for (const Case& c : cases) {
         job->task = c.task;
@@ -367,7 +372,9 @@ TEST_F(CommandBase, ProgressCountsTheBytesOfTheTasksDirection)
         EXPECT_EQ(0, ftpWorkerCmdBase::ProgressCallback(command.get(), 100, 40, 300, 70)) << c.task;
         EXPECT_EQ(c.total, job->bytesTotal.load()) << c.task;
         EXPECT_EQ(c.done, job->bytesDone.load()) << c.task;
-        EXPECT_EQ(c.announced, !announced.states.empty() && announced.states.back() == StateTransferring) << c.task;
+        EXPECT_EQ(c.announced,
+                  !announced.states.empty() && announced.states.back() == StateTransferring)
+            << c.task;
     }
 }
 
@@ -397,7 +404,7 @@ TEST_F(CommandBase, TransferModeComesFromTheTaskAndTheName)
         ETransferType used;
     };
     const Case cases[] = {
-        {TaskGetFile, TransferAuto, "ftp://h/dir/", TransferBinary},  // no name
+        {TaskGetFile, TransferAuto, "ftp://h/dir/", TransferBinary}, // no name
         {TaskGetFile, TransferAuto, "ftp://h/dir/a.bin", TransferBinary},
         {TaskPutFile, TransferAscii, "ftp://h/", TransferAscii},
         {TaskPutBuffer, TransferBinary, "ftp://h/", TransferBinary},
@@ -417,16 +424,17 @@ TEST_F(CommandBase, TransferModeComesFromTheTaskAndTheName)
 
 TEST_F(CommandBase, FeedbackTurnsTheResultIntoTheJobsStateAndText)
 {
-    const wxString internal = wxGetTranslation("Internal error, failed to convert the data to a format that the "
-                                               "server is able to process. May be the file or text contains "
-                                               "unexpected characters.");
+    const wxString internal =
+        wxGetTranslation("Internal error, failed to convert the data to a format that the "
+                         "server is able to process. May be the file or text contains "
+                         "unexpected characters.");
     struct Case {
         const char* name;
         int result;
         TaskType task;
         StateType before;
-        const char* text;       // the job's text before
-        const char* error;      // libcurl's error buffer
+        const char* text;  // the job's text before
+        const char* error; // libcurl's error buffer
         long httpStatus;
         StateType after;
         wxString expected;
@@ -437,13 +445,15 @@ TEST_F(CommandBase, FeedbackTurnsTheResultIntoTheJobsStateAndText)
          FtpWorkerEngine::ErrorMessage(60)},
         {"time-out", 28, TaskPost, StateStarted, "", "Operation too slow", 0, StateFailed,
          FtpWorkerEngine::ErrorMessage(28) + " Additional information: Operation too slow."},
-        {"command's own text stays", 7, TaskPutFile, StateStarted, "kept", "", 0, StateFailed, "kept"},
-        {"text upload gets the table text", 7, TaskPutBuffer, StateStarted, "the upload", "", 0, StateFailed,
-         FtpWorkerEngine::ErrorMessage(7)},
+        {"command's own text stays", 7, TaskPutFile, StateStarted, "kept", "", 0, StateFailed,
+         "kept"},
+        {"text upload gets the table text", 7, TaskPutBuffer, StateStarted, "the upload", "", 0,
+         StateFailed, FtpWorkerEngine::ErrorMessage(7)},
         {"conversion", -1, TaskPutBuffer, StateStarted, "", "", 0, StateFailed, internal},
-        {"error status", 22, TaskPost, StateStarted, "{\"error\":\"denied\"}", "HTTP status 403", 403, StateFailed,
-         FtpWorkerEngine::ErrorMessage(22) + " Additional information: HTTP status 403."
-             + "\n Server has replied: {\"error\":\"denied\"}."},
+        {"error status", 22, TaskPost, StateStarted, "{\"error\":\"denied\"}", "HTTP status 403",
+         403, StateFailed,
+         FtpWorkerEngine::ErrorMessage(22) + " Additional information: HTTP status 403." +
+             "\n Server has replied: {\"error\":\"denied\"}."},
         {"cancelled", 42, TaskPutFile, StateCancelled, "", "", 0, StateCancelled, ""},
         {"paused, then timed out", 28, TaskPutFile, StatePaused, "", "", 0, StatePaused, ""},
     };
@@ -460,7 +470,8 @@ TEST_F(CommandBase, FeedbackTurnsTheResultIntoTheJobsStateAndText)
         EXPECT_EQ(c.result, job->resultCode) << c.name;
         EXPECT_EQ(c.expected, job->text) << c.name;
         if (c.after != c.before) {
-            EXPECT_EQ(std::vector<StateType>{c.after}, announced.states) << c.name << ": the text was there first";
+            EXPECT_EQ(std::vector<StateType>{c.after}, announced.states)
+                << c.name << ": the text was there first";
         }
     }
 }
@@ -486,7 +497,9 @@ TEST_F(CommandBase, FeedbackAddsTheServersErrorReplyAndSkipsHiddenDownloads)
     command->m_replies[226] = "Done";
     command->m_replies[553] = "Could not create file.\r\n";
     command->GetFeedback();
-    EXPECT_EQ(FtpWorkerEngine::ErrorMessage(25) + "\n Server has replied: [553] Could not create file..", job->text);
+    EXPECT_EQ(FtpWorkerEngine::ErrorMessage(25) +
+                  "\n Server has replied: [553] Could not create file..",
+              job->text);
 
     job->state = StateStarted;
     job->task = TaskGetFile;

@@ -45,8 +45,14 @@ protected:
             ++posts;
         return posts;
     }
-    int threadsCreated() { return control.read([&] { return control.threadsCreated; }); }
-    size_t startedCount() { return control.read([&] { return control.started.size(); }); }
+    int threadsCreated()
+    {
+        return control.read([&] { return control.threadsCreated; });
+    }
+    size_t startedCount()
+    {
+        return control.read([&] { return control.started.size(); });
+    }
 
     WorkerControl control;
     std::unique_ptr<TestEngine> engine;
@@ -88,8 +94,9 @@ TEST_F(Pool, QueueingPostsTheSemaphoreAndAnnouncesOnlyWithNotify)
     EXPECT_EQ(1, semaphorePosts());
     EXPECT_EQ(StateStarted, job->state.load());
     EXPECT_TRUE(log.snapshot().empty());
-    EXPECT_TRUE(logged("Insert/Update job " + std::to_string(job->jobNumber) +
-                       " (confirm 0, state 2) for server -1 to job queue WITHOUT notification event."));
+    EXPECT_TRUE(
+        logged("Insert/Update job " + std::to_string(job->jobNumber) +
+               " (confirm 0, state 2) for server -1 to job queue WITHOUT notification event."));
 
     pool()->AddJobToQueue(job, true);
     EXPECT_EQ(1, semaphorePosts());
@@ -160,8 +167,10 @@ TEST_F(Pool, ServerLimitsAndTheirLock)
     EXPECT_EQ(1, pool()->SetMaxThreadNumber(5, 1, true));
     EXPECT_TRUE(logged("Threads-per-server list update: server 5, allow connections 1 (locked)"));
     EXPECT_EQ(-1, pool()->SetMaxThreadNumber(5, 3, false));
-    EXPECT_TRUE(logged("Prevented update to locked entry in Threads-per-server list: server 5, allow connections 1"));
-    EXPECT_EQ(1, pool()->HasSpareThreadPerServer(5)) << "the limit stays 1 and no worker is on the server";
+    EXPECT_TRUE(logged("Prevented update to locked entry in Threads-per-server list: server 5, "
+                       "allow connections 1"));
+    EXPECT_EQ(1, pool()->HasSpareThreadPerServer(5))
+        << "the limit stays 1 and no worker is on the server";
 
     EXPECT_EQ(0, pool()->SetMaxThreadNumber(6, 0, false));
     EXPECT_EQ(1, pool()->HasSpareThreadPerServer(6)) << "0 means not limited";
@@ -194,7 +203,8 @@ TEST_F(Pool, WorkerAtItsServersLimitTakesAnotherServersJob)
     pool()->GetJobFromQueue(&job, -1, ConfirmNone, false);
     EXPECT_EQ(nullptr, job);
     EXPECT_TRUE(logged("Left job " + std::to_string(five1->jobNumber) +
-                       " for server 5 in queue table (preferred server was -1) because too many connections open."));
+                       " for server 5 in queue table (preferred server was -1) because too many "
+                       "connections open."));
     EXPECT_EQ(2, pool()->GetJobQueueCount(false, 5));
     int server = 0;
     EXPECT_FALSE(pool()->JobsAvailable(server));
@@ -267,7 +277,7 @@ TEST_F(Pool, BusyWorkerKeepsOthersFromStartingUntilItsJobIsPaused)
     EXPECT_EQ(StateQueued, second->state.load());
 
     EXPECT_TRUE(engine->PauseJob(first->jobNumber));
-    engine->SetMaxThreadNumber(1);  // schedules again
+    engine->SetMaxThreadNumber(1); // schedules again
     EXPECT_EQ(2, threadsCreated()) << "a paused worker does not count";
     ASSERT_TRUE(waitUntil([&] { return startedCount() == 2; }));
     EXPECT_EQ(second->jobNumber, control.read([&] { return control.started[1]; }));
@@ -296,7 +306,8 @@ TEST_F(Pool, WorkersStartPerServerWithinTheLimits)
 
     control.release();
     for (ftpWorkerMsg* job : {a, b, c})
-        ASSERT_TRUE(waitUntil([&] { return job->state.load() == StateCompleted; })) << job->jobNumber;
+        ASSERT_TRUE(waitUntil([&] { return job->state.load() == StateCompleted; }))
+            << job->jobNumber;
     EXPECT_LE(threadsCreated(), 3);
 }
 
@@ -416,7 +427,7 @@ TEST_F(Pool, PrivateJobsComeFirstAndFinishedOnesAreDropped)
     EXPECT_TRUE(slot->AddJob(sameServer, true, true));
     auto* noServer = newJob(101, -1);
     EXPECT_FALSE(slot->AddJob(noServer, true, true));
-    EXPECT_TRUE(slot->AddJob(noServer, false, false));  // at the front
+    EXPECT_TRUE(slot->AddJob(noServer, false, false)); // at the front
     auto* finished = newJob(102, 3);
     finished->state = StateCompleted;
     finished->deleteAfterRun = true;
@@ -441,7 +452,8 @@ TEST_F(Pool, PrivateResetJobIsRunAndDeletedByTheWorker)
     ASSERT_TRUE(waitUntil([&] { return job->state.load() == StateCompleted; }));
     engine->ResetConnections(-1);
     ASSERT_TRUE(waitUntil([&] { return control.read([&] { return control.privateDone; }) == 1; }));
-    EXPECT_EQ(job, engine->GetMsgByNumber(0)) << "the reset job's number 0 does not take the real job 0";
+    EXPECT_EQ(job, engine->GetMsgByNumber(0))
+        << "the reset job's number 0 does not take the real job 0";
 }
 
 TEST_F(Pool, QueueListingRunsOnlyWithDebugLogging)
@@ -449,7 +461,8 @@ TEST_F(Pool, QueueListingRunsOnlyWithDebugLogging)
     start();
     ftpWorkerMsg* job = add(3);
     job->clientId = 8;
-    const std::string line = "Job " + std::to_string(job->jobNumber) + " for server 3 and client 8.";
+    const std::string line =
+        "Job " + std::to_string(job->jobNumber) + " for server 3 and client 8.";
 
     wxLog::SetLogLevel(wxLOG_Info);
     pool()->GetJobQueueCount(false, -1);
@@ -482,7 +495,7 @@ TEST_F(Pool, ShutdownEndsAWorkerStalledInAJob)
     // Queued, started, transferring: the worker now holds the job.
     ASSERT_TRUE(waitUntil([&] { return log.snapshot().size() == 3; }));
 
-    engine.reset();  // must come back although the job never finishes by itself
+    engine.reset(); // must come back although the job never finishes by itself
     EXPECT_EQ(1, control.read([&] { return control.threadsEnded; }));
     EXPECT_EQ(3u, log.snapshot().size()) << "nothing announced during shutdown";
     EXPECT_TRUE(control.read([&] { return control.completed.empty(); }));
@@ -521,7 +534,7 @@ TEST_F(Pool, ShutdownReleasesAWorkerWaitingForTheOwnersThread)
     ftpWorkerMsg* job = newJob(engine->nextJobNumber++);
     job->callback = &OwnerThread::callback;
     job->userData = &owner;
-    engine->AddJob(job, true, true);  // queued below without announcement
+    engine->AddJob(job, true, true); // queued below without announcement
     pool()->AddJobToQueue(job, false);
     ASSERT_TRUE(waitUntil([&] { return owner.waiting.load(); }));
 
@@ -533,7 +546,7 @@ TEST_F(Pool, ShutdownAsksTheThreadLibraryWhenAWorkerIgnoresTheEndRequest)
 {
     start(false);
     control.holdJobs = true;
-    control.ignoreEndRequest = true;  // only the thread library's delete request reaches it
+    control.ignoreEndRequest = true; // only the thread library's delete request reaches it
     ftpWorkerMsg* job = add();
     ASSERT_TRUE(waitUntil([&] { return control.isHolding(job->jobNumber); }));
 

@@ -3,13 +3,12 @@
 // converted, and the target check of an engine that asks for one. (Requests
 // against real servers are in the integration tests.)
 
+#include "TestSupport.h"
 #include "TransferTestSupport.h"
+#include "ftpWorkerThread.h"
 
 #include <clocale>
 #include <memory>
-
-#include "TestSupport.h"
-#include "ftpWorkerThread.h"
 
 using namespace transfertest;
 
@@ -50,7 +49,8 @@ protected:
             ftpWorkerMsg* record = engine->GetMsgByNumber(number);
             state = record ? record->state.load() : StateQueued;
             return state >= StateCompleted && !engine->pool->IsActiveJob(number);
-        })) << "job " << number;
+        })) << "job "
+            << number;
         return state;
     }
 
@@ -68,10 +68,18 @@ TEST_F(Worker, TasksWithoutACommandFailAsUnknownTasks)
         EFtpWorkerProtocols protocol;
     };
     const Case cases[] = {
-        {TaskGetFile, ProtocolFtp},   {TaskGetBuffer, ProtocolHttp},   {TaskFileInfo, ProtocolFtp},
-        {TaskPutFile, ProtocolFtp},   {TaskPutFolder, ProtocolSftp},   {TaskList, ProtocolFtp},
-        {TaskRename, ProtocolFtp},    {TaskDeleteFile, ProtocolFtp},   {TaskHttpGet, ProtocolHttps},
-        {TaskPutFile, ProtocolZentra}, {static_cast<TaskType>(4), ProtocolFtp}, {static_cast<TaskType>(23), ProtocolHttp},
+        {TaskGetFile, ProtocolFtp},
+        {TaskGetBuffer, ProtocolHttp},
+        {TaskFileInfo, ProtocolFtp},
+        {TaskPutFile, ProtocolFtp},
+        {TaskPutFolder, ProtocolSftp},
+        {TaskList, ProtocolFtp},
+        {TaskRename, ProtocolFtp},
+        {TaskDeleteFile, ProtocolFtp},
+        {TaskHttpGet, ProtocolHttps},
+        {TaskPutFile, ProtocolZentra},
+        {static_cast<TaskType>(4), ProtocolFtp},
+        {static_cast<TaskType>(23), ProtocolHttp},
     };
     for (const Case& c : cases) {
         const size_t number = add(job(c.task, c.protocol));
@@ -96,7 +104,8 @@ TEST_F(Worker, SkippedJobIsReportedWithoutARequest)
     ASSERT_FALSE(calls.empty());
     for (const auto& [n, state] : calls)
         EXPECT_NE(StateStarted, state) << "never started";
-    EXPECT_TRUE(logged(wxString::Format("starts on job %zu: Type 20, Confirm 5", number).ToStdString()));
+    EXPECT_TRUE(
+        logged(wxString::Format("starts on job %zu: Type 20, Confirm 5", number).ToStdString()));
 }
 
 TEST_F(Worker, JobNobodyWaitsForLeavesTheEngineAndGoesWithTheWorker)
@@ -110,7 +119,8 @@ TEST_F(Worker, JobNobodyWaitsForLeavesTheEngineAndGoesWithTheWorker)
     engine->AddJob(record, true, false);
     // The worker takes it out of the jobs map and deletes it after the run
     // (the address sanitizer reports it if it were left behind).
-    ASSERT_TRUE(waitUntil([&] { return !engine->GetMsgByNumber(number) && engine->GetActiveJobCount() == 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !engine->GetMsgByNumber(number) && engine->GetActiveJobCount() == 0; }));
     EXPECT_TRUE(waitUntil([&] { return logged("Undefined job type!"); }));
 }
 
@@ -120,13 +130,14 @@ TEST_F(Worker, TextThatCannotBeConvertedFailsWithTheInternalErrorText)
     setlocale(LC_CTYPE, "C");
     for (const EFtpWorkerProtocols protocol : {ProtocolHttp, ProtocolFtp}) {
         ftpWorkerMsg* record = job(TaskPutBuffer, protocol);
-        record->text = wxString::FromUTF8("Grüße");  // not in the C locale, and not marked UTF-8
+        record->text = wxString::FromUTF8("Grüße"); // not in the C locale, and not marked UTF-8
         record->serverId = 3;
         const size_t number = add(record);
         EXPECT_EQ(StateFailed, finalState(number)) << protocol;
         ftpWorkerMsg* done = engine->GetMsgByNumber(number);
         EXPECT_EQ(-1, done->resultCode);
-        EXPECT_TRUE(done->text.StartsWith("Internal error, failed to convert the data")) << done->text;
+        EXPECT_TRUE(done->text.StartsWith("Internal error, failed to convert the data"))
+            << done->text;
     }
     EXPECT_FALSE(logged("Could not recover")) << "a conversion failure is no connection problem";
     setlocale(LC_CTYPE, previous.c_str());
@@ -159,7 +170,8 @@ TEST_F(Worker, EngineThatAsksForConfirmationHasLocalTargetsChecked)
     ftpWorkerMsg* existing = job(TaskGetFile);
     existing->localPath = wxString::FromUTF8(folder.file("there.txt"));
     const size_t waiting = add(existing);
-    ASSERT_TRUE(waitUntil([&] { return !asking->asked.empty(); }, [&] { asking->processQueued(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !asking->asked.empty(); }, [&] { asking->processQueued(); }));
     EXPECT_EQ(std::vector<int>{static_cast<int>(waiting)}, asking->asked);
     ASSERT_TRUE(waitUntil([&] { return !engine->pool->IsActiveJob(waiting); }));
     EXPECT_EQ(3, existing->conflictStatus);
@@ -169,7 +181,8 @@ TEST_F(Worker, EngineThatAsksForConfirmationHasLocalTargetsChecked)
     ftpWorkerMsg* missing = job(TaskGetFile);
     missing->localPath = wxString::FromUTF8(folder.file("not-there.txt"));
     const size_t number = add(missing);
-    EXPECT_EQ(StateFailed, finalState(number)) << "checked, then run (and there is no download command yet)";
+    EXPECT_EQ(StateFailed, finalState(number))
+        << "checked, then run (and there is no download command yet)";
     EXPECT_EQ(2, missing->conflictStatus);
 
     // A remote target needs the information command, which is not there.
