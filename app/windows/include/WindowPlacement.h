@@ -1,0 +1,20 @@
+#pragma once
+// Where a window goes when it is shown over another one: the result windows
+// over the main window, a help window over its result window. Kept free of the
+// GUI library so the rule is tested without a display.
+
+namespace qvwindows {
+
+struct WindowFrame {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The frame of `window` moved so that it is centred on `parent`: the parent's
+// origin plus half the difference of the sizes on each axis. The size stays.
+// A window larger than its parent starts left of or above it.
+WindowFrame centredOn(const WindowFrame& parent, const WindowFrame& window);
+
+} // namespace qvwindows
