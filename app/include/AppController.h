@@ -29,6 +29,10 @@ class IGui;
 class ISettingsUI;
 class ProjectManager;
 
+namespace qvwindows {
+class ThemesBrowserControl;
+} // namespace qvwindows
+
 namespace qvapp {
 
 // The commands of the menus, as menu validation tells them apart.
@@ -210,6 +214,11 @@ public:
     // The list chosen in the option-list sheet goes to the page.
     void applyList(const wxString& list, const wxString& itemId);
 
+    // --- the themes browser ------------------------------------------------------
+
+    // Made while the interface is wired; null before and after the run.
+    qvwindows::ThemesBrowserControl* themesBrowser() const { return m_themesBrowser.get(); }
+
 private:
     class Preferences;
     class Settings;
@@ -226,6 +235,7 @@ private:
     void onSavePanel(int afterSave, bool ok, const wxString& path);
     void saveBeforeNotice(bool saved, AfterSave afterSave, int informative);
     void forgetProgress();
+    void hideThemesWindow();
 
     IAppServices& m_services;
     IAppView* m_view;
@@ -250,6 +260,8 @@ private:
     std::atomic<int> m_exportType{0};
     wxString m_progressText;
     wxString m_progressMessage;
+
+    std::unique_ptr<qvwindows::ThemesBrowserControl> m_themesBrowser;
 };
 
 } // namespace qvapp

@@ -16,6 +16,11 @@ class IGui;
 class ProjectManager;
 class wxWindow;
 
+namespace qvwindows {
+class IThemesBrowserView;
+class ThemesBrowserControl;
+} // namespace qvwindows
+
 namespace qvdesktop {
 class IAppController;
 class IEditorController;
@@ -105,6 +110,15 @@ public:
     // Into the payment-templates or the form-templates menu.
     virtual void addTemplateItem(bool paymentTemplate, const wxString& title,
                                  const wxString& toolTip, int tag) = 0;
+
+    // --- the themes browser -----------------------------------------------------
+    // Makes the browser's window over the main window, for its controller.
+    // Null: no window can be made, and the browser is not shown.
+    virtual qvwindows::IThemesBrowserView*
+    createThemesBrowserView(qvwindows::ThemesBrowserControl& /*control*/)
+    {
+        return nullptr;
+    }
 
     // --- the application ------------------------------------------------------
     // Ends the application (after the current event): the windows go, the

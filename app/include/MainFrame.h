@@ -14,6 +14,7 @@
 
 #include "AppView.h"
 #include "TextSheet.h"
+#include "ThemesBrowserWindow.h"
 
 #include <wx/frame.h>
 #include <wx/weakref.h>
@@ -116,6 +117,12 @@ public:
                          int tag) override;
     void terminate() override;
 
+    // --- the themes browser --------------------------------------------------------
+    qvwindows::IThemesBrowserView*
+    createThemesBrowserView(qvwindows::ThemesBrowserControl& control) override;
+    // The browser's window once made; null before.
+    qvwindows::ThemesBrowserWindow* themesBrowserWindow() const { return m_themesBrowser.get(); }
+
 private:
     void buildMenus();
     void updateTitle();
@@ -148,6 +155,7 @@ private:
     wxWeakRef<TextSheet> m_progress;
     PanelResponder m_panelResponder;
     std::function<void()> m_terminate;
+    wxWeakRef<qvwindows::ThemesBrowserWindow> m_themesBrowser;
 };
 
 } // namespace qvapp

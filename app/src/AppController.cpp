@@ -9,6 +9,7 @@
 #include "IGui.h"
 #include "ProjectManager.h"
 #include "SettingsUI.h"
+#include "ThemesBrowserControl.h"
 
 #include <filesystem>
 #include <system_error>
@@ -112,6 +113,11 @@ void AppController::awakeFromNib()
     m_settingsUI = std::make_unique<qvdesktop::SettingsUI>(*m_settings);
     m_manager->setSettingsUI(m_settingsUI.get());
     m_preferences = std::make_unique<Preferences>(*this);
+    // Its window is made when it is first shown.
+    m_themesBrowser = std::make_unique<qvwindows::ThemesBrowserControl>(
+        *m_manager, [this](qvwindows::ThemesBrowserControl& control) {
+            return view().createThemesBrowserView(control);
+        });
     recentMenu();
     m_manager->initOptionsListMap();
     m_manager->initTimeZonesMap();
@@ -203,6 +209,7 @@ bool AppController::windowShouldClose()
     if (!m_manager)
         return true;
     if (!m_manager->isThereChanges()) {
+        hideThemesWindow();
         m_manager->newProject();
         return true;
     }
@@ -211,6 +218,7 @@ bool AppController::windowShouldClose()
             // The core starts a new project and sends the window away.
             m_manager->saveProject(AfterSaveCloseWindow);
         } else if (code == AlertAlternate) {
+            hideThemesWindow();
             m_manager->newProject();
             view().hideMainWindow();
         }
@@ -220,7 +228,14 @@ bool AppController::windowShouldClose()
 
 void AppController::sendToDock()
 {
+    hideThemesWindow();
     view().hideMainWindow();
+}
+
+void AppController::hideThemesWindow()
+{
+    if (m_themesBrowser)
+        m_themesBrowser->hideThemesWindow();
 }
 
 void AppController::windowDidBecomeKey()
@@ -256,6 +271,8 @@ void AppController::applicationWillTerminate()
     m_services.shutdownHandOver();
     if (m_manager)
         m_manager->setSettingsUI(nullptr);
+    // It holds the core.
+    m_themesBrowser.reset();
     m_manager.reset();
     m_gui.reset();
     m_fileSystem.reset();

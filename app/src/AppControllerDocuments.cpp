@@ -6,6 +6,7 @@
 #include "AppController.h"
 #include "AppControllerParts.h"
 #include "ProjectManager.h"
+#include "ThemesBrowserControl.h"
 
 #include <wx/intl.h>
 
@@ -244,12 +245,15 @@ void AppController::importThemeFile(const wxString& path, bool fromFileManager)
 {
     if (!m_manager)
         return;
-    // The themes browser registers imported themes once it exists; until
-    // then the import alone counts.
+    // A browser not filled yet finds the theme among the installed ones
+    // when it is first shown.
+    const bool browserFilled = m_themesBrowser && m_themesBrowser->isInit();
     if (!m_manager->importTheme(path)) {
         displayAlert(text(LS_THEME_CORRUPTED));
         return;
     }
+    if (browserFilled)
+        m_themesBrowser->addInstalledTheme(lastPathComponent(path));
     if (fromFileManager)
         displayAlert(_("The theme has been successfully imported."));
 }

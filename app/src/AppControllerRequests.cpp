@@ -3,17 +3,18 @@
 // theme and project alerts, the result windows, the publish progress, the
 // hosting results, and the page's requests for option lists and images.
 //
-// The result windows, the settings window, the preferences, the themes
-// browser, the publish progress window and the option-list sheet are built
-// later; until then their requests show their content in plain sheets, so
-// each request still does something the user sees and continues where the
-// window would.
+// The result windows, the settings window, the preferences, the publish
+// progress window and the option-list sheet are built later; until then
+// their requests show their content in plain sheets, so each request still
+// does something the user sees and continues where the window would. The
+// themes browser is its own controller (ThemesBrowserControl).
 
 #include "AppController.h"
 #include "AppControllerParts.h"
 #include "Desktop.h"
 #include "ProjectManager.h"
 #include "QVWebAddresses.h"
+#include "ThemesBrowserControl.h"
 
 #include <wx/intl.h>
 
@@ -261,13 +262,16 @@ void AppController::showManualIFrameExportWin(const wxString& code, const wxStri
 
 void AppController::openTheme()
 {
-    const wxString name = m_manager ? m_manager->GetThemeName() : wxString();
-    view().showTextSheet(text(LS_THEME_BROWSER), name);
+    if (!m_themesBrowser)
+        return;
+    m_themesBrowser->showWindow();
+    m_themesBrowser->selectLoaded();
 }
 
 void AppController::updateThemeBrowserSelectedTheme()
 {
-    // The browser selects the loaded theme when it shows (openTheme).
+    if (m_themesBrowser)
+        m_themesBrowser->selectLoaded();
 }
 
 void AppController::showSettingsPanel()

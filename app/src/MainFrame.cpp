@@ -555,4 +555,16 @@ void MainFrame::terminate()
     });
 }
 
+// ---------------------------------------------------------------------------
+// The themes browser
+
+qvwindows::IThemesBrowserView*
+MainFrame::createThemesBrowserView(qvwindows::ThemesBrowserControl& control)
+{
+    if (!m_themesBrowser)
+        m_themesBrowser =
+            new qvwindows::ThemesBrowserWindow(this, control, m_webView, control.windowTitle());
+    return m_themesBrowser.get();
+}
+
 } // namespace qvapp

@@ -165,7 +165,8 @@ TEST_F(RequestsTest, AMissingThemeEitherStartsOverOrTakesTheDefault)
     EXPECT_EQ(1u, fs().count("decompresTheme"));
     EXPECT_TRUE(
         fs().lastCall("decompresTheme").args.at(0).EndsWith("/Quorvel_Default_Responsive.qvt"));
-    EXPECT_FALSE(view.textSheets.empty());
+    ASSERT_TRUE(view.themesView);
+    EXPECT_TRUE(view.themesView->visible);
 }
 
 TEST_F(RequestsTest, HostingAccountResults)

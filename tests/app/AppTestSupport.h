@@ -12,6 +12,7 @@
 #include "ProductNames.h"
 #include "ProjectManager.h"
 #include "TestSupport.h"
+#include "ThemesBrowserControl.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -33,6 +34,37 @@ inline std::string utf8(const wxString& text)
 {
     return text.utf8_string();
 }
+
+// The themes browser's window: what it was asked, in the journal.
+class RecordingThemesView : public qvwindows::IThemesBrowserView {
+public:
+    explicit RecordingThemesView(Journal& journal) : m_journal(journal) {}
+    bool visible = false;
+    bool controlGone = false;
+
+    void reloadData() override {}
+    void selectionChanged() override {}
+    void scrollToIndex(std::size_t) override {}
+    void setFilterIndex(int) override {}
+    void showWindow() override
+    {
+        m_journal.push_back("browser.show");
+        visible = true;
+    }
+    void hideWindow() override
+    {
+        m_journal.push_back("browser.hide");
+        visible = false;
+    }
+    bool isWindowVisible() override { return visible; }
+    void controlDestroyed() override { controlGone = true; }
+    void showAlert(const qvwindows::ThemesAlert&, EndHandler) override {}
+    void showImportPanel(PanelHandler) override {}
+    void resetFormStyles() override {}
+
+private:
+    Journal& m_journal;
+};
 
 class RecordingView : public qvapp::IAppView {
 public:
@@ -179,6 +211,16 @@ public:
     {
         note("terminate");
         ++terminations;
+    }
+
+    // The themes browser's window, once made.
+    std::unique_ptr<RecordingThemesView> themesView;
+    qvwindows::IThemesBrowserView*
+    createThemesBrowserView(qvwindows::ThemesBrowserControl&) override
+    {
+        note("createThemesBrowserView");
+        themesView = std::make_unique<RecordingThemesView>(m_journal);
+        return themesView.get();
     }
 
 private:
