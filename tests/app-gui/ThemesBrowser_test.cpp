@@ -1,0 +1,353 @@
+// The themes browser in the real application, in this process: opened from
+// the Form menu over the editor page, showing the shipped themes, importing
+// a theme file and applying it to the form by a click as a user would
+// (xdotool), the keys, and the alert of a damaged theme file.
+
+#include "ApplicationShell.h"
+#include "Desktop.h"
+#include "DesktopServices.h"
+#include "GuiTestSupport.h"
+#include "MyWebView.h"
+#include "ProjectManager.h"
+#include "Sheet.h"
+#include "TestSupport.h"
+#include "ThemesBrowserWindow.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace qvguitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TestServices : public qvapp::DesktopServices {
+public:
+    void shutdownHandOver() override {}
+};
+
+const char* const kFixtureColour = "rgb(12, 34, 56)";
+
+class ThemesBrowserGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
+        shell = std::make_unique<qvapp::ApplicationShell>(services);
+        shell->start({});
+        frame()->setTerminateHandler([]() {});
+        frame()->SetPosition(wxPoint(0, 0));
+        ASSERT_TRUE(frame()->webView()->page().waitUntilLoaded());
+        settle();
+    }
+
+    void TearDown() override
+    {
+        wxWeakRef<qvapp::MainFrame> window = frame();
+        shell->finish();
+        if (window)
+            window->Destroy();
+        settle();
+        shell.reset();
+    }
+
+    qvapp::MainFrame* frame() const { return shell->frame(); }
+    qvapp::AppController& controller() const { return *shell->controller(); }
+    ProjectManager& pm() const { return *controller().manager(); }
+    qvwindows::ThemesBrowserControl& control() const { return *controller().themesBrowser(); }
+    qvwindows::ThemesBrowserWindow* browser() const { return frame()->themesBrowserWindow(); }
+
+    void menu(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame());
+        frame()->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // The browser from the Form menu, shown and drawn.
+    void openBrowser()
+    {
+        menu(qvapp::MainFrame::ID_OpenTheme);
+        ASSERT_NE(nullptr, browser());
+        ASSERT_TRUE(runUntil([&]() { return browser()->IsShown(); }));
+        settle();
+    }
+
+    void click(wxWindow* button)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // xdotool, as a user's mouse and keyboard.
+    void xdotool(const std::initializer_list<std::string>& args)
+    {
+        std::string out;
+        ASSERT_EQ(0, qvtest::runProgram("xdotool", args, "", out));
+    }
+    void clickCell(std::size_t shownIndex)
+    {
+        // Scrolled into view first, as the user would.
+        browser()->scrollToIndex(shownIndex);
+        settle();
+        const wxRect cell = browser()->cellScreenRect(shownIndex);
+        ASSERT_FALSE(cell.IsEmpty());
+        const wxPoint centre(cell.x + cell.width / 2, cell.y + cell.height / 3);
+        xdotool({"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
+    }
+
+    std::string evaluate(const wxString& script)
+    {
+        return frame()->webView()->page().run(script).utf8_string();
+    }
+    // The left border colour of the form's page in the editor's canvas.
+    std::string pageBorderColour()
+    {
+        return evaluate("(function(){var h=document.querySelector('.qe-canvas-host');"
+                        "var p=h&&(h.shadowRoot||h).querySelector('.qv-page');"
+                        "return p?getComputedStyle(p).borderLeftColor:'';})()");
+    }
+
+    long shownIndexOf(const wxString& themeFile)
+    {
+        const std::size_t count = control().numberOfItemsInImageBrowser();
+        for (std::size_t i = 0; i < count; ++i)
+            if (control().imageBrowserItemAtIndex(i)->themeFileName() == themeFile)
+                return static_cast<long>(i);
+        return -1;
+    }
+
+    // A theme package made from the shipped Seaside one: its own display
+    // name, the standard type, and a style that marks the form's page.
+    std::string makeFixtureTheme(const std::string& fileName)
+    {
+        const std::string folder = tmp.file("fixture");
+        fs::create_directories(folder);
+        run({"unzip", "-q", QUORVEL_BUILD_RESOURCES "/themes/Quorvel_Seaside.qvt"}, folder);
+        std::string descriptor = qvtest::readFile(folder + "/descriptor.json");
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"\"Seaside\"", "\"Harbour\""},
+              {"\"responsive\"", "\"standard\""}}) {
+            for (std::size_t at = descriptor.find(from); at != std::string::npos;
+                 at = descriptor.find(from))
+                descriptor.replace(at, from.size(), to);
+        }
+        qvtest::writeFile(folder + "/descriptor.json", descriptor);
+        const std::string css = qvtest::readFile(folder + "/theme/theme.css");
+        qvtest::writeFile(folder + "/theme/theme.css",
+                          css + "\n.qv-page { border-left: 7px solid " + kFixtureColour + "; }\n");
+        const std::string path = tmp.file(fileName);
+        run({"zip", "-q", "-r", path, "."}, folder);
+        return path;
+    }
+
+    void run(const std::vector<std::string>& argv, const std::string& folder)
+    {
+        qvdesktop::ProcessOptions options;
+        options.workingDir = folder;
+        const qvdesktop::ProcessResult result = qvdesktop::spawnAndWait(argv, options);
+        ASSERT_TRUE(result.succeeded()) << argv[0] << ": " << result.describe();
+    }
+
+    // The share of the cell's pixels on the screen that are not the grid's
+    // background: the thumbnail was drawn there.
+    double drawnShare(const wxRect& area)
+    {
+        wxWindow* grid = browser()->grid();
+        wxClientDC source(grid);
+        wxBitmap shot(area.width, area.height);
+        wxMemoryDC target(shot);
+        const wxPoint origin = grid->ScreenToClient(area.GetPosition());
+        target.Blit(0, 0, area.width, area.height, &source, origin.x, origin.y);
+        target.SelectObject(wxNullBitmap);
+        const wxImage image = shot.ConvertToImage();
+        const unsigned char* rgb = image.GetData();
+        std::size_t drawn = 0;
+        const auto pixels =
+            static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const int r = rgb[i * 3];
+            const int g = rgb[i * 3 + 1];
+            const int b = rgb[i * 3 + 2];
+            if (std::abs(r - 26) + std::abs(g - 26) + std::abs(b - 26) > 12)
+                ++drawn;
+        }
+        return pixels ? static_cast<double>(drawn) / static_cast<double>(pixels) : 0.0;
+    }
+
+    TestServices services;
+    std::unique_ptr<qvapp::ApplicationShell> shell;
+    qvtest::TempDir tmp;
+};
+
+TEST_F(ThemesBrowserGuiTest, ShowsTheShippedThemesWithTheLoadedOneSelected)
+{
+    openBrowser();
+
+    EXPECT_EQ(wxString("Theme Browser"), browser()->GetTitle());
+    EXPECT_EQ(6u, control().numberOfItemsInImageBrowser());
+    EXPECT_EQ(wxString("Default - Responsive"), control().imageBrowserItemAtIndex(0)->title);
+    EXPECT_EQ(0, control().selectedIndex());
+    // It fits a 1366 x 768 screen and floats over the main window.
+    EXPECT_LE(browser()->GetSize().GetWidth(), 1366);
+    EXPECT_LE(browser()->GetSize().GetHeight(), 768);
+    EXPECT_EQ(frame(), browser()->GetParent());
+
+    // Every visible cell shows its thumbnail; below the image its
+    // reflection is fainter than the image itself.
+    ASSERT_TRUE(runUntil([&]() { return drawnShare(browser()->cellScreenRect(1)) > 0.5; }));
+    const wxRect cell = browser()->cellScreenRect(1);
+    const int imageHeight = cell.height * 4 / 5;
+    const wxRect upper(cell.x, cell.y, cell.width, imageHeight / 2);
+    const wxRect reflection(cell.x, cell.y + imageHeight + 4, cell.width,
+                            cell.height - imageHeight - 8);
+    EXPECT_GT(drawnShare(upper), 0.9);
+    EXPECT_GT(drawnShare(reflection), 0.05);
+    EXPECT_LT(drawnShare(reflection), drawnShare(upper));
+
+    // The filter shows the standard themes only.
+    browser()->filterChoice()->SetSelection(qvwindows::FilterStandard);
+    wxCommandEvent choice(wxEVT_CHOICE, browser()->filterChoice()->GetId());
+    choice.SetInt(qvwindows::FilterStandard);
+    choice.SetEventObject(browser()->filterChoice());
+    browser()->filterChoice()->GetEventHandler()->ProcessEvent(choice);
+    EXPECT_EQ(3u, control().numberOfItemsInImageBrowser());
+    EXPECT_EQ(-1, control().selectedIndex());
+
+    // Escape closes the window; the menu brings it back as it was.
+    browser()->Raise();
+    settle();
+    const wxRect grid = browser()->grid()->GetScreenRect();
+    xdotool({"mousemove", std::to_string(grid.x + grid.width / 2),
+             std::to_string(grid.y + grid.height - 5), "key", "Escape"});
+    ASSERT_TRUE(runUntil([&]() { return !browser()->IsShown(); }));
+    openBrowser();
+    EXPECT_EQ(3u, control().numberOfItemsInImageBrowser());
+}
+
+TEST_F(ThemesBrowserGuiTest, AnImportedThemeIsAppliedToTheFormByAClick)
+{
+    const std::string fixture = makeFixtureTheme("Harbour Lights.qvt");
+    openBrowser();
+    const std::string before = pageBorderColour();
+    ASSERT_NE(kFixtureColour, before);
+
+    browser()->setPanelResponder([&](wxString& path) {
+        path = wxString::FromUTF8(fixture);
+        return true;
+    });
+    click(browser()->button("import"));
+    ASSERT_TRUE(runUntil([&]() { return control().numberOfItemsInImageBrowser() == 7; }));
+    const long added = shownIndexOf("Harbour Lights.qvt");
+    ASSERT_EQ(6, added);
+    EXPECT_EQ(wxString("Harbour"), control().imageBrowserItemAtIndex(6)->title);
+    EXPECT_EQ(nullptr, browser()->currentAlert());
+    // Imported, not applied.
+    EXPECT_EQ(wxString("Quorvel_Default_Responsive.qvt"), pm().GetThemeName());
+    settle();
+
+    // The user clicks its thumbnail: the form takes the theme.
+    clickCell(static_cast<std::size_t>(added));
+    ASSERT_TRUE(runUntil([&]() { return pm().GetThemeName() == "Harbour Lights.qvt"; }));
+    ASSERT_TRUE(runUntil([&]() { return pageBorderColour() == kFixtureColour; }))
+        << pageBorderColour();
+    EXPECT_EQ(added, control().selectedIndex());
+    EXPECT_TRUE(pm().isThereChanges());
+    EXPECT_TRUE(browser()->IsShown());
+
+    // Undo brings the form's theme back; a second click applies it again.
+    frame()->webView()->undo();
+    ASSERT_TRUE(runUntil([&]() { return pageBorderColour() == before; })) << pageBorderColour();
+    EXPECT_EQ(wxString("Quorvel_Default_Responsive.qvt"), pm().GetThemeName());
+    clickCell(static_cast<std::size_t>(added));
+    ASSERT_TRUE(runUntil([&]() { return pageBorderColour() == kFixtureColour; }))
+        << pageBorderColour();
+
+    // A saved project names the theme.
+    const std::string project = tmp.file("Harbour form.qv");
+    pm().saveProjectOK(wxString::FromUTF8(project), "Harbour form.qv", AfterSaveNothing);
+    std::string theme;
+    ASSERT_EQ(0, qvtest::runProgram("unzip", {"-p", project, "theme.data"}, "", theme));
+    EXPECT_NE(std::string::npos, theme.find("Harbour Lights.qvt")) << theme;
+}
+
+TEST_F(ThemesBrowserGuiTest, KeysMoveTheSelectionAndEnterAppliesIt)
+{
+    openBrowser();
+    browser()->Raise();
+    settle();
+    // The pointer over the grid, a click on the loaded theme's cell to give
+    // the grid the keyboard: choosing the loaded theme again changes nothing.
+    clickCell(0);
+    ASSERT_TRUE(runUntil([&]() { return browser()->grid()->HasFocus(); }));
+    EXPECT_FALSE(pm().isThereChanges());
+
+    xdotool({"key", "Right", "Right"});
+    ASSERT_TRUE(runUntil([&]() { return control().selectedIndex() == 2; }));
+    // Moving does not apply.
+    EXPECT_EQ(wxString("Quorvel_Default_Responsive.qvt"), pm().GetThemeName());
+
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(runUntil([&]() { return pm().GetThemeName() == "Quorvel_Transparent.qvt"; }));
+    ASSERT_TRUE(runUntil([&]() { return !browser()->IsShown(); }));
+}
+
+TEST_F(ThemesBrowserGuiTest, ADamagedThemeFileShowsItsAlert)
+{
+    openBrowser();
+    const std::string damaged = tmp.file("Broken.qvt");
+    const std::string seaside =
+        qvtest::readFile(QUORVEL_BUILD_RESOURCES "/themes/Quorvel_Seaside.qvt");
+    qvtest::writeFile(damaged, seaside.substr(0, seaside.size() / 3));
+    browser()->setPanelResponder([&](wxString& path) {
+        path = wxString::FromUTF8(damaged);
+        return true;
+    });
+
+    click(browser()->button("import"));
+    ASSERT_TRUE(runUntil([&]() { return browser()->currentAlert() != nullptr; }));
+    qvdesktop::AlertSheet* alert = browser()->currentAlert();
+    // The sheet wraps its message into lines.
+    wxString message = alert->messageText();
+    message.Replace("\n", " ");
+    EXPECT_EQ(wxString("The theme is corrupted and could not be imported. This problem may be "
+                       "fixed by re-downloading the theme."),
+              message);
+    ASSERT_NE(nullptr, alert->button(qvdesktop::AlertOtherReturn));
+    EXPECT_EQ(wxString("Help"), alert->button(qvdesktop::AlertOtherReturn)->GetLabel());
+    EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(browser()));
+    EXPECT_FALSE(browser()->IsEnabled());
+    EXPECT_EQ(6u, control().numberOfItemsInImageBrowser());
+
+    wxButton* ok = alert->button(qvdesktop::AlertDefaultReturn);
+    wxCommandEvent press(wxEVT_BUTTON, ok->GetId());
+    ok->GetEventHandler()->ProcessEvent(press);
+    ASSERT_TRUE(runUntil([&]() { return browser()->IsEnabled(); }));
+    EXPECT_EQ(6u, control().numberOfItemsInImageBrowser());
+    EXPECT_EQ(wxString("Quorvel_Default_Responsive.qvt"), pm().GetThemeName());
+}
+
+TEST_F(ThemesBrowserGuiTest, AThemeFileFromOutsideJoinsTheOpenBrowser)
+{
+    openBrowser();
+    const std::string fixture = makeFixtureTheme("From Outside.qvt");
+
+    controller().openFiles({wxString::FromUTF8(fixture)});
+
+    EXPECT_EQ(7u, control().numberOfItemsInImageBrowser());
+    EXPECT_EQ(6, shownIndexOf("From Outside.qvt"));
+    qvdesktop::AlertSheet* alert = frame()->currentAlert();
+    ASSERT_NE(nullptr, alert);
+    EXPECT_EQ(wxString("The theme has been successfully imported."), alert->messageText());
+}
+
+} // namespace
