@@ -221,8 +221,7 @@ public:
     void browserMenuClick(int tag);
     // Previews in the default browser.
     void preview();
-    // The preview commands are enabled while the main window is key, as
-    // the controller's other commands.
+    // The preview commands are enabled while the main window is shown.
     bool canPreview();
     // The installed Talvio editions, looked for again at each call.
     std::vector<qvdesktop::ApplicationData> getTLVApps() const;

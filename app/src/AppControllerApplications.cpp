@@ -40,7 +40,10 @@ void AppController::preview()
 
 bool AppController::canPreview()
 {
-    return m_manager && view().isMainWindowKey();
+    // Both menus belong to the main window and open only while it can be
+    // used; while its pop-up menu holds the input the toolkit reports the
+    // window as not active, so being key is not asked for.
+    return m_manager && view().isMainWindowVisible();
 }
 
 std::vector<qvdesktop::ApplicationData> AppController::getTLVApps() const

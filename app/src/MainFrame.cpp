@@ -2,13 +2,12 @@
 
 #include "AppController.h"
 #include "GUI.h"
-#include "MenuToolTip.h"
+#include "MenuItems.h"
 #include "MyWebView.h"
 #include "ProductNames.h"
 #include "Sheet.h"
 
 #include <wx/app.h>
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -579,7 +578,7 @@ wxBitmap browserIcon(const wxString& icon)
     wxLogNull quiet;
     const wxSize size(kBrowserIconSize, kBrowserIconSize);
     if (!icon.StartsWith("/"))
-        return wxArtProvider::GetBitmap(icon, wxART_OTHER, size);
+        return qvdesktop::themeIcon(icon, kBrowserIconSize);
     if (icon.Lower().EndsWith(".svg"))
         return wxBitmapBundle::FromSVGFile(icon, size).GetBitmap(size);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
@@ -633,6 +632,7 @@ void MainFrame::addBrowserItem(const wxString& title, const wxString& icon, cons
     if (bitmap.IsOk())
         item->SetBitmap(bitmap);
     m_browsersMenu->Append(item);
+    qvdesktop::showMenuItemImage(item);
     qvdesktop::setMenuItemToolTip(item, toolTip);
     qvdesktop::setMenuItemToolTip(m_actionsPreviewMenu->Append(id, title, toolTip), toolTip);
 }

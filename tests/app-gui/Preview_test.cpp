@@ -130,9 +130,8 @@ protected:
     // Answers the preview notice with its default button.
     void continuePastTheNotice()
     {
-        ASSERT_TRUE(runUntil([&]() {
-            return frame()->currentAlert() && frame()->currentAlert()->isSheetUp();
-        }));
+        ASSERT_TRUE(runUntil(
+            [&]() { return frame()->currentAlert() && frame()->currentAlert()->isSheetUp(); }));
         wxButton* button = frame()->currentAlert()->button(qvapp::AlertDefault);
         ASSERT_NE(nullptr, button);
         wxCommandEvent click(wxEVT_BUTTON, button->GetId());

@@ -138,11 +138,13 @@ TEST_F(ApplicationsTest, ThePreviewCommandUsesTheDefaultBrowser)
     EXPECT_TRUE(previewedIn().empty());
 }
 
-TEST_F(ApplicationsTest, PreviewCommandsAreEnabledWhileTheMainWindowIsKey)
+TEST_F(ApplicationsTest, PreviewCommandsAreEnabledWhileTheMainWindowIsShown)
 {
     launch();
     EXPECT_TRUE(controller->canPreview());
     view.key = false;
+    EXPECT_TRUE(controller->canPreview());
+    view.visible = false;
     EXPECT_FALSE(controller->canPreview());
 }
 
