@@ -12,10 +12,12 @@
 // Sources: AppController.cpp (lifecycle, launch files, quit and close),
 // AppControllerDocuments.cpp (document commands, panels, menus, title),
 // AppControllerRequests.cpp (alerts, notices and the requests of the bridge;
-// stand-ins for the windows later work builds).
+// stand-ins for the windows later work builds), AppControllerApplications.cpp
+// (the preview browsers and the Talvio editions).
 
 #include "AppShell.h"
 #include "AppView.h"
+#include "InstalledApplications.h"
 #include "ProjectTypes.h"
 
 #include <wx/string.h>
@@ -219,7 +221,25 @@ public:
     // Made while the interface is wired; null before and after the run.
     qvwindows::ThemesBrowserControl* themesBrowser() const { return m_themesBrowser.get(); }
 
+    // --- installed applications (AppControllerApplications.cpp) -----------
+
+    // Finds the preview browsers, once, and adds them to both preview
+    // menus from the last found to the first, each tagged with its index.
+    void getAndUpdateBrowsers();
+    // Previews in the browser whose index is `tag`; another tag does nothing.
+    void browserMenuClick(int tag);
+    // Previews in the default browser.
+    void preview();
+    // The preview commands are enabled while the main window is shown.
+    bool canPreview();
+    // The installed Talvio editions, looked for again at each call.
+    std::vector<qvdesktop::ApplicationData> getTLVApps() const;
+    const std::vector<qvdesktop::ApplicationData>& browsers() const { return m_pBrowsersArray; }
+
 private:
+    std::vector<qvdesktop::ApplicationData> m_pBrowsersArray;
+    bool m_browsersSearched = false;
+
     class Preferences;
     class Settings;
 

@@ -120,6 +120,14 @@ public:
         return nullptr;
     }
 
+    // --- the preview browsers ----------------------------------------------------
+    // Adds a browser below the static items of both preview menus: with its
+    // icon (an icon name or an image file) to the preview button's menu,
+    // without to the menu bar's; the version is the items' tool tip, `tag`
+    // the browser's index.
+    virtual void addBrowserItem(const wxString& title, const wxString& icon,
+                                const wxString& toolTip, int tag) = 0;
+
     // --- the application ------------------------------------------------------
     // Ends the application (after the current event): the windows go, the
     // main loop ends, and the controller's termination clean-up follows.

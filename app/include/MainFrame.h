@@ -21,7 +21,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
+class wxButton;
 class wxMenu;
 
 namespace qvdesktop {
@@ -49,6 +51,12 @@ public:
         ID_RecentLast = ID_RecentFirst + 999,
         ID_TemplateFirst,
         ID_TemplateLast = ID_TemplateFirst + 999,
+        // The preview: the default browser, and a range for the browsers
+        // found, the browser's index from the first.
+        ID_PreviewDefault,
+        ID_PreviewButton,
+        ID_BrowserFirst,
+        ID_BrowserLast = ID_BrowserFirst + 99,
     };
 
     MainFrame();
@@ -84,6 +92,10 @@ public:
     wxMenu* paymentTemplatesMenu() const { return m_paymentTemplatesMenu; }
     // The recent project id of a recent menu item; -1 for another item.
     int recentIdOf(int itemId) const;
+    // The preview button's menu and the menu bar's preview menu.
+    wxMenu* browsersMenu() const { return m_browsersMenu.get(); }
+    wxMenu* actionsPreviewMenu() const { return m_actionsPreviewMenu; }
+    wxButton* previewButton() const { return m_previewButton; }
 
     // --- IAppView ------------------------------------------------------------------
 
@@ -115,6 +127,8 @@ public:
     void addRecentItem(const wxString& title, int id) override;
     void addTemplateItem(bool paymentTemplate, const wxString& title, const wxString& toolTip,
                          int tag) override;
+    void addBrowserItem(const wxString& title, const wxString& icon, const wxString& toolTip,
+                        int tag) override;
     void terminate() override;
 
     // --- the themes browser --------------------------------------------------------
@@ -156,6 +170,16 @@ private:
     PanelResponder m_panelResponder;
     std::function<void()> m_terminate;
     wxWeakRef<qvwindows::ThemesBrowserWindow> m_themesBrowser;
+
+    // The preview: a button above the page that shows the browsers menu,
+    // and a menu of the same browsers in the menu bar.
+    void buildPreviewControls();
+    void onPreviewCommand(wxCommandEvent& event);
+    void onPreviewUpdateUI(wxUpdateUIEvent& event);
+    void onPreviewButton(wxCommandEvent& event);
+    std::unique_ptr<wxMenu> m_browsersMenu; // no menu bar owns it
+    wxMenu* m_actionsPreviewMenu = nullptr;
+    wxButton* m_previewButton = nullptr;
 };
 
 } // namespace qvapp

@@ -46,6 +46,7 @@ public:
     void clearRecentMenu() override {}
     void addRecentItem(const wxString&, int) override {}
     void addTemplateItem(bool, const wxString&, const wxString&, int) override {}
+    void addBrowserItem(const wxString&, const wxString&, const wxString&, int) override {}
     void terminate() override {}
 };
 
@@ -125,6 +126,7 @@ void AppController::awakeFromNib()
     m_manager->loadTemplates();
     // Recreates the working folder and starts loading the editor page.
     m_manager->newProject();
+    getAndUpdateBrowsers();
 }
 
 void AppController::applicationDidFinishLaunching()

@@ -2,14 +2,19 @@
 
 #include "AppController.h"
 #include "GUI.h"
+#include "MenuItems.h"
 #include "MyWebView.h"
 #include "ProductNames.h"
 #include "Sheet.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 namespace qvapp {
@@ -80,6 +85,7 @@ MainFrame::MainFrame()
     sizer->Add(m_webView, 1, wxEXPAND);
     SetSizer(sizer);
     buildMenus();
+    buildPreviewControls();
 
     // What the menus need from the page is read again after every load.
     m_webView->setPageLoadedHandler([this]() { readMenuState(); });
@@ -565,6 +571,108 @@ MainFrame::createThemesBrowserView(qvwindows::ThemesBrowserControl& control)
         m_themesBrowser =
             new qvwindows::ThemesBrowserWindow(this, control, m_webView, control.windowTitle());
     return m_themesBrowser.get();
+}
+
+// ---------------------------------------------------------------------------
+// The preview
+
+namespace {
+
+constexpr int kBrowserIconSize = 32;
+
+// A browser's icon at the menu's size: an image file, or an icon of the
+// desktop's theme by name. Nothing when neither can be had.
+wxBitmap browserIcon(const wxString& icon)
+{
+    if (icon.empty())
+        return wxNullBitmap;
+    // A missing or unreadable icon only leaves the item without one.
+    wxLogNull quiet;
+    const wxSize size(kBrowserIconSize, kBrowserIconSize);
+    if (!icon.StartsWith("/"))
+        return qvdesktop::themeIcon(icon, kBrowserIconSize);
+    if (icon.Lower().EndsWith(".svg"))
+        return wxBitmapBundle::FromSVGFile(icon, size).GetBitmap(size);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    if (!image.LoadFile(icon))
+        return wxNullBitmap;
+    return wxBitmap(image.Rescale(kBrowserIconSize, kBrowserIconSize, wxIMAGE_QUALITY_HIGH));
+}
+
+} // namespace
+
+void MainFrame::buildPreviewControls()
+{
+    m_browsersMenu = std::make_unique<wxMenu>();
+    m_browsersMenu->Append(ID_PreviewDefault, "Default Browser");
+    m_actionsPreviewMenu = new wxMenu;
+    m_actionsPreviewMenu->Append(ID_PreviewDefault, "&Default Browser");
+    GetMenuBar()->Append(m_actionsPreviewMenu, "&Preview");
+
+    auto* bar = new wxPanel(this);
+    auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
+    barSizer->AddStretchSpacer();
+    m_previewButton = new wxButton(bar, ID_PreviewButton, wxString::FromUTF8("Preview \u25BE"),
+                                   wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT | wxBORDER_NONE);
+    m_previewButton->SetToolTip("Preview the form in a browser");
+    barSizer->Add(m_previewButton, 0, wxALL, 2);
+    bar->SetSizer(barSizer);
+    GetSizer()->Insert(0, bar, 0, wxEXPAND);
+
+    m_previewButton->Bind(wxEVT_BUTTON, &MainFrame::onPreviewButton, this);
+    Bind(wxEVT_MENU, &MainFrame::onPreviewCommand, this, ID_PreviewDefault);
+    Bind(wxEVT_MENU, &MainFrame::onPreviewCommand, this, ID_BrowserFirst, ID_BrowserLast);
+    Bind(wxEVT_UPDATE_UI, &MainFrame::onPreviewUpdateUI, this, ID_PreviewDefault);
+    Bind(wxEVT_UPDATE_UI, &MainFrame::onPreviewUpdateUI, this, ID_BrowserFirst, ID_BrowserLast);
+}
+
+void MainFrame::addBrowserItem(const wxString& title, const wxString& icon, const wxString& toolTip,
+                               int tag)
+{
+    if (tag < 0 || ID_BrowserFirst + tag > ID_BrowserLast)
+        return;
+    const int id = ID_BrowserFirst + tag;
+    // The browsers go below a line under the default browser.
+    if (m_browsersMenu->GetMenuItemCount() == 1) {
+        m_browsersMenu->AppendSeparator();
+        m_actionsPreviewMenu->AppendSeparator();
+    }
+    auto* item = new wxMenuItem(m_browsersMenu.get(), id, title, toolTip);
+    const wxBitmap bitmap = browserIcon(icon);
+    if (bitmap.IsOk())
+        item->SetBitmap(bitmap);
+    m_browsersMenu->Append(item);
+    qvdesktop::showMenuItemImage(item);
+    qvdesktop::setMenuItemToolTip(item, toolTip);
+    qvdesktop::setMenuItemToolTip(m_actionsPreviewMenu->Append(id, title, toolTip), toolTip);
+}
+
+void MainFrame::onPreviewButton(wxCommandEvent&)
+{
+    // Below the button, as a pop-up button shows its menu.
+    const wxPoint below = m_previewButton->GetPosition() + wxPoint(0, m_previewButton->GetSize().y);
+    m_previewButton->GetParent()->PopupMenu(m_browsersMenu.get(), below);
+}
+
+void MainFrame::onPreviewCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    // After the menu has gone: the preview asks the page for the form.
+    CallAfter([this, id]() {
+        if (!m_controller)
+            return;
+        if (id == ID_PreviewDefault)
+            m_controller->preview();
+        else
+            m_controller->browserMenuClick(id - ID_BrowserFirst);
+    });
+}
+
+void MainFrame::onPreviewUpdateUI(wxUpdateUIEvent& event)
+{
+    event.Enable(m_controller && m_controller->canPreview());
 }
 
 } // namespace qvapp

@@ -108,8 +108,9 @@ bool startDetached(const std::vector<std::string>& argv);
 // ---------------------------------------------------------------------------
 // Opening files and addresses
 
-// Opens `target` with `application` (a program name or path), or with
-// xdg-open when `application` is empty. True when the program was started.
+// Opens `target` with `application` (a program name or path, or an
+// application's entry file, see InstalledApplications.h), or with xdg-open
+// when `application` is empty. True when the program was started.
 // A path or address holding a control character (U+0000 to U+001F, U+007F)
 // is refused (false) before any opener sees it, and logged with the
 // credentials of an address masked.

@@ -1,4 +1,5 @@
 #include "Desktop.h"
+#include "InstalledApplications.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -336,6 +337,10 @@ bool openFile(const std::string& path, const std::string& application)
     const std::string target = path[0] == '-' ? "./" + path : path;
     if (application.empty())
         return startDetached({"xdg-open", target});
+    // An installed application is its entry file: its Exec line says how
+    // the program takes the file.
+    if (isDesktopEntryFile(application))
+        return launchDesktopEntry(application, target);
     return startDetached({application, target});
 }
 

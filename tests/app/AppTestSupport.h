@@ -223,6 +223,20 @@ public:
         return themesView.get();
     }
 
+    // The preview browsers, in the order they were added to the menus.
+    struct BrowserItem {
+        wxString title;
+        wxString icon;
+        wxString toolTip;
+        int tag = 0;
+    };
+    std::vector<BrowserItem> browserItems;
+    void addBrowserItem(const wxString& t, const wxString& icon, const wxString& tip,
+                        int tag) override
+    {
+        browserItems.push_back({t, icon, tip, tag});
+    }
+
 private:
     void note(const std::string& entry) { m_journal.push_back(entry); }
     Journal& m_journal;
