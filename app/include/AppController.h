@@ -16,6 +16,7 @@
 
 #include "AppShell.h"
 #include "AppView.h"
+#include "ExportFolderChooser.h"
 #include "ProjectTypes.h"
 
 #include <wx/string.h>
@@ -28,6 +29,10 @@ class IFileSystem;
 class IGui;
 class ISettingsUI;
 class ProjectManager;
+
+namespace qvwindows {
+class ResultWindows;
+} // namespace qvwindows
 
 namespace qvapp {
 
@@ -140,7 +145,7 @@ public:
     // The number of UTF-16 units of a text.
     static size_t utf16Length(const wxString& text);
     // The longest project file name the save panel accepts.
-    static constexpr size_t kMaxFileNameLength = 250;
+    static constexpr size_t kMaxFileNameLength = qvwindows::kMaxFileNameLength;
 
     // Where the template of a menu tag lives; empty for an unknown tag.
     wxString templatePath(int tag) const;
@@ -152,7 +157,7 @@ public:
     void openTheme() override;
     void openThemeNotFound(const wxString& themeName) override;
     void showDirExport(int afterSave) override;
-    void setExporType(int exportType) override { m_exportType = exportType; }
+    void setExporType(int exportType) override;
     wxString getFolderNameExported() override;
     void showColorboxExportWin(const wxString& headCode, const wxString& bodyCode,
                                const wxString& folder) override;
@@ -210,6 +215,18 @@ public:
     // The list chosen in the option-list sheet goes to the page.
     void applyList(const wxString& list, const wxString& itemId);
 
+    // --- result windows, their help links, the export folder chooser --------
+    // (their controllers decide; null before the interface is wired)
+
+    void openResourcesFolder();
+    void openThemeResourcesFolder();
+    void openHelp();
+    qvwindows::ResultWindows* resultWindows() const { return m_resultWindows.get(); }
+    qvwindows::ExportFolderChooser* exportFolderChooser() const
+    {
+        return m_exportFolderChooser.get();
+    }
+
 private:
     class Preferences;
     class Settings;
@@ -247,9 +264,13 @@ private:
     int m_idProject = 0;
     int m_lastTemplateIndex = -1;
     std::vector<wxString> m_templatesPaths;
-    std::atomic<int> m_exportType{0};
     wxString m_progressText;
     wxString m_progressMessage;
+
+    // The result windows and the export folder chooser: from the wiring of
+    // the interface until termination.
+    std::unique_ptr<qvwindows::ResultWindows> m_resultWindows;
+    std::unique_ptr<qvwindows::ExportFolderChooser> m_exportFolderChooser;
 };
 
 } // namespace qvapp

@@ -16,6 +16,11 @@ class IGui;
 class ProjectManager;
 class wxWindow;
 
+namespace qvwindows {
+class IExportFolderView;
+class IResultWindowsView;
+} // namespace qvwindows
+
 namespace qvdesktop {
 class IAppController;
 class IEditorController;
@@ -110,6 +115,12 @@ public:
     // Ends the application (after the current event): the windows go, the
     // main loop ends, and the controller's termination clean-up follows.
     virtual void terminate() = 0;
+
+    // --- result windows and the export folder chooser -------------------------
+    // Their views, owned by this view; null where there are none (nothing is
+    // shown then).
+    virtual qvwindows::IResultWindowsView* resultWindowsView() { return nullptr; }
+    virtual qvwindows::IExportFolderView* exportFolderView() { return nullptr; }
 };
 
 // Builds the platform objects the controller owns, and the process-wide

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class wxMenu;
 
@@ -27,6 +28,11 @@ namespace qvdesktop {
 class AlertSheet;
 class MyWebView;
 } // namespace qvdesktop
+
+namespace qvwindows {
+class ExportFolderPanel;
+class ResultWindowsView;
+} // namespace qvwindows
 
 namespace qvapp {
 
@@ -116,6 +122,13 @@ public:
                          int tag) override;
     void terminate() override;
 
+    // --- result windows and the export folder chooser -------------------------
+    qvwindows::IResultWindowsView* resultWindowsView() override;
+    qvwindows::IExportFolderView* exportFolderView() override;
+    // The same views, for the tests.
+    qvwindows::ResultWindowsView* resultWindows();
+    qvwindows::ExportFolderPanel* exportFolderPanel();
+
 private:
     void buildMenus();
     void updateTitle();
@@ -148,6 +161,11 @@ private:
     wxWeakRef<TextSheet> m_progress;
     PanelResponder m_panelResponder;
     std::function<void()> m_terminate;
+
+    // The result windows, their help links and the export folder chooser.
+    void addResultWindowMenus();
+    std::unique_ptr<qvwindows::ResultWindowsView> m_resultWindows;
+    std::unique_ptr<qvwindows::ExportFolderPanel> m_exportFolderPanel;
 };
 
 } // namespace qvapp

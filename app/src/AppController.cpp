@@ -5,9 +5,11 @@
 
 #include "AppControllerParts.h"
 #include "Desktop.h"
+#include "ExportFolderChooser.h"
 #include "IFileSystem.h"
 #include "IGui.h"
 #include "ProjectManager.h"
+#include "ResultWindows.h"
 #include "SettingsUI.h"
 
 #include <filesystem>
@@ -76,6 +78,10 @@ IAppView& AppController::view()
 void AppController::detachView()
 {
     m_view = nullptr;
+    if (m_resultWindows)
+        m_resultWindows->detachView();
+    if (m_exportFolderChooser)
+        m_exportFolderChooser->detachView();
 }
 
 wxString AppController::text(int code)
@@ -112,6 +118,10 @@ void AppController::awakeFromNib()
     m_settingsUI = std::make_unique<qvdesktop::SettingsUI>(*m_settings);
     m_manager->setSettingsUI(m_settingsUI.get());
     m_preferences = std::make_unique<Preferences>(*this);
+    m_resultWindows =
+        std::make_unique<qvwindows::ResultWindows>(*m_manager, view().resultWindowsView());
+    m_exportFolderChooser =
+        std::make_unique<qvwindows::ExportFolderChooser>(*m_manager, view().exportFolderView());
     recentMenu();
     m_manager->initOptionsListMap();
     m_manager->initTimeZonesMap();
@@ -256,6 +266,9 @@ void AppController::applicationWillTerminate()
     m_services.shutdownHandOver();
     if (m_manager)
         m_manager->setSettingsUI(nullptr);
+    // They work on the project core: they go before it.
+    m_resultWindows.reset();
+    m_exportFolderChooser.reset();
     m_manager.reset();
     m_gui.reset();
     m_fileSystem.reset();
