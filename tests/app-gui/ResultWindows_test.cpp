@@ -256,8 +256,8 @@ TEST_F(ResultWindowsTest, HelpOpensOverItsWindowAndEscapeClosesBoth)
 // cut off by the window's edge, and the window fits a 1366x768 screen. With
 // QUORVEL_SCREENSHOT_DIR naming a folder, a picture of the screen is written
 // there for each:
-//   QUORVEL_SCREENSHOT_DIR=/tmp/shots scripts/with-display
-//     build/tests/app-gui/app_gui_tests --gtest_filter='*EveryVariant*'
+//   QUORVEL_SCREENSHOT_DIR=/tmp/shots scripts/own-display
+//     build/tests/app-gui/app_result_window_tests
 TEST_F(ResultWindowsTest, EveryVariantHoldsWhatItShows)
 {
     const char* shots = std::getenv("QUORVEL_SCREENSHOT_DIR");
