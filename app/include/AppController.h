@@ -17,6 +17,7 @@
 
 #include "AppShell.h"
 #include "AppView.h"
+#include "ExportFolderChooser.h"
 #include "InstalledApplications.h"
 #include "ProjectTypes.h"
 
@@ -33,6 +34,8 @@ class ProjectManager;
 
 namespace qvwindows {
 class ThemesBrowserControl;
+
+class ResultWindows;
 } // namespace qvwindows
 
 namespace qvapp {
@@ -146,7 +149,7 @@ public:
     // The number of UTF-16 units of a text.
     static size_t utf16Length(const wxString& text);
     // The longest project file name the save panel accepts.
-    static constexpr size_t kMaxFileNameLength = 250;
+    static constexpr size_t kMaxFileNameLength = qvwindows::kMaxFileNameLength;
 
     // Where the template of a menu tag lives; empty for an unknown tag.
     wxString templatePath(int tag) const;
@@ -158,7 +161,7 @@ public:
     void openTheme() override;
     void openThemeNotFound(const wxString& themeName) override;
     void showDirExport(int afterSave) override;
-    void setExporType(int exportType) override { m_exportType = exportType; }
+    void setExporType(int exportType) override;
     wxString getFolderNameExported() override;
     void showColorboxExportWin(const wxString& headCode, const wxString& bodyCode,
                                const wxString& folder) override;
@@ -236,6 +239,18 @@ public:
     std::vector<qvdesktop::ApplicationData> getTLVApps() const;
     const std::vector<qvdesktop::ApplicationData>& browsers() const { return m_pBrowsersArray; }
 
+    // --- result windows, their help links, the export folder chooser --------
+    // (their controllers decide; null before the interface is wired)
+
+    void openResourcesFolder();
+    void openThemeResourcesFolder();
+    void openHelp();
+    qvwindows::ResultWindows* resultWindows() const { return m_resultWindows.get(); }
+    qvwindows::ExportFolderChooser* exportFolderChooser() const
+    {
+        return m_exportFolderChooser.get();
+    }
+
 private:
     std::vector<qvdesktop::ApplicationData> m_pBrowsersArray;
     bool m_browsersSearched = false;
@@ -277,11 +292,15 @@ private:
     int m_idProject = 0;
     int m_lastTemplateIndex = -1;
     std::vector<wxString> m_templatesPaths;
-    std::atomic<int> m_exportType{0};
     wxString m_progressText;
     wxString m_progressMessage;
 
     std::unique_ptr<qvwindows::ThemesBrowserControl> m_themesBrowser;
+
+    // The result windows and the export folder chooser: from the wiring of
+    // the interface until termination.
+    std::unique_ptr<qvwindows::ResultWindows> m_resultWindows;
+    std::unique_ptr<qvwindows::ExportFolderChooser> m_exportFolderChooser;
 };
 
 } // namespace qvapp

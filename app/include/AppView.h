@@ -19,6 +19,9 @@ class wxWindow;
 namespace qvwindows {
 class IThemesBrowserView;
 class ThemesBrowserControl;
+
+class IExportFolderView;
+class IResultWindowsView;
 } // namespace qvwindows
 
 namespace qvdesktop {
@@ -132,6 +135,12 @@ public:
     // Ends the application (after the current event): the windows go, the
     // main loop ends, and the controller's termination clean-up follows.
     virtual void terminate() = 0;
+
+    // --- result windows and the export folder chooser -------------------------
+    // Their views, owned by this view; null where there are none (nothing is
+    // shown then).
+    virtual qvwindows::IResultWindowsView* resultWindowsView() { return nullptr; }
+    virtual qvwindows::IExportFolderView* exportFolderView() { return nullptr; }
 };
 
 // Builds the platform objects the controller owns, and the process-wide

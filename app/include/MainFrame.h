@@ -31,6 +31,11 @@ class AlertSheet;
 class MyWebView;
 } // namespace qvdesktop
 
+namespace qvwindows {
+class ExportFolderPanel;
+class ResultWindowsView;
+} // namespace qvwindows
+
 namespace qvapp {
 
 class AppController;
@@ -137,6 +142,13 @@ public:
     // The browser's window once made; null before.
     qvwindows::ThemesBrowserWindow* themesBrowserWindow() const { return m_themesBrowser.get(); }
 
+    // --- result windows and the export folder chooser -------------------------
+    qvwindows::IResultWindowsView* resultWindowsView() override;
+    qvwindows::IExportFolderView* exportFolderView() override;
+    // The same views, for the tests.
+    qvwindows::ResultWindowsView* resultWindows();
+    qvwindows::ExportFolderPanel* exportFolderPanel();
+
 private:
     void buildMenus();
     void updateTitle();
@@ -180,6 +192,11 @@ private:
     std::unique_ptr<wxMenu> m_browsersMenu; // no menu bar owns it
     wxMenu* m_actionsPreviewMenu = nullptr;
     wxButton* m_previewButton = nullptr;
+
+    // The result windows, their help links and the export folder chooser.
+    void addResultWindowMenus();
+    std::unique_ptr<qvwindows::ResultWindowsView> m_resultWindows;
+    std::unique_ptr<qvwindows::ExportFolderPanel> m_exportFolderPanel;
 };
 
 } // namespace qvapp

@@ -5,9 +5,11 @@
 
 #include "AppControllerParts.h"
 #include "Desktop.h"
+#include "ExportFolderChooser.h"
 #include "IFileSystem.h"
 #include "IGui.h"
 #include "ProjectManager.h"
+#include "ResultWindows.h"
 #include "SettingsUI.h"
 #include "ThemesBrowserControl.h"
 
@@ -78,6 +80,10 @@ IAppView& AppController::view()
 void AppController::detachView()
 {
     m_view = nullptr;
+    if (m_resultWindows)
+        m_resultWindows->detachView();
+    if (m_exportFolderChooser)
+        m_exportFolderChooser->detachView();
 }
 
 wxString AppController::text(int code)
@@ -119,6 +125,11 @@ void AppController::awakeFromNib()
         *m_manager, [this](qvwindows::ThemesBrowserControl& control) {
             return view().createThemesBrowserView(control);
         });
+
+    m_resultWindows =
+        std::make_unique<qvwindows::ResultWindows>(*m_manager, view().resultWindowsView());
+    m_exportFolderChooser =
+        std::make_unique<qvwindows::ExportFolderChooser>(*m_manager, view().exportFolderView());
     recentMenu();
     m_manager->initOptionsListMap();
     m_manager->initTimeZonesMap();
@@ -275,6 +286,10 @@ void AppController::applicationWillTerminate()
         m_manager->setSettingsUI(nullptr);
     // It holds the core.
     m_themesBrowser.reset();
+
+    // They work on the project core: they go before it.
+    m_resultWindows.reset();
+    m_exportFolderChooser.reset();
     m_manager.reset();
     m_gui.reset();
     m_fileSystem.reset();

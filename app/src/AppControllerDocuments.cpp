@@ -5,6 +5,7 @@
 
 #include "AppController.h"
 #include "AppControllerParts.h"
+#include "ExportFolderChooser.h"
 #include "ProjectManager.h"
 #include "ThemesBrowserControl.h"
 
@@ -138,21 +139,13 @@ void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
 
 size_t AppController::utf16Length(const wxString& text)
 {
-    size_t units = 0;
-    for (wxUniChar c : text)
-        units += c.GetValue() > 0xFFFF ? size_t{2} : size_t{1};
-    return units;
+    return qvwindows::utf16Length(text);
 }
 
+// The export folder chooser refuses the same names.
 wxString AppController::checkFileName(const wxString& name)
 {
-    if (ProjectManager::hasNoValidChars(name))
-        return text(LS_INVALID_NAME_CHARS);
-    if (utf16Length(name) <= kMaxFileNameLength)
-        return wxString();
-    wxString message = text(LS_NAME_TOO_LONG_PRINTF);
-    message.Replace("%i", wxString::Format("%d", static_cast<int>(kMaxFileNameLength)));
-    return message;
+    return m_manager ? qvwindows::fileNameRefusal(*m_manager, name) : wxString();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,19 +1,22 @@
 // What the controller does when the project core, the platform bridge or the
 // editor page asks: the general alert, the save-before notices, the missing
-// theme and project alerts, the result windows, the publish progress, the
-// hosting results, and the page's requests for option lists and images.
+// theme and project alerts, the result windows and the export folder chooser
+// (handed to their controllers), the publish progress, the hosting results,
+// and the page's requests for option lists and images.
 //
-// The result windows, the settings window, the preferences, the publish
-// progress window and the option-list sheet are built later; until then
-// their requests show their content in plain sheets, so each request still
-// does something the user sees and continues where the window would. The
-// themes browser is its own controller (ThemesBrowserControl).
+// The settings window, the preferences, the publish progress window and the
+// option-list sheet are built later; until then their requests show their
+// content in plain sheets, so each request still does something the user
+// sees and continues where the window would. The themes browser is its own
+// controller (ThemesBrowserControl).
 
 #include "AppController.h"
 #include "AppControllerParts.h"
 #include "Desktop.h"
+#include "ExportFolderChooser.h"
 #include "ProjectManager.h"
 #include "QVWebAddresses.h"
+#include "ResultWindows.h"
 #include "ThemesBrowserControl.h"
 
 #include <wx/intl.h>
@@ -204,57 +207,64 @@ void AppController::displayResponsiveAlert()
 
 void AppController::showDirExport(int afterSave)
 {
-    const wxString proposed =
-        (m_manager ? m_manager->projectName(false) : wxString()) + getFolderNameExported();
-    view().showFolderPanel(proposed, [this, afterSave](bool ok, const wxString& folder) {
-        if (!ok || !m_manager)
-            return;
-        switch (afterSave) {
-        case AfterSaveManualExport:
-            m_manager->manualExportOK(folder);
-            break;
-        case AfterSaveAutomatedExport:
-            m_manager->automatedExportOK(folder);
-            break;
-        case AfterSaveManualIFrameExport:
-            m_manager->manualIFrameExportOK(folder);
-            break;
-        default:
-            break;
-        }
-    });
+    if (m_exportFolderChooser)
+        m_exportFolderChooser->showDirExport(afterSave);
 }
 
 wxString AppController::getFolderNameExported()
 {
-    return text(LS_EXPORT_SUFFIX);
+    return m_exportFolderChooser ? m_exportFolderChooser->getFolderNameExported()
+                                 : text(LS_EXPORT_SUFFIX);
+}
+
+void AppController::setExporType(int exportType)
+{
+    if (m_resultWindows)
+        m_resultWindows->setExporType(exportType);
 }
 
 void AppController::showColorboxExportWin(const wxString& headCode, const wxString& bodyCode,
                                           const wxString& folder)
 {
-    const int kind = m_exportType;
-    const wxString intro =
-        text(kind == ExportManual || kind == ExportAutomatedLightbox ? LS_POPUP_EXPORT_THREE_STEPS
-                                                                     : LS_POPUP_EXPORT_TWO_STEPS);
-    view().showTextSheet(text(LS_EXPORT_FILES),
-                         intro + "\n\n" + folder + "\n\n" + headCode + "\n\n" + bodyCode);
+    if (m_resultWindows)
+        m_resultWindows->showColorboxExportWin(headCode, bodyCode, folder);
 }
 
 void AppController::showAutomatedExportSuccessWin(const wxString& headCode,
                                                   const wxString& bodyCode, const wxString& folder)
 {
-    view().showTextSheet(text(LS_EXPORT_FILES), folder + "\n\n" + headCode + "\n\n" + bodyCode);
+    if (m_resultWindows)
+        m_resultWindows->showAutomatedExportSuccessWin(headCode, bodyCode, folder);
 }
 
 void AppController::showZentraPublishWin(const wxString& embedCode, const wxString& address)
 {
-    view().showTextSheet(text(LS_PANEL_PUBLISHING), address + "\n\n" + embedCode);
+    if (m_resultWindows)
+        m_resultWindows->showZentraPublishWin(embedCode, address);
 }
 
 void AppController::showManualIFrameExportWin(const wxString& code, const wxString& folder)
 {
-    view().showTextSheet(text(LS_EXPORT_FILES), folder + "\n\n" + code);
+    if (m_resultWindows)
+        m_resultWindows->showManualIFrameExportWin(code, folder);
+}
+
+void AppController::openResourcesFolder()
+{
+    if (m_resultWindows)
+        m_resultWindows->openResourcesFolder();
+}
+
+void AppController::openThemeResourcesFolder()
+{
+    if (m_resultWindows)
+        m_resultWindows->openThemeResourcesFolder();
+}
+
+void AppController::openHelp()
+{
+    if (m_resultWindows)
+        m_resultWindows->openHelp();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #include "MainFrame.h"
 
 #include "AppController.h"
+#include "ExportFolderPanel.h"
 #include "GUI.h"
 #include "MenuItems.h"
 #include "MyWebView.h"
 #include "ProductNames.h"
+#include "ResultWindowsView.h"
 #include "Sheet.h"
 
 #include <wx/app.h>
@@ -86,6 +88,8 @@ MainFrame::MainFrame()
     SetSizer(sizer);
     buildMenus();
     buildPreviewControls();
+
+    addResultWindowMenus();
 
     // What the menus need from the page is read again after every load.
     m_webView->setPageLoadedHandler([this]() { readMenuState(); });
@@ -673,6 +677,72 @@ void MainFrame::onPreviewCommand(wxCommandEvent& event)
 void MainFrame::onPreviewUpdateUI(wxUpdateUIEvent& event)
 {
     event.Enable(m_controller && m_controller->canPreview());
+}
+
+// ---------------------------------------------------------------------------
+// Result windows, their help links and the export folder chooser
+
+qvwindows::ResultWindowsView* MainFrame::resultWindows()
+{
+    if (!m_resultWindows)
+        m_resultWindows = std::make_unique<qvwindows::ResultWindowsView>(this);
+    return m_resultWindows.get();
+}
+
+qvwindows::ExportFolderPanel* MainFrame::exportFolderPanel()
+{
+    if (!m_exportFolderPanel)
+        m_exportFolderPanel = std::make_unique<qvwindows::ExportFolderPanel>(this);
+    return m_exportFolderPanel.get();
+}
+
+qvwindows::IResultWindowsView* MainFrame::resultWindowsView()
+{
+    return resultWindows();
+}
+
+qvwindows::IExportFolderView* MainFrame::exportFolderView()
+{
+    return exportFolderPanel();
+}
+
+void MainFrame::addResultWindowMenus()
+{
+    wxMenuBar* bar = GetMenuBar();
+    const int formIndex = bar->FindMenu("Form");
+    wxMenu* form =
+        formIndex == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(formIndex));
+    if (form) {
+        form->AppendSeparator();
+        const int resources = NewControlId();
+        const int themeImages = NewControlId();
+        form->Append(resources, "Open &Resources Folder");
+        form->Append(themeImages, "Open Theme &Images Folder");
+        Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent&) {
+                if (m_controller)
+                    m_controller->openResourcesFolder();
+            },
+            resources);
+        Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent&) {
+                if (m_controller)
+                    m_controller->openThemeResourcesFolder();
+            },
+            themeImages);
+    }
+    auto* help = new wxMenu;
+    help->Append(wxID_HELP, wxString(QVProduct::ShortName) + " &Help");
+    bar->Append(help, "&Help");
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (m_controller)
+                m_controller->openHelp();
+        },
+        wxID_HELP);
 }
 
 } // namespace qvapp

@@ -104,6 +104,10 @@ ProcessResult spawnAndWait(const std::vector<std::string>& argv, const ProcessOp
 // user's file opener); standard streams go to /dev/null. False when it could
 // not be started.
 bool startDetached(const std::vector<std::string>& argv);
+// The same, started in `workingDir` when that is an existing folder, else in
+// the caller's current folder (so the program still gets its arguments and
+// can tell the user what it makes of them).
+bool startDetached(const std::vector<std::string>& argv, const std::string& workingDir);
 
 // ---------------------------------------------------------------------------
 // Opening files and addresses
@@ -120,5 +124,14 @@ bool openFile(const std::string& path, const std::string& application = std::str
 // Only http and https addresses are opened; anything else is refused (false)
 // and logged.
 bool openAddress(const wxString& address, const wxString& application = wxString());
+
+// Opens a folder in the user's file manager: xdg-open with the folder as its
+// one argument, started in `workingDir` (the folder itself when empty),
+// without waiting. The folder is handed over even when it no longer exists:
+// the opener tells the user. An empty folder, or one holding a control
+// character, is refused (false). True when the opener was started.
+using FolderOpener = std::function<bool(const std::string& folder, const std::string& workingDir)>;
+FolderOpener setFolderOpener(FolderOpener opener);
+bool openFolder(const std::string& folder, const std::string& workingDir = std::string());
 
 } // namespace qvdesktop

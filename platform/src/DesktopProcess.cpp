@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,12 @@ ProcessRunner& runnerSlot()
 Opener& openerSlot()
 {
     static Opener opener;
+    return opener;
+}
+
+FolderOpener& folderOpenerSlot()
+{
+    static FolderOpener opener;
     return opener;
 }
 
@@ -288,9 +295,19 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
 
 bool startDetached(const std::vector<std::string>& argv)
 {
+    return startDetached(argv, std::string());
+}
+
+bool startDetached(const std::vector<std::string>& argv, const std::string& workingDir)
+{
     if (argv.empty() || argv[0].empty())
         return false;
     SpawnSetup setup;
+    // A folder that has gone would make the start itself fail, and the
+    // program would never get to say what is wrong.
+    struct stat info;
+    if (!workingDir.empty() && ::stat(workingDir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        posix_spawn_file_actions_addchdir_np(&setup.actions, workingDir.c_str());
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
@@ -354,6 +371,32 @@ bool openAddress(const wxString& address, const wxString& application)
         return false;
     }
     return openFile(toNative(address), toNative(application));
+}
+
+FolderOpener setFolderOpener(FolderOpener opener)
+{
+    std::lock_guard<std::mutex> lock(hooksMutex());
+    FolderOpener previous = std::move(folderOpenerSlot());
+    folderOpenerSlot() = std::move(opener);
+    return previous;
+}
+
+bool openFolder(const std::string& folder, const std::string& workingDir)
+{
+    if (folder.empty() || refuseControlCharacters(folder, "a folder") ||
+        refuseControlCharacters(workingDir, "a folder"))
+        return false;
+    const std::string startIn = workingDir.empty() ? folder : workingDir;
+    FolderOpener opener;
+    {
+        std::lock_guard<std::mutex> lock(hooksMutex());
+        opener = folderOpenerSlot();
+    }
+    if (opener)
+        return opener(folder, startIn);
+    // A relative name starting with "-" would be read as an option.
+    const std::string target = folder[0] == '-' ? "./" + folder : folder;
+    return startDetached({"xdg-open", target}, startIn);
 }
 
 } // namespace qvdesktop

@@ -135,6 +135,7 @@ TEST_F(RequestsTest, ExportFolderGoesToTheExportOfItsKind)
         view.answerPanel(false);
         EXPECT_EQ(0u, fs().count("doPublish"));
         controller->showDirExport(action);
+        EXPECT_EQ(wxString("Export Files"), view.exportPrompt);
         view.answerPanel(true, "/home/u/out");
         EXPECT_EQ(1u, fs().count("doPublish"));
         EXPECT_EQ(wxString("/home/u/out"), fs().lastCall("doPublish").args.at(0));
@@ -142,6 +143,26 @@ TEST_F(RequestsTest, ExportFolderGoesToTheExportOfItsKind)
         view.textSheets.clear();
         view.panels.clear();
     }
+}
+
+// The platform bridge's requests reach the result windows through the
+// controller, the pop-up window's kind stored first.
+TEST_F(RequestsTest, ResultWindowRequestsReachTheirWindows)
+{
+    IGui& gui = *services.gui;
+    gui.displayColorboxExportWin("<body>", "<head>", "/home/u/Orders.qv", ExportPublishLightbox);
+    gui.displayColorboxExportWin("<body>", "<head>", "/home/u/Orders", ExportManual);
+    gui.displayAutomatedExportWin("<b>", "<h>", "/home/u/Orders.qv");
+    gui.displayZentraPublishWin("<embed>", "https://forms.example.com/a/Orders/");
+    gui.displayManualIFrameExportWin("<iframe>", "/home/u/out", "Orders.qv");
+    EXPECT_EQ((Journal{"popUpExport(<head>,<body>,/home/u/Orders_exported,526)",
+                       "popUpExport(<head>,<body>,/home/u/Orders_exported,616)",
+                       "automatedExport(<h>,<b>,/home/u/Orders_exported)",
+                       "hostingPublish(<embed>,https://forms.example.com/a/Orders/)",
+                       "iframeExport(<iframe>,/home/u/out/Orders_exported)"}),
+              journal);
+    EXPECT_EQ(ExportManual, controller->resultWindows()->exportType());
+    EXPECT_TRUE(view.textSheets.empty());
 }
 
 TEST_F(RequestsTest, AMissingThemeEitherStartsOverOrTakesTheDefault)

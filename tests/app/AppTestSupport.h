@@ -7,10 +7,12 @@
 
 #include "AppController.h"
 #include "AppView.h"
+#include "ExportFolderChooser.h"
 #include "FakeFileSystem.h"
 #include "GUI.h"
 #include "ProductNames.h"
 #include "ProjectManager.h"
+#include "ResultWindows.h"
 #include "TestSupport.h"
 #include "ThemesBrowserControl.h"
 
@@ -236,6 +238,64 @@ public:
     {
         browserItems.push_back({t, icon, tip, tag});
     }
+
+    // --- the export folder chooser and the result windows ---------------------
+
+    // The chooser's panel goes with the other panels, as "folder".
+    class FolderPanels : public qvwindows::IExportFolderView {
+    public:
+        explicit FolderPanels(RecordingView& owner) : m_owner(owner) {}
+        void bringMainWindowToFront() override { m_owner.showMainWindow(); }
+        void showExportPanel(const qvwindows::ExportPanelRequest& request,
+                             PanelHandler onEnd) override
+        {
+            m_owner.note("folderPanel(" + utf8(request.proposedName) + ")");
+            m_owner.exportPrompt = request.prompt;
+            m_owner.panels.push_back({"folder", qvapp::OpenPanelKind::Project, request.proposedName,
+                                      request.message, wxString(), std::move(onEnd)});
+        }
+        void closeExportPanel() override {}
+
+    private:
+        RecordingView& m_owner;
+    };
+    // The result windows, as journal lines.
+    class ResultPanels : public qvwindows::IResultWindowsView {
+    public:
+        explicit ResultPanels(RecordingView& owner) : m_owner(owner) {}
+        void setController(qvwindows::ResultWindows*) override {}
+        void showPopUpExport(const qvwindows::PopUpExportContent& c) override
+        {
+            m_owner.note("popUpExport(" + utf8(c.headCode) + "," + utf8(c.bodyCode) + "," +
+                         utf8(c.folder) + "," + std::to_string(c.height) + ")");
+        }
+        void showAutomatedExport(const qvwindows::AutomatedExportContent& c) override
+        {
+            m_owner.note("automatedExport(" + utf8(c.headCode) + "," + utf8(c.bodyCode) + "," +
+                         utf8(c.folder) + ")");
+        }
+        void showHostingPublish(const qvwindows::HostingPublishContent& c) override
+        {
+            m_owner.note("hostingPublish(" + utf8(c.embedCode) + "," + utf8(c.address) + ")");
+        }
+        void showIFrameExport(const qvwindows::IFrameExportContent& c) override
+        {
+            m_owner.note("iframeExport(" + utf8(c.code) + "," + utf8(c.folder) + ")");
+        }
+        void hideResult(qvwindows::ResultKind) override {}
+        void showHelp(qvwindows::HelpKind, qvwindows::ResultKind) override {}
+        void hideHelp(qvwindows::HelpKind) override {}
+        wxString fieldText(qvwindows::ResultField) override { return wxString(); }
+        void putOnClipboard(const wxString&) override {}
+
+    private:
+        RecordingView& m_owner;
+    };
+    FolderPanels folderPanels{*this};
+    ResultPanels resultPanels{*this};
+    wxString exportPrompt;
+    qvwindows::IExportFolderView* exportFolderView() override { return &folderPanels; }
+    qvwindows::IResultWindowsView* resultWindowsView() override { return &resultPanels; }
 
 private:
     void note(const std::string& entry) { m_journal.push_back(entry); }

@@ -150,6 +150,65 @@ TEST(Opening, AMissingProgramIsReportedAsNotStarted)
     EXPECT_FALSE(qvdesktop::openFile("", ""));
 }
 
+// Folders go to xdg-open as one argument each, from an argument vector, and
+// it starts in the folder asked for. Here xdg-open is a script that writes
+// down where it started and what it was given.
+TEST(Opening, FoldersGoToTheOpenerAsOneArgumentStartedInTheirFolder)
+{
+    Recorders recorders;
+    qvtest::TempDir tmp;
+    const std::string bin = tmp.file("bin");
+    fs::create_directories(bin);
+    const std::string log = tmp.file("opened.txt");
+    writeFile(bin + "/xdg-open",
+              "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } "
+              "> \"" +
+                  log + ".part\" && mv \"" + log + ".part\" \"" + log + "\"\n");
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+
+    const std::string folder = tmp.file("Caf\xC3\xA9 form_exported; $(id)");
+    const std::string resources = tmp.file("resources");
+    fs::create_directories(folder);
+    fs::create_directories(resources);
+    struct Case {
+        std::string folder;
+        std::string workingDir;
+        std::string startedIn;
+    };
+    const Case cases[] = {
+        {folder, "", folder},
+        {folder, resources, resources},
+        // A folder that has gone is handed over all the same; the opener
+        // starts where we are.
+        {tmp.file("gone"), "", fs::current_path().string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        fs::remove(log);
+        ASSERT_TRUE(qvdesktop::openFolder(c.folder, c.workingDir));
+        // It runs on its own; wait (boundedly) for what it wrote.
+        for (int i = 0; i < 1000 && !fs::exists(log); ++i)
+            ::usleep(10000);
+        EXPECT_EQ(c.startedIn + "\n" + c.folder + "\n", readFile(log));
+    }
+
+    // Nothing to open, or a control character: refused before any opener.
+    std::vector<std::string> opened;
+    auto previous = qvdesktop::setFolderOpener([&](const std::string& f, const std::string& w) {
+        opened.push_back(f + "|" + w);
+        return true;
+    });
+    EXPECT_FALSE(qvdesktop::openFolder(""));
+    EXPECT_FALSE(qvdesktop::openFolder("/tmp/a\nb"));
+    EXPECT_FALSE(qvdesktop::openFolder("/tmp/a", "/tmp/\x7F"));
+    EXPECT_TRUE(qvdesktop::openFolder("/tmp/a"));
+    EXPECT_TRUE(qvdesktop::openFolder("/tmp/a", "/tmp"));
+    qvdesktop::setFolderOpener(previous);
+    EXPECT_EQ((std::vector<std::string>{"/tmp/a|/tmp/a", "/tmp/a|/tmp"}), opened);
+    EXPECT_TRUE(recorders.logged("Refused to open a folder with a control character"));
+}
+
 TEST(Version, BuildNumberIsTheLastPart)
 {
     const std::vector<std::pair<wxString, wxString>> cases = {

@@ -1,0 +1,71 @@
+#pragma once
+// The folder chooser that starts the manual, automated and iFrame exports: a
+// save panel on the main window proposing the project's name followed by
+// "_exported", which may create folders and refuses the names a project file
+// may not have. OK hands the chosen path to the export of the request;
+// Cancel exports nothing.
+//
+// ExportFolderChooser holds the logic and reaches the panel through
+// IExportFolderView; ExportFolderPanel is the wx view. Main thread only. The
+// panel never waits: its answer arrives later through the handler.
+
+#include <wx/string.h>
+
+#include <functional>
+
+class ProjectManager;
+
+namespace qvwindows {
+
+// What the panel shows.
+struct ExportPanelRequest {
+    wxString proposedName; // the name field
+    wxString prompt;       // the button that accepts
+    wxString message;      // why the last name was refused; empty at first
+};
+
+class IExportFolderView {
+public:
+    virtual ~IExportFolderView() = default;
+
+    // The answer: true and the chosen path, or false for Cancel.
+    using PanelHandler = std::function<void(bool ok, const wxString& path)>;
+
+    // The main window in front, as the key window.
+    virtual void bringMainWindowToFront() = 0;
+    // The panel, over the main window. It returns at once.
+    virtual void showExportPanel(const ExportPanelRequest& request, PanelHandler onEnd) = 0;
+    // Takes the panel off the screen, when it is still there.
+    virtual void closeExportPanel() = 0;
+};
+
+// Why a name the user typed for a project file or an export folder is
+// refused: text 37 for a character a file name may not hold, text 38 (with
+// the limit) for a name longer than kMaxFileNameLength UTF-16 units; empty
+// when the name is accepted.
+wxString fileNameRefusal(ProjectManager& manager, const wxString& name);
+// The number of UTF-16 units of a text.
+size_t utf16Length(const wxString& text);
+inline constexpr size_t kMaxFileNameLength = 250;
+
+class ExportFolderChooser {
+public:
+    // Neither is owned.
+    ExportFolderChooser(ProjectManager& manager, IExportFolderView* view);
+
+    void detachView() { m_view = nullptr; }
+
+    // Asks for the folder of an export (AfterSave 7, 9 or 10).
+    void showDirExport(int afterSave);
+    // The suffix of the proposed name and of the folders shown: text 144.
+    wxString getFolderNameExported();
+
+private:
+    void showPanel(int afterSave, const wxString& name, const wxString& message);
+    void onPanel(int afterSave, bool ok, const wxString& path);
+
+    ProjectManager& m_manager;
+    IExportFolderView* m_view;
+};
+
+} // namespace qvwindows

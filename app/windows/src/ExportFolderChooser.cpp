@@ -1,0 +1,97 @@
+#include "ExportFolderChooser.h"
+
+#include "LocalizationManager.h"
+#include "ProjectManager.h"
+#include "ProjectTypes.h"
+
+namespace qvwindows {
+
+size_t utf16Length(const wxString& text)
+{
+    size_t units = 0;
+    for (wxUniChar c : text)
+        units += c.GetValue() > 0xFFFF ? size_t{2} : size_t{1};
+    return units;
+}
+
+wxString fileNameRefusal(ProjectManager& manager, const wxString& name)
+{
+    if (ProjectManager::hasNoValidChars(name))
+        return manager.getLocalizedString(LS_INVALID_NAME_CHARS);
+    if (utf16Length(name) <= kMaxFileNameLength)
+        return wxString();
+    wxString message = manager.getLocalizedString(LS_NAME_TOO_LONG_PRINTF);
+    message.Replace("%i", wxString::Format("%d", static_cast<int>(kMaxFileNameLength)));
+    return message;
+}
+
+ExportFolderChooser::ExportFolderChooser(ProjectManager& manager, IExportFolderView* view)
+    : m_manager(manager), m_view(view)
+{
+}
+
+wxString ExportFolderChooser::getFolderNameExported()
+{
+    return m_manager.getLocalizedString(LS_EXPORT_SUFFIX);
+}
+
+void ExportFolderChooser::showDirExport(int afterSave)
+{
+    if (!m_view)
+        return;
+    m_view->bringMainWindowToFront();
+    showPanel(afterSave, m_manager.projectName(false) + getFolderNameExported(), wxString());
+}
+
+void ExportFolderChooser::showPanel(int afterSave, const wxString& name, const wxString& message)
+{
+    if (!m_view)
+        return;
+    ExportPanelRequest request;
+    request.proposedName = name;
+    request.prompt = m_manager.getLocalizedString(LS_EXPORT_FILES);
+    request.message = message;
+    m_view->showExportPanel(request, [this, afterSave](bool ok, const wxString& path) {
+        onPanel(afterSave, ok, path);
+    });
+}
+
+void ExportFolderChooser::onPanel(int afterSave, bool ok, const wxString& path)
+{
+    if (!ok || path.empty()) {
+        if (m_view)
+            m_view->closeExportPanel();
+        return;
+    }
+    const wxString name = path.AfterLast('/');
+    const wxString refusal = fileNameRefusal(m_manager, name);
+    if (!refusal.empty()) {
+        // The panel stays for a correction, and says why.
+        showPanel(afterSave, name, refusal);
+        return;
+    }
+    const auto closePanel = [this]() {
+        if (m_view)
+            m_view->closeExportPanel();
+    };
+    switch (afterSave) {
+    case AfterSaveManualIFrameExport:
+        closePanel();
+        m_manager.manualIFrameExportOK(path);
+        break;
+    case AfterSaveAutomatedExport:
+        closePanel();
+        m_manager.automatedExportOK(path);
+        break;
+    case AfterSaveManualExport:
+        // The panel stays up while the export is written.
+        m_manager.manualExportOK(path);
+        closePanel();
+        break;
+    default:
+        closePanel();
+        break;
+    }
+}
+
+} // namespace qvwindows

@@ -1,0 +1,168 @@
+// The export folder chooser over the real core and file system: what its
+// panel proposes, which export an answer starts (and when the panel leaves),
+// the names it refuses, and that Cancel exports nothing.
+
+#include "ExportFolderChooser.h"
+#include "WindowTestSupport.h"
+
+using namespace windowtest;
+using qvwindows::ExportFolderChooser;
+using qvwindows::ExportPanelRequest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps the panel the chooser asked for until the test answers it; notes
+// the main window coming forward and the panel leaving, with how many
+// exports had started by then.
+class FakeFolderView : public qvwindows::IExportFolderView {
+public:
+    explicit FakeFolderView(RecordingGui& gui) : m_gui(gui) {}
+
+    std::vector<std::string> journal;
+    std::vector<ExportPanelRequest> requests;
+    PanelHandler pending;
+
+    void bringMainWindowToFront() override { journal.push_back("front"); }
+    void showExportPanel(const ExportPanelRequest& request, PanelHandler onEnd) override
+    {
+        journal.push_back("panel");
+        requests.push_back(request);
+        pending = std::move(onEnd);
+    }
+    void closeExportPanel() override
+    {
+        journal.push_back("close after " + std::to_string(m_gui.count("getExampleForPublish")));
+    }
+    void answer(bool ok, const wxString& path = wxString())
+    {
+        ASSERT_TRUE(pending);
+        PanelHandler handler = std::move(pending);
+        pending = nullptr;
+        handler(ok, path);
+    }
+
+private:
+    RecordingGui& m_gui;
+};
+
+class ExportFolderChooserTest : public pmplatform::RealProjectTest {
+protected:
+    void SetUp() override
+    {
+        RealProjectTest::SetUp();
+        gui.setAnswer("getExampleForPublish", "<html><p>Orders</p></html>");
+        gui.setAnswer("getValidationForClient", "window.QV_FORM_RULES = {};");
+        gui.setAnswer("getValidationForServer", "{}");
+        gui.setAnswer("getPaymentsRulesForServer", "{}");
+        gui.setAnswer("getConditionalRulesForServer", "{}");
+        gui.setAnswer("getHtmlForPublish", "<form>body</form>");
+        gui.setAnswer("getHeadForPublish", "<link head>");
+        gui.setAnswer("getManualIFrameCode", "<iframe/>");
+        saved("Orders.qv");
+        fs::create_directories(sites);
+        gui.clear();
+        chooser = std::make_unique<ExportFolderChooser>(*pm, &view);
+    }
+
+    const std::string sites = tmp.file("sites");
+    FakeFolderView view{gui};
+    std::unique_ptr<ExportFolderChooser> chooser;
+};
+
+TEST_F(ExportFolderChooserTest, ProposesTheProjectNameAndStartsTheExportOfTheRequest)
+{
+    struct Case {
+        int afterSave;
+        const char* mode;   // what the page is asked to write for
+        const char* window; // the result window asked for
+        // How many exports had started when the panel left: the manual
+        // export keeps it up while it writes.
+        const char* closed;
+    };
+    const Case cases[] = {
+        {AfterSaveManualExport, "manual", "displayColorboxExportWin", "close after 1"},
+        {AfterSaveManualIFrameExport, "manual_iframe", "displayManualIFrameExportWin",
+         "close after 0"},
+        // The hosting adapter takes the automated export on from here.
+        {AfterSaveAutomatedExport, "automated", nullptr, "close after 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterSave);
+        gui.clear();
+        view.journal.clear();
+        view.requests.clear();
+        chooser->showDirExport(c.afterSave);
+        ASSERT_EQ((std::vector<std::string>{"front", "panel"}), view.journal);
+        ASSERT_EQ(1u, view.requests.size());
+        EXPECT_EQ(wxString("Orders_exported"), view.requests[0].proposedName);
+        EXPECT_EQ(wxString("Export Files"), view.requests[0].prompt);
+        EXPECT_EQ(wxString(), view.requests[0].message);
+
+        const std::string chosen = sites + "/" + c.mode + "/Orders_exported";
+        view.answer(true, wx(chosen));
+        EXPECT_EQ(c.closed, view.journal.back());
+        ASSERT_EQ(1u, gui.count("getExampleForPublish"));
+        EXPECT_EQ(wxString(c.mode), gui.lastCall("getExampleForPublish").args.at(1));
+        if (c.window) {
+            EXPECT_EQ(1u, gui.count(c.window));
+        }
+        EXPECT_EQ(0u, gui.count("displayAlert"));
+        // The export is written inside the chosen folder, which is made.
+        EXPECT_TRUE(fs::exists(chosen + "/Orders_exported/Orders/Orders.html"));
+    }
+}
+
+TEST_F(ExportFolderChooserTest, CancelAndUnknownRequestsExportNothing)
+{
+    for (int afterSave :
+         {AfterSaveManualExport, AfterSaveAutomatedExport, AfterSaveManualIFrameExport}) {
+        chooser->showDirExport(afterSave);
+        view.answer(false);
+    }
+    for (int afterSave : {AfterSaveNothing, AfterSavePublish, AfterSaveOpenTemplate}) {
+        chooser->showDirExport(afterSave);
+        view.answer(true, wx(sites + "/Orders_exported"));
+    }
+    EXPECT_EQ(0u, gui.count("getExampleForPublish"));
+    EXPECT_TRUE(gui.calls().empty());
+    EXPECT_FALSE(fs::exists(sites + "/Orders_exported"));
+    EXPECT_EQ(6u, view.requests.size());
+}
+
+TEST_F(ExportFolderChooserTest, RefusedNamesKeepThePanelWithTheReason)
+{
+    const wxString tooLong(251, 'n');
+    const std::pair<wxString, wxString> cases[] = {
+        {"Ord:ers", "The following characters are not valid: & \\ / : * ? \" < > |"},
+        {"Ord|ers", ""},
+        {"Ord\"ers", ""},
+        {tooLong, "The project name can not exceed 250 characters"},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(utf8(name));
+        view.requests.clear();
+        chooser->showDirExport(AfterSaveManualExport);
+        view.answer(true, wx(sites + "/") + name);
+        // The panel comes back with the name and why it was refused.
+        ASSERT_EQ(2u, view.requests.size());
+        EXPECT_EQ(name, view.requests[1].proposedName);
+        EXPECT_EQ(wxString("Export Files"), view.requests[1].prompt);
+        if (!message.empty()) {
+            EXPECT_EQ(message, view.requests[1].message);
+        }
+        EXPECT_FALSE(view.requests[1].message.empty());
+        view.answer(false);
+    }
+    EXPECT_EQ(0u, gui.count("getExampleForPublish"));
+
+    // A corrected name goes on with the export.
+    chooser->showDirExport(AfterSaveManualExport);
+    view.answer(true, wx(sites + "/Ord:ers"));
+    view.answer(true, wx(sites + "/Orders_exported"));
+    EXPECT_EQ(1u, gui.count("getExampleForPublish"));
+    EXPECT_EQ(1u, gui.count("displayColorboxExportWin"));
+}
+
+} // namespace
