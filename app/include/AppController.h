@@ -14,8 +14,11 @@
 // AppControllerRequests.cpp (alerts, notices and the requests of the bridge;
 // stand-ins for the windows later work builds).
 
+#include "AccountResults.h"
+#include "Alerts.h"
 #include "AppShell.h"
 #include "AppView.h"
+#include "OptionListController.h"
 #include "ProjectTypes.h"
 
 #include <wx/string.h>
@@ -250,6 +253,21 @@ private:
     std::atomic<int> m_exportType{0};
     wxString m_progressText;
     wxString m_progressMessage;
+
+    // --- alerts, account results and the option-list sheet
+    // (AppControllerAlerts.cpp) -------------------------------------------
+    class AlertsView;
+    qvwindows::Alerts& alerts();
+    qvwindows::AccountResultSheets& accountResultSheets();
+    // At interface load, once the core has read the lists.
+    void setUpOptionLists();
+    // At termination, before the core goes: answers still to come act on
+    // nothing.
+    void releaseRequestWindows();
+    std::unique_ptr<AlertsView> m_alertsView;
+    std::unique_ptr<qvwindows::Alerts> m_alerts;
+    std::unique_ptr<qvwindows::AccountResultSheets> m_accountResultSheets;
+    std::shared_ptr<qvwindows::OptionListController> m_optionLists;
 };
 
 } // namespace qvapp

@@ -22,6 +22,10 @@ class IEditorController;
 class MyWebView;
 } // namespace qvdesktop
 
+namespace qvwindows {
+class IOptionListView;
+} // namespace qvwindows
+
 namespace qvapp {
 
 // The answers of an alert sheet.
@@ -110,6 +114,18 @@ public:
     // Ends the application (after the current event): the windows go, the
     // main loop ends, and the controller's termination clean-up follows.
     virtual void terminate() = 0;
+
+    // --- alerts on the key window and the option-list sheet ------------------
+    // An alert sheet on whichever of the application's windows is key (the
+    // main window when none is), `extraWidth` pixels wider than its layout.
+    virtual void showKeyWindowAlert(const AlertRequest& alert, int extraWidth, EndHandler onEnd)
+    {
+        (void)extraWidth;
+        showAlert(alert, std::move(onEnd));
+    }
+    // The view of the option-list sheet over the main window; null when
+    // there is none (the sheet then does not open).
+    virtual qvwindows::IOptionListView* optionListView() { return nullptr; }
 };
 
 // Builds the platform objects the controller owns, and the process-wide

@@ -20,8 +20,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class wxMenu;
+
+namespace qvwindows {
+class OptionListWindow;
+} // namespace qvwindows
 
 namespace qvdesktop {
 class AlertSheet;
@@ -116,6 +121,12 @@ public:
                          int tag) override;
     void terminate() override;
 
+    // --- alerts on the key window and the option-list sheet ---------------------
+    void showKeyWindowAlert(const AlertRequest& alert, int extraWidth, EndHandler onEnd) override;
+    qvwindows::IOptionListView* optionListView() override;
+    // The option-list sheet's view, once it has been asked for; null before.
+    qvwindows::OptionListWindow* optionListWindow() const { return m_optionListWindow.get(); }
+
 private:
     void buildMenus();
     void updateTitle();
@@ -148,6 +159,7 @@ private:
     wxWeakRef<TextSheet> m_progress;
     PanelResponder m_panelResponder;
     std::function<void()> m_terminate;
+    std::unique_ptr<qvwindows::OptionListWindow> m_optionListWindow;
 };
 
 } // namespace qvapp

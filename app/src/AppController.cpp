@@ -117,6 +117,7 @@ void AppController::awakeFromNib()
     m_manager->initTimeZonesMap();
     m_manager->initColoboxThemes();
     m_manager->loadTemplates();
+    setUpOptionLists();
     // Recreates the working folder and starts loading the editor page.
     m_manager->newProject();
 }
@@ -256,6 +257,7 @@ void AppController::applicationWillTerminate()
     m_services.shutdownHandOver();
     if (m_manager)
         m_manager->setSettingsUI(nullptr);
+    releaseRequestWindows();
     m_manager.reset();
     m_gui.reset();
     m_fileSystem.reset();

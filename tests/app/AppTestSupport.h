@@ -9,6 +9,7 @@
 #include "AppView.h"
 #include "FakeFileSystem.h"
 #include "GUI.h"
+#include "OptionListController.h"
 #include "ProductNames.h"
 #include "ProjectManager.h"
 #include "TestSupport.h"
@@ -39,6 +40,9 @@ public:
     struct Alert {
         qvapp::AlertRequest texts;
         EndHandler onEnd;
+        // Shown on the key window, with this much more width.
+        bool keyWindow = false;
+        int extraWidth = 0;
     };
     struct Panel {
         std::string kind; // "save", "open", "folder"
@@ -179,6 +183,45 @@ public:
     {
         note("terminate");
         ++terminations;
+    }
+
+    // --- alerts on the key window and the option-list sheet
+    void showKeyWindowAlert(const qvapp::AlertRequest& texts, int extraWidth,
+                            EndHandler onEnd) override
+    {
+        note("keyWindowAlert(" + utf8(texts.message) + ")");
+        alerts.push_back({texts, std::move(onEnd), true, extraWidth});
+    }
+    // The sheet as the controller left it: up or not, with what it shows.
+    class OptionListSheet : public qvwindows::IOptionListView {
+    public:
+        void beginSheet(const std::shared_ptr<qvwindows::OptionListController>& c) override
+        {
+            journal->push_back("optionListSheet");
+            controller = c;
+            up = true;
+        }
+        void endSheet() override
+        {
+            if (!up)
+                return;
+            up = false;
+            if (auto c = controller.lock())
+                c->sheetEnded(this);
+        }
+        bool isSheetUp() const override { return up; }
+        void reloadNames() override {}
+        void reloadOptions() override {}
+
+        std::weak_ptr<qvwindows::OptionListController> controller;
+        bool up = false;
+        Journal* journal = nullptr;
+    };
+    OptionListSheet optionListSheet;
+    qvwindows::IOptionListView* optionListView() override
+    {
+        optionListSheet.journal = &m_journal;
+        return &optionListSheet;
     }
 
 private:
