@@ -15,10 +15,13 @@
 // stand-ins for the windows later work builds), AppControllerApplications.cpp
 // (the preview browsers and the Talvio editions).
 
+#include "AccountResults.h"
+#include "Alerts.h"
 #include "AppShell.h"
 #include "AppView.h"
 #include "ExportFolderChooser.h"
 #include "InstalledApplications.h"
+#include "OptionListController.h"
 #include "ProjectTypes.h"
 
 #include <wx/string.h>
@@ -301,6 +304,21 @@ private:
     // the interface until termination.
     std::unique_ptr<qvwindows::ResultWindows> m_resultWindows;
     std::unique_ptr<qvwindows::ExportFolderChooser> m_exportFolderChooser;
+
+    // --- alerts, account results and the option-list sheet
+    // (AppControllerAlerts.cpp) -------------------------------------------
+    class AlertsView;
+    qvwindows::Alerts& alerts();
+    qvwindows::AccountResultSheets& accountResultSheets();
+    // At interface load, once the core has read the lists.
+    void setUpOptionLists();
+    // At termination, before the core goes: answers still to come act on
+    // nothing.
+    void releaseRequestWindows();
+    std::unique_ptr<AlertsView> m_alertsView;
+    std::unique_ptr<qvwindows::Alerts> m_alerts;
+    std::unique_ptr<qvwindows::AccountResultSheets> m_accountResultSheets;
+    std::shared_ptr<qvwindows::OptionListController> m_optionLists;
 };
 
 } // namespace qvapp

@@ -30,6 +30,10 @@ class IEditorController;
 class MyWebView;
 } // namespace qvdesktop
 
+namespace qvwindows {
+class IOptionListView;
+} // namespace qvwindows
+
 namespace qvapp {
 
 // The answers of an alert sheet.
@@ -141,6 +145,18 @@ public:
     // shown then).
     virtual qvwindows::IResultWindowsView* resultWindowsView() { return nullptr; }
     virtual qvwindows::IExportFolderView* exportFolderView() { return nullptr; }
+
+    // --- alerts on the key window and the option-list sheet ------------------
+    // An alert sheet on whichever of the application's windows is key (the
+    // main window when none is), `extraWidth` pixels wider than its layout.
+    virtual void showKeyWindowAlert(const AlertRequest& alert, int extraWidth, EndHandler onEnd)
+    {
+        (void)extraWidth;
+        showAlert(alert, std::move(onEnd));
+    }
+    // The view of the option-list sheet over the main window; null when
+    // there is none (the sheet then does not open).
+    virtual qvwindows::IOptionListView* optionListView() { return nullptr; }
 };
 
 // Builds the platform objects the controller owns, and the process-wide

@@ -26,6 +26,10 @@
 class wxButton;
 class wxMenu;
 
+namespace qvwindows {
+class OptionListWindow;
+} // namespace qvwindows
+
 namespace qvdesktop {
 class AlertSheet;
 class MyWebView;
@@ -149,6 +153,12 @@ public:
     qvwindows::ResultWindowsView* resultWindows();
     qvwindows::ExportFolderPanel* exportFolderPanel();
 
+    // --- alerts on the key window and the option-list sheet ---------------------
+    void showKeyWindowAlert(const AlertRequest& alert, int extraWidth, EndHandler onEnd) override;
+    qvwindows::IOptionListView* optionListView() override;
+    // The option-list sheet's view, once it has been asked for; null before.
+    qvwindows::OptionListWindow* optionListWindow() const { return m_optionListWindow.get(); }
+
 private:
     void buildMenus();
     void updateTitle();
@@ -197,6 +207,8 @@ private:
     void addResultWindowMenus();
     std::unique_ptr<qvwindows::ResultWindowsView> m_resultWindows;
     std::unique_ptr<qvwindows::ExportFolderPanel> m_exportFolderPanel;
+
+    std::unique_ptr<qvwindows::OptionListWindow> m_optionListWindow;
 };
 
 } // namespace qvapp

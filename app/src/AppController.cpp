@@ -135,6 +135,7 @@ void AppController::awakeFromNib()
     m_manager->initTimeZonesMap();
     m_manager->initColoboxThemes();
     m_manager->loadTemplates();
+    setUpOptionLists();
     // Recreates the working folder and starts loading the editor page.
     m_manager->newProject();
     getAndUpdateBrowsers();
@@ -290,6 +291,8 @@ void AppController::applicationWillTerminate()
     // They work on the project core: they go before it.
     m_resultWindows.reset();
     m_exportFolderChooser.reset();
+
+    releaseRequestWindows();
     m_manager.reset();
     m_gui.reset();
     m_fileSystem.reset();

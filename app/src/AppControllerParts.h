@@ -32,4 +32,15 @@ private:
     AppController& m_controller;
 };
 
+// The alerts' sheets, on the view the controller has now.
+class AppController::AlertsView : public qvwindows::IAlertsView {
+public:
+    explicit AlertsView(AppController& controller) : m_controller(controller) {}
+    void showAlert(const qvwindows::AlertContent& alert, qvwindows::AlertPlace place,
+                   EndHandler onEnd) override;
+
+private:
+    AppController& m_controller;
+};
+
 } // namespace qvapp

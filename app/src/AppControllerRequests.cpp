@@ -4,11 +4,15 @@
 // (handed to their controllers), the publish progress, the hosting results,
 // and the page's requests for option lists and images.
 //
-// The settings window, the preferences, the publish progress window and the
-// option-list sheet are built later; until then their requests show their
-// content in plain sheets, so each request still does something the user
-// sees and continues where the window would. The themes browser is its own
-// controller (ThemesBrowserControl).
+// The alerts themselves, the account results and the option-list sheet are
+// windows of their own (Alerts, AccountResults, OptionListController), as
+// are the result windows, the export folder chooser and the themes browser:
+// the requests are only routed to them here.
+//
+// The settings window, the preferences and the publish progress window are
+// built later; until then their requests show their content in plain
+// sheets, so each request still does something the user sees and continues
+// where the window would.
 
 #include "AppController.h"
 #include "AppControllerParts.h"
@@ -25,9 +29,6 @@ namespace qvapp {
 
 namespace {
 
-const char* const kDefaultResponsiveTheme = "Quorvel_Default_Responsive.qvt";
-const char* const kFormsDashboardPath = "/zentra/dashboard/forms/";
-
 // The built-in texts mark list items with "[*]".
 wxString bullets(wxString text)
 {
@@ -42,58 +43,17 @@ wxString bullets(wxString text)
 
 void AppController::displayAlert(const wxString& text)
 {
-    const wxString separator = "|#|";
-    const int at = text.Find(separator);
-    wxString message = text;
-    wxString address;
-    if (at != wxNOT_FOUND) {
-        const wxString rest = text.Mid(static_cast<size_t>(at) + separator.length());
-        // Exactly two parts, the second one an address.
-        if (rest.Find(separator) == wxNOT_FOUND && !rest.empty()) {
-            message = text.Left(static_cast<size_t>(at));
-            address = rest;
-        }
-    }
-    AlertRequest alert;
-    alert.message = message;
-    alert.defaultButton = this->text(LS_OK);
-    if (address.empty()) {
-        view().showAlert(alert, IAppView::EndHandler());
-        return;
-    }
-    alert.otherButton = this->text(LS_HELP);
-    view().showAlert(alert, [address](int code) {
-        if (code == AlertOther)
-            qvdesktop::openAddress(address);
-    });
+    alerts().displayAlert(text);
 }
 
 void AppController::displaysNotExistsProject()
 {
-    AlertRequest alert;
-    alert.message = text(LS_FORM_NOT_FOUND);
-    alert.defaultButton = text(LS_OK);
-    view().showAlert(alert, IAppView::EndHandler());
+    alerts().displaysNotExistsProject();
 }
 
 void AppController::openThemeNotFound(const wxString& themeName)
 {
-    AlertRequest alert;
-    alert.message = text(LS_THEME_MISSING);
-    alert.message.Replace("%@", themeName);
-    alert.defaultButton = text(LS_CANCEL);
-    alert.alternateButton = text(LS_CHOOSE);
-    alert.informative = text(LS_THEME_MISSING_CHOICE);
-    view().showAlert(alert, [this](int code) {
-        if (!m_manager)
-            return;
-        if (code == AlertDefault) {
-            m_manager->newProject();
-        } else if (code == AlertAlternate) {
-            m_manager->openThemeOK(m_manager->getOpenThemePath(kDefaultResponsiveTheme), true);
-            openTheme();
-        }
-    });
+    alerts().openThemeNotFound(themeName);
 }
 
 // ---------------------------------------------------------------------------
@@ -101,6 +61,10 @@ void AppController::openThemeNotFound(const wxString& themeName)
 
 void AppController::saveBeforeNotice(bool saved, AfterSave afterSave, int informative)
 {
+    if (!saved) {
+        alerts().showNeedsSaving(afterSave);
+        return;
+    }
     AlertRequest alert;
     // A project saved before has changed since: the preferences' notice
     // says so; a never-saved one needs saving first.
@@ -320,29 +284,7 @@ void AppController::showNewsLetterLogginAlert(const wxString& title, const wxStr
 
 void AppController::applyAccountResult(int code, const wxString& sitesList)
 {
-    AlertRequest alert;
-    alert.defaultButton = text(LS_OK);
-    switch (code) {
-    case 0:
-        alert.message = text(LS_PUBLISHING_LOGGED_IN);
-        alert.informative = sitesList;
-        break;
-    case -1:
-        alert.message = text(LS_NO_FORMS);
-        break;
-    case -2:
-        alert.message = text(LS_WRONG_ACCOUNT);
-        alert.informative = text(LS_CHECK_LOGIN);
-        break;
-    case -3:
-        alert.message = text(LS_CONNECTION_TIMEOUT);
-        alert.informative = text(LS_CHECK_INTERNET);
-        break;
-    default:
-        qvdesktop::systemLog("Result code unknown");
-        return;
-    }
-    view().showAlert(alert, IAppView::EndHandler());
+    qvwindows::AccountResults::dispatch(code, sitesList, accountResultSheets());
 }
 
 // ---------------------------------------------------------------------------
@@ -413,20 +355,7 @@ void AppController::confirmReplaceForm()
 
 void AppController::showMaximunFormsForSlugReached()
 {
-    AlertRequest alert;
-    alert.message = text(LS_PLAN_LIMIT_TITLE);
-    alert.informative = text(LS_PLAN_LIMIT_MESSAGE);
-    alert.defaultButton = text(LS_CANCEL);
-    alert.alternateButton = _("Upgrade");
-    alert.otherButton = _("Remove");
-    view().showAlert(alert, [this](int code) {
-        finishedProgress(true);
-        const wxString dashboard = wxString(QVWeb::SiteAddress) + kFormsDashboardPath;
-        if (code == AlertAlternate)
-            qvdesktop::openAddress(dashboard + "?upgrade");
-        else if (code == AlertOther)
-            qvdesktop::openAddress(dashboard + "?remove");
-    });
+    alerts().showMaximumFormsReached();
 }
 
 // ---------------------------------------------------------------------------
@@ -442,10 +371,10 @@ qvdesktop::MyWebView* AppController::getWebView()
     return view().webView();
 }
 
-void AppController::getPredefinedList(const wxString&)
+void AppController::getPredefinedList(const wxString& elementId)
 {
-    const wxString titles = m_manager ? m_manager->getOptionListsTitles() : wxString();
-    view().showTextSheet(_("Predefined Lists"), titles);
+    if (m_optionLists)
+        m_optionLists->showOptionsWindow(view().optionListView(), elementId);
 }
 
 void AppController::applyList(const wxString& list, const wxString& itemId)
@@ -471,14 +400,7 @@ void AppController::getBackGroundImage(const wxString& elementId)
 
 void AppController::showPaymentsAlert()
 {
-    AlertRequest alert;
-    alert.message = text(LS_CHECK_PAYMENT_SETTINGS);
-    alert.defaultButton = text(LS_OK);
-    alert.alternateButton = text(LS_CANCEL);
-    view().showAlert(alert, [this](int code) {
-        if (code == AlertDefault)
-            showSettingsPanel();
-    });
+    alerts().showPaymentsAlert();
 }
 
 } // namespace qvapp

@@ -5,6 +5,7 @@
 #include "GUI.h"
 #include "MenuItems.h"
 #include "MyWebView.h"
+#include "OptionListSheet.h"
 #include "ProductNames.h"
 #include "ResultWindowsView.h"
 #include "Sheet.h"
@@ -743,6 +744,44 @@ void MainFrame::addResultWindowMenus()
                 m_controller->openHelp();
         },
         wxID_HELP);
+}
+
+// ---------------------------------------------------------------------------
+// Alerts on the key window and the option-list sheet
+
+void MainFrame::showKeyWindowAlert(const AlertRequest& alert, int extraWidth, EndHandler onEnd)
+{
+    // The key window: the application's active top-level window that can
+    // take a sheet (not a sheet itself, not disabled under one); else this.
+    wxWindow* parent = this;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+        if (top && top != this && top->IsShown() && top->IsActive() && top->IsEnabled() &&
+            !dynamic_cast<qvdesktop::Sheet*>(top)) {
+            parent = top;
+            break;
+        }
+    }
+    qvdesktop::AlertTexts texts;
+    texts.message = alert.message;
+    texts.informative = alert.informative;
+    texts.defaultButton = alert.defaultButton;
+    texts.alternateButton = alert.alternateButton;
+    texts.otherButton = alert.otherButton;
+    qvdesktop::AlertSheet* sheet = qvdesktop::AlertSheet::show(parent, texts, std::move(onEnd));
+    if (extraWidth > 0) {
+        const wxSize size = sheet->GetSize();
+        sheet->SetSize(size.x + extraWidth, size.y);
+        sheet->CentreOnParent();
+    }
+    m_alert = sheet;
+}
+
+qvwindows::IOptionListView* MainFrame::optionListView()
+{
+    if (!m_optionListWindow)
+        m_optionListWindow = std::make_unique<qvwindows::OptionListWindow>(this);
+    return m_optionListWindow.get();
 }
 
 } // namespace qvapp

@@ -10,6 +10,7 @@
 #include "ExportFolderChooser.h"
 #include "FakeFileSystem.h"
 #include "GUI.h"
+#include "OptionListController.h"
 #include "ProductNames.h"
 #include "ProjectManager.h"
 #include "ResultWindows.h"
@@ -73,6 +74,9 @@ public:
     struct Alert {
         qvapp::AlertRequest texts;
         EndHandler onEnd;
+        // Shown on the key window, with this much more width.
+        bool keyWindow = false;
+        int extraWidth = 0;
     };
     struct Panel {
         std::string kind; // "save", "open", "folder"
@@ -296,6 +300,45 @@ public:
     wxString exportPrompt;
     qvwindows::IExportFolderView* exportFolderView() override { return &folderPanels; }
     qvwindows::IResultWindowsView* resultWindowsView() override { return &resultPanels; }
+
+    // --- alerts on the key window and the option-list sheet
+    void showKeyWindowAlert(const qvapp::AlertRequest& texts, int extraWidth,
+                            EndHandler onEnd) override
+    {
+        note("keyWindowAlert(" + utf8(texts.message) + ")");
+        alerts.push_back({texts, std::move(onEnd), true, extraWidth});
+    }
+    // The sheet as the controller left it: up or not, with what it shows.
+    class OptionListSheet : public qvwindows::IOptionListView {
+    public:
+        void beginSheet(const std::shared_ptr<qvwindows::OptionListController>& c) override
+        {
+            journal->push_back("optionListSheet");
+            controller = c;
+            up = true;
+        }
+        void endSheet() override
+        {
+            if (!up)
+                return;
+            up = false;
+            if (auto c = controller.lock())
+                c->sheetEnded(this);
+        }
+        bool isSheetUp() const override { return up; }
+        void reloadNames() override {}
+        void reloadOptions() override {}
+
+        std::weak_ptr<qvwindows::OptionListController> controller;
+        bool up = false;
+        Journal* journal = nullptr;
+    };
+    OptionListSheet optionListSheet;
+    qvwindows::IOptionListView* optionListView() override
+    {
+        optionListSheet.journal = &m_journal;
+        return &optionListSheet;
+    }
 
 private:
     void note(const std::string& entry) { m_journal.push_back(entry); }

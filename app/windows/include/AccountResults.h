@@ -1,0 +1,79 @@
+#pragma once
+// The outcome of a hosting account look-up, as the hosting adapter reports
+// it, and where each outcome goes: the account list to the publishing panel,
+// the three failures to the sign-in sheets of the settings window.
+//
+// Main thread only. The adapter reports from the transfer worker; the
+// platform bridge hands the report to the main thread and the worker waits
+// until dispatch() has returned. The sheets never wait for the user, so the
+// worker is released as soon as the sheet is up. No lock is held here.
+//
+// Free of the GUI library: the sheets go through IAlertsView (Alerts.h).
+
+#include "Alerts.h"
+
+#include <wx/string.h>
+
+#include <functional>
+
+namespace qvwindows {
+
+// The settings window's operations for the outcomes of a look-up.
+class IAccountResultsTarget {
+public:
+    virtual ~IAccountResultsTarget() = default;
+    // The sign-in worked: one line per account that holds forms, its forms
+    // address, a tab and its id.
+    virtual void applyAccountSuccess(const wxString& accounts) = 0;
+    // The account has no forms address yet; `address` is where one is claimed.
+    virtual void showZentraNoFormsAvailableMessage(const wxString& address) = 0;
+    // User name and password are not known; `address` is the service's page.
+    virtual void showZentraWrongAccountInfoMessage(const wxString& address) = 0;
+    // The service could not be reached.
+    virtual void showZentraConnectionTimeOutMessage(const wxString& address) = 0;
+};
+
+class AccountResults {
+public:
+    // The codes of the hosting adapter.
+    static constexpr int kSuccess = 0;
+    static constexpr int kNoFormsAvailable = -1;
+    static constexpr int kWrongAccountInfo = -2;
+    static constexpr int kConnectionTimeOut = -3;
+    // What an unknown code leaves in the system log; nothing else happens.
+    static constexpr const char* kUnknownCodeLine = "Result code unknown";
+
+    // Hands `text` to the target's operation for `code`. False, with the
+    // system-log line and nothing else, for any other code.
+    static bool dispatch(int code, const wxString& text, IAccountResultsTarget& target);
+};
+
+// The sign-in sheets themselves, until the settings window shows them on
+// itself: each on the key window with the built-in texts. The default
+// buttons of the wrong-account and no-forms sheets open the address (http
+// and https only). Until the publishing panel lists the accounts, a success
+// shows their forms addresses.
+class AccountResultSheets : public IAccountResultsTarget {
+public:
+    // The built-in texts by number (the project core's table).
+    using TextSource = std::function<wxString(int code)>;
+
+    AccountResultSheets(IAlertsView& view, TextSource texts);
+
+    void applyAccountSuccess(const wxString& accounts) override;
+    void showZentraNoFormsAvailableMessage(const wxString& address) override;
+    void showZentraWrongAccountInfoMessage(const wxString& address) override;
+    void showZentraConnectionTimeOutMessage(const wxString& address) override;
+
+    // The forms addresses of an account list text, one a line, in order.
+    static wxString formsAddresses(const wxString& accounts);
+
+private:
+    // A sheet whose default button opens `address`.
+    void showOpening(const AlertContent& alert, const wxString& address);
+
+    IAlertsView& m_view;
+    TextSource m_texts;
+};
+
+} // namespace qvwindows
