@@ -29,6 +29,10 @@ class IGui;
 class ISettingsUI;
 class ProjectManager;
 
+namespace qvwindows {
+class PreferencesControl;
+} // namespace qvwindows
+
 namespace qvapp {
 
 // The commands of the menus, as menu validation tells them apart.
@@ -210,8 +214,18 @@ public:
     // The list chosen in the option-list sheet goes to the page.
     void applyList(const wxString& list, const wxString& itemId);
 
+    // --- preferences, their notices, the splash and About -------------------
+
+    // The Preferences menu item.
+    void showPreferences();
+    // The About menu item: the splash window with its Close button.
+    void showAbout();
+    // The errors-and-warnings notice's Settings button: the settings window
+    // for the problem flags, to resume the action (AfterSave) afterwards.
+    void showSettingsPanelFromAlert(int flags, int afterSave);
+    qvwindows::PreferencesControl* preferences() const { return m_preferences.get(); }
+
 private:
-    class Preferences;
     class Settings;
 
     IAppView& view();
@@ -234,7 +248,7 @@ private:
     std::unique_ptr<ProjectManager> m_manager;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<ISettingsUI> m_settingsUI;
-    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<qvwindows::PreferencesControl> m_preferences;
 
     bool m_isLoaded = false;
     bool m_terminationPending = false;

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class IFileSystem;
@@ -21,6 +22,11 @@ class IAppController;
 class IEditorController;
 class MyWebView;
 } // namespace qvdesktop
+
+namespace qvwindows {
+class IPreferencesView;
+class ISplashView;
+} // namespace qvwindows
 
 namespace qvapp {
 
@@ -105,6 +111,12 @@ public:
     // Into the payment-templates or the form-templates menu.
     virtual void addTemplateItem(bool paymentTemplate, const wxString& title,
                                  const wxString& toolTip, int tag) = 0;
+
+    // --- windows of their own -------------------------------------------------
+    // The views of the preferences window with its notices and of the splash
+    // window, over the main window; null where there is no display.
+    virtual std::unique_ptr<qvwindows::IPreferencesView> createPreferencesView() = 0;
+    virtual std::unique_ptr<qvwindows::ISplashView> createSplashView() = 0;
 
     // --- the application ------------------------------------------------------
     // Ends the application (after the current event): the windows go, the

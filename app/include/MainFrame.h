@@ -114,6 +114,8 @@ public:
     void addRecentItem(const wxString& title, int id) override;
     void addTemplateItem(bool paymentTemplate, const wxString& title, const wxString& toolTip,
                          int tag) override;
+    std::unique_ptr<qvwindows::IPreferencesView> createPreferencesView() override;
+    std::unique_ptr<qvwindows::ISplashView> createSplashView() override;
     void terminate() override;
 
 private:

@@ -3,8 +3,7 @@
 // theme and project alerts, the result windows, the publish progress, the
 // hosting results, and the page's requests for option lists and images.
 //
-// The result windows, the settings window, the preferences, the themes
-// browser, the publish progress window and the option-list sheet are built
+// The result windows, the settings window, the themes browser, the publish progress window and the option-list sheet are built
 // later; until then their requests show their content in plain sheets, so
 // each request still does something the user sees and continues where the
 // window would.
@@ -12,6 +11,7 @@
 #include "AppController.h"
 #include "AppControllerParts.h"
 #include "Desktop.h"
+#include "PreferencesControl.h"
 #include "ProjectManager.h"
 #include "QVWebAddresses.h"
 
@@ -97,6 +97,10 @@ void AppController::openThemeNotFound(const wxString& themeName)
 
 void AppController::saveBeforeNotice(bool saved, AfterSave afterSave, int informative)
 {
+    if (saved && m_preferences) {
+        m_preferences->showAlertSave(view().mainWindow(), afterSave);
+        return;
+    }
     AlertRequest alert;
     // A project saved before has changed since: the preferences' notice
     // says so; a never-saved one needs saving first.
@@ -128,74 +132,6 @@ void AppController::showSaveBeforeAutomatedExport(bool saved)
 void AppController::showSaveBeforeZentraPublish(bool saved)
 {
     saveBeforeNotice(saved, AfterSavePublish, LS_SAVE_BEFORE_PUBLISH);
-}
-
-// ---------------------------------------------------------------------------
-// The preferences' notices
-
-qvdesktop::IPreferencesControl* AppController::preferencesControl()
-{
-    return m_preferences.get();
-}
-
-void AppController::Preferences::showAlertPreview(wxWindow*, const wxString& browserPath)
-{
-    AppController& c = m_controller;
-    AlertRequest alert;
-    alert.message = _("Preview");
-    alert.informative = _("The preview opens in your browser.");
-    alert.defaultButton = c.text(LS_OK);
-    alert.alternateButton = c.text(LS_CANCEL);
-    c.view().showAlert(alert, [&c, browserPath](int code) {
-        if (code == AlertDefault && c.m_manager)
-            c.m_manager->previewOK(browserPath);
-    });
-}
-
-void AppController::Preferences::showAlerErrorsAndWarnings(wxWindow*, int flags, int afterSave)
-{
-    AppController& c = m_controller;
-    wxString text;
-    if (flags & 0x1)
-        text += c.text(LS_PREFS_USING_ZENTRA);
-    if (flags & 0x2)
-        text += c.text(LS_PREFS_NO_NOTIFICATION);
-    if (flags & 0x4)
-        text += c.text(LS_PREFS_NO_CONFIRM);
-    if (flags & 0x8)
-        text += c.text(LS_PREFS_MYSQL_INCOMPLETE);
-    if (flags & 0x30) {
-        text += c.text(LS_PREFS_ZENTRA_SAVING);
-        if (flags & 0x20)
-            text += c.text(LS_PREFS_TEXT_FILE);
-        if (flags & 0x10)
-            text += c.text(LS_PREFS_MYSQL);
-    }
-    if (flags & 0x40)
-        text += c.text(LS_PREFS_NO_RESULTS);
-    AlertRequest alert;
-    alert.message = c.text(LS_HOLD_ON);
-    alert.informative = bullets(text);
-    alert.defaultButton = _("Continue");
-    alert.alternateButton = c.text(LS_CANCEL);
-    c.view().showAlert(alert, [&c, afterSave](int code) {
-        if (code != AlertDefault || !c.m_manager)
-            return;
-        if (afterSave == AfterSavePublish)
-            c.m_manager->zentrapublishOK();
-        else
-            c.m_manager->exportChooseDir(static_cast<AfterSave>(afterSave));
-    });
-}
-
-void AppController::displayResponsiveAlert()
-{
-    AlertRequest alert;
-    alert.message = text(LS_INFORMATION);
-    alert.informative = _("This theme is responsive: the form adapts itself to the width of the "
-                          "screen it is shown on.");
-    alert.defaultButton = text(LS_OK);
-    view().showAlert(alert, IAppView::EndHandler());
 }
 
 // ---------------------------------------------------------------------------

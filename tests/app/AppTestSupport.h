@@ -9,8 +9,10 @@
 #include "AppView.h"
 #include "FakeFileSystem.h"
 #include "GUI.h"
+#include "PreferencesControl.h"
 #include "ProductNames.h"
 #include "ProjectManager.h"
+#include "TWSplashWindow.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,19 @@ public:
     {
         note("terminate");
         ++terminations;
+    }
+
+    // The preferences' and the splash window's views: none unless a test
+    // hands one over before the interface is wired.
+    std::unique_ptr<qvwindows::IPreferencesView> preferencesView;
+    std::unique_ptr<qvwindows::ISplashView> splashView;
+    std::unique_ptr<qvwindows::IPreferencesView> createPreferencesView() override
+    {
+        return std::move(preferencesView);
+    }
+    std::unique_ptr<qvwindows::ISplashView> createSplashView() override
+    {
+        return std::move(splashView);
     }
 
 private:
