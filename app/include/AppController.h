@@ -39,6 +39,8 @@ namespace qvwindows {
 class ThemesBrowserControl;
 
 class ResultWindows;
+
+class PreferencesControl;
 } // namespace qvwindows
 
 namespace qvapp {
@@ -254,11 +256,21 @@ public:
         return m_exportFolderChooser.get();
     }
 
+    // --- preferences, their notices, the splash and About -------------------
+
+    // The Preferences menu item.
+    void showPreferences();
+    // The About menu item: the splash window with its Close button.
+    void showAbout();
+    // The errors-and-warnings notice's Settings button: the settings window
+    // for the problem flags, to resume the action (AfterSave) afterwards.
+    void showSettingsPanelFromAlert(int flags, int afterSave);
+    qvwindows::PreferencesControl* preferences() const { return m_preferences.get(); }
+
 private:
     std::vector<qvdesktop::ApplicationData> m_pBrowsersArray;
     bool m_browsersSearched = false;
 
-    class Preferences;
     class Settings;
 
     IAppView& view();
@@ -282,7 +294,7 @@ private:
     std::unique_ptr<ProjectManager> m_manager;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<ISettingsUI> m_settingsUI;
-    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<qvwindows::PreferencesControl> m_preferences;
 
     bool m_isLoaded = false;
     bool m_terminationPending = false;

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class IFileSystem;
@@ -32,6 +33,9 @@ class MyWebView;
 
 namespace qvwindows {
 class IOptionListView;
+
+class IPreferencesView;
+class ISplashView;
 } // namespace qvwindows
 
 namespace qvapp {
@@ -134,6 +138,12 @@ public:
     // the browser's index.
     virtual void addBrowserItem(const wxString& title, const wxString& icon,
                                 const wxString& toolTip, int tag) = 0;
+
+    // --- windows of their own -------------------------------------------------
+    // The views of the preferences window with its notices and of the splash
+    // window, over the main window; null where there is no display.
+    virtual std::unique_ptr<qvwindows::IPreferencesView> createPreferencesView() = 0;
+    virtual std::unique_ptr<qvwindows::ISplashView> createSplashView() = 0;
 
     // --- the application ------------------------------------------------------
     // Ends the application (after the current event): the windows go, the

@@ -138,6 +138,9 @@ public:
                          int tag) override;
     void addBrowserItem(const wxString& title, const wxString& icon, const wxString& toolTip,
                         int tag) override;
+
+    std::unique_ptr<qvwindows::IPreferencesView> createPreferencesView() override;
+    std::unique_ptr<qvwindows::ISplashView> createSplashView() override;
     void terminate() override;
 
     // --- the themes browser --------------------------------------------------------

@@ -8,9 +8,11 @@
 #include "ExportFolderChooser.h"
 #include "IFileSystem.h"
 #include "IGui.h"
+#include "PreferencesControl.h"
 #include "ProjectManager.h"
 #include "ResultWindows.h"
 #include "SettingsUI.h"
+#include "TWSplashWindow.h"
 #include "ThemesBrowserControl.h"
 
 #include <filesystem>
@@ -49,6 +51,11 @@ public:
     void addRecentItem(const wxString&, int) override {}
     void addTemplateItem(bool, const wxString&, const wxString&, int) override {}
     void addBrowserItem(const wxString&, const wxString&, const wxString&, int) override {}
+    std::unique_ptr<qvwindows::IPreferencesView> createPreferencesView() override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<qvwindows::ISplashView> createSplashView() override { return nullptr; }
     void terminate() override {}
 };
 
@@ -114,12 +121,26 @@ void AppController::awakeFromNib()
     if (!m_manager)
         return;
     m_isLoaded = false;
+    // The splash shows for a moment while the rest starts; the preferences
+    // keep it for the About item.
+    wxString version;
+    wxString build;
+    qvwindows::TWSplashWindow::splitBundleVersion(qvdesktop::bundleVersion(), version, build);
+    std::unique_ptr<qvwindows::TWSplashWindow> splash = qvwindows::TWSplashWindow::initWithAppData(
+        qvwindows::TWSplashWindow::kImageName, version, build, m_manager.get(),
+        view().createSplashView());
+    if (splash)
+        splash->showSplash(1.5);
     // Binding the web view installs the page's "nativeApp" object.
     view().bindInterface(m_gui.get(), m_manager.get(), this);
     m_settings = std::make_unique<Settings>();
     m_settingsUI = std::make_unique<qvdesktop::SettingsUI>(*m_settings);
     m_manager->setSettingsUI(m_settingsUI.get());
-    m_preferences = std::make_unique<Preferences>(*this);
+    m_preferences = std::make_unique<qvwindows::PreferencesControl>(view().createPreferencesView());
+    m_preferences->setManager(m_manager.get(), std::move(splash), [this](int flags, int afterSave) {
+        showSettingsPanelFromAlert(flags, afterSave);
+    });
+
     // Its window is made when it is first shown.
     m_themesBrowser = std::make_unique<qvwindows::ThemesBrowserControl>(
         *m_manager, [this](qvwindows::ThemesBrowserControl& control) {
@@ -293,6 +314,9 @@ void AppController::applicationWillTerminate()
     m_exportFolderChooser.reset();
 
     releaseRequestWindows();
+
+    // Its windows answer no more once the core is gone.
+    m_preferences.reset();
     m_manager.reset();
     m_gui.reset();
     m_fileSystem.reset();

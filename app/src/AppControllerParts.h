@@ -1,6 +1,6 @@
 #pragma once
-// The controller's private helpers: the stand-ins for the settings window and
-// the preferences notices until those windows exist, and small text helpers.
+// The controller's private helpers: the stand-in for the settings window
+// until it exists, and small text helpers.
 
 #include "AppController.h"
 
@@ -18,18 +18,6 @@ public:
     void refresh() override { ++refreshes; }
 
     int refreshes = 0;
-};
-
-// The preferences' notices: the preview hint and the errors-and-warnings
-// notice, as plain alerts whose Continue goes on as the notices do.
-class AppController::Preferences : public qvdesktop::IPreferencesControl {
-public:
-    explicit Preferences(AppController& controller) : m_controller(controller) {}
-    void showAlertPreview(wxWindow* window, const wxString& browserPath) override;
-    void showAlerErrorsAndWarnings(wxWindow* window, int flags, int afterSave) override;
-
-private:
-    AppController& m_controller;
 };
 
 // The alerts' sheets, on the view the controller has now.

@@ -6,18 +6,20 @@
 //
 // The alerts themselves, the account results and the option-list sheet are
 // windows of their own (Alerts, AccountResults, OptionListController), as
-// are the result windows, the export folder chooser and the themes browser:
-// the requests are only routed to them here.
+// are the preferences and their notices (PreferencesControl), the result
+// windows, the export folder chooser and the themes browser: the requests
+// are only routed to them here.
 //
-// The settings window, the preferences and the publish progress window are
-// built later; until then their requests show their content in plain
-// sheets, so each request still does something the user sees and continues
-// where the window would.
+// The settings window and the publish progress window are built later;
+// until then their requests show their content in plain sheets, so each
+// request still does something the user sees and continues where the window
+// would.
 
 #include "AppController.h"
 #include "AppControllerParts.h"
 #include "Desktop.h"
 #include "ExportFolderChooser.h"
+#include "PreferencesControl.h"
 #include "ProjectManager.h"
 #include "QVWebAddresses.h"
 #include "ResultWindows.h"
@@ -65,6 +67,10 @@ void AppController::saveBeforeNotice(bool saved, AfterSave afterSave, int inform
         alerts().showNeedsSaving(afterSave);
         return;
     }
+    if (m_preferences) {
+        m_preferences->showAlertSave(view().mainWindow(), afterSave);
+        return;
+    }
     AlertRequest alert;
     // A project saved before has changed since: the preferences' notice
     // says so; a never-saved one needs saving first.
@@ -96,74 +102,6 @@ void AppController::showSaveBeforeAutomatedExport(bool saved)
 void AppController::showSaveBeforeZentraPublish(bool saved)
 {
     saveBeforeNotice(saved, AfterSavePublish, LS_SAVE_BEFORE_PUBLISH);
-}
-
-// ---------------------------------------------------------------------------
-// The preferences' notices
-
-qvdesktop::IPreferencesControl* AppController::preferencesControl()
-{
-    return m_preferences.get();
-}
-
-void AppController::Preferences::showAlertPreview(wxWindow*, const wxString& browserPath)
-{
-    AppController& c = m_controller;
-    AlertRequest alert;
-    alert.message = _("Preview");
-    alert.informative = _("The preview opens in your browser.");
-    alert.defaultButton = c.text(LS_OK);
-    alert.alternateButton = c.text(LS_CANCEL);
-    c.view().showAlert(alert, [&c, browserPath](int code) {
-        if (code == AlertDefault && c.m_manager)
-            c.m_manager->previewOK(browserPath);
-    });
-}
-
-void AppController::Preferences::showAlerErrorsAndWarnings(wxWindow*, int flags, int afterSave)
-{
-    AppController& c = m_controller;
-    wxString text;
-    if (flags & 0x1)
-        text += c.text(LS_PREFS_USING_ZENTRA);
-    if (flags & 0x2)
-        text += c.text(LS_PREFS_NO_NOTIFICATION);
-    if (flags & 0x4)
-        text += c.text(LS_PREFS_NO_CONFIRM);
-    if (flags & 0x8)
-        text += c.text(LS_PREFS_MYSQL_INCOMPLETE);
-    if (flags & 0x30) {
-        text += c.text(LS_PREFS_ZENTRA_SAVING);
-        if (flags & 0x20)
-            text += c.text(LS_PREFS_TEXT_FILE);
-        if (flags & 0x10)
-            text += c.text(LS_PREFS_MYSQL);
-    }
-    if (flags & 0x40)
-        text += c.text(LS_PREFS_NO_RESULTS);
-    AlertRequest alert;
-    alert.message = c.text(LS_HOLD_ON);
-    alert.informative = bullets(text);
-    alert.defaultButton = _("Continue");
-    alert.alternateButton = c.text(LS_CANCEL);
-    c.view().showAlert(alert, [&c, afterSave](int code) {
-        if (code != AlertDefault || !c.m_manager)
-            return;
-        if (afterSave == AfterSavePublish)
-            c.m_manager->zentrapublishOK();
-        else
-            c.m_manager->exportChooseDir(static_cast<AfterSave>(afterSave));
-    });
-}
-
-void AppController::displayResponsiveAlert()
-{
-    AlertRequest alert;
-    alert.message = text(LS_INFORMATION);
-    alert.informative = _("This theme is responsive: the form adapts itself to the width of the "
-                          "screen it is shown on.");
-    alert.defaultButton = text(LS_OK);
-    view().showAlert(alert, IAppView::EndHandler());
 }
 
 // ---------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include "Desktop.h"
 #include "MyWebView.h"
+#include "ProductNames.h"
 #include "TraceSystem.h"
 #include "TraceSystemLogTarget.h"
 
+#include <wx/frame.h>
 #include <wx/thread.h>
 
 namespace qvapp {
@@ -26,12 +28,14 @@ void ApplicationShell::start(const std::vector<wxString>& files)
     frame->setController(m_controller.get());
     m_controller->init();
 
-    // When the trace log made a target of its own, its text goes to the log
-    // window.
+    // When the trace log made a target of its own (the logging preference
+    // is on), its text goes to the log window, which shows from the start.
     if (CTraceSystemLogTarget* target = TraceSystem::GetInstance()->GetLogTarget()) {
         m_logWindow = std::make_unique<qvdesktop::LogWindow>();
         target->SetLogWindow(m_logWindow.get());
         m_logWindowAttached = true;
+        target->SetName(wxGetTranslation(QVProduct::Name));
+        target->BuildLogWindow(frame);
     }
 
     // A failure the platform layer must show (a file that could not be
@@ -47,6 +51,9 @@ void ApplicationShell::start(const std::vector<wxString>& files)
     m_controller->awakeFromNib();
     m_controller->openFiles(files);
     m_controller->applicationDidFinishLaunching();
+    // The log window stays in sight above the main window just shown.
+    if (m_logWindow && m_logWindow->frame())
+        m_logWindow->frame()->Raise();
 }
 
 void ApplicationShell::finish()

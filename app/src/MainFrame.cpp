@@ -6,9 +6,11 @@
 #include "MenuItems.h"
 #include "MyWebView.h"
 #include "OptionListSheet.h"
+#include "PreferencesView.h"
 #include "ProductNames.h"
 #include "ResultWindowsView.h"
 #include "Sheet.h"
+#include "TWSplashView.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -148,6 +150,8 @@ void MainFrame::buildMenus()
     edit->Append(wxID_COPY, "&Copy\tCtrl+C");
     edit->Append(wxID_PASTE, "&Paste\tCtrl+V");
     edit->Append(wxID_DELETE, "&Delete");
+    edit->AppendSeparator();
+    edit->Append(wxID_PREFERENCES, "Prefere&nces...");
 
     auto* form = new wxMenu;
     form->Append(ID_Settings, "&Settings...\tCtrl+,");
@@ -159,6 +163,9 @@ void MainFrame::buildMenus()
     bar->Append(file, "&File");
     bar->Append(edit, "&Edit");
     bar->Append(form, "F&orm");
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, wxString("&About ") + QVProduct::ShortName);
+    bar->Append(help, "&Help");
     SetMenuBar(bar);
 }
 
@@ -174,6 +181,13 @@ void MainFrame::onCommand(wxCommandEvent& event)
     }
     if (id == wxID_EXIT) {
         m_controller->requestQuit();
+        return;
+    }
+    if (id == wxID_PREFERENCES || id == wxID_ABOUT) {
+        if (id == wxID_PREFERENCES)
+            m_controller->showPreferences();
+        else
+            m_controller->showAbout();
         return;
     }
     AppCommand command;
@@ -546,6 +560,19 @@ void MainFrame::addTemplateItem(bool paymentTemplate, const wxString& title,
         return;
     wxMenu* menu = paymentTemplate ? m_paymentTemplatesMenu : m_templatesMenu;
     menu->Append(ID_TemplateFirst + tag, title, toolTip);
+}
+
+// ---------------------------------------------------------------------------
+// Windows of their own
+
+std::unique_ptr<qvwindows::IPreferencesView> MainFrame::createPreferencesView()
+{
+    return std::make_unique<qvwindows::PreferencesView>(this);
+}
+
+std::unique_ptr<qvwindows::ISplashView> MainFrame::createSplashView()
+{
+    return std::make_unique<qvwindows::TWSplashView>(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -37,8 +37,10 @@ public:
     QVZentraAdapter& operator=(const QVZentraAdapter&) = delete;
 
     // Starts the base library and opens the trace log under the manager's
-    // log folder; the file is written only when `loggingActivated` is true.
-    // Called once, by the ProjectManager constructor.
+    // log folder; the file is written only when `loggingActivated` is true,
+    // and only then does the trace log make a target of its own, for the
+    // application's log window. Called once, by the ProjectManager
+    // constructor.
     void Init(IGui* gui, ProjectManager* manager, const bool& loggingActivated);
     // Closes the trace log and stops the base library; does nothing when
     // Init did not run or Release ran already.

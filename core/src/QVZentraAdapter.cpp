@@ -40,7 +40,9 @@ void QVZentraAdapter::Init(IGui* gui, ProjectManager* manager, const bool& loggi
     // then keeps writing to the standard error stream.
     const bool writeFile = loggingActivated && !logDir.empty();
     TraceSystem* trace = TraceSystem::GetInstance();
-    trace->Init(false, nullptr, wxGetTranslation(QVProduct::Name),
+    // A user who asked for the log also sees it as it is written: the
+    // trace log's own target feeds the application's log window.
+    trace->Init(writeFile, nullptr, wxGetTranslation(QVProduct::Name),
                 logDir.empty() ? wxString() : logDir + "/" + kLogFileName, true, writeFile, false,
                 false);
     trace->SetVerboseMode(true);

@@ -11,9 +11,11 @@
 #include "FakeFileSystem.h"
 #include "GUI.h"
 #include "OptionListController.h"
+#include "PreferencesControl.h"
 #include "ProductNames.h"
 #include "ProjectManager.h"
 #include "ResultWindows.h"
+#include "TWSplashWindow.h"
 #include "TestSupport.h"
 #include "ThemesBrowserControl.h"
 
@@ -338,6 +340,19 @@ public:
     {
         optionListSheet.journal = &m_journal;
         return &optionListSheet;
+    }
+
+    // The preferences' and the splash window's views: none unless a test
+    // hands one over before the interface is wired.
+    std::unique_ptr<qvwindows::IPreferencesView> preferencesView;
+    std::unique_ptr<qvwindows::ISplashView> splashView;
+    std::unique_ptr<qvwindows::IPreferencesView> createPreferencesView() override
+    {
+        return std::move(preferencesView);
+    }
+    std::unique_ptr<qvwindows::ISplashView> createSplashView() override
+    {
+        return std::move(splashView);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "MailchimpAdapter.h"
 #include "ProjectManagerTestSupport.h"
 #include "QVZentraAdapter.h"
+#include "TraceSystem.h"
 
 #include <filesystem>
 #include <string>
@@ -41,6 +42,21 @@ TEST_F(ProjectManagerTest, TraceLogFileIsWrittenOnlyWithTheLoggingPreference)
     EXPECT_EQ(text.find("A line after the release"), std::string::npos);
     // The base library's log goes to the previous target again.
     EXPECT_TRUE(log.contains("A line after the release"));
+}
+
+TEST_F(ProjectManagerTest, TheTraceLogFeedsALogWindowOnlyWithTheLoggingPreference)
+{
+    std::filesystem::create_directories(tmp.file("U"));
+    start(true);
+    EXPECT_EQ(nullptr, TraceSystem::GetInstance()->GetLogTarget());
+
+    ASSERT_TRUE(pm->settingsAdapter()->setLoggingActivated(true));
+    start(true);
+    EXPECT_NE(nullptr, TraceSystem::GetInstance()->GetLogTarget());
+
+    ASSERT_TRUE(pm->settingsAdapter()->setLoggingActivated(false));
+    start(true);
+    EXPECT_EQ(nullptr, TraceSystem::GetInstance()->GetLogTarget());
 }
 
 TEST_F(ProjectManagerTest, PanelSignInReportsNoConnectionAndNeverLogsThePassword)

@@ -1,0 +1,388 @@
+#include "PreferencesControl.h"
+
+#include "Desktop.h"
+#include "ProjectManager.h"
+#include "QVWebAddresses.h"
+#include "SettingsAdapter.h"
+#include "TWSplashWindow.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qvwindows {
+
+namespace {
+
+const char* const kLogFileName = "qvlog.txt";
+
+// The problem flags of the errors-and-warnings notice.
+enum ProblemFlag : int {
+    NoHostingAddress = 0x1,
+    NotificationIncomplete = 0x2,
+    ConfirmationIncomplete = 0x4,
+    MySqlIncomplete = 0x8,
+    HostingWithMySql = 0x10,
+    HostingWithTextFile = 0x20,
+    NoResultsReceived = 0x40,
+};
+
+// A view that shows nothing, for a controller built without one.
+class NullPreferencesView : public IPreferencesView {
+public:
+    void setController(PreferencesControl*) override {}
+    void setBoxes(const PreferencesBoxes&) override {}
+    void setOpenLogEnabled(bool) override {}
+    void showPreferencesWindow() override {}
+    void showPreferencesAlert(const PreferencesAlert&) override {}
+    void beginPreviewNotice(wxWindow*) override {}
+    void endPreviewNotice() override {}
+    void beginErrorsNotice(wxWindow*, const ErrorsNotice&, bool) override {}
+    void endErrorsNotice() override {}
+    void beginSaveNotice(wxWindow*, const SaveNotice&) override {}
+    void endSaveNotice() override {}
+    void beginResponsiveNotice() override {}
+    void endResponsiveNotice() override {}
+};
+
+} // namespace
+
+int errorsNoticeHeight(int fixedLabelHeight, int headingHeight, int messageHeight, bool firstLayout)
+{
+    return fixedLabelHeight + headingHeight + messageHeight + 100 + (firstLayout ? 16 : 0);
+}
+
+PreferencesControl::PreferencesControl(std::unique_ptr<IPreferencesView> view)
+    : m_view(view ? std::move(view) : std::make_unique<NullPreferencesView>())
+{
+    m_view->setController(this);
+}
+
+PreferencesControl::~PreferencesControl()
+{
+    m_view->setController(nullptr);
+}
+
+wxString PreferencesControl::text(int code) const
+{
+    return m_manager ? m_manager->getLocalizedString(static_cast<LocalizationStringsCodes>(code))
+                     : wxString();
+}
+
+wxString PreferencesControl::responsiveArticleAddress()
+{
+    return wxString::FromUTF8(QVWeb::helpAddress(QVWeb::HelpResponsiveThemesPath).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The preferences window
+
+PreferencesBoxes PreferencesControl::storedBoxes() const
+{
+    PreferencesBoxes boxes;
+    SettingsAdapter* settings = m_manager ? m_manager->settingsAdapter() : nullptr;
+    if (!settings)
+        return boxes;
+    boxes.showPreview = settings->showAlertPreview();
+    boxes.showSaveAlert = settings->showAlreadySavedMessage();
+    boxes.showResponsiveThemeAlert = settings->showResponsiveTheme();
+    boxes.generateLogFile = settings->getLoggingActivated();
+    return boxes;
+}
+
+void PreferencesControl::setManager(ProjectManager* manager, std::unique_ptr<TWSplashWindow> splash,
+                                    SettingsFromAlert showSettingsFromAlert)
+{
+    m_manager = manager;
+    m_splash = std::move(splash);
+    m_showSettingsFromAlert = std::move(showSettingsFromAlert);
+    m_boxes = storedBoxes();
+    m_view->setBoxes(m_boxes);
+
+    // Decided once: a log file written from now on only exists after the
+    // next start, when the logging preference takes effect.
+    m_openLogEnabled = false;
+    if (m_manager) {
+        const wxString folder = m_manager->getLogDir();
+        std::error_code error;
+        m_openLogEnabled =
+            !folder.empty() &&
+            std::filesystem::exists(
+                std::filesystem::path(qvdesktop::toNative(folder)) / kLogFileName, error);
+    }
+    m_view->setOpenLogEnabled(m_openLogEnabled);
+}
+
+void PreferencesControl::showWindow()
+{
+    // The notices change these too; the log box changes only here.
+    const PreferencesBoxes stored = storedBoxes();
+    m_boxes.showPreview = stored.showPreview;
+    m_boxes.showSaveAlert = stored.showSaveAlert;
+    m_boxes.showResponsiveThemeAlert = stored.showResponsiveThemeAlert;
+    m_view->setBoxes(m_boxes);
+    m_view->showPreferencesWindow();
+}
+
+void PreferencesControl::stored(bool ok, const char* what)
+{
+    if (ok)
+        return;
+    // The box must not claim what the store did not take.
+    qvdesktop::systemLog(wxString("The preference could not be stored: ") + what);
+    const PreferencesBoxes stored = storedBoxes();
+    m_boxes = stored;
+    m_view->setBoxes(m_boxes);
+}
+
+void PreferencesControl::enableShowPreview(bool on)
+{
+    SettingsAdapter* settings = m_manager ? m_manager->settingsAdapter() : nullptr;
+    m_boxes.showPreview = on;
+    stored(settings && settings->setShowAlertPreview(on), "SHOW_PREVIEW");
+}
+
+void PreferencesControl::enableShowSave(bool on)
+{
+    SettingsAdapter* settings = m_manager ? m_manager->settingsAdapter() : nullptr;
+    m_boxes.showSaveAlert = on;
+    stored(settings && settings->setShowAlreadySavedMessage(on), "SHOW_ALREADY_SAVED");
+}
+
+void PreferencesControl::enableShowResponsive(bool on)
+{
+    SettingsAdapter* settings = m_manager ? m_manager->settingsAdapter() : nullptr;
+    m_boxes.showResponsiveThemeAlert = on;
+    stored(settings && settings->setShowResponsiveTheme(on), "SHOW_RESPONSIVE_THEME");
+}
+
+void PreferencesControl::enableGenerateLogFile(bool on)
+{
+    SettingsAdapter* settings = m_manager ? m_manager->settingsAdapter() : nullptr;
+    m_boxes.generateLogFile = on;
+    const bool ok = settings && settings->setLoggingActivated(on);
+    stored(ok, "LOGGING_ACTIVATED");
+    if (!ok || !bShowLogAlert)
+        return;
+    bShowLogAlert = false;
+    PreferencesAlert alert;
+    alert.message = text(LS_WARNING);
+    alert.informative = text(LS_REOPEN_APP);
+    alert.button = text(LS_OK);
+    m_view->showPreferencesAlert(alert);
+}
+
+void PreferencesControl::openLogFile()
+{
+    if (!m_manager)
+        return;
+    const wxString folder = m_manager->getLogDir();
+    if (folder.empty())
+        return;
+    // The folder itself: the file manager shows the log file in it.
+    qvdesktop::openFile(qvdesktop::toNative(folder));
+}
+
+void PreferencesControl::showSplash()
+{
+    if (m_splash)
+        m_splash->showSplash(0);
+}
+
+// ---------------------------------------------------------------------------
+// The preview notice
+
+void PreferencesControl::showAlertPreview(wxWindow* window, const wxString& browserPath)
+{
+    _lastBrowserPath = browserPath;
+    m_previewUp = true;
+    m_view->beginPreviewNotice(window);
+}
+
+void PreferencesControl::doPreview()
+{
+    if (!m_previewUp)
+        return;
+    if (m_manager)
+        m_manager->previewOK(_lastBrowserPath);
+    m_previewUp = false;
+    m_view->endPreviewNotice();
+}
+
+void PreferencesControl::cancelPreview()
+{
+    if (!m_previewUp)
+        return;
+    m_previewUp = false;
+    m_view->endPreviewNotice();
+}
+
+void PreferencesControl::enableAlertPreview(bool doNotShow)
+{
+    SettingsAdapter* settings = m_manager ? m_manager->settingsAdapter() : nullptr;
+    stored(settings && settings->setShowAlertPreview(!doNotShow), "SHOW_PREVIEW");
+}
+
+// ---------------------------------------------------------------------------
+// The errors-and-warnings notice
+
+wxString PreferencesControl::setMessageForCode(unsigned flags)
+{
+    wxString message;
+    if (flags & NotificationIncomplete)
+        message += text(LS_PREFS_NO_NOTIFICATION);
+    if (flags & ConfirmationIncomplete)
+        message += text(LS_PREFS_NO_CONFIRM);
+    if (flags & MySqlIncomplete)
+        message += text(LS_PREFS_MYSQL_INCOMPLETE);
+    if (flags & (HostingWithMySql | HostingWithTextFile)) {
+        message += text(LS_PREFS_ZENTRA_SAVING);
+        if (flags & HostingWithTextFile)
+            message += text(LS_PREFS_TEXT_FILE);
+        if (flags & HostingWithMySql)
+            message += text(LS_PREFS_MYSQL);
+    }
+    if (flags & NoHostingAddress)
+        message += text(LS_PREFS_USING_ZENTRA);
+    if (flags & NoResultsReceived)
+        message += text(LS_PREFS_NO_RESULTS);
+    return message;
+}
+
+bool PreferencesControl::continueEnabled(int flags, int afterSave)
+{
+    switch (afterSave) {
+    case AfterSavePublish:
+    case AfterSaveAutomatedExport:
+        return (flags & (NoHostingAddress | NotificationIncomplete | ConfirmationIncomplete)) == 0;
+    case AfterSaveManualExport:
+    case AfterSaveManualIFrameExport:
+        return (flags & (NotificationIncomplete | ConfirmationIncomplete | MySqlIncomplete)) == 0;
+    default:
+        return true;
+    }
+}
+
+void PreferencesControl::showAlerErrorsAndWarnings(wxWindow* window, int flags, int afterSave)
+{
+    alertAction = afterSave;
+    iflags = flags;
+    ErrorsNotice notice;
+    notice.heading = text(LS_HOLD_ON);
+    notice.message = setMessageForCode(static_cast<unsigned>(flags));
+    notice.continueEnabled = continueEnabled(flags, afterSave);
+    const bool firstLayout = !bAlertFirstTime;
+    bAlertFirstTime = true;
+    m_errorsUp = true;
+    m_view->beginErrorsNotice(window, notice, firstLayout);
+}
+
+void PreferencesControl::doContinueAction()
+{
+    // The button is disabled when the flags block; a stray press must not go
+    // on all the same.
+    if (!m_errorsUp || !continueEnabled(iflags, alertAction))
+        return;
+    m_errorsUp = false;
+    m_view->endErrorsNotice();
+    if (!m_manager)
+        return;
+    switch (alertAction) {
+    case AfterSaveManualExport:
+    case AfterSaveManualIFrameExport:
+    case AfterSaveAutomatedExport:
+        m_manager->exportChooseDir(static_cast<AfterSave>(alertAction));
+        break;
+    case AfterSavePublish:
+        m_manager->zentrapublishOK();
+        break;
+    default:
+        break;
+    }
+}
+
+void PreferencesControl::cancelExport()
+{
+    if (!m_errorsUp)
+        return;
+    m_errorsUp = false;
+    m_view->endErrorsNotice();
+}
+
+void PreferencesControl::showSettingsWhenExport()
+{
+    if (!m_errorsUp)
+        return;
+    m_errorsUp = false;
+    m_view->endErrorsNotice();
+    if (m_showSettingsFromAlert)
+        m_showSettingsFromAlert(iflags, alertAction);
+}
+
+// ---------------------------------------------------------------------------
+// The save-before-export notice
+
+void PreferencesControl::showAlertSave(wxWindow* window, int afterSave)
+{
+    m_saveAction = afterSave;
+    bIsExport = afterSave != AfterSavePublish;
+    bIsAutomatedExport = afterSave == AfterSaveAutomatedExport;
+    SaveNotice notice;
+    notice.heading = text(LS_FORM_CHANGED);
+    notice.explanation = text(bIsExport ? LS_SAVE_BEFORE_EXPORT : LS_SAVE_BEFORE_PUBLISH);
+    m_saveUp = true;
+    m_view->beginSaveNotice(window, notice);
+}
+
+void PreferencesControl::continueSave()
+{
+    if (!m_saveUp)
+        return;
+    m_saveUp = false;
+    m_view->endSaveNotice();
+    if (m_manager)
+        m_manager->saveProject(static_cast<AfterSave>(m_saveAction));
+}
+
+void PreferencesControl::cancelSave()
+{
+    if (!m_saveUp)
+        return;
+    m_saveUp = false;
+    m_view->endSaveNotice();
+}
+
+void PreferencesControl::enableAlertSave(bool doNotShow)
+{
+    SettingsAdapter* settings = m_manager ? m_manager->settingsAdapter() : nullptr;
+    stored(settings && settings->setShowAlreadySavedMessage(!doNotShow), "SHOW_ALREADY_SAVED");
+}
+
+// ---------------------------------------------------------------------------
+// The responsive-theme notice
+
+void PreferencesControl::showAlertResponsive()
+{
+    m_responsiveUp = true;
+    m_view->beginResponsiveNotice();
+}
+
+void PreferencesControl::enableAlertResponsive(bool doNotShow)
+{
+    SettingsAdapter* settings = m_manager ? m_manager->settingsAdapter() : nullptr;
+    stored(settings && settings->setShowResponsiveTheme(!doNotShow), "SHOW_RESPONSIVE_THEME");
+}
+
+void PreferencesControl::closeAlertResponsive()
+{
+    if (!m_responsiveUp)
+        return;
+    m_responsiveUp = false;
+    m_view->endResponsiveNotice();
+}
+
+void PreferencesControl::openResponsiveArticle()
+{
+    qvdesktop::openAddress(responsiveArticleAddress());
+}
+
+} // namespace qvwindows
