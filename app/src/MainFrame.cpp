@@ -779,12 +779,14 @@ void MainFrame::addResultWindowMenus()
 void MainFrame::showKeyWindowAlert(const AlertRequest& alert, int extraWidth, EndHandler onEnd)
 {
     // The key window: the application's active top-level window that can
-    // take a sheet (not a sheet itself, not disabled under one); else this.
+    // take a sheet (not a sheet itself, not disabled under one, not the
+    // splash, which goes by itself); else this.
     wxWindow* parent = this;
     for (wxWindow* window : wxTopLevelWindows) {
         auto* top = dynamic_cast<wxTopLevelWindow*>(window);
         if (top && top != this && top->IsShown() && top->IsActive() && top->IsEnabled() &&
-            !dynamic_cast<qvdesktop::Sheet*>(top)) {
+            !dynamic_cast<qvdesktop::Sheet*>(top) &&
+            top->GetName() != qvwindows::kSplashWindowName) {
             parent = top;
             break;
         }

@@ -10,6 +10,7 @@
 #include "GuiTestSupport.h"
 #include "IFileSystem.h"
 #include "MyWebView.h"
+#include "PreferencesControl.h"
 #include "Sheet.h"
 #include "TestSupport.h"
 
@@ -127,16 +128,15 @@ protected:
         frame()->GetEventHandler()->ProcessEvent(event);
     }
 
-    // Answers the preview notice with its default button.
+    // Answers the preview notice with its Preview button, as the notice's
+    // sheet does.
     void continuePastTheNotice()
     {
-        ASSERT_TRUE(runUntil(
-            [&]() { return frame()->currentAlert() && frame()->currentAlert()->isSheetUp(); }));
-        wxButton* button = frame()->currentAlert()->button(qvapp::AlertDefault);
-        ASSERT_NE(nullptr, button);
-        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-        button->GetEventHandler()->ProcessEvent(click);
-        EXPECT_FALSE(frame()->currentAlert() && frame()->currentAlert()->isSheetUp());
+        qvwindows::PreferencesControl* prefs = controller().preferences();
+        ASSERT_NE(nullptr, prefs);
+        ASSERT_TRUE(runUntil([&]() { return prefs->previewNoticeUp(); }));
+        prefs->doPreview();
+        EXPECT_FALSE(prefs->previewNoticeUp());
     }
 
     // What a browser was started with; empty when it never ran.

@@ -9,6 +9,7 @@
 #include "ExportFolderPanel.h"
 #include "GuiTestSupport.h"
 #include "MyWebView.h"
+#include "PreferencesControl.h"
 #include "ProjectManager.h"
 #include "ResultWindows.h"
 #include "ResultWindowsView.h"
@@ -121,6 +122,10 @@ protected:
                 wxCommandEvent click(wxEVT_BUTTON, go->GetId());
                 go->GetEventHandler()->ProcessEvent(click);
             }
+            // The preferences' errors-and-warnings notice: its Continue.
+            qvwindows::PreferencesControl* prefs = controller().preferences();
+            if (prefs && prefs->errorsNoticeUp())
+                prefs->doContinueAction();
             shown = windows().resultWindow(ResultKind::PopUpExport);
             return shown && shown->IsShown();
         });

@@ -8,6 +8,7 @@
 #include "DesktopServices.h"
 #include "GuiTestSupport.h"
 #include "MyWebView.h"
+#include "PreferencesControl.h"
 #include "ProjectManager.h"
 #include "Sheet.h"
 #include "TestSupport.h"
@@ -268,6 +269,13 @@ TEST_F(ThemesBrowserGuiTest, AnImportedThemeIsAppliedToTheFormByAClick)
     frame()->webView()->undo();
     ASSERT_TRUE(runUntil([&]() { return pageBorderColour() == before; })) << pageBorderColour();
     EXPECT_EQ(wxString("Quorvel_Default_Responsive.qvt"), pm().GetThemeName());
+    // Back on a responsive theme, the preferences may say so in a notice on
+    // the browser; the user closes it before clicking on.
+    if (qvwindows::PreferencesControl* prefs = controller().preferences()) {
+        settle();
+        if (prefs->responsiveNoticeUp())
+            prefs->closeAlertResponsive();
+    }
     clickCell(static_cast<std::size_t>(added));
     ASSERT_TRUE(runUntil([&]() { return pageBorderColour() == kFixtureColour; }))
         << pageBorderColour();

@@ -5,12 +5,12 @@
 
 #include "AppTestSupport.h"
 #include "InstalledApplications.h"
+#include "windows/RecordingWindowViews.h"
 
 #include <filesystem>
 
 using namespace apptest;
-using qvapp::AlertAlternate;
-using qvapp::AlertDefault;
+using windowstest::RecordingPreferencesView;
 
 namespace fs = std::filesystem;
 
@@ -24,7 +24,12 @@ protected:
     {
         qvtest::writeFile(program, "#!/bin/sh\nexit 0\n");
         fs::permissions(program, fs::perms::owner_all);
+        view.preferencesView = std::make_unique<RecordingPreferencesView>(notices);
     }
+
+    // The preview notice is the preferences' own: its view records it.
+    size_t noticesShown() { return notices->count("beginPreviewNotice"); }
+    qvwindows::PreferencesControl& prefs() { return *controller->preferences(); }
 
     // An entry in the data dirs' applications folder; its path.
     std::string entry(const std::string& id, const std::string& body)
@@ -49,6 +54,8 @@ protected:
     qvtest::ScopedEnv envHome;
     qvtest::ScopedEnv envDirs;
     qvtest::ScopedEnv envAll;
+    std::shared_ptr<RecordingPreferencesView::State> notices =
+        std::make_shared<RecordingPreferencesView::State>();
 };
 
 TEST_F(ApplicationsTest, BothMenusListTheBrowsersFromTheLastFound)
@@ -108,13 +115,13 @@ TEST_F(ApplicationsTest, ABrowserItemPreviewsInItsBrowserAfterTheNotice)
 
     // The preview notice comes first; its Cancel previews nothing.
     controller->browserMenuClick(1);
-    ASSERT_EQ(1u, view.alerts.size());
-    view.answerAlert(AlertAlternate);
+    ASSERT_EQ(1u, noticesShown());
+    prefs().cancelPreview();
     EXPECT_EQ(0u, previews());
 
     controller->browserMenuClick(1);
-    ASSERT_EQ(1u, view.alerts.size());
-    view.answerAlert(AlertDefault);
+    ASSERT_EQ(2u, noticesShown());
+    prefs().doPreview();
     ASSERT_EQ(1u, previews());
     EXPECT_EQ(wxString::FromUTF8(second), previewedIn());
 
@@ -122,7 +129,7 @@ TEST_F(ApplicationsTest, ABrowserItemPreviewsInItsBrowserAfterTheNotice)
     for (int tag : {-1, 2, 99}) {
         SCOPED_TRACE(tag);
         controller->browserMenuClick(tag);
-        EXPECT_TRUE(view.alerts.empty());
+        EXPECT_EQ(2u, noticesShown());
         EXPECT_EQ(1u, previews());
     }
 }
@@ -132,8 +139,8 @@ TEST_F(ApplicationsTest, ThePreviewCommandUsesTheDefaultBrowser)
     browser("a.desktop", "First");
     launch();
     controller->preview();
-    ASSERT_EQ(1u, view.alerts.size());
-    view.answerAlert(AlertDefault);
+    ASSERT_EQ(1u, noticesShown());
+    prefs().doPreview();
     ASSERT_EQ(1u, previews());
     EXPECT_TRUE(previewedIn().empty());
 }

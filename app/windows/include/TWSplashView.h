@@ -20,6 +20,10 @@ class wxWindow;
 
 namespace qvwindows {
 
+// The splash frame's window name: it passes, and alerts that go on the key
+// window never go on it.
+inline constexpr const char* kSplashWindowName = "quorvel-splash";
+
 class TWSplashView : public ISplashView {
 public:
     // `parent` is the main window; not owned.

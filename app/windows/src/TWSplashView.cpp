@@ -109,7 +109,7 @@ public:
     SplashFrame(wxWindow* parent, const WindowFrame& frame, SplashLink link)
         : wxFrame(parent, wxID_ANY, wxString(), wxPoint(frame.x, frame.y),
                   wxSize(frame.width, frame.height),
-                  wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP),
+                  wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP, kSplashWindowName),
           m_link(std::move(link))
     {
         m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
