@@ -101,7 +101,6 @@ public:
     static wxString applyText(const std::vector<wxString>& options);
     // `text` as the contents of a JSON string: quotes, backslashes and
     // control characters escaped; everything else as it is.
-    static wxString jsonEscaped(const wxString& text);
 
 private:
     std::vector<wxString> m_optionsListNamesArray;

@@ -1,6 +1,7 @@
 #include "OptionListController.h"
 
 #include "Desktop.h"
+#include "PageScript.h"
 #include "ProjectManager.h"
 
 #include <utility>
@@ -163,52 +164,14 @@ void OptionListController::browseLists()
 // ---------------------------------------------------------------------------
 // The text for the page
 
-wxString OptionListController::jsonEscaped(const wxString& text)
-{
-    wxString out;
-    out.reserve(text.length());
-    for (const wxUniChar c : text) {
-        const wxUint32 code = c.GetValue();
-        switch (code) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (code < 0x20)
-                out += wxString::Format("\\u%04x", static_cast<unsigned>(code));
-            else
-                out += c;
-            break;
-        }
-    }
-    return out;
-}
-
 wxString OptionListController::applyText(const std::vector<wxString>& options)
 {
     wxString text = "{\"list\": [";
     for (size_t i = 0; i < options.size(); ++i) {
         if (i > 0)
             text += ",";
-        text += "\"" + jsonEscaped(options[i]) + "\"";
+        // The page reads the text as JSON: each option one string literal.
+        text += wxString::FromUTF8(qvdesktop::jsonString(options[i].utf8_string()));
     }
     text += "]}";
     return text;
