@@ -2,7 +2,6 @@
 // protocols' names for the interface and for addresses.
 
 #include "FtpWorkerEngine.h"
-
 #include "TransferTrace.h"
 
 #include <wx/intl.h>
