@@ -122,6 +122,13 @@ wxHyperlinkCtrl* ResultDialog::actionLink(wxWindow* parent, const wxString& titl
     return link;
 }
 
+wxButton* ResultDialog::actionButton(const wxString& title, void (ResultWindows::*action)())
+{
+    auto* button = new wxButton(this, wxID_ANY, title);
+    button->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { act(action); });
+    return button;
+}
+
 wxSizer* ResultDialog::bottomRow(void (ResultWindows::*help)())
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -151,13 +158,9 @@ PopUpExportDialog::PopUpExportDialog(ResultWindowsView& view)
     m_description = new wxStaticText(this, wxID_ANY, wxString());
     m_description->SetFont(m_description->GetFont().Bold());
 
-    auto* copyHead = new wxButton(this, wxID_ANY, _("Copy"));
-    copyHead->Bind(wxEVT_BUTTON,
-                   [this](wxCommandEvent&) { act(&ResultWindows::copyHeadToClipboard); });
+    auto* copyHead = actionButton(_("Copy"), &ResultWindows::copyHeadToClipboard);
     m_head = codeView(this);
-    auto* copyBody = new wxButton(this, wxID_ANY, _("Copy"));
-    copyBody->Bind(wxEVT_BUTTON,
-                   [this](wxCommandEvent&) { act(&ResultWindows::copyHtmlToClipboard); });
+    auto* copyBody = actionButton(_("Copy"), &ResultWindows::copyHtmlToClipboard);
     m_body = codeView(this);
 
     // The third step: the folder to upload.
@@ -166,8 +169,7 @@ PopUpExportDialog::PopUpExportDialog(ResultWindowsView& view)
     auto* clickHere =
         actionLink(this, _("How do I upload it?"), &ResultWindows::actionManualExportHelp);
     m_folder = folderLine(this);
-    auto* openFolder = new wxButton(this, wxID_ANY, _("Open Folder"));
-    openFolder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { act(&ResultWindows::openFinder); });
+    auto* openFolder = actionButton(_("Open Folder"), &ResultWindows::openFinder);
     auto* stepLine3 = new wxBoxSizer(wxHORIZONTAL);
     stepLine3->Add(stepLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
     stepLine3->Add(clickHere, 0, wxALIGN_CENTER_VERTICAL);
@@ -250,21 +252,14 @@ AutomatedExportDialog::AutomatedExportDialog(ResultWindowsView& view)
     title->SetFont(title->GetFont().Bold());
     auto* intro = paragraph(this, _("Your form is on Zentra, which receives what your visitors "
                                     "send. Add it to your page in two steps."));
-    auto* copyHead = new wxButton(this, wxID_ANY, _("Copy"));
-    copyHead->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        act(&ResultWindows::copyZentraPublishEmbeddHeadCodeToClipboard);
-    });
+    auto* copyHead =
+        actionButton(_("Copy"), &ResultWindows::copyZentraPublishEmbeddHeadCodeToClipboard);
     m_head = codeView(this);
-    auto* copyBody = new wxButton(this, wxID_ANY, _("Copy"));
-    copyBody->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        act(&ResultWindows::copyZentraPublishEmbeddBodyCodeToClipboard);
-    });
+    auto* copyBody =
+        actionButton(_("Copy"), &ResultWindows::copyZentraPublishEmbeddBodyCodeToClipboard);
     m_body = codeView(this);
     m_folder = folderLine(this);
-    auto* openFolder = new wxButton(this, wxID_ANY, _("Open Folder"));
-    openFolder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        act(&ResultWindows::openAutomatedExportDirFinder);
-    });
+    auto* openFolder = actionButton(_("Open Folder"), &ResultWindows::openAutomatedExportDirFinder);
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
     folderRow->Add(new wxStaticText(this, wxID_ANY, _("Exported to:")), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
@@ -325,20 +320,16 @@ HostingPublishDialog::HostingPublishDialog(ResultWindowsView& view)
     auto* title = new wxStaticText(this, wxID_ANY, _("Your form is published!"));
     title->SetFont(title->GetFont().Bold());
     m_address = actionLink(this, "https://", &ResultWindows::launchZentraPublishSucessLink);
-    auto* copyLink = new wxButton(this, wxID_ANY, _("Copy Link"));
-    copyLink->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        act(&ResultWindows::copyZentraPublishSucessLinkToClipboard);
-    });
+    auto* copyLink =
+        actionButton(_("Copy Link"), &ResultWindows::copyZentraPublishSucessLinkToClipboard);
     auto* addressRow = new wxBoxSizer(wxHORIZONTAL);
     addressRow->Add(new wxStaticText(this, wxID_ANY, _("Its address:")), 0,
                     wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
     addressRow->Add(m_address, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
     addressRow->Add(copyLink, 0, wxALIGN_CENTER_VERTICAL);
 
-    auto* copyCode = new wxButton(this, wxID_ANY, _("Copy"));
-    copyCode->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        act(&ResultWindows::copyZentraPublishSucessCodeToClipboard);
-    });
+    auto* copyCode =
+        actionButton(_("Copy"), &ResultWindows::copyZentraPublishSucessCodeToClipboard);
     m_code = codeView(this);
     auto* dashboard = actionLink(this, _("Manage your forms on the Zentra dashboard"),
                                  &ResultWindows::launchZentraDashBoard);
@@ -397,14 +388,10 @@ IFrameExportDialog::IFrameExportDialog(ResultWindowsView& view)
                             _("Upload the exported folder to your web server, then paste the "
                               "code below into your page where the form should appear."),
                             kNarrowWrap);
-    auto* copyCode = new wxButton(this, wxID_ANY, _("Copy"));
-    copyCode->Bind(wxEVT_BUTTON,
-                   [this](wxCommandEvent&) { act(&ResultWindows::copyIFrameHtmlToClipboard); });
+    auto* copyCode = actionButton(_("Copy"), &ResultWindows::copyIFrameHtmlToClipboard);
     m_code = codeView(this);
     m_folder = folderLine(this);
-    auto* openFolder = new wxButton(this, wxID_ANY, _("Open Folder"));
-    openFolder->Bind(wxEVT_BUTTON,
-                     [this](wxCommandEvent&) { act(&ResultWindows::openIFrameFinder); });
+    auto* openFolder = actionButton(_("Open Folder"), &ResultWindows::openIFrameFinder);
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
     folderRow->Add(new wxStaticText(this, wxID_ANY, _("Exported to:")), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);

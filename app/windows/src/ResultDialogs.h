@@ -42,6 +42,8 @@ protected:
     // A link that runs an action instead of opening anything itself.
     wxHyperlinkCtrl* actionLink(wxWindow* parent, const wxString& title,
                                 void (ResultWindows::*action)());
+    // A button of this window that runs an action of the controller.
+    wxButton* actionButton(const wxString& title, void (ResultWindows::*action)());
     // The row of buttons at the bottom: Help on the left, Close on the right
     // (the default button).
     wxSizer* bottomRow(void (ResultWindows::*help)());

@@ -2,7 +2,6 @@
 // the whole result held in memory (CppSQLite3Table).
 
 #include "CppSQLite3.h"
-
 #include "CppSQLite3Pointers.h"
 
 #include <cstdlib>
@@ -401,4 +400,3 @@ void CppSQLite3Table::setRow(int nRow)
         throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid row index requested");
     mnCurrentRow = nRow;
 }
-

@@ -1,7 +1,6 @@
 // A prepared statement with its bound parameters.
 
 #include "CppSQLite3.h"
-
 #include "CppSQLite3Pointers.h"
 
 #include <cstdlib>
@@ -164,4 +163,3 @@ void CppSQLite3Statement::finalize()
             throw CppSQLite3Exception(rc, sqlite3_errmsg(mpDB));
     }
 }
-
