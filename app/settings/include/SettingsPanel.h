@@ -1,0 +1,84 @@
+#pragma once
+// What every panel of the form settings window has in common: the protocol
+// the window drives them by, what they may ask of the window and the
+// application around them, and what they may ask of the editor page.
+//
+// Main thread only. Free of the GUI library: each panel's controller talks to
+// its controls through a view interface of its own, which a wx panel
+// implements and a test fakes.
+
+#include "InstalledApplications.h"
+
+#include <wx/string.h>
+
+#include <vector>
+
+class ProjectManager;
+
+namespace qvsettings {
+
+// The panels, as the window's toolbar and its host area know them. The
+// form publishing and mailing-list panels each have a log-in view and a
+// logged-in view.
+enum class PanelId {
+    General,
+    NotificationEmail,
+    ConfirmEmail,
+    SavingData,
+    ConfirmOptions,
+    FormPublishing,
+    FormPublishingLoggedIn,
+    MailingLists,
+    MailingListsLoggedIn,
+    Payment,
+};
+
+// The form being edited, as the editor page describes it. Each answer is the
+// page's own text (see MyWebView); the panels parse it.
+class IEditorForm {
+public:
+    virtual ~IEditorForm() = default;
+    virtual wxString getElementsForm(bool withPayments) = 0;
+    virtual wxString getEmailsForm() = 0;
+    virtual wxString getContactListForm() = 0;
+};
+
+// What a panel may ask of the window and the application around it.
+class IPanelHost {
+public:
+    virtual ~IPanelHost() = default;
+    // Whether payments are switched on (the payment panel's answer).
+    virtual bool isPaymentActive() = 0;
+    // Whether any e-mail goes out (the e-mail panels' answer).
+    virtual bool isEmailActive() = 0;
+    // The application's general alert: a message, optionally followed by
+    // "|#|" and a help address.
+    virtual void displayAlert(const wxString& text) = 0;
+    // Switch the window to a panel and select its toolbar item.
+    virtual void showEmailNoticesPanel() = 0;
+    virtual void showAutoresponsePanel() = 0;
+    virtual void showPaymentsPanel() = 0;
+    // The installed editions of the e-mail design application.
+    virtual std::vector<qvdesktop::ApplicationData> getTLVApps() = 0;
+};
+
+// The panel protocol. A panel remembers the manager and host it was loaded
+// with, reads its settings group from the form settings model and shows it;
+// `apply` takes the values from its controls (its own `dataFromInterface`,
+// which hands back a record the caller owns) and gives them to the model;
+// `restore` clears the panel's working flags and loads again.
+class SettingsPanel {
+public:
+    virtual ~SettingsPanel() = default;
+    virtual void loadSettings(ProjectManager* manager, IPanelHost* host) = 0;
+    virtual void apply() = 0;
+    // Clears the panel's own working flags; most panels have none.
+    virtual void reset() {}
+    void restore();
+
+protected:
+    ProjectManager* m_manager = nullptr;
+    IPanelHost* m_host = nullptr;
+};
+
+} // namespace qvsettings
