@@ -27,14 +27,14 @@ protected:
 
 TEST_F(LinkControlsTest, ALinkButtonKeepsItsStyleWhenItsTitleChanges)
 {
-    auto* button = new qvapp::LinkButton(frame, wxID_ANY, "https://forms.example/a");
+    auto* button = new qvwindows::LinkButton(frame, wxID_ANY, "https://forms.example/a");
     const wxSize before = button->GetBestSize();
     button->setTitleWithLink("https://forms.example/a-much-longer-address/of/a/published/form");
     EXPECT_EQ(wxString("https://forms.example/a-much-longer-address/of/a/published/form"),
               button->GetLabel());
     EXPECT_TRUE(button->GetFont().GetUnderlined());
     EXPECT_EQ(13, button->GetFont().GetPointSize());
-    EXPECT_EQ(qvapp::hyperlinkFromString("x").colour, button->GetForegroundColour());
+    EXPECT_EQ(qvwindows::hyperlinkFromString("x").colour, button->GetForegroundColour());
     EXPECT_GT(button->GetBestSize().x, before.x);
     EXPECT_TRUE(button->AcceptsFocus());
 
@@ -49,8 +49,8 @@ TEST_F(LinkControlsTest, ALinkButtonKeepsItsStyleWhenItsTitleChanges)
 
 TEST_F(LinkControlsTest, TheLinkStyleCarriesTheAddress)
 {
-    const qvapp::LinkText link =
-        qvapp::hyperlinkFromString("Dashboard", "https://www.quorvel.com/zentra/");
+    const qvwindows::LinkText link =
+        qvwindows::hyperlinkFromString("Dashboard", "https://www.quorvel.com/zentra/");
     EXPECT_EQ(wxString("Dashboard"), link.text);
     EXPECT_EQ(wxString("https://www.quorvel.com/zentra/"), link.address);
     EXPECT_TRUE(link.font.GetUnderlined());
@@ -59,7 +59,7 @@ TEST_F(LinkControlsTest, TheLinkStyleCarriesTheAddress)
 
 TEST_F(LinkControlsTest, AnEmptyAddressFieldOffersHttpOnFocus)
 {
-    auto* field = new qvapp::TextFieldWithDefault(frame, wxID_ANY);
+    auto* field = new qvwindows::TextFieldWithDefault(frame, wxID_ANY);
     auto focus = [&]() {
         wxFocusEvent event(wxEVT_SET_FOCUS, field->GetId());
         event.SetEventObject(field);

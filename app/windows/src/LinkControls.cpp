@@ -4,7 +4,7 @@
 #include <wx/settings.h>
 #include <wx/toplevel.h>
 
-namespace qvapp {
+namespace qvwindows {
 
 LinkText hyperlinkFromString(const wxString& text, const wxString& address)
 {
@@ -131,4 +131,4 @@ void TextFieldWithDefault::onFocus(wxFocusEvent& event)
     }
 }
 
-} // namespace qvapp
+} // namespace qvwindows

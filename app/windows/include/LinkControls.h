@@ -9,7 +9,7 @@
 #include <wx/font.h>
 #include <wx/textctrl.h>
 
-namespace qvapp {
+namespace qvwindows {
 
 // The link style of a text: a 13-point font, underlined, in the desktop's
 // link colour, and the address the link stands for (empty for none).
@@ -62,4 +62,4 @@ private:
     void onFocus(wxFocusEvent& event);
 };
 
-} // namespace qvapp
+} // namespace qvwindows
