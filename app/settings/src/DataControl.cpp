@@ -10,7 +10,10 @@ void DataControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 
 void DataControl::apply() {}
 
-std::unique_ptr<DataSettings> DataControl::dataFromInterface() { return nullptr; }
+std::unique_ptr<DataSettings> DataControl::dataFromInterface()
+{
+    return nullptr;
+}
 
 void DataControl::verifyCsvName() {}
 

@@ -4,6 +4,9 @@
 
 namespace qvsettings {
 
-wxWindow* createDataPanel(wxWindow* parent, DataControl&) { return new wxPanel(parent); }
+wxWindow* createDataPanel(wxWindow* parent, DataControl&)
+{
+    return new wxPanel(parent);
+}
 
 } // namespace qvsettings

@@ -10,12 +10,21 @@ void EmailControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 
 void EmailControl::apply() {}
 
-std::unique_ptr<EmailSettings> EmailControl::dataFromInterface() { return nullptr; }
+std::unique_ptr<EmailSettings> EmailControl::dataFromInterface()
+{
+    return nullptr;
+}
 
 void EmailControl::setWebView(IEditorForm*) {}
 void EmailControl::updateData() {}
-int EmailControl::verifyEmails() { return 0; }
-bool EmailControl::isEmailActive() { return false; }
+int EmailControl::verifyEmails()
+{
+    return 0;
+}
+bool EmailControl::isEmailActive()
+{
+    return false;
+}
 void EmailControl::openImportFromTlv(bool) {}
 void EmailControl::setEmailTemplate(const wxString&, const wxString&, bool, bool) {}
 void EmailControl::clearTLVTemplates(bool) {}

@@ -10,7 +10,10 @@ void GeneralControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 
 void GeneralControl::apply() {}
 
-std::unique_ptr<GeneralSettings> GeneralControl::dataFromInterface() { return nullptr; }
+std::unique_ptr<GeneralSettings> GeneralControl::dataFromInterface()
+{
+    return nullptr;
+}
 
 void GeneralControl::verifyApplyAfterValue() {}
 

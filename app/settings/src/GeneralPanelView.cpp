@@ -4,6 +4,9 @@
 
 namespace qvsettings {
 
-wxWindow* createGeneralPanel(wxWindow* parent, GeneralControl&) { return new wxPanel(parent); }
+wxWindow* createGeneralPanel(wxWindow* parent, GeneralControl&)
+{
+    return new wxPanel(parent);
+}
 
 } // namespace qvsettings

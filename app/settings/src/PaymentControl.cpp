@@ -10,10 +10,19 @@ void PaymentControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 
 void PaymentControl::apply() {}
 
-std::unique_ptr<PaymentSettings> PaymentControl::dataFromInterface() { return nullptr; }
+std::unique_ptr<PaymentSettings> PaymentControl::dataFromInterface()
+{
+    return nullptr;
+}
 
-int PaymentControl::verifyPayments() { return 0; }
-bool PaymentControl::isPaymentActive() { return false; }
+int PaymentControl::verifyPayments()
+{
+    return 0;
+}
+bool PaymentControl::isPaymentActive()
+{
+    return false;
+}
 void PaymentControl::saveCurrentPaymentOptions() {}
 
 } // namespace qvsettings

@@ -4,6 +4,9 @@
 
 namespace qvsettings {
 
-wxWindow* createPaymentPanel(wxWindow* parent, PaymentControl&) { return new wxPanel(parent); }
+wxWindow* createPaymentPanel(wxWindow* parent, PaymentControl&)
+{
+    return new wxPanel(parent);
+}
 
 } // namespace qvsettings

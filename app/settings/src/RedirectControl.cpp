@@ -10,7 +10,10 @@ void RedirectControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 
 void RedirectControl::apply() {}
 
-std::unique_ptr<RedirectSettings> RedirectControl::dataFromInterface() { return nullptr; }
+std::unique_ptr<RedirectSettings> RedirectControl::dataFromInterface()
+{
+    return nullptr;
+}
 
 void RedirectControl::setWebView(IEditorForm*) {}
 void RedirectControl::updateData() {}

@@ -4,6 +4,9 @@
 
 namespace qvsettings {
 
-wxWindow* createRedirectPanel(wxWindow* parent, RedirectControl&) { return new wxPanel(parent); }
+wxWindow* createRedirectPanel(wxWindow* parent, RedirectControl&)
+{
+    return new wxPanel(parent);
+}
 
 } // namespace qvsettings
