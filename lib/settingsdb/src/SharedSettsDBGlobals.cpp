@@ -1,10 +1,9 @@
 // The settings store's global settings and its keys: the table of global
 // settings with its own cipher, the derived database password and the
 // rewrite of every encrypted column when the password changes.
-#include "SharedSettsDB.h"
-
 #include "CppSQLite3.h"
 #include "Encrypter2.h"
+#include "SharedSettsDB.h"
 #include "SharedSettsDBShared.h"
 
 #include <cctype>
@@ -30,7 +29,6 @@ std::string join(const std::vector<std::string>& items, const char* separator)
     }
     return out;
 }
-
 
 // Reads a number the way a decimal stream extraction does: leading blanks,
 // an optional sign and the digits up to the first other character; 0 when
@@ -61,7 +59,6 @@ int parseInt(const std::string& s)
         return INT_MIN;
     return static_cast<int>(value);
 }
-
 
 } // namespace
 
