@@ -211,4 +211,3 @@ TEST(CppSQLite3Binary, RoundTripsThroughATextColumn)
         EXPECT_EQ(std::vector<unsigned char>(out.getBinary(), out.getBinary() + n), p.bytes);
     }
 }
-

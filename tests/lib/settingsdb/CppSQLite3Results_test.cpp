@@ -329,4 +329,3 @@ TEST_F(MemoryDb, CopyingAStatementMovesIt)
     CppSQLite3Query q = statements[1].execQuery();
     EXPECT_EQ(q.getIntField(0), 11);
 }
-

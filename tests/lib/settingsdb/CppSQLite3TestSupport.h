@@ -22,7 +22,7 @@ inline const std::string kBadRow = "CPPSQLITE_ERROR[1000]: Invalid row index req
 
 // Runs f and checks that it throws CppSQLite3Exception with this code and message.
 inline testing::AssertionResult failsWith(const std::function<void()>& f, int code,
-                                   const std::string& message)
+                                          const std::string& message)
 {
     try {
         f();
