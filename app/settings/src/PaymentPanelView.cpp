@@ -364,7 +364,7 @@ private:
 
         m_gateway = new GatewayChooser(inBox);
         m_gateway->SetName("paymentOptionsCombo");
-        m_gateway->SetMinSize(wxSize(FromDIP(260), -1));
+        m_gateway->SetMinSize(wxSize(FromDIP(300), -1));
         m_useGateway = new wxCheckBox(inBox, wxID_ANY, "Use this payment option");
         m_useGateway->SetName("useSelectedGateWay");
         auto* chooserRow = new wxBoxSizer(wxHORIZONTAL);
