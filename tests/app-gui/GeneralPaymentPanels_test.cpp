@@ -11,8 +11,10 @@
 #include "GuiTestSupport.h"
 #include "PaymentPanelView.h"
 #include "SettingsTestSupport.h"
+#include "Sheet.h"
 
 #include <gtk/gtk.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -98,6 +100,8 @@ protected:
     {
         click(field);
         ASSERT_TRUE(runUntil([&]() { return field->HasFocus(); }));
+        // What the field held goes first.
+        keys({"ctrl+a", "BackSpace"});
         xdotool({"type", "--delay", "30", text});
         ASSERT_TRUE(runUntil([&]() { return field->GetValue() == wxString::FromUTF8(text); }))
             << field->GetValue().utf8_string();
@@ -319,6 +323,77 @@ TEST_F(SettingsPanelsGuiTest, ThePaymentPanelHoldsWhatItShowsForEachGateway)
         control.paymentOptionsComboChange();
         checkHoldsWhatItShows(names[gateway]);
     }
+}
+
+// The confirmation page is edited in a sheet over the window: OK keeps the
+// code typed and applies the whole group, Escape leaves the page as it was.
+TEST_F(SettingsPanelsGuiTest, TheConfirmationPageSheetTakesTheCodeOnOkAndNotOnEscape)
+{
+    PaymentSettings stored = *settings().getPaymentSettings();
+    stored.is_present = true;
+    stored.confirmpayment = "<p>Thanks</p>";
+    settings().setPaymentSettings(&stored);
+    payment.loadSettings(pm.get(), &host);
+    showInFrame([&](wxWindow* parent) { return qvsettings::createPaymentPanel(parent, payment); },
+                "Payment");
+    auto* amount = named<wxTextCtrl>("fixedAmountText");
+    ASSERT_NE(nullptr, amount);
+    typeInto(amount, "9.50");
+
+    auto sheetUp = [&]() -> qvdesktop::Sheet* {
+        for (wxWindow* child : frame->GetChildren())
+            if (auto* sheet = dynamic_cast<qvdesktop::Sheet*>(child); sheet && sheet->isSheetUp())
+                return sheet;
+        return nullptr;
+    };
+    auto open = [&]() -> qvdesktop::Sheet* {
+        click(named<wxButton>("buttonCustomize"));
+        EXPECT_TRUE(runUntil([&]() { return sheetUp() && sheetUp()->IsShownOnScreen(); }));
+        qvdesktop::Sheet* sheet = sheetUp();
+        if (sheet) {
+            sheet->Raise();
+            settle();
+        }
+        return sheet;
+    };
+
+    qvdesktop::Sheet* sheet = open();
+    ASSERT_NE(nullptr, sheet);
+    EXPECT_FALSE(frame->IsEnabled());
+    auto* code = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("customBody", sheet));
+    ASSERT_NE(nullptr, code);
+    EXPECT_EQ("<p>Thanks</p>", code->GetValue());
+    click(code);
+    keys({"ctrl+a", "BackSpace"});
+    xdotool({"type", "--delay", "30", "<p>Paid</p>"});
+    ASSERT_TRUE(runUntil([&]() { return code->GetValue() == "<p>Paid</p>"; }))
+        << code->GetValue().utf8_string();
+    if (const char* shots = std::getenv("QUORVEL_SCREENSHOT_DIR")) {
+        std::string out;
+        EXPECT_EQ(0, qvtest::runProgram("import",
+                                        {"-window", "root",
+                                         std::string(shots) + "/payment-confirmation-sheet.png"},
+                                        "", out));
+    }
+    click(dynamic_cast<wxButton*>(sheet->FindWindow(wxID_OK)));
+    ASSERT_TRUE(runUntil([&]() { return qvdesktop::Sheet::sheetsUpOn(frame) == 0; }));
+    EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_EQ("<p>Paid</p>", settings().getPaymentSettings()->confirmpayment);
+    // The whole group went with it.
+    EXPECT_EQ("9.50", settings().getPaymentSettings()->fixedprice);
+
+    sheet = open();
+    ASSERT_NE(nullptr, sheet);
+    code = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("customBody", sheet));
+    ASSERT_NE(nullptr, code);
+    EXPECT_EQ("<p>Paid</p>", code->GetValue());
+    click(code);
+    xdotool({"type", "--delay", "30", "lost"});
+    ASSERT_TRUE(runUntil([&]() { return code->GetValue().Contains("lost"); }));
+    keys({"Escape"});
+    ASSERT_TRUE(runUntil([&]() { return qvdesktop::Sheet::sheetsUpOn(frame) == 0; }));
+    EXPECT_EQ("<p>Paid</p>", settings().getPaymentSettings()->confirmpayment);
+    EXPECT_EQ("<p>Paid</p>", payment.customizeBody());
 }
 
 } // namespace
