@@ -28,6 +28,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -60,7 +61,8 @@ protected:
         settle();
     }
 
-    template <typename T> T* find(const char* name)
+    template <typename T>
+    T* find(const char* name)
     {
         wxWindow* window = wxWindow::FindWindowByName(name, panel);
         EXPECT_NE(window, nullptr) << name;
@@ -131,12 +133,16 @@ protected:
             const wxLongLong until = wxGetLocalTimeMillis() + 300;
             runUntil([&]() { return wxGetLocalTimeMillis() >= until; });
             std::string out;
-            EXPECT_EQ(0, qvtest::runProgram(
-                             "import", {"-window", "root", std::string(shots) + "/" + name + ".png"},
-                             "", out));
+            EXPECT_EQ(
+                0, qvtest::runProgram("import",
+                                      {"-window", "root", std::string(shots) + "/" + name + ".png"},
+                                      "", out));
         }
     }
 
+    // Declared before the frame's use, so they outlive the panels.
+    qvsettings::DataControl dataControl;
+    qvsettings::RedirectControl redirectControl;
     wxFrame* frame = nullptr;
     wxWindow* panel = nullptr;
 };
@@ -150,10 +156,11 @@ TEST_F(PanelsGuiTest, SavingDataTypedAndTickedIsWhatApplyStores)
     initial.save_file.is_present = false;
     initial.save_database.is_present = false;
     settings().setDataSettings(&initial);
-    qvsettings::DataControl control;
+    qvsettings::DataControl& control = dataControl;
     show([&](wxWindow* parent) { return qvsettings::createDataPanel(parent, control); },
          "Saving Data");
     control.loadSettings(pm.get(), &host);
+    frame->Fit(); // the window fits itself to the loaded panel
     settle();
 
     auto* saveTextFile = find<wxCheckBox>("saveTextFile");
@@ -228,10 +235,11 @@ TEST_F(PanelsGuiTest, TheDashboardLinkOpensTheFormsDashboard)
             opened.push_back(target);
             return true;
         });
-    qvsettings::DataControl control;
+    qvsettings::DataControl& control = dataControl;
     show([&](wxWindow* parent) { return qvsettings::createDataPanel(parent, control); },
          "Saving Data");
     control.loadSettings(pm.get(), &host);
+    frame->Fit(); // the window fits itself to the loaded panel
     wxWindow* dashboard = find<wxWindow>("openZentraDashboard");
     ASSERT_NE(dashboard, nullptr);
     click(dashboard);
@@ -252,11 +260,12 @@ TEST_F(PanelsGuiTest, ConfirmOptionsChosenTypedAndInsertedIsWhatApplyStores)
     initial.inline_message = "<p>Thanks!</p>";
     settings().setRedirectSettings(&initial);
     page.elements = "[name,email,phone]";
-    qvsettings::RedirectControl control;
+    qvsettings::RedirectControl& control = redirectControl;
     control.setWebView(&page);
     show([&](wxWindow* parent) { return qvsettings::createRedirectPanel(parent, control); },
          "Confirm Options");
     control.loadSettings(pm.get(), &host);
+    frame->Fit(); // the window fits itself to the loaded panel
     control.updateData();
     settle();
 
@@ -321,6 +330,44 @@ TEST_F(PanelsGuiTest, ConfirmOptionsChosenTypedAndInsertedIsWhatApplyStores)
     EXPECT_EQ(stored.inline_message, settings().getDefaultCustomizeValue(DM_INLINE_MESSAGE));
     EXPECT_EQ(stored.gotopage, "https://shop.example.com/thanks");
     EXPECT_EQ(stored.confirmpage, "<p>Thanks [email]!</p>");
+}
+
+TEST_F(PanelsGuiTest, APanelOutlivingItsControllerNoLongerReportsToIt)
+{
+    DataSettings initial;
+    initial.save_file.is_present = true;
+    settings().setDataSettings(&initial);
+    auto data = std::make_unique<qvsettings::DataControl>();
+    auto redirect = std::make_unique<qvsettings::RedirectControl>();
+    frame = new wxFrame(nullptr, wxID_ANY, "Panels", wxPoint(20, 20));
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    panel = frame;
+    sizer->Add(qvsettings::createDataPanel(frame, *data));
+    sizer->Add(qvsettings::createRedirectPanel(frame, *redirect));
+    frame->SetSizerAndFit(sizer);
+    frame->Show();
+    ASSERT_TRUE(runUntil([&]() { return frame->IsShownOnScreen(); }));
+    data->loadSettings(pm.get(), &host);
+    redirect->loadSettings(pm.get(), &host);
+    data.reset();
+    redirect.reset();
+
+    // The boxes and buttons still work as controls; nothing is told.
+    auto* box = find<wxCheckBox>("saveDatabase");
+    ASSERT_NE(box, nullptr);
+    const bool before = box->GetValue();
+    click(box, 8);
+    ASSERT_TRUE(runUntil([&]() { return box->GetValue() != before; }));
+    click(find<wxRadioButton>("radioRedirectPage"), 8);
+    click(find<wxButton>("buttonRestoreDefaultValue"));
+    // Leaving an emptied name no longer fills it in.
+    auto* filename = find<wxTextCtrl>("saveFilename");
+    retype(filename, "x");
+    key("BackSpace");
+    key("Tab");
+    ASSERT_TRUE(runUntil([&]() { return !filename->HasFocus(); }));
+    EXPECT_EQ(filename->GetValue(), "");
+    EXPECT_EQ(gui.count("disabledDatabase"), 0u);
 }
 
 } // namespace

@@ -34,6 +34,10 @@ class DataControl;
 class IDataPanelView {
 public:
     virtual ~IDataPanelView() = default;
+    // The controller is going away: the controls stop reporting to it.
+    virtual void detach() {}
+    // The line telling where the text file goes.
+    virtual void setSavingInfo(const wxString& text) = 0;
     virtual void setValues(const DataPanelValues& values) = 0;
     virtual DataPanelValues values() const = 0;
     virtual void setFilename(const wxString& name) = 0;
@@ -47,6 +51,11 @@ public:
 
 class DataControl : public SettingsPanel {
 public:
+    DataControl() = default;
+    ~DataControl() override;
+    DataControl(const DataControl&) = delete;
+    DataControl& operator=(const DataControl&) = delete;
+
     // The view is not owned; null detaches it (the panel then shows nothing
     // and `dataFromInterface` answers the defaults of an empty panel).
     void setView(IDataPanelView* view);

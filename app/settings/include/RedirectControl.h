@@ -24,6 +24,8 @@ class RedirectControl;
 class IRedirectPanelView {
 public:
     virtual ~IRedirectPanelView() = default;
+    // The controller is going away: the controls stop reporting to it.
+    virtual void detach() {}
     virtual void setOption(std::int32_t type) = 0;
     virtual std::int32_t option() const = 0;
     virtual void setText(RedirectText which, const wxString& text) = 0;
@@ -48,6 +50,11 @@ public:
 
 class RedirectControl : public SettingsPanel {
 public:
+    RedirectControl() = default;
+    ~RedirectControl() override;
+    RedirectControl(const RedirectControl&) = delete;
+    RedirectControl& operator=(const RedirectControl&) = delete;
+
     // The view is not owned; null detaches it.
     void setView(IRedirectPanelView* view);
 

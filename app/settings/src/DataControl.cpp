@@ -1,6 +1,7 @@
 #include "DataControl.h"
 
 #include "Desktop.h"
+#include "ProductNames.h"
 #include "ProjectManager.h"
 #include "QVWebAddresses.h"
 
@@ -18,6 +19,12 @@ bool endsWithCsv(const wxString& name)
 }
 
 } // namespace
+
+DataControl::~DataControl()
+{
+    if (m_view)
+        m_view->detach();
+}
 
 void DataControl::setView(IDataPanelView* view)
 {
@@ -83,6 +90,10 @@ void DataControl::loadSettings(ProjectManager* manager, IPanelHost* host)
     const DataSettings* data = m_manager->formSettingsAdapter()->getDataSettings();
     if (!data)
         return;
+
+    wxString info = m_manager->getLocalizedString(LS_CSV_SAVING_INFO);
+    info.Replace("{0}", wxGetTranslation(QVProduct::Name));
+    m_view->setSavingInfo(info);
 
     DataPanelValues values;
     values.saveTextFile = data->save_file.is_present;

@@ -1,7 +1,6 @@
 #include "DataPanelView.h"
 
 #include "LinkControls.h"
-#include "ProductNames.h"
 
 #include <wx/checkbox.h>
 #include <wx/intl.h>
@@ -17,13 +16,24 @@ namespace {
 const int kGap = 8;
 const int kIndent = 24;
 
-// The panel and its controls. The controller is the window's, which keeps it
-// for as long as the panel lives; the panel lets go of it when destroyed.
+// The panel and its controls. Either the panel or its controller may go
+// first (a destroyed window lingers until the next idle time): each lets go
+// of the other.
 class DataPanel : public wxPanel, public IDataPanelView {
 public:
     DataPanel(wxWindow* parent, DataControl& control);
-    ~DataPanel() override { m_control.setView(nullptr); }
+    ~DataPanel() override
+    {
+        if (m_control)
+            m_control->setView(nullptr);
+    }
+    void detach() override { m_control = nullptr; }
 
+    void setSavingInfo(const wxString& text) override
+    {
+        m_info->SetLabel(text);
+        Layout();
+    }
     void setValues(const DataPanelValues& values) override;
     DataPanelValues values() const override;
     void setFilename(const wxString& name) override { m_filename->ChangeValue(name); }
@@ -35,7 +45,15 @@ private:
     wxTextCtrl* field(const char* name, long style = 0);
     bool editingField() const;
 
-    DataControl& m_control;
+    // Tells the controller, while there is one.
+    void tell(void (DataControl::*action)())
+    {
+        if (m_control)
+            (m_control->*action)();
+    }
+
+    DataControl* m_control;
+    wxStaticText* m_info = nullptr;
     wxCheckBox* m_saveTextFile = nullptr;
     wxTextCtrl* m_filename = nullptr;
     wxCheckBox* m_saveDatabase = nullptr;
@@ -54,14 +72,14 @@ wxTextCtrl* DataPanel::field(const char* name, long style)
     // Leaving any field ends its editing, as the controller expects.
     text->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
-        m_control.controlTextDidEndEditing();
+        tell(&DataControl::controlTextDidEndEditing);
     });
     return text;
 }
 
 DataPanel::DataPanel(wxWindow* parent, DataControl& control)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "dataPanel"),
-      m_control(control)
+      m_control(&control)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
@@ -77,12 +95,11 @@ DataPanel::DataPanel(wxWindow* parent, DataControl& control)
     m_filename->SetMinSize(wxSize(260, -1));
     fileRow->Add(m_filename, 1, wxALIGN_CENTER_VERTICAL);
     top->Add(fileRow, 0, wxEXPAND | wxLEFT | wxRIGHT, kIndent);
-    wxString info = wxGetTranslation("{0} can save the form data to a CSV file on your server.");
-    info.Replace("{0}", wxGetTranslation(QVProduct::Name));
-    auto* infoText = new wxStaticText(this, wxID_ANY, info);
-    infoText->SetFont(infoText->GetFont().Smaller());
+    m_info = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                              "savingInfo");
+    m_info->SetFont(m_info->GetFont().Smaller());
     top->AddSpacer(kGap / 2);
-    top->Add(infoText, 0, wxLEFT | wxRIGHT, kIndent);
+    top->Add(m_info, 0, wxLEFT | wxRIGHT, kIndent);
     top->AddSpacer(kGap * 2);
 
     // The database.
@@ -130,11 +147,15 @@ DataPanel::DataPanel(wxWindow* parent, DataControl& control)
     top->Add(links, 0, wxEXPAND | wxALL, kGap);
     SetSizer(top);
 
-    m_saveTextFile->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_control.enableSaveFile(); });
-    m_saveDatabase->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_control.enableDatabase(); });
-    m_filename->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { m_control.filenameEntered(); });
-    dashboard->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_control.launchZentraDashboard(); });
-    help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_control.showdDataHelp(); });
+    m_saveTextFile->Bind(wxEVT_CHECKBOX,
+                         [this](wxCommandEvent&) { tell(&DataControl::enableSaveFile); });
+    m_saveDatabase->Bind(wxEVT_CHECKBOX,
+                         [this](wxCommandEvent&) { tell(&DataControl::enableDatabase); });
+    m_filename->Bind(wxEVT_TEXT_ENTER,
+                     [this](wxCommandEvent&) { tell(&DataControl::filenameEntered); });
+    dashboard->Bind(wxEVT_BUTTON,
+                    [this](wxCommandEvent&) { tell(&DataControl::launchZentraDashboard); });
+    help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { tell(&DataControl::showdDataHelp); });
 }
 
 void DataPanel::setValues(const DataPanelValues& values)
@@ -182,7 +203,7 @@ void DataPanel::endEditing()
     // The keyboard stays where it is; what ends is the editing, which is what
     // the controller hears about when a field is left.
     if (editingField())
-        m_control.controlTextDidEndEditing();
+        tell(&DataControl::controlTextDidEndEditing);
 }
 
 } // namespace

@@ -24,6 +24,12 @@ wxString orFallback(const wxString& text, const wxString& fallback)
 
 } // namespace
 
+RedirectControl::~RedirectControl()
+{
+    if (m_view)
+        m_view->detach();
+}
+
 void RedirectControl::setView(IRedirectPanelView* view)
 {
     m_view = view;

@@ -19,12 +19,18 @@ namespace {
 const int kGap = 8;
 const int kIndent = 24;
 
-// The panel and its controls. The controller is the window's, which keeps it
-// for as long as the panel lives; the panel lets go of it when destroyed.
+// The panel and its controls. Either the panel or its controller may go
+// first (a destroyed window lingers until the next idle time): each lets go
+// of the other.
 class RedirectPanel : public wxPanel, public IRedirectPanelView {
 public:
     RedirectPanel(wxWindow* parent, RedirectControl& control);
-    ~RedirectPanel() override { m_control.setView(nullptr); }
+    ~RedirectPanel() override
+    {
+        if (m_control)
+            m_control->setView(nullptr);
+    }
+    void detach() override { m_control = nullptr; }
 
     void setOption(std::int32_t type) override;
     std::int32_t option() const override;
@@ -43,7 +49,14 @@ private:
     wxTextCtrl* control(RedirectText which) const;
     void tracksFocus(wxWindow* window, RedirectText which);
 
-    RedirectControl& m_control;
+    // Tells the controller, while there is one.
+    void tell(void (RedirectControl::*action)())
+    {
+        if (m_control)
+            (m_control->*action)();
+    }
+
+    RedirectControl* m_control;
     wxRadioButton* m_radioConfirmMessage = nullptr;
     wxRadioButton* m_radioRedirectPage = nullptr;
     wxRadioButton* m_radioCustomPage = nullptr;
@@ -70,7 +83,7 @@ void RedirectPanel::tracksFocus(wxWindow* window, RedirectText which)
 
 RedirectPanel::RedirectPanel(wxWindow* parent, RedirectControl& control)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "redirectPanel"),
-      m_control(control)
+      m_control(&control)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
@@ -128,14 +141,18 @@ RedirectPanel::RedirectPanel(wxWindow* parent, RedirectControl& control)
              m_radioConfirmMessage, m_radioRedirectPage, m_radioCustomPage, m_restore})
         tracksFocus(other, RedirectText::None);
 
-    m_radioConfirmMessage->Bind(wxEVT_RADIOBUTTON,
-                                [this](wxCommandEvent&) { m_control.enableConfirmMessage(); });
-    m_radioRedirectPage->Bind(wxEVT_RADIOBUTTON,
-                              [this](wxCommandEvent&) { m_control.enableRedirectPage(); });
-    m_radioCustomPage->Bind(wxEVT_RADIOBUTTON,
-                            [this](wxCommandEvent&) { m_control.enableCustomConfirmPage(); });
-    m_insert->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_control.insertFieldsFromCombo(); });
-    m_restore->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_control.restoreDefaultValue(); });
+    m_radioConfirmMessage->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        tell(&RedirectControl::enableConfirmMessage);
+    });
+    m_radioRedirectPage->Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { tell(&RedirectControl::enableRedirectPage); });
+    m_radioCustomPage->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        tell(&RedirectControl::enableCustomConfirmPage);
+    });
+    m_insert->Bind(wxEVT_BUTTON,
+                   [this](wxCommandEvent&) { tell(&RedirectControl::insertFieldsFromCombo); });
+    m_restore->Bind(wxEVT_BUTTON,
+                    [this](wxCommandEvent&) { tell(&RedirectControl::restoreDefaultValue); });
 }
 
 wxTextCtrl* RedirectPanel::control(RedirectText which) const

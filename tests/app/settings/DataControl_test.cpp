@@ -22,6 +22,7 @@ using qvsettings::DataPanelValues;
 // the field does in the real panel.
 class FakeDataView : public qvsettings::IDataPanelView {
 public:
+    void setSavingInfo(const wxString& text) override { info = text; }
     void setValues(const DataPanelValues& values) override { shown = values; }
     DataPanelValues values() const override { return shown; }
     void setFilename(const wxString& name) override { shown.filename = name; }
@@ -36,7 +37,11 @@ public:
         }
     }
 
+    void detach() override { detached = true; }
+
     DataPanelValues shown;
+    wxString info;
+    bool detached = false;
     bool filenameEnabled = true;
     bool databaseEnabled = true;
     bool editing = false;
@@ -115,6 +120,7 @@ TEST_F(DataControlTest, LoadShowsEveryStoredFieldAndApplyStoresWhatTheControlsHo
     EXPECT_EQ(view.shown.password, wxString::FromUTF8("s3cr\xC3\xA9t \"pw\""));
     EXPECT_EQ(view.shown.databaseName, "shop");
     EXPECT_EQ(view.shown.tableName, "orders");
+    EXPECT_EQ(view.info, "Quorvel Skiv can save the form data to a CSV file on your server.");
 
     // Every field changed by the user reaches the model.
     view.shown.saveTextFile = false;
@@ -278,7 +284,8 @@ TEST_F(DataControlTest, EachBoxEnablesItsFieldsAndOnlySwitchingTheDatabaseOffTel
         bool file;
         bool database;
     };
-    for (const Case c : {Case{true, false}, Case{false, true}, Case{false, false}, Case{true, true}}) {
+    for (const Case c :
+         {Case{true, false}, Case{false, true}, Case{false, false}, Case{true, true}}) {
         DataSettings data = everyField();
         data.save_file.is_present = c.file;
         data.save_database.is_present = c.database;
@@ -331,12 +338,11 @@ TEST_P(DataPort, IsTheNumberOfTheLeadingDigits)
     EXPECT_EQ(stored().save_database.port, GetParam().port) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, DataPort,
-                         ::testing::Values(PortCase{"3306", 3306}, PortCase{"3310abc", 3310},
-                                           PortCase{"abc", 0}, PortCase{"", 0},
-                                           PortCase{" 42", 42}, PortCase{"-5", 0},
-                                           PortCase{"99999999999999",
-                                                    std::numeric_limits<std::int32_t>::max()}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DataPort,
+    ::testing::Values(PortCase{"3306", 3306}, PortCase{"3310abc", 3310}, PortCase{"abc", 0},
+                      PortCase{"", 0}, PortCase{" 42", 42}, PortCase{"-5", 0},
+                      PortCase{"99999999999999", std::numeric_limits<std::int32_t>::max()}));
 
 // ---------------------------------------------------------------------------
 // Links
@@ -344,8 +350,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, DataPort,
 TEST_F(DataControlTest, TheLinksOpenTheDashboardAndTheHelpArticle)
 {
     std::vector<std::string> opened;
-    qvdesktop::Opener previous = qvdesktop::setOpener(
-        [&](const std::string& target, const std::string& application) {
+    qvdesktop::Opener previous =
+        qvdesktop::setOpener([&](const std::string& target, const std::string& application) {
             EXPECT_EQ(application, "");
             opened.push_back(target);
             return true;
@@ -367,6 +373,17 @@ TEST_F(DataControlTest, WithoutAViewThePanelChangesNothing)
     control.enableDatabase();
     EXPECT_EQ(stored().save_database.tablename, "orders");
     EXPECT_EQ(gui.count("disabledDatabase"), 0u);
+}
+
+TEST_F(DataControlTest, AControllerGoingAwayDetachesItsView)
+{
+    FakeDataView other;
+    {
+        DataControl gone;
+        gone.setView(&other);
+    }
+    EXPECT_TRUE(other.detached);
+    EXPECT_FALSE(view.detached);
 }
 
 } // namespace

@@ -16,6 +16,7 @@ using qvsettings::RedirectText;
 
 class DataView : public qvsettings::IDataPanelView {
 public:
+    void setSavingInfo(const wxString& text) override { info = text; }
     void setValues(const DataPanelValues& values) override { shown = values; }
     DataPanelValues values() const override { return shown; }
     void setFilename(const wxString& name) override { shown.filename = name; }
@@ -23,6 +24,7 @@ public:
     void setDatabaseFieldsEnabled(bool) override {}
     void endEditing() override {}
     DataPanelValues shown;
+    wxString info;
 };
 
 class RedirectView : public qvsettings::IRedirectPanelView {

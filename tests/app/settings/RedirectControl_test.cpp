@@ -36,7 +36,10 @@ public:
         return it == texts.end() ? wxString() : it->second.text;
     }
     void setGotoPageEnabled(bool enabled) override { gotoPageEnabled = enabled; }
-    void setTextEditable(RedirectText which, bool editable) override { editables[which] = editable; }
+    void setTextEditable(RedirectText which, bool editable) override
+    {
+        editables[which] = editable;
+    }
     void setFieldsEnabled(bool enabled) override { fieldsEnabled = enabled; }
     void setFieldNames(const std::vector<wxString>& names) override
     {
@@ -52,6 +55,7 @@ public:
         t.from = t.to = t.from + inserted.length();
     }
     void endEditing() override { focused = RedirectText::None; }
+    void detach() override { detached = true; }
 
     // The user puts the cursor (or a selection) into a text.
     void typingIn(RedirectText which, size_t from, size_t to)
@@ -69,6 +73,7 @@ public:
     std::vector<wxString> fieldNames;
     wxString chosenName;
     RedirectText focused = RedirectText::None;
+    bool detached = false;
 };
 
 class RedirectControlTest : public settingstest::SettingsPanelTest {
@@ -120,8 +125,8 @@ TEST_F(RedirectControlTest, LoadingShowsTheStoredOptionAndItsLookButLeavesThePop
         std::int32_t shown;
         const char* look;
     };
-    for (const Case c : {Case{0, 0, "G--"}, Case{1, 1, "--C"}, Case{2, 2, "-M-"},
-                         Case{7, 2, "-M-"}, Case{-1, 2, "-M-"}}) {
+    for (const Case c : {Case{0, 0, "G--"}, Case{1, 1, "--C"}, Case{2, 2, "-M-"}, Case{7, 2, "-M-"},
+                         Case{-1, 2, "-M-"}}) {
         store(allTexts(c.stored));
         for (const bool popUp : {true, false}) {
             view.fieldsEnabled = popUp;
@@ -237,18 +242,18 @@ TEST_F(RedirectControlTest, RestoreDefaultPutsBackTheDefaultOfTheChosenOptionOnl
         RedirectText restored;
         EDefaultMessages message;
     };
-    for (const Case c : {Case{&RedirectControl::enableConfirmMessage, RedirectText::ConfirmMessage,
-                              DM_INLINE_MESSAGE},
-                         Case{&RedirectControl::enableRedirectPage, RedirectText::GotoPage,
-                              DM_REDIRECT_ADDRESS},
-                         Case{&RedirectControl::enableCustomConfirmPage, RedirectText::CustomHtml,
-                              DM_CONFIRMATION_PAGE}}) {
+    for (const Case c :
+         {Case{&RedirectControl::enableConfirmMessage, RedirectText::ConfirmMessage,
+               DM_INLINE_MESSAGE},
+          Case{&RedirectControl::enableRedirectPage, RedirectText::GotoPage, DM_REDIRECT_ADDRESS},
+          Case{&RedirectControl::enableCustomConfirmPage, RedirectText::CustomHtml,
+               DM_CONFIRMATION_PAGE}}) {
         store(allTexts(2));
         load();
         (control.*c.action)();
         control.restoreDefaultValue();
-        for (const RedirectText which : {RedirectText::ConfirmMessage, RedirectText::GotoPage,
-                                         RedirectText::CustomHtml}) {
+        for (const RedirectText which :
+             {RedirectText::ConfirmMessage, RedirectText::GotoPage, RedirectText::CustomHtml}) {
             if (which == c.restored)
                 EXPECT_EQ(view.text(which), settings().getDefaultCustomizeValue(c.message));
             else
@@ -356,6 +361,17 @@ TEST_F(RedirectControlTest, WithoutAViewThePanelChangesNothing)
     control.insertFieldsFromCombo();
     EXPECT_EQ(stored().confirmpage, allTexts(1).confirmpage);
     EXPECT_EQ(stored().type, 1);
+}
+
+TEST_F(RedirectControlTest, AControllerGoingAwayDetachesItsView)
+{
+    FakeRedirectView other;
+    {
+        RedirectControl gone;
+        gone.setView(&other);
+    }
+    EXPECT_TRUE(other.detached);
+    EXPECT_FALSE(view.detached);
 }
 
 } // namespace
