@@ -34,6 +34,9 @@ enum EONDReplyId : int {
     OND_REPLY_MAKE_DIR = 820100
 };
 
+// The most items one manifest request announces.
+enum : int { OND_MANIFEST_MAX_ITEMS = 15 };
+
 // Why a transaction is closed.
 enum EReasonCode : int {
     RC_DONE = 1,         // every file done (the sync's options bit 0x1 set)

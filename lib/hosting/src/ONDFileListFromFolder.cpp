@@ -82,10 +82,12 @@ void ONDFileListFromFolder::Walk(const wxFileName& folder, const wxString& relat
     if (!m_visited.insert(real).second)
         return;
 
-    wxLogNull quiet; // a folder that cannot be read adds nothing, silently
-    wxDir dir(path);
-    if (!dir.IsOpened())
-        return;
+    wxDir dir;
+    {
+        wxLogNull quiet; // a folder that cannot be read adds nothing, silently
+        if (!dir.Open(path))
+            return;
+    }
     wxString name;
     for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS); more;
          more = dir.GetNext(&name)) {

@@ -253,12 +253,16 @@ TEST(FileListLock, TwoThreadsAddAndReadUnderTheListsOwnRecursiveLock)
                 changedUnderLock = true;
         }
     };
+    // Thousands of debug lines of other threads would only fill the output.
+    const wxLogLevel level = wxLog::GetLogLevel();
+    wxLog::SetLogLevel(wxLOG_Info);
     std::thread a(adder);
     std::thread b(adder);
     std::thread c(reader);
     a.join();
     b.join();
     c.join();
+    wxLog::SetLogLevel(level);
     EXPECT_EQ(3, started.load());
     EXPECT_FALSE(changedUnderLock.load());
     EXPECT_EQ(static_cast<size_t>(2 * kPerThread + 200), list.GetCount());

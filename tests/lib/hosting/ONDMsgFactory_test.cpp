@@ -242,7 +242,7 @@ std::vector<std::pair<int, int>> batches(ONDMsgFactory& factory, ONDFileList& li
 {
     std::vector<std::pair<int, int>> out;
     for (int guard = 0; guard < 10; ++guard) {
-        const std::string text = factory.MakeManifestMsg(&list, 15, 1, 0);
+        const std::string text = factory.MakeManifestMsg(&list, OND_MANIFEST_MAX_ITEMS, 1, 0);
         Json::Value message;
         std::istringstream in(text);
         in >> message;
