@@ -1,0 +1,33 @@
+#pragma once
+// Upload fill: every file and folder under the sync request's source
+// folder, walked depth first; hidden entries (names beginning with ".") are
+// left out. Threading as ONDFileList: the fill holds the list's lock.
+
+#include "ONDFileList.h"
+
+#include <set>
+#include <string>
+
+class ONDFileListFromFolder : public ONDFileList {
+public:
+    using ONDFileList::ONDFileList;
+    ~ONDFileListFromFolder() override;
+
+    void FillList(const wxString& text, const wxString& base) override;
+
+protected:
+    // Walks the source folder joined with sub (a "/"-separated folder below
+    // it) and rel (a "/"-separated folder below that), adding a folder before
+    // its content. The relative folder of an item is its folder below the
+    // source folder.
+    void HandleFolder(const wxString& sub, const wxString& rel);
+    // The archive extension the walk marks files with.
+    wxString ArchiveFilter() const;
+    void MarkArchive(FileItem* item, const wxString& filter) const;
+
+private:
+    void Walk(const wxFileName& folder, const wxString& relative, const wxString& filter);
+    // Real paths of the folders walked so far, so that a link back up the
+    // tree ends the walk instead of looping.
+    std::set<std::string> m_visited;
+};

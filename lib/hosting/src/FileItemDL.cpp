@@ -1,0 +1,8 @@
+#include "FileItemDL.h"
+
+FileItemDL::~FileItemDL() = default;
+
+int64_t FileItemDL::GetSize() const
+{
+    return size;
+}

@@ -1,0 +1,5 @@
+#include "ONDFileListForBuffer.h"
+
+ONDFileListForBuffer::~ONDFileListForBuffer() = default;
+
+void ONDFileListForBuffer::FillList(const wxString&, const wxString&) {}

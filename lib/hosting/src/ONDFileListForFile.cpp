@@ -1,0 +1,5 @@
+#include "ONDFileListForFile.h"
+
+ONDFileListForFile::~ONDFileListForFile() = default;
+
+void ONDFileListForFile::FillList(const wxString&, const wxString&) {}

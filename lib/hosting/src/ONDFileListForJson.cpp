@@ -1,0 +1,5 @@
+#include "ONDFileListForJson.h"
+
+ONDFileListForJson::~ONDFileListForJson() = default;
+
+void ONDFileListForJson::FillList(const wxString&, const wxString&) {}

@@ -1,0 +1,3 @@
+#include "ONDJsonMsg.h"
+
+ONDJsonMsg::ONDJsonMsg(int, int, ONDMsgFactory* owner) : factory(owner) {}
