@@ -5,9 +5,9 @@
 #include "FtpWorkerEngine.h"
 #include "HostingStandIn.h"
 #include "PostParameters.h"
-#include "ftpWorkerCmdBase.h"
 #include "TraceSystem.h"
 #include "TransferPeers.h"
+#include "ftpWorkerCmdBase.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -42,10 +42,11 @@ protected:
     JobWatch::Outcome post(const std::string& path, const std::string& message,
                            const std::string& password)
     {
-        const wxString url =
-            "https://" + ftpWorkerCmdBase::UrlEncodeCredential(HostingStandIn::kUser) + ":" +
-            ftpWorkerCmdBase::UrlEncodeCredential(wxString::FromUTF8(password)) + "@127.0.0.1:" +
-            wxString::Format("%d", standIn.port()) + "/api/zentra/" + wxString::FromUTF8(path);
+        const wxString url = "https://" +
+                             ftpWorkerCmdBase::UrlEncodeCredential(HostingStandIn::kUser) + ":" +
+                             ftpWorkerCmdBase::UrlEncodeCredential(wxString::FromUTF8(password)) +
+                             "@127.0.0.1:" + wxString::Format("%d", standIn.port()) +
+                             "/api/zentra/" + wxString::FromUTF8(path);
         auto* job = new ftpWorkerMsg(engine->nextJobNumber++, nullptr, FtpOptPassive);
         job->task = TaskPost;
         job->protocol = ProtocolHttps;
