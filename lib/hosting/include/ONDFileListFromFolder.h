@@ -24,6 +24,8 @@ protected:
     // The archive extension the walk marks files with.
     wxString ArchiveFilter() const;
     void MarkArchive(FileItem* item, const wxString& filter) const;
+    // Forgets the folders walked so far; a fill starts with it.
+    void ResetWalk() { m_visited.clear(); }
 
 private:
     void Walk(const wxFileName& folder, const wxString& relative, const wxString& filter);
