@@ -281,10 +281,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         expected = ACTIONS[request_id]
         action = self.path.split("?")[0].rstrip("/")
-        prefixes = [API_PREFIX] if request_id in (100, 100000, 500000) else []
-        if request_id not in (100, 100000, 500000):
-            prefixes.append(ACCOUNT_PREFIX + "%s/" % message.get("zentra_account"))
-        if not any(action == p + expected for p in prefixes) and not (
+        if request_id in (100, 100000, 500000):
+            pattern = re.escape(API_PREFIX + expected)
+        elif "zentra_account" in message:
+            pattern = re.escape(ACCOUNT_PREFIX + "%s/" % message["zentra_account"] + expected)
+        else:
+            # A request without an account (the close) goes to the API
+            # address of the account whose transaction it closes.
+            pattern = re.escape(ACCOUNT_PREFIX) + r"\d+/" + re.escape(expected)
+        if not re.fullmatch(pattern, action) and not (
                 request_id == 100000 and action.endswith("/" + expected)):
             entry["answer"] = "wrong action path"
             self._send(200, json.dumps(self._error_reply(404, "No action at " + action,
