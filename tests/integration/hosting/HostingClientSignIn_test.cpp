@@ -92,10 +92,9 @@ TEST_P(SignInFailures, EndInTheirReport)
     standIn.configure(failure.config);
     const std::string password =
         std::string(failure.name).rfind("bad", 0) == 0 ? "not-the-password" : "";
-    client->Connect(wxString::FromUTF8(standIn.serviceUrl()),
-                    wxString::FromUTF8(HostingStandIn::kUser),
-                    wxString::FromUTF8(password.empty() ? HostingStandIn::kPassword : password),
-                    "basic", 0);
+    client->Connect(
+        wxString::FromUTF8(standIn.serviceUrl()), wxString::FromUTF8(HostingStandIn::kUser),
+        wxString::FromUTF8(password.empty() ? HostingStandIn::kPassword : password), "basic", 0);
     ASSERT_TRUE(waitReport(failure.callback, failure.kind)) << dump();
     const auto found = reports(failure.callback, failure.kind);
     EXPECT_NE(std::string::npos, found[0].text.find(failure.text)) << dump();
@@ -105,18 +104,21 @@ TEST_P(SignInFailures, EndInTheirReport)
 
 INSTANTIATE_TEST_SUITE_P(
     HostingClient, SignInFailures,
-    testing::Values(
-        SignInFailure{"badCredentialsAsError", "{}", 'c', 4, "401 - Invalid user name or password."},
-        SignInFailure{"badCredentialsAsHtml", "{\"bad_credentials\":\"html\"}", 'f', 5,
-                      "Server could not continue dialog, it sends: \n<!DOCTYPE html>"},
-        SignInFailure{"htmlPage", "{\"html\":{\"100000\":200}}", 'f', 5,
-                      "<html><head><title>Error</title>"},
-        SignInFailure{"htmlErrorStatus", "{\"html\":{\"100000\":503}}", 'o', 4, "503"},
-        SignInFailure{"serverError", "{\"errors\":{\"100000\":{\"error_code\":17,"
-                                     "\"error_description\":\"Try later.\"}}}",
-                      'o', 4, "17 - Try later."},
-        SignInFailure{"droppedConnection", "{\"drop\":[\"100000\"]}", 'o', 4, ""}),
-    [](const testing::TestParamInfo<SignInFailure>& param) { return std::string(param.param.name); });
+    testing::Values(SignInFailure{"badCredentialsAsError", "{}", 'c', 4,
+                                  "401 - Invalid user name or password."},
+                    SignInFailure{"badCredentialsAsHtml", "{\"bad_credentials\":\"html\"}", 'f', 5,
+                                  "Server could not continue dialog, it sends: \n<!DOCTYPE html>"},
+                    SignInFailure{"htmlPage", "{\"html\":{\"100000\":200}}", 'f', 5,
+                                  "<html><head><title>Error</title>"},
+                    SignInFailure{"htmlErrorStatus", "{\"html\":{\"100000\":503}}", 'o', 4, "503"},
+                    SignInFailure{"serverError",
+                                  "{\"errors\":{\"100000\":{\"error_code\":17,"
+                                  "\"error_description\":\"Try later.\"}}}",
+                                  'o', 4, "17 - Try later."},
+                    SignInFailure{"droppedConnection", "{\"drop\":[\"100000\"]}", 'o', 4, ""}),
+    [](const testing::TestParamInfo<SignInFailure>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST_F(HostingClientTest, ASilentServiceIsReportedAsATimeOutOnce)
 {

@@ -149,7 +149,8 @@ TEST_F(HostingUpload, StoppingInTheMiddleStopsTheUploadsAndClosesWithReasonTwo)
     standIn.configure("{\"put_delay\":0.5}");
     ASSERT_TRUE(signIn()) << dump();
     ASSERT_GE(start(), 0) << dump();
-    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>&) { return stored().size() >= 3; }));
+    ASSERT_TRUE(
+        standIn.waitLog([&](const std::vector<Json::Value>&) { return stored().size() >= 3; }));
     const size_t atStop = stored().size();
     EXPECT_EQ(0, client->StopCurrentSync(false, 0));
     ASSERT_TRUE(waitReport('f', 1)) << dump();
