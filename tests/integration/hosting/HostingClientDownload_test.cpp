@@ -23,9 +23,12 @@ protected:
         for (const char* folder : {"docs", "docs/old", "empty", "img"})
             fs::create_directories(site + "/" + folder);
         const std::map<std::string, std::string> files = {
-            {"index.html", "<html>home</html>"}, {"docs/a.txt", "first document"},
-            {"docs/old/b.txt", "an older one"},  {"img/logo.bin", std::string(5000, '\x7f')},
-            {"blank.txt", ""},                   {"same.txt", "already here"}};
+            {"index.html", "<html>home</html>"},
+            {"docs/a.txt", "first document"},
+            {"docs/old/b.txt", "an older one"},
+            {"img/logo.bin", std::string(5000, '\x7f')},
+            {"blank.txt", ""},
+            {"same.txt", "already here"}};
         for (const auto& [rel, content] : files) {
             qvtest::writeFile(site + "/" + rel, content);
             m_remote[rel] = content;
