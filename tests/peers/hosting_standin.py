@@ -354,7 +354,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _msg_200000(self, message, config, entry):
         account = message.get("zentra_account")
-        files = [self._decide(account, item, config) for item in message.get("files", [])]
+        omit = config.get("manifest_omit", [])
+        files = [self._decide(account, item, config) for item in message.get("files", [])
+                 if item.get("name") not in omit]
         return self._reply(200000, {"files": files})
 
     def _msg_300000(self, message, config, entry):

@@ -218,4 +218,18 @@ TEST_F(HostingUpload, AnUploadAddressOnAnotherHostGetsNoCredentials)
     ASSERT_TRUE(waitReport('f', 1)) << dump();
 }
 
+TEST_F(HostingUpload, AFileTheManifestReplyLeavesOutFailsInsteadOfWaiting)
+{
+    standIn.configure("{\"manifest_omit\":[\"file5.bin\"]}");
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(), 0) << dump();
+    ASSERT_TRUE(waitReport('f', 1)) << dump();
+    const auto failed = reports('o', 4);
+    ASSERT_EQ(1u, failed.size()) << dump();
+    EXPECT_EQ("Error \"file5.bin\": The service gave no answer for this file.", failed[0].text);
+    // The transaction still ends once everything else is done.
+    EXPECT_EQ(std::vector<int>{1}, closeReasons());
+    EXPECT_EQ(m_files.size() - m_kept.size() - 1, stored().size());
+}
+
 } // namespace

@@ -26,7 +26,10 @@ void ignore(OND_RESULTCODE, size_t, const wxString&, void*) {}
 class OndoTest : public testing::Test {
 protected:
     void SetUp() override { g_connect.clear(); }
-    void withCallbacks() { client.SetCallbacks(&record, &ignore, &ignore, nullptr, &ignore, nullptr); }
+    void withCallbacks()
+    {
+        client.SetCallbacks(&record, &ignore, &ignore, nullptr, &ignore, nullptr);
+    }
     void addAccount(int id, const std::string& slug, const std::string& api,
                     const std::string& status = "active")
     {
