@@ -23,8 +23,8 @@ class Ondo;
 struct SResponseError {
     int32_t code = 0;
     int32_t severity = 0;
-    std::string description;        // UTF-8
-    std::string descriptionLocale;  // UTF-8
+    std::string description;       // UTF-8
+    std::string descriptionLocale; // UTF-8
 };
 
 class ONDRespHandler {

@@ -131,8 +131,8 @@ public:
 
     // --- session --------------------------------------------------------
     OND_RESULTCODE Connect(const wxString& address, int64_t requestId);
-    OND_RESULTCODE Connect(const wxString& address, const wxString& user,
-                           const wxString& password, const wxString& authType, int64_t requestId);
+    OND_RESULTCODE Connect(const wxString& address, const wxString& user, const wxString& password,
+                           const wxString& authType, int64_t requestId);
     OND_RESULTCODE GetAccountInfo(int64_t requestId);
     void SetSessionId(const std::string& sessionId);
     void AbortFurtherProcessing();
@@ -169,8 +169,7 @@ public:
                         int64_t requestId);
     OND_RESULTCODE PassthroughCommand(int64_t accountId, int messageId, const std::string& json,
                                       int64_t requestId);
-    OND_RESULTCODE PassthroughCommand(int messageId, const std::string& message,
-                                      int64_t requestId);
+    OND_RESULTCODE PassthroughCommand(int messageId, const std::string& message, int64_t requestId);
 
     // --- synchronisation --------------------------------------------------
     ONDFileList* EditFileList();

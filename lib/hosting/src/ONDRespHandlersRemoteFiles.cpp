@@ -296,8 +296,8 @@ bool ONDRespHandler_FolderDownload::DoIt()
             client.m_msgFactory->MakeDownloadFolderMsg(
                 sync.accountId, folderPath, (sync.options & SYNC_OPT_REASON_ONE) != 0,
                 static_cast<int>(MemberInt(pagination, "page") + 1)),
-            OND_MSG_FOLDER_DOWNLOAD, ONDS_IDLE, static_cast<int64_t>(sync.requestId), wxString(),
-            1, 0);
+            OND_MSG_FOLDER_DOWNLOAD, ONDS_IDLE, static_cast<int64_t>(sync.requestId), wxString(), 1,
+            0);
         if (sent < 0) {
             m_errorText =
                 _("Failed to submit a job to get the next page of the folder download manifest.");

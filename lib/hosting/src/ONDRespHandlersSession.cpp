@@ -49,8 +49,8 @@ bool ONDRespHandler_Connect::DoIt()
     if (!m_client->m_msgFactory)
         return false;
     return m_client->SendMsgBuffer(m_client->m_msgFactory->MakeCreateAccountMsg(),
-                                   OND_MSG_CREATE_ACCOUNT, ONDS_CONNECTING, m_requestId,
-                                   wxString(), 1, 0) >= 0;
+                                   OND_MSG_CREATE_ACCOUNT, ONDS_CONNECTING, m_requestId, wxString(),
+                                   1, 0) >= 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -78,8 +78,8 @@ bool ONDRespHandler_CreateAccount::DoIt()
     if (!m_client->m_msgFactory)
         return false;
     return m_client->SendMsgBuffer(m_client->m_msgFactory->MakeFetchUserInfoMsg(),
-                                   OND_MSG_USER_INFO, ONDS_CONNECTING, m_requestId, wxString(),
-                                   1, 0) >= 0;
+                                   OND_MSG_USER_INFO, ONDS_CONNECTING, m_requestId, wxString(), 1,
+                                   0) >= 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -110,14 +110,13 @@ bool ONDRespHandler_UserInfo::DoIt()
     const Json::Value& accounts = m_response["zentra_accounts"];
     if (accounts.isArray()) {
         for (const Json::Value& account : accounts)
-            m_client->SlugsMapAdd(static_cast<int>(MemberInt(account, "id")),
-                                  MemberText(account, "slug"), MemberText(account, "publish_url"),
-                                  MemberText(account, "stream_url"),
-                                  MemberText(account, "site_url"), MemberText(account, "shop_url"),
-                                  MemberText(account, "storage_url"),
-                                  MemberText(account, "forms_url"),
-                                  MemberText(account, "albums_url"),
-                                  MemberText(account, "api_url"), MemberText(account, "status"));
+            m_client->SlugsMapAdd(
+                static_cast<int>(MemberInt(account, "id")), MemberText(account, "slug"),
+                MemberText(account, "publish_url"), MemberText(account, "stream_url"),
+                MemberText(account, "site_url"), MemberText(account, "shop_url"),
+                MemberText(account, "storage_url"), MemberText(account, "forms_url"),
+                MemberText(account, "albums_url"), MemberText(account, "api_url"),
+                MemberText(account, "status"));
     }
 
     if (m_client->m_config.jsonResults) {
@@ -126,16 +125,16 @@ bool ONDRespHandler_UserInfo::DoIt()
         m_result = "hosting_accounts\t";
         if (accounts.isArray()) {
             for (const Json::Value& account : accounts) {
-                m_result += wxString::Format("%lld\t", static_cast<long long>(
-                                                           MemberInt(account, "id")));
+                m_result +=
+                    wxString::Format("%lld\t", static_cast<long long>(MemberInt(account, "id")));
                 m_result += fromUtf8(MemberText(account, "publish_url")) + "\t";
                 m_result += fromUtf8(MemberText(account, "status")) + "\t";
                 m_result += fromUtf8(MemberText(account, "type")) + "\t";
-                m_result += wxString::Format("%lld\t", static_cast<long long>(
-                                                           MemberInt(account, "expires_on")));
+                m_result += wxString::Format(
+                    "%lld\t", static_cast<long long>(MemberInt(account, "expires_on")));
                 const Json::Value& stream = account["stream_activated"];
-                m_result += (stream.isString() && stream.asString() == "y") ? "stream\t"
-                                                                            : "no_stream\t";
+                m_result +=
+                    (stream.isString() && stream.asString() == "y") ? "stream\t" : "no_stream\t";
             }
         }
     }

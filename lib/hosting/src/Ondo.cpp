@@ -179,11 +179,10 @@ Ondo::~Ondo()
         delete m_ftpworker;
     m_ftpworker = nullptr;
     delete m_msgFactory;
-    for (ONDRespHandler* handler :
-         std::initializer_list<ONDRespHandler*>{m_hUserInfo, m_hConnect, m_hDirListing, m_hUpload,
-                                                m_hTransaction, m_hFolderDownload, m_hAfterUpload,
-                                                m_hTransactionClose, m_hCreateAccount, m_hGetFile,
-                                                m_hDelete, m_hAfterMove, m_hAfterMakeDir, m_hDummy})
+    for (ONDRespHandler* handler : std::initializer_list<ONDRespHandler*>{
+             m_hUserInfo, m_hConnect, m_hDirListing, m_hUpload, m_hTransaction, m_hFolderDownload,
+             m_hAfterUpload, m_hTransactionClose, m_hCreateAccount, m_hGetFile, m_hDelete,
+             m_hAfterMove, m_hAfterMakeDir, m_hDummy})
         delete handler;
 }
 
@@ -339,8 +338,7 @@ OND_RESULTCODE Ondo::Connect(const wxString& address, int64_t requestId)
 }
 
 OND_RESULTCODE Ondo::Connect(const wxString& address, const wxString& user,
-                             const wxString& password, const wxString& authType,
-                             int64_t requestId)
+                             const wxString& password, const wxString& authType, int64_t requestId)
 {
     Guard guard(*this);
     wxString trimmedUser = user;

@@ -1,9 +1,8 @@
 // The hosting client's accounts: the paths that name them, the addresses
 // requests go to, what may be done where, and the remote-file operations.
 
-#include "Ondo.h"
-
 #include "ONDMsgFactory.h"
+#include "Ondo.h"
 
 #include <wx/debug.h>
 #include <wx/log.h>
@@ -20,9 +19,14 @@ std::string utf8(const wxString& text)
 }
 
 // Application ids whose requests are never refused by path.
-constexpr std::array<const char*, 8> kTrustedApplications = {
-    "QV", "ZentraLib", "TarnwickSites", "TarnwickShop", "TarnwickStream",
-    "TarnwickAlbums", "TarnwickStorage", "Talvio"};
+constexpr std::array<const char*, 8> kTrustedApplications = {"QV",
+                                                             "ZentraLib",
+                                                             "TarnwickSites",
+                                                             "TarnwickShop",
+                                                             "TarnwickStream",
+                                                             "TarnwickAlbums",
+                                                             "TarnwickStorage",
+                                                             "Talvio"};
 
 } // namespace
 
@@ -185,8 +189,8 @@ OND_RESULTCODE Ondo::Delete(int64_t accountId, const wxString& path, bool recurs
         return OND_NOVALIDSLUGID;
     if (!OperationIsAllowed(OND_PERM_CHANGE, account, stripped))
         return OND_NOTALLOWED;
-    return SendMsgBuffer(m_msgFactory->MakeDeleteMsg(account, stripped, recursive),
-                         OND_MSG_DELETE, ONDS_IDLE, requestId, wxString(), 1, 0);
+    return SendMsgBuffer(m_msgFactory->MakeDeleteMsg(account, stripped, recursive), OND_MSG_DELETE,
+                         ONDS_IDLE, requestId, wxString(), 1, 0);
 }
 
 OND_RESULTCODE Ondo::MkDir(int64_t accountId, const wxString& path, bool recursive,
@@ -203,10 +207,10 @@ OND_RESULTCODE Ondo::MkDir(int64_t accountId, const wxString& path, bool recursi
         return OND_NOVALIDSLUGID;
     if (!OperationIsAllowed(OND_PERM_CHANGE, account, stripped))
         return OND_NOTALLOWED;
-    return SendMsgBuffer(m_msgFactory->MakeCreateDirMsg(account, stripped, recursive,
-                                                        wxString::FromUTF8(mode.data(),
-                                                                           mode.size())),
-                         OND_MSG_MAKE_DIR, ONDS_IDLE, requestId, wxString(), 1, 0);
+    return SendMsgBuffer(
+        m_msgFactory->MakeCreateDirMsg(account, stripped, recursive,
+                                       wxString::FromUTF8(mode.data(), mode.size())),
+        OND_MSG_MAKE_DIR, ONDS_IDLE, requestId, wxString(), 1, 0);
 }
 
 OND_RESULTCODE Ondo::Move(int64_t accountId, const wxString& path, const wxString& newPath,
@@ -229,8 +233,8 @@ OND_RESULTCODE Ondo::Move(int64_t accountId, const wxString& path, const wxStrin
                          ONDS_IDLE, requestId, wxString(), 1, 0);
 }
 
-OND_RESULTCODE Ondo::PassthroughCommand(int64_t accountId, int messageId,
-                                        const std::string& json, int64_t requestId)
+OND_RESULTCODE Ondo::PassthroughCommand(int64_t accountId, int messageId, const std::string& json,
+                                        int64_t requestId)
 {
     Guard guard(*this);
     if (m_state == ONDS_IDLE || m_state == ONDS_CONNECTING || m_state == ONDS_UPLOADING)

@@ -1,13 +1,12 @@
 // The hosting client's job feedback: progress, the inactivity time-out, and
 // the handling of finished jobs and their replies.
 
-#include "Ondo.h"
-
 #include "FtpWorkerEngine.h"
 #include "ONDFileList.h"
 #include "ONDJsonParser.h"
 #include "ONDMsgFactory.h"
 #include "ONDRespHandler.h"
+#include "Ondo.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -185,8 +184,8 @@ bool Ondo::SelectRespHandler(int replyId)
 void Ondo::CallOutputCB(OND_RESULTCODE kind, size_t job)
 {
     Guard guard(*this);
-    ReportOutput(kind, job, wxString::Format("%llu", static_cast<unsigned long long>(
-                                                         m_syncData.requestId)));
+    ReportOutput(kind, job,
+                 wxString::Format("%llu", static_cast<unsigned long long>(m_syncData.requestId)));
 }
 
 void Ondo::CallOnFinishedCB(OND_RESULTCODE kind, size_t job, const wxString& text)
@@ -296,9 +295,9 @@ void Ondo::OnReady(size_t jobNumber)
                                      jobNumber));
             } else if (parser.GetErrorMessages(errors)) {
                 const wxString why = wxString::FromUTF8(errors.data(), errors.size());
-                ReportOutput(4, jobNumber,
-                             wxString::Format("[%zu] Message could not be parsed: %s", jobNumber,
-                                              why));
+                ReportOutput(
+                    4, jobNumber,
+                    wxString::Format("[%zu] Message could not be parsed: %s", jobNumber, why));
                 wxLogError("%s", RedactSecrets(why + "\n" + reply));
             } else {
                 ReportOutput(4, jobNumber,
@@ -312,21 +311,21 @@ void Ondo::OnReady(size_t jobNumber)
             const int64_t requestId = job->subClientId;
             if (replyId == -1) {
                 if (!HandleErrorMsg(jobNumber, found))
-                    ReportOutput(3, jobNumber,
-                                 wxString::Format("[%zu] Unhandled server error message: ",
-                                                  jobNumber) +
-                                     reply);
+                    ReportOutput(
+                        3, jobNumber,
+                        wxString::Format("[%zu] Unhandled server error message: ", jobNumber) +
+                            reply);
             } else if (!SelectRespHandler(replyId)) {
                 ReportOutput(3, jobNumber,
                              wxString::Format(_("Received a message from the server with id %d, "
                                                 "the client has not defined a handler for this "
                                                 "message in state %d."),
                                               replyId, static_cast<int>(m_state)));
-                wxLogWarning("%s", RedactSecrets(wxString::Format("No handler for msg %d in state "
-                                                                  "%d. Message:\n",
-                                                                  replyId,
-                                                                  static_cast<int>(m_state)) +
-                                                 reply));
+                wxLogWarning("%s",
+                             RedactSecrets(wxString::Format("No handler for msg %d in state "
+                                                            "%d. Message:\n",
+                                                            replyId, static_cast<int>(m_state)) +
+                                           reply));
             } else {
                 ONDRespHandler* handler = m_respHandler;
                 handler->m_jobNumber = jobNumber;

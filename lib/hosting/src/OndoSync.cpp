@@ -2,8 +2,6 @@
 // feeding the manifest batches, fetching single files, progress and
 // stopping.
 
-#include "Ondo.h"
-
 #include "FileItem.h"
 #include "FtpWorkerEngine.h"
 #include "ONDFileList.h"
@@ -15,6 +13,7 @@
 #include "ONDFileListFromMixedSource.h"
 #include "ONDMsgFactory.h"
 #include "ONDRespHandler.h"
+#include "Ondo.h"
 
 #include <wx/dir.h>
 #include <wx/ffile.h>
@@ -77,8 +76,7 @@ OND_RESULTCODE Ondo::StartSync(const SSyncData* syncData)
     if (m_interrupted) {
         // The transaction a time-out or a lost connection left open is
         // closed first; its answer is of no interest.
-        const int reason =
-            (m_syncData.options & SYNC_OPT_REASON_ONE) ? RC_DONE : RC_DONE_PLAIN;
+        const int reason = (m_syncData.options & SYNC_OPT_REASON_ONE) ? RC_DONE : RC_DONE_PLAIN;
         const OND_RESULTCODE closing = SendClose(reason, ONDS_IDLE, 0);
         if (closing >= 0)
             m_ignoreJobs.push_back(static_cast<size_t>(closing));
@@ -132,11 +130,11 @@ OND_RESULTCODE Ondo::StartSyncUpload()
     m_bytesTotal = m_fileList->totalSize;
     m_filesTotal = m_filesLeft = static_cast<int64_t>(m_fileList->GetCount(false));
 
-    const std::string manifest = m_msgFactory->MakeManifestMsg(
-        m_fileList, kManifestBatch, m_syncData.accountId, m_bytesTotal);
-    const OND_RESULTCODE sent = SendMsgBuffer(manifest, OND_MSG_MANIFEST, ONDS_MANIFEST_SENT,
-                                              static_cast<int64_t>(m_syncData.requestId),
-                                              wxString(), 1, 0);
+    const std::string manifest = m_msgFactory->MakeManifestMsg(m_fileList, kManifestBatch,
+                                                               m_syncData.accountId, m_bytesTotal);
+    const OND_RESULTCODE sent =
+        SendMsgBuffer(manifest, OND_MSG_MANIFEST, ONDS_MANIFEST_SENT,
+                      static_cast<int64_t>(m_syncData.requestId), wxString(), 1, 0);
     // Written only now that the engine has numbered the job; its reply
     // cannot be handled before, as that takes the client lock.
     const size_t job = sent >= 0 ? static_cast<size_t>(sent) : 0;
@@ -155,8 +153,8 @@ void Ondo::FillQueue(int64_t requestId)
     ONDFileList::Locker listLock(*m_fileList);
     if (m_msgFactory->GetLastManifest())
         return;
-    const std::string manifest = m_msgFactory->MakeManifestMsg(
-        m_fileList, kManifestBatch, m_syncData.accountId, m_bytesTotal);
+    const std::string manifest = m_msgFactory->MakeManifestMsg(m_fileList, kManifestBatch,
+                                                               m_syncData.accountId, m_bytesTotal);
     const OND_RESULTCODE sent =
         SendMsgBuffer(manifest, OND_MSG_MANIFEST, ONDS_IDLE, requestId, wxString(), 1, 0);
     m_fileList->UpdateJobNumbers(FIS_IN_MANIFEST, sent >= 0 ? static_cast<size_t>(sent) : 0,
@@ -190,16 +188,16 @@ OND_RESULTCODE Ondo::StartSyncDownload()
         }
         if (m_syncData.sourceKind == 1)
             m_fileList = new ONDFileListForDownload(this, &m_syncData);
-        const OND_RESULTCODE sent = SendMsgBuffer(
-            m_msgFactory->MakeDownloadFolderMsg(account, folder, hashes, -1),
-            OND_MSG_FOLDER_DOWNLOAD, ONDS_DOWNLOADING, requestId, wxString(), 1, 0);
+        const OND_RESULTCODE sent =
+            SendMsgBuffer(m_msgFactory->MakeDownloadFolderMsg(account, folder, hashes, -1),
+                          OND_MSG_FOLDER_DOWNLOAD, ONDS_DOWNLOADING, requestId, wxString(), 1, 0);
         if (sent >= 0 && m_fileList) {
             // The requested folder stands in the list until its last page
             // has been handled, so that downloads finishing before the next
             // page arrives do not end the sync; its pages find it by job.
-            auto* item = new FileItem(ONDFileList::UniqueId(),
-                                      wxFileName::DirName(folder, wxPATH_UNIX), FT_FOLDER,
-                                      std::string());
+            auto* item =
+                new FileItem(ONDFileList::UniqueId(), wxFileName::DirName(folder, wxPATH_UNIX),
+                             FT_FOLDER, std::string());
             item->jobNumber = static_cast<size_t>(sent);
             m_fileList->AddFileItem(item);
         }
@@ -238,10 +236,10 @@ OND_RESULTCODE Ondo::StartSyncDownload()
                     return result;
                 }
             } else if (item->type == FT_FOLDER) {
-                result = SendMsgBuffer(
-                    m_msgFactory->MakeDownloadFolderMsg(
-                        account, item->fileName.GetFullPath(wxPATH_UNIX), hashes, -1),
-                    OND_MSG_FOLDER_DOWNLOAD, ONDS_IDLE, requestId, wxString(), 1, 0);
+                result =
+                    SendMsgBuffer(m_msgFactory->MakeDownloadFolderMsg(
+                                      account, item->fileName.GetFullPath(wxPATH_UNIX), hashes, -1),
+                                  OND_MSG_FOLDER_DOWNLOAD, ONDS_IDLE, requestId, wxString(), 1, 0);
                 if (result < 0)
                     return result;
                 item->jobNumber = static_cast<size_t>(result);
