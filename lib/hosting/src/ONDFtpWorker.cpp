@@ -1,0 +1,8 @@
+#include "ONDFtpWorker.h"
+
+ONDFtpWorker::ONDFtpWorker(ftpWorkerCallback feedback)
+{
+    defaultCallback = feedback;
+}
+
+ONDFtpWorker::~ONDFtpWorker() = default;

@@ -1,0 +1,402 @@
+// The hosting client's job feedback: progress, the inactivity time-out, and
+// the handling of finished jobs and their replies.
+
+#include "FtpWorkerEngine.h"
+#include "ONDFileList.h"
+#include "ONDJsonParser.h"
+#include "ONDMsgFactory.h"
+#include "ONDRespHandler.h"
+#include "Ondo.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+namespace ondo_registry {
+extern std::mutex g_mutex;
+extern std::condition_variable g_idle;
+extern std::set<const Ondo*> g_live;
+} // namespace ondo_registry
+
+namespace {
+
+// Seconds without a change of the transferred bytes of the same job after
+// which the exchange counts as lost.
+constexpr long long kInactivitySeconds = 15;
+
+// The watch's three values, shared by every client of the process.
+struct InactivityWatch {
+    std::mutex lock;
+    size_t lastJob = 0;
+    double lastBytes = 0;
+    long long startTime = 0;
+};
+
+InactivityWatch& watch()
+{
+    // Made once, safely for concurrent first callers.
+    static InactivityWatch values;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        values.startTime = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    });
+    return values;
+}
+
+long long nowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void Ondo::OnFtpFeedbackCB(size_t jobNumber, void* data)
+{
+    auto* client = static_cast<Ondo*>(data);
+    {
+        std::lock_guard<std::mutex> registry(ondo_registry::g_mutex);
+        if (!client || ondo_registry::g_live.count(client) == 0)
+            return;
+        ++client->m_activeCallbacks;
+    }
+    {
+        Guard guard(*client);
+        FtpWorkerEngine* engine = client->m_ftpworker;
+        bool parked = false;
+        ftpWorkerMsg* job = engine ? engine->GetMsgByNumber(jobNumber, &parked) : nullptr;
+        if (job && !parked) {
+            const StateType state = job->state.load();
+            if (client->IsIgnoreJob(jobNumber, state > StateTransferring)) {
+                if (state >= StateCompleted) {
+                    engine->SafeCleanUp(jobNumber, false, false);
+                    client->m_interrupted = false;
+                }
+            } else {
+                switch (state) {
+                case StateTransferring:
+                    client->OnProgress(jobNumber);
+                    break;
+                case StateStarted:
+                    client->OnStarted(jobNumber);
+                    break;
+                case StateQueued:
+                    client->m_sentMsgs.emplace(jobNumber, std::string());
+                    client->OnProgress(jobNumber);
+                    break;
+                default:
+                    client->OnProgress(jobNumber);
+                    client->OnReady(jobNumber);
+                    break;
+                }
+
+                // The watch runs on notifications only; the engine repeats
+                // the progress of a running request at most every 300 ms.
+                InactivityWatch& values = watch();
+                std::unique_lock<std::mutex> watchLock(values.lock);
+                const double bytes = job->bytesDone.load();
+                const StateType now = job->state.load();
+                wxLogMessage("OnFtpFeedbackCB: %zu (was %zu) in state %d, previous/current byte "
+                             "counts %f/%f, timer %lld",
+                             jobNumber, values.lastJob, static_cast<int>(now), values.lastBytes,
+                             bytes, nowSeconds() - values.startTime);
+                if (bytes == values.lastBytes && jobNumber == values.lastJob &&
+                    now <= StateTransferring) {
+                    if (nowSeconds() - values.startTime >= kInactivitySeconds &&
+                        client->m_timedOutJob != jobNumber) {
+                        watchLock.unlock();
+                        // Reported once; the silent request is given up, so
+                        // that a late answer cannot restart what the owner
+                        // was told has ended.
+                        client->m_timedOutJob = jobNumber;
+                        client->m_interrupted = true;
+                        client->CallOnFinishedCB(
+                            6, jobNumber,
+                            wxString::Format(_("Communication timeout, no network activity seen "
+                                               "for %d seconds."),
+                                             static_cast<int>(kInactivitySeconds)));
+                        client->OnFinishedTransaction(false, nullptr);
+                        engine->CancelJob(jobNumber, true);
+                        client->m_sentMsgs.erase(jobNumber);
+                    }
+                } else if (now == StateFailed && job->resultCode == 6) {
+                    client->m_interrupted = true;
+                } else if (client->m_interrupted) {
+                    if (bytes > 0 && (now == StateTransferring || now == StateCompleted ||
+                                      static_cast<int>(now) == 5))
+                        client->m_interrupted = false;
+                } else {
+                    values.lastJob = jobNumber;
+                    values.lastBytes = bytes;
+                    values.startTime = nowSeconds();
+                }
+            }
+        }
+    }
+    std::lock_guard<std::mutex> registry(ondo_registry::g_mutex);
+    --client->m_activeCallbacks;
+    ondo_registry::g_idle.notify_all();
+}
+
+bool Ondo::IsIgnoreJob(size_t job, bool remove)
+{
+    Guard guard(*this);
+    const auto found = std::find(m_ignoreJobs.begin(), m_ignoreJobs.end(), job);
+    if (found == m_ignoreJobs.end())
+        return false;
+    if (remove)
+        m_ignoreJobs.erase(found);
+    return true;
+}
+
+bool Ondo::IsPassthroughJob(size_t job)
+{
+    Guard guard(*this);
+    const auto found = std::find(m_passthroughJobs.begin(), m_passthroughJobs.end(), job);
+    if (found == m_passthroughJobs.end())
+        return false;
+    m_passthroughJobs.erase(found);
+    return true;
+}
+
+bool Ondo::SelectRespHandler(int replyId)
+{
+    Guard guard(*this);
+    m_respHandler = nullptr;
+    const auto state = m_handlers.find(m_state);
+    if (state == m_handlers.end())
+        return false;
+    const auto handler = state->second.find(replyId);
+    if (handler == state->second.end())
+        return false;
+    m_respHandler = handler->second;
+    return true;
+}
+
+void Ondo::CallOutputCB(OND_RESULTCODE kind, size_t job)
+{
+    Guard guard(*this);
+    ReportOutput(kind, job,
+                 wxString::Format("%llu", static_cast<unsigned long long>(m_syncData.requestId)));
+}
+
+void Ondo::CallOnFinishedCB(OND_RESULTCODE kind, size_t job, const wxString& text)
+{
+    Guard guard(*this);
+    Queue(m_finishedCB, kind, job, text);
+}
+
+void Ondo::OnFinishedTransaction(bool /*success*/, ONDRespHandler* handler)
+{
+    Guard guard(*this);
+    DeleteFileList();
+    m_lastErrorCode = handler ? handler->GetFirstServerErrorCode() : 0;
+    m_lastErrorText =
+        handler ? std::string(handler->GetFirstServerErrorText().utf8_str()) : std::string();
+    m_uploadClientIdSet = false;
+    if (m_state != ONDS_CONNECTING)
+        m_state = ONDS_CONNECTED;
+}
+
+bool Ondo::HandleErrorMsg(size_t job, const Json::Value& response)
+{
+    Guard guard(*this);
+    if (response.isObject() && response["status"].isString() &&
+        response["status"].asString() == "success")
+        return true;
+    if (!response.isObject() || !response["errors"].isArray())
+        return false;
+    wxString running;
+    for (const Json::Value& error : response["errors"]) {
+        long long code = 0;
+        const Json::Value& value = error["error_code"];
+        if (value.isIntegral())
+            code = value.asLargestInt();
+        else if (value.isString())
+            code = atoll(value.asCString());
+        const std::string description = ONDRespHandler::MemberText(error, "error_description");
+        running += wxString::Format("%lld - ", code) +
+                   wxString::FromUTF8(description.data(), description.size()) + "\n";
+        ReportConnect(4, job, running);
+    }
+    return true;
+}
+
+OND_RESULTCODE Ondo::SendClose(int reason, OND_CLIENT_STATE newState, int64_t requestId)
+{
+    if (!m_msgFactory)
+        return OND_NOMSGFACTORY;
+    return SendMsgBuffer(m_msgFactory->MakeCloseSessionMsg(static_cast<EReasonCode>(reason)),
+                         OND_MSG_CLOSE_TRANSACTION, newState, requestId, wxString(), 1, 0);
+}
+
+void Ondo::OnReady(size_t jobNumber)
+{
+    Guard guard(*this);
+    if (!m_ftpworker)
+        return;
+    bool parked = false;
+    ftpWorkerMsg* job = m_ftpworker->GetMsgByNumber(jobNumber, &parked);
+    if (!job || parked || job->state.load() == StateCancelled)
+        return;
+
+    const FtpOptionFlags options = job->options.load();
+    const bool attachment = (options & (FtpOptAttachmentInMemory | FtpOptAttachmentToFile)) != 0;
+    const wxString reply = attachment ? wxString("-attachement arrived-") : job->text;
+    ReportOutput(14, jobNumber, wxString::Format("[%zu] ", jobNumber) + reply);
+
+    bool forceCleanUp = false;
+    const StateType state = job->state.load();
+    if (state >= static_cast<StateType>(5)) {
+        ReportOutput(4, jobNumber, job->text);
+    } else if (IsPassthroughJob(jobNumber)) {
+        ReportOutput(2, jobNumber, job->text);
+    } else if (attachment) {
+        if (m_fileList && m_fileList->RemoveFileItemByJob(jobNumber)) {
+            m_filesLeft = static_cast<int64_t>(m_fileList->GetCount(true));
+            m_bytesDone = m_fileList->GetCumulativeUploadedCount();
+            m_fileBytes = 0;
+            m_fileBytesDone = 0;
+            m_currentFile.clear();
+            if (m_fileList->GetCount(true) == 0) {
+                DeleteFileList();
+                if (m_state != ONDS_CONNECTING)
+                    m_state = ONDS_CONNECTED;
+            }
+            CallOutputCB(8, jobNumber);
+        } else if (m_jobStatusCB) {
+            ReportJobStatus(static_cast<int>(job->state.load()), jobNumber, wxString());
+            return;
+        }
+    } else {
+        ONDJsonParser parser;
+        const bool parsed = parser.SetRoot("response", reply) || parser.SetRoot("headers");
+        if (!parsed) {
+            std::string errors;
+            if (reply.StartsWith("<html>") || reply.StartsWith("<!DOCTYPE")) {
+                ReportOutput(5, jobNumber, reply);
+                CallOnFinishedCB(
+                    5, jobNumber,
+                    wxString::Format(_("Server could not continue dialog, it sends: \n%s"), reply));
+                AbortFurtherProcessing();
+                forceCleanUp = true;
+            } else if (reply.empty()) {
+                ReportOutput(
+                    4, jobNumber,
+                    wxString::Format("[%zu] Message could not be parsed because it is empty.",
+                                     jobNumber));
+            } else if (parser.GetErrorMessages(errors)) {
+                const wxString why = wxString::FromUTF8(errors.data(), errors.size());
+                ReportOutput(
+                    4, jobNumber,
+                    wxString::Format("[%zu] Message could not be parsed: %s", jobNumber, why));
+                wxLogError("%s", RedactSecrets(why + "\n" + reply));
+            } else {
+                ReportOutput(4, jobNumber,
+                             wxString::Format("Message did not contain \"response\" object or "
+                                              "could not be parsed.\n %s",
+                                              reply));
+            }
+        } else {
+            const Json::Value found = parser.GetRoot();
+            const int replyId = parser.GetMsgId();
+            const int64_t requestId = job->subClientId;
+            if (replyId == -1) {
+                if (!HandleErrorMsg(jobNumber, found))
+                    ReportOutput(
+                        3, jobNumber,
+                        wxString::Format("[%zu] Unhandled server error message: ", jobNumber) +
+                            reply);
+            } else if (!SelectRespHandler(replyId)) {
+                ReportOutput(3, jobNumber,
+                             wxString::Format(_("Received a message from the server with id %d, "
+                                                "the client has not defined a handler for this "
+                                                "message in state %d."),
+                                              replyId, static_cast<int>(m_state)));
+                wxLogWarning("%s",
+                             RedactSecrets(wxString::Format("No handler for msg %d in state "
+                                                            "%d. Message:\n",
+                                                            replyId, static_cast<int>(m_state)) +
+                                           reply));
+            } else {
+                ONDRespHandler* handler = m_respHandler;
+                handler->m_jobNumber = jobNumber;
+                handler->m_requestId = requestId;
+                if (handler->Init(this, found) && handler->DoIt())
+                    AfterHandled(jobNumber, requestId);
+                wxString error;
+                if (handler->GetError(error)) {
+                    ReportOutput(4, jobNumber, error);
+                    if (m_state == ONDS_DOWNLOADING) {
+                        m_state = ONDS_CONNECTED;
+                        DeleteFileList();
+                    } else if (m_state == ONDS_MANIFEST_SENT || m_state == ONDS_UPLOADING) {
+                        CancelSentJobs(true);
+                        SendClose(RC_PROBLEM, ONDS_CLOSING, requestId);
+                    }
+                }
+            }
+        }
+    }
+
+    // Clean-up.
+    if (forceCleanUp || !(job->options.load() & FtpOptClientMark))
+        m_ftpworker->SafeCleanUp(jobNumber, false, false);
+    m_sentMsgs.erase(jobNumber);
+}
+
+void Ondo::AfterHandled(size_t jobNumber, int64_t requestId)
+{
+    const wxString result = m_respHandler ? m_respHandler->GetResultString() : wxString();
+    switch (m_state) {
+    case ONDS_READY:
+        m_state = ONDS_CONNECTED;
+        ReportConnect(0, jobNumber, result);
+        return;
+    case ONDS_DOWNLOADING:
+        if (m_fileList && m_fileList->GetCount(false) > 0)
+            return;
+        if (m_fileList) {
+            DeleteFileList();
+            m_filesLeft = 0;
+            m_bytesDone = m_bytesTotal;
+            CallOutputCB(11, 0);
+        }
+        m_state = ONDS_CONNECTED;
+        return;
+    case ONDS_MANIFEST_SENT:
+    case ONDS_UPLOADING: {
+        const bool fromManifest = m_state == ONDS_MANIFEST_SENT;
+        if (fromManifest) {
+            ReportTransaction(0, jobNumber, result);
+            if (m_state != ONDS_CONNECTING)
+                m_state = ONDS_UPLOADING;
+        }
+        const size_t left = m_fileList ? m_fileList->GetCount(true) : 0;
+        wxLogMessage("Number of files left to upload: %zu.", left);
+        if (left == 0) {
+            DeleteFileList();
+            SendClose((m_syncData.options & SYNC_OPT_REASON_ONE) ? RC_DONE : RC_DONE_PLAIN,
+                      ONDS_CLOSING, requestId);
+        }
+        if (!fromManifest)
+            ReportJobStatus(static_cast<int>(m_state), jobNumber, result);
+        return;
+    }
+    case ONDS_CLOSING:
+        m_state = ONDS_READY;
+        ReportTransaction(1, jobNumber, result);
+        return;
+    default:
+        ReportJobStatus(static_cast<int>(m_state), jobNumber, result);
+        return;
+    }
+}
