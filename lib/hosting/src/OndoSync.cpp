@@ -23,9 +23,6 @@
 
 namespace {
 
-// Items a manifest batch announces at most.
-constexpr size_t kManifestBatch = 15;
-
 // The components of a "/"-separated path; false when one of them would leave
 // the folder it is joined to ("..", ".") or is empty inside the path.
 bool safeComponents(const wxString& path, wxArrayString& parts)
@@ -130,8 +127,9 @@ OND_RESULTCODE Ondo::StartSyncUpload()
     m_bytesTotal = m_fileList->totalSize;
     m_filesTotal = m_filesLeft = static_cast<int64_t>(m_fileList->GetCount(false));
 
-    const std::string manifest = m_msgFactory->MakeManifestMsg(m_fileList, kManifestBatch,
-                                                               m_syncData.accountId, m_bytesTotal);
+    const std::string manifest =
+        m_msgFactory->MakeManifestMsg(m_fileList, static_cast<size_t>(OND_MANIFEST_MAX_ITEMS),
+                                      m_syncData.accountId, m_bytesTotal);
     const OND_RESULTCODE sent =
         SendMsgBuffer(manifest, OND_MSG_MANIFEST, ONDS_MANIFEST_SENT,
                       static_cast<int64_t>(m_syncData.requestId), wxString(), 1, 0);
@@ -153,8 +151,9 @@ void Ondo::FillQueue(int64_t requestId)
     ONDFileList::Locker listLock(*m_fileList);
     if (m_msgFactory->GetLastManifest())
         return;
-    const std::string manifest = m_msgFactory->MakeManifestMsg(m_fileList, kManifestBatch,
-                                                               m_syncData.accountId, m_bytesTotal);
+    const std::string manifest =
+        m_msgFactory->MakeManifestMsg(m_fileList, static_cast<size_t>(OND_MANIFEST_MAX_ITEMS),
+                                      m_syncData.accountId, m_bytesTotal);
     const OND_RESULTCODE sent =
         SendMsgBuffer(manifest, OND_MSG_MANIFEST, ONDS_IDLE, requestId, wxString(), 1, 0);
     m_fileList->UpdateJobNumbers(FIS_IN_MANIFEST, sent >= 0 ? static_cast<size_t>(sent) : 0,
