@@ -291,6 +291,10 @@ public:
     size_t m_timedOutJob = static_cast<size_t>(-1);
 
 private:
+    // The session, account and permission checks of a remote-file request;
+    // 0 when it may go.
+    OND_RESULTCODE ResolveRemotePath(int64_t accountId, OND_PERMISSION permission, wxString& path,
+                                     int& account);
     // Keeps a report for delivery after the lock is let go.
     void Queue(OND_REPORT_CB callback, OND_RESULTCODE kind, size_t job, const wxString& text);
     // Cancels the running jobs of this client: those sent with SendMsgBuffer

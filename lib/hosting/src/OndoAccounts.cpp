@@ -156,6 +156,24 @@ wxString Ondo::UrlMapGetKey(const std::string& id) const
     return wxString::FromUTF8(found->second.data(), found->second.size());
 }
 
+// The checks every remote-file request makes first: a session, a known
+// account for the path (which loses the account's part) and the permission.
+// 0 when the request may go; `account` is the account's index.
+OND_RESULTCODE Ondo::ResolveRemotePath(int64_t accountId, OND_PERMISSION permission, wxString& path,
+                                       int& account)
+{
+    if (m_state == ONDS_IDLE || m_state == ONDS_CONNECTING || m_state == ONDS_UPLOADING)
+        return OND_NOTCONNECTED;
+    if (m_slugsMap.empty() || !m_msgFactory)
+        return OND_NOVALIDSLUGID;
+    account = GetSlugIdFromPath(accountId, path);
+    if (account < 0)
+        return OND_NOVALIDSLUGID;
+    if (!OperationIsAllowed(permission, account, path))
+        return OND_NOTALLOWED;
+    return 0;
+}
+
 OND_RESULTCODE Ondo::GetDirListing(int64_t accountId, const wxString& path, int64_t requestId)
 {
     Guard guard(*this);
@@ -179,16 +197,11 @@ OND_RESULTCODE Ondo::Delete(int64_t accountId, const wxString& path, bool recurs
                             int64_t requestId)
 {
     Guard guard(*this);
-    if (m_state == ONDS_IDLE || m_state == ONDS_CONNECTING || m_state == ONDS_UPLOADING)
-        return OND_NOTCONNECTED;
-    if (m_slugsMap.empty() || !m_msgFactory)
-        return OND_NOVALIDSLUGID;
     wxString stripped = path;
-    const int account = GetSlugIdFromPath(accountId, stripped);
-    if (account < 0)
-        return OND_NOVALIDSLUGID;
-    if (!OperationIsAllowed(OND_PERM_CHANGE, account, stripped))
-        return OND_NOTALLOWED;
+    int account = -1;
+    if (const OND_RESULTCODE refused =
+            ResolveRemotePath(accountId, OND_PERM_CHANGE, stripped, account))
+        return refused;
     return SendMsgBuffer(m_msgFactory->MakeDeleteMsg(account, stripped, recursive), OND_MSG_DELETE,
                          ONDS_IDLE, requestId, wxString(), 1, 0);
 }
@@ -197,16 +210,11 @@ OND_RESULTCODE Ondo::MkDir(int64_t accountId, const wxString& path, bool recursi
                            const std::string& mode, int64_t requestId)
 {
     Guard guard(*this);
-    if (m_state == ONDS_IDLE || m_state == ONDS_CONNECTING || m_state == ONDS_UPLOADING)
-        return OND_NOTCONNECTED;
-    if (m_slugsMap.empty() || !m_msgFactory)
-        return OND_NOVALIDSLUGID;
     wxString stripped = path;
-    const int account = GetSlugIdFromPath(accountId, stripped);
-    if (account < 0)
-        return OND_NOVALIDSLUGID;
-    if (!OperationIsAllowed(OND_PERM_CHANGE, account, stripped))
-        return OND_NOTALLOWED;
+    int account = -1;
+    if (const OND_RESULTCODE refused =
+            ResolveRemotePath(accountId, OND_PERM_CHANGE, stripped, account))
+        return refused;
     return SendMsgBuffer(
         m_msgFactory->MakeCreateDirMsg(account, stripped, recursive,
                                        wxString::FromUTF8(mode.data(), mode.size())),
