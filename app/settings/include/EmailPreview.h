@@ -27,7 +27,10 @@ public:
     // from it whether a script of the body ran.
     wxString currentTitle() const;
     // Whether the last body shown has finished loading.
-    bool isLoaded() const { return m_loaded; }
+    bool isLoaded() const;
+    // How many navigations the preview has refused (a clicked link among
+    // them): the tests learn from it that a refusal has happened.
+    int refusedNavigations() const { return m_refused; }
 
     wxWebView* webView() const { return m_webView; }
 
@@ -41,7 +44,7 @@ private:
     wxString m_body;
     // Loads of a body asked for here and not yet let through.
     int m_expectedLoads = 0;
-    bool m_loaded = false;
+    int m_refused = 0;
 };
 
 } // namespace qvsettings

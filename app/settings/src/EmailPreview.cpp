@@ -51,15 +51,10 @@ struct EmailPreview::Native {
             return TRUE;
         }
         webkit_policy_decision_ignore(decision);
+        ++preview->m_refused;
         if (clicked)
             preview->linkClicked(address);
         return TRUE;
-    }
-
-    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
-    {
-        if (event == WEBKIT_LOAD_FINISHED)
-            static_cast<EmailPreview*>(data)->m_loaded = true;
     }
 };
 
@@ -101,7 +96,9 @@ EmailPreview::EmailPreview(wxWindow* parent, const wxSize& size)
         view, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA), signal, 0,
         nullptr, nullptr, m_webView);
     g_signal_connect(view, "decide-policy", G_CALLBACK(Native::decidePolicy), this);
-    g_signal_connect(view, "load-changed", G_CALLBACK(Native::loadChanged), this);
+    // The toolkit has asked for the empty page it starts with; its decision
+    // comes here.
+    m_expectedLoads = 1;
 }
 
 EmailPreview::~EmailPreview()
@@ -119,9 +116,16 @@ void EmailPreview::showBody(const wxString& html)
     if (view == nullptr)
         return;
     ++m_expectedLoads;
-    m_loaded = false;
     const wxScopedCharBuffer utf8 = html.utf8_str();
     webkit_web_view_load_html(view, utf8.data() ? utf8.data() : "", nullptr);
+}
+
+bool EmailPreview::isLoaded() const
+{
+    // Every body asked for has been let through and nothing loads any more:
+    // the last one is what shows.
+    WebKitWebView* view = nativeView(m_webView);
+    return view && m_expectedLoads == 0 && !webkit_web_view_is_loading(view);
 }
 
 wxString EmailPreview::currentAddress() const

@@ -2,7 +2,6 @@
 // real template folders: listing, choosing, creating from code, editing the
 // code, removing, importing a template file and Talvio.
 
-#include "Desktop.h"
 #include "EmailTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,26 +49,6 @@ public:
 private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
-};
-
-// The addresses and files handed to the desktop's opener.
-class OpenerRecorder {
-public:
-    OpenerRecorder()
-    {
-        m_old = qvdesktop::setOpener([this](const std::string& target, const std::string& app) {
-            opened.emplace_back(target, app);
-            return true;
-        });
-    }
-    ~OpenerRecorder() { qvdesktop::setOpener(m_old); }
-    OpenerRecorder(const OpenerRecorder&) = delete;
-    OpenerRecorder& operator=(const OpenerRecorder&) = delete;
-
-    std::vector<std::pair<std::string, std::string>> opened;
-
-private:
-    qvdesktop::Opener m_old;
 };
 
 std::vector<wxString> titlesOf(const std::vector<EditMenuItem>& items)

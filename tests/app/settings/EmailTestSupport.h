@@ -4,12 +4,15 @@
 // adapter's calls to the application handed to the controller, as the
 // application does.
 
+#include "Desktop.h"
 #include "EmailControl.h"
 #include "SettingsTestSupport.h"
 #include "TLVTemplatesAdapter.h"
 
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace emailtest {
@@ -17,6 +20,26 @@ namespace emailtest {
 using qvsettings::EmailAlert;
 using qvsettings::EmailField;
 using qvsettings::MessageView;
+
+// The addresses and files handed to the desktop's opener.
+class OpenerRecorder {
+public:
+    OpenerRecorder()
+    {
+        m_old = qvdesktop::setOpener([this](const std::string& target, const std::string& app) {
+            opened.emplace_back(target, app);
+            return true;
+        });
+    }
+    ~OpenerRecorder() { qvdesktop::setOpener(m_old); }
+    OpenerRecorder(const OpenerRecorder&) = delete;
+    OpenerRecorder& operator=(const OpenerRecorder&) = delete;
+
+    std::vector<std::pair<std::string, std::string>> opened;
+
+private:
+    qvdesktop::Opener m_old;
+};
 
 class FakeEmailView : public qvsettings::IEmailPanelView {
 public:
