@@ -3,12 +3,8 @@
 // resources, zip and unzip), driven through its menus as a user would, with
 // the panels answered in the user's place.
 
-#include "ApplicationShell.h"
-#include "DesktopServices.h"
-#include "GuiTestSupport.h"
-#include "MyWebView.h"
 #include "ProductNames.h"
-#include "ProjectManager.h"
+#include "RunningApplication.h"
 #include "Sheet.h"
 #include "TestSupport.h"
 
@@ -29,23 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The desktop services, except that the main-thread hand-over stays up: the
-// other tests of this process still need it.
-class TestServices : public qvapp::DesktopServices {
-public:
-    void shutdownHandOver() override { ++shutdowns; }
-    int shutdowns = 0;
-};
-
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public appguitest::RunningApplicationTest {
 protected:
     void SetUp() override
     {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
-        shell = std::make_unique<qvapp::ApplicationShell>(services);
-        shell->start({});
-        frame()->setTerminateHandler([this]() { ++terminations; });
+        ASSERT_NO_FATAL_FAILURE(startApplication());
         frame()->setPanelResponder(
             [this](const qvapp::MainFrame::PanelRequest& request, wxString& path) {
                 panels.push_back(request);
@@ -55,30 +39,6 @@ protected:
                 answers.erase(answers.begin());
                 return !path.empty();
             });
-        ASSERT_TRUE(frame()->webView()->page().waitUntilLoaded());
-        settle();
-    }
-
-    void TearDown() override
-    {
-        wxWeakRef<qvapp::MainFrame> window = frame();
-        shell->finish();
-        if (window)
-            window->Destroy();
-        settle();
-        shell.reset();
-    }
-
-    qvapp::MainFrame* frame() const { return shell->frame(); }
-    qvapp::AppController& controller() const { return *shell->controller(); }
-    qvdesktop::PageCaller& page() const { return frame()->webView()->page(); }
-
-    // A menu command, as choosing the item does.
-    void menu(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame());
-        frame()->GetEventHandler()->ProcessEvent(event);
     }
 
     wxString formHtml() { return page().call("js_get_html"); }
@@ -98,11 +58,8 @@ protected:
                                              : wxID_NONE;
     }
 
-    TestServices services;
-    std::unique_ptr<qvapp::ApplicationShell> shell;
     std::vector<qvapp::MainFrame::PanelRequest> panels;
     std::vector<wxString> answers;
-    int terminations = 0;
     qvtest::TempDir tmp;
 };
 

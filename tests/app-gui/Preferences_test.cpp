@@ -2,15 +2,11 @@
 // application in this process, driven as a person would: the menu items, a
 // box ticked with the mouse through xdotool, the keyboard.
 
-#include "ApplicationShell.h"
 #include "Desktop.h"
-#include "DesktopServices.h"
 #include "GUI.h"
-#include "GuiTestSupport.h"
 #include "IFileSystem.h"
-#include "MyWebView.h"
 #include "PreferencesControl.h"
-#include "ProjectManager.h"
+#include "RunningApplication.h"
 #include "SettingsAdapter.h"
 #include "Sheet.h"
 #include "TWSplashWindow.h"
@@ -33,60 +29,17 @@ using namespace qvguitest;
 
 namespace {
 
-class TestServices : public qvapp::DesktopServices {
-public:
-    // The other tests of this process still need the hand-over.
-    void shutdownHandOver() override {}
-};
-
-class PreferencesAppTest : public ::testing::Test {
+class PreferencesAppTest : public appguitest::RunningApplicationTest {
 protected:
-    void SetUp() override
-    {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
-        start();
-    }
-
     void TearDown() override
     {
         // The next application of this process starts without the log.
         if (shell && shell->controller())
             shell->controller()->manager()->settingsAdapter()->setLoggingActivated(false);
-        stop();
+        finishApplication();
     }
 
-    void start()
-    {
-        shell = std::make_unique<qvapp::ApplicationShell>(services);
-        shell->start({});
-        frame()->setTerminateHandler([]() {});
-        ASSERT_TRUE(frame()->webView()->page().waitUntilLoaded());
-        settle();
-    }
-
-    void stop()
-    {
-        if (!shell)
-            return;
-        wxWeakRef<qvapp::MainFrame> window = frame();
-        shell->finish();
-        if (window)
-            window->Destroy();
-        settle();
-        shell.reset();
-    }
-
-    qvapp::MainFrame* frame() const { return shell->frame(); }
-    qvapp::AppController& controller() const { return *shell->controller(); }
     qvwindows::PreferencesControl& prefs() const { return *controller().preferences(); }
-
-    void menu(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame());
-        frame()->GetEventHandler()->ProcessEvent(event);
-    }
 
     // A program setting as the store file holds it, read by another program.
     std::string storedSetting(const std::string& name)
@@ -131,9 +84,6 @@ protected:
                                          std::to_string(rect.y + 4), "key", name},
                                         "", out));
     }
-
-    TestServices services;
-    std::unique_ptr<qvapp::ApplicationShell> shell;
 };
 
 wxDialog* shownPreferencesWindow(qvapp::MainFrame* frame)
@@ -236,8 +186,8 @@ TEST_F(PreferencesAppTest, TheLogBoxTellsAboutTheRestartAndTheNextStartShowsTheL
     };
     EXPECT_EQ(nullptr, logWindow());
 
-    stop();
-    start();
+    finishApplication();
+    ASSERT_NO_FATAL_FAILURE(startApplication());
     wxFrame* log = logWindow();
     ASSERT_NE(nullptr, log);
     EXPECT_EQ(wxString("Quorvel Skiv log"), log->GetTitle());

@@ -4,13 +4,10 @@
 // write the arguments they were started with, so the test sees exactly what
 // a browser would get, in a working folder whose path has spaces and quotes.
 
-#include "ApplicationShell.h"
 #include "DesktopEntry.h"
-#include "DesktopServices.h"
-#include "GuiTestSupport.h"
 #include "IFileSystem.h"
-#include "MyWebView.h"
 #include "PreferencesControl.h"
+#include "RunningApplication.h"
 #include "Sheet.h"
 #include "TestSupport.h"
 
@@ -27,12 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TestServices : public qvapp::DesktopServices {
-public:
-    void shutdownHandOver() override {}
-};
-
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public appguitest::RunningApplicationTest {
 protected:
     PreviewTest()
         : folder(tmp.file("fake \"browsers\" it's")),
@@ -43,8 +35,6 @@ protected:
 
     void SetUp() override
     {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
         fs::create_directories(folder);
         fs::create_directories(tmp.file("desktop data/applications"));
 
@@ -68,21 +58,7 @@ protected:
         browser("fake-urls.desktop", "Fake URL Browser",
                 "Exec=" + quotedFolder + "/url browser\" %U\n", "url browser", "urls.txt");
 
-        shell = std::make_unique<qvapp::ApplicationShell>(services);
-        shell->start({});
-        frame()->setTerminateHandler([]() {});
-        ASSERT_TRUE(frame()->webView()->page().waitUntilLoaded());
-        settle();
-    }
-
-    void TearDown() override
-    {
-        wxWeakRef<qvapp::MainFrame> window = frame();
-        shell->finish();
-        if (window)
-            window->Destroy();
-        settle();
-        shell.reset();
+        ASSERT_NO_FATAL_FAILURE(startApplication());
     }
 
     // The text as it stands in a quoted argument of an entry file.
@@ -118,16 +94,6 @@ protected:
                                           lines));
     }
 
-    qvapp::MainFrame* frame() const { return shell->frame(); }
-    qvapp::AppController& controller() const { return *shell->controller(); }
-
-    void menu(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame());
-        frame()->GetEventHandler()->ProcessEvent(event);
-    }
-
     // Answers the preview notice with its Preview button, as the notice's
     // sheet does.
     void continuePastTheNotice()
@@ -157,8 +123,6 @@ protected:
     std::string folder;
     qvtest::ScopedEnv envCache;
     qvtest::ScopedEnv envDirs;
-    TestServices services;
-    std::unique_ptr<qvapp::ApplicationShell> shell;
 };
 
 std::vector<wxString> titlesOf(wxMenu* menu)

@@ -5,13 +5,9 @@
 // a transfer worker return while their sheets are up.
 
 #include "AccountResults.h"
-#include "ApplicationShell.h"
-#include "DesktopServices.h"
-#include "GuiTestSupport.h"
 #include "IGui.h"
-#include "MyWebView.h"
 #include "OptionListSheet.h"
-#include "ProjectManager.h"
+#include "RunningApplication.h"
 #include "Sheet.h"
 #include "TestSupport.h"
 
@@ -31,23 +27,11 @@ using namespace qvguitest;
 
 namespace {
 
-class TestServices : public qvapp::DesktopServices {
-public:
-    // The main-thread hand-over stays up for the other tests of this process.
-    void shutdownHandOver() override {}
-};
-
-class RequestWindowsTest : public ::testing::Test {
+class RequestWindowsTest : public appguitest::RunningApplicationTest {
 protected:
     void SetUp() override
     {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
-        shell = std::make_unique<qvapp::ApplicationShell>(services);
-        shell->start({});
-        frame()->setTerminateHandler([]() {});
-        ASSERT_TRUE(page().waitUntilLoaded());
-        settle();
+        ASSERT_NO_FATAL_FAILURE(startApplication());
         ASSERT_EQ(wxString("ready"), page().run(wxString::FromUTF8(qvtest::readFile(
                                          std::string(QUORVEL_TEST_DATA) + "/editor-driver.js"))));
         m_previousOpener =
@@ -57,17 +41,8 @@ protected:
     void TearDown() override
     {
         qvdesktop::setOpener(m_previousOpener);
-        wxWeakRef<qvapp::MainFrame> window = frame();
-        shell->finish();
-        if (window)
-            window->Destroy();
-        settle();
-        shell.reset();
+        finishApplication();
     }
-
-    qvapp::MainFrame* frame() const { return shell->frame(); }
-    qvapp::AppController& controller() const { return *shell->controller(); }
-    qvdesktop::PageCaller& page() const { return frame()->webView()->page(); }
 
     // A driver action that must answer "ok".
     void act(const wxString& function, const std::vector<wxString>& args)
@@ -152,9 +127,6 @@ protected:
         settle();
         ASSERT_EQ(0, qvtest::runProgram("xdotool", {"key", keys}, "", out));
     }
-
-    TestServices services;
-    std::unique_ptr<qvapp::ApplicationShell> shell;
 
 private:
     qvdesktop::Opener m_previousOpener;

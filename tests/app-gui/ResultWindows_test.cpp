@@ -4,15 +4,11 @@
 // an xdg-open that writes down what it was given) and put the body code on
 // the clipboard. Also the help window and Escape.
 
-#include "ApplicationShell.h"
-#include "DesktopServices.h"
 #include "ExportFolderPanel.h"
-#include "GuiTestSupport.h"
-#include "MyWebView.h"
 #include "PreferencesControl.h"
-#include "ProjectManager.h"
 #include "ResultWindows.h"
 #include "ResultWindowsView.h"
+#include "RunningApplication.h"
 #include "Sheet.h"
 #include "TestSupport.h"
 
@@ -35,17 +31,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TestServices : public qvapp::DesktopServices {
-public:
-    void shutdownHandOver() override {}
-};
-
-class ResultWindowsTest : public ::testing::Test {
+class ResultWindowsTest : public appguitest::RunningApplicationTest {
 protected:
     void SetUp() override
     {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
         // An xdg-open of our own, first on the PATH: it notes the folder it
         // started in and its arguments, one a line.
         fs::create_directories(tmp.file("bin"));
@@ -58,41 +47,22 @@ protected:
         m_path = std::getenv("PATH");
         setenv("PATH", (tmp.file("bin") + ":" + m_path).c_str(), 1);
 
-        shell = std::make_unique<qvapp::ApplicationShell>(services);
-        shell->start({});
-        frame()->setTerminateHandler([]() {});
+        ASSERT_NO_FATAL_FAILURE(startApplication());
         frame()->exportFolderPanel()->setResponder(
             [this](const qvwindows::ExportPanelRequest& request, wxString& path) {
                 requests.push_back(request);
                 path = wxString::FromUTF8(sites) + "/" + request.proposedName;
                 return true;
             });
-        ASSERT_TRUE(frame()->webView()->page().waitUntilLoaded());
-        settle();
     }
 
     void TearDown() override
     {
         setenv("PATH", m_path.c_str(), 1);
-        wxWeakRef<qvapp::MainFrame> window = frame();
-        shell->finish();
-        if (window)
-            window->Destroy();
-        settle();
-        shell.reset();
+        finishApplication();
     }
 
-    qvapp::MainFrame* frame() const { return shell->frame(); }
-    qvapp::AppController& controller() const { return *shell->controller(); }
-    qvdesktop::PageCaller& page() const { return frame()->webView()->page(); }
     qvwindows::ResultWindowsView& windows() const { return *frame()->resultWindows(); }
-
-    void menu(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame());
-        frame()->GetEventHandler()->ProcessEvent(event);
-    }
 
     // A form from the first template, saved as Orders.qv.
     void savedForm()
@@ -169,8 +139,6 @@ protected:
         return got ? data.GetText() : wxString("<no text>");
     }
 
-    TestServices services;
-    std::unique_ptr<qvapp::ApplicationShell> shell;
     qvtest::TempDir tmp;
     const std::string sites = tmp.file("sites");
     const std::string opened = tmp.file("opened.txt");

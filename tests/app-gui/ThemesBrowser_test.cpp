@@ -3,13 +3,9 @@
 // a theme file and applying it to the form by a click as a user would
 // (xdotool), the keys, and the alert of a damaged theme file.
 
-#include "ApplicationShell.h"
 #include "Desktop.h"
-#include "DesktopServices.h"
-#include "GuiTestSupport.h"
-#include "MyWebView.h"
 #include "PreferencesControl.h"
-#include "ProjectManager.h"
+#include "RunningApplication.h"
 #include "Sheet.h"
 #include "TestSupport.h"
 #include "ThemesBrowserWindow.h"
@@ -29,49 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TestServices : public qvapp::DesktopServices {
-public:
-    void shutdownHandOver() override {}
-};
-
 const char* const kFixtureColour = "rgb(12, 34, 56)";
 
-class ThemesBrowserGuiTest : public ::testing::Test {
+class ThemesBrowserGuiTest : public appguitest::RunningApplicationTest {
 protected:
     void SetUp() override
     {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
-        shell = std::make_unique<qvapp::ApplicationShell>(services);
-        shell->start({});
-        frame()->setTerminateHandler([]() {});
+        ASSERT_NO_FATAL_FAILURE(startApplication());
         frame()->SetPosition(wxPoint(0, 0));
-        ASSERT_TRUE(frame()->webView()->page().waitUntilLoaded());
         settle();
     }
 
-    void TearDown() override
-    {
-        wxWeakRef<qvapp::MainFrame> window = frame();
-        shell->finish();
-        if (window)
-            window->Destroy();
-        settle();
-        shell.reset();
-    }
-
-    qvapp::MainFrame* frame() const { return shell->frame(); }
-    qvapp::AppController& controller() const { return *shell->controller(); }
-    ProjectManager& pm() const { return *controller().manager(); }
     qvwindows::ThemesBrowserControl& control() const { return *controller().themesBrowser(); }
     qvwindows::ThemesBrowserWindow* browser() const { return frame()->themesBrowserWindow(); }
-
-    void menu(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame());
-        frame()->GetEventHandler()->ProcessEvent(event);
-    }
 
     // The browser from the Form menu, shown and drawn.
     void openBrowser()
@@ -89,12 +55,6 @@ protected:
         button->GetEventHandler()->ProcessEvent(event);
     }
 
-    // xdotool, as a user's mouse and keyboard.
-    void xdotool(const std::initializer_list<std::string>& args)
-    {
-        std::string out;
-        ASSERT_EQ(0, qvtest::runProgram("xdotool", args, "", out));
-    }
     void clickCell(std::size_t shownIndex)
     {
         // Scrolled into view first, as the user would.
@@ -185,8 +145,6 @@ protected:
         return pixels ? static_cast<double>(drawn) / static_cast<double>(pixels) : 0.0;
     }
 
-    TestServices services;
-    std::unique_ptr<qvapp::ApplicationShell> shell;
     qvtest::TempDir tmp;
 };
 

@@ -1,19 +1,440 @@
 #include "PaymentControl.h"
 
+#include "FormSettingsAdapter.h"
+#include "LocalizationManager.h"
+#include "ProjectManager.h"
+#include "QVUtils.h"
+#include "QVWebAddresses.h"
+
+#include <algorithm>
+
 namespace qvsettings {
+
+namespace {
+
+constexpr int kPayPal = 0;
+constexpr int kAuthorizeNet = 1;
+constexpr int kTwoCheckout = 2;
+constexpr int kGateways = 3;
+
+// Positions in the payment type pop-up.
+constexpr int kTypeGateway = 0;
+constexpr int kTypeInvoice = 1;
+
+bool isGateway(int index)
+{
+    return index >= 0 && index < kGateways;
+}
+
+} // namespace
+
+PaymentControl::PaymentControl() : m_paymentTmp(std::make_unique<PaymentSettings>()) {}
+
+void PaymentControl::setView(IPaymentPanelView* view)
+{
+    m_view = view;
+    if (m_view && m_loaded)
+        show();
+}
 
 void PaymentControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 {
     m_manager = manager;
     m_host = host;
+    if (!m_manager)
+        return;
+    *m_paymentTmp = *m_manager->formSettingsAdapter()->getPaymentSettings();
+    m_customizeBody = m_paymentTmp->confirmpayment;
+    m_loaded = true;
+    m_shownGateway = -1;
+    if (!m_view)
+        return;
+    show();
+    // A reload while the sheet is open drops what the sheet holds: the page
+    // the settings now carry is the one shown next time.
+    if (m_view->customizeSheetUp()) {
+        m_view->closeCustomizeSheet();
+        m_customizePayments = 1;
+    }
 }
 
-void PaymentControl::apply() {}
+void PaymentControl::show()
+{
+    const PaymentSettings& payment = *m_paymentTmp;
+    const PaymentGeneralData& data = m_manager->getPaymentGeneralData();
 
-std::unique_ptr<PaymentSettings> PaymentControl::dataFromInterface() { return nullptr; }
+    m_view->setFixedAmount(payment.fixedprice);
+    m_view->setInvoiceLabel(payment.invoicelabel);
 
-int PaymentControl::verifyPayments() { return 0; }
-bool PaymentControl::isPaymentActive() { return false; }
-void PaymentControl::saveCurrentPaymentOptions() {}
+    m_view->setPaymentTypes(data.paymentTypes);
+    const bool throughGateway = payment.paymenttype == "redirect";
+    const wxString typeTitle = m_manager->getLocalizedString(
+        throughGateway ? LS_PAYMENT_THIRD_PARTY : LS_PAYMENT_EMAIL_INVOICE);
+    const auto type = std::find(data.paymentTypes.begin(), data.paymentTypes.end(), typeTitle);
+    m_view->selectPaymentType(type != data.paymentTypes.end()
+                                  ? static_cast<int>(type - data.paymentTypes.begin())
+                                  : (throughGateway ? kTypeGateway : kTypeInvoice));
+    m_view->setFieldEnabled(PaymentField::ConfigureEmail, !throughGateway);
+
+    std::vector<wxString> names;
+    int currency = -1;
+    for (const Currency& c : data.currencies) {
+        // The last name holding the code wins; an empty code, which every
+        // name would hold, chooses none.
+        if (!payment.shopcurrency.empty() && c.name.Contains(payment.shopcurrency))
+            currency = static_cast<int>(names.size());
+        names.push_back(c.name);
+    }
+    m_view->setCurrencies(names);
+    m_view->selectCurrency(currency);
+
+    m_view->setUseCustomSymbol(payment.usecustomsymbol);
+    m_view->setCustomSymbol(payment.currencysymbol);
+
+    // A freshly filled pop-up chooses its first item.
+    m_view->setGateways(data.gateways);
+    m_view->selectGateway(data.gateways.empty() ? -1 : kPayPal);
+    showGatewayTitles();
+    setGatewayElementsState();
+
+    m_view->setPaymentEnabled(payment.is_present);
+    enablePaymentOptionsFields(payment.is_present && throughGateway);
+    enablePaymentGeneralFields(payment.is_present);
+}
+
+void PaymentControl::showGatewayTitles()
+{
+    const PaymentSettings& payment = *m_paymentTmp;
+    m_view->setGatewayTitleEnabled(kPayPal, payment.paypalwps.enabled);
+    m_view->setGatewayTitleEnabled(kAuthorizeNet, payment.authorizenetsim.enabled);
+    m_view->setGatewayTitleEnabled(kTwoCheckout, payment.twocheckout.enabled);
+}
+
+wxString PaymentControl::currencyCode(int index) const
+{
+    const std::vector<Currency>& currencies = m_manager->getPaymentGeneralData().currencies;
+    return currencies[static_cast<std::size_t>(index)].code;
+}
+
+void PaymentControl::storeControls()
+{
+    PaymentSettings& payment = *m_paymentTmp;
+    payment.is_present = m_view->paymentEnabled();
+    payment.fixedprice = m_view->fixedAmount();
+    payment.invoicelabel = m_view->invoiceLabel();
+    payment.usecustomsymbol = m_view->useCustomSymbol();
+    payment.currencysymbol = m_view->customSymbol();
+    payment.confirmpayment = m_customizeBody;
+    const int type = m_view->selectedPaymentType();
+    if (type == kTypeGateway)
+        payment.paymenttype = "redirect";
+    else if (type == kTypeInvoice)
+        payment.paymenttype = "invoice";
+    const int currency = m_view->selectedCurrency();
+    if (currency >= 0 &&
+        static_cast<std::size_t>(currency) < m_manager->getPaymentGeneralData().currencies.size())
+        payment.shopcurrency = currencyCode(currency);
+}
+
+std::unique_ptr<PaymentSettings> PaymentControl::dataFromInterface()
+{
+    if (m_view && m_loaded) {
+        storeControls();
+        saveCurrentPaymentOptions();
+    }
+    return std::make_unique<PaymentSettings>(*m_paymentTmp);
+}
+
+void PaymentControl::apply()
+{
+    if (!m_manager)
+        return;
+    const std::unique_ptr<PaymentSettings> data = dataFromInterface();
+    m_manager->formSettingsAdapter()->setPaymentSettings(data.get());
+}
+
+bool PaymentControl::isPaymentActive()
+{
+    return m_view && m_loaded ? m_view->paymentEnabled() : m_paymentTmp->is_present;
+}
+
+void PaymentControl::saveCurrentPaymentOptions()
+{
+    // The fields belong to the gateway they were filled for, which is the
+    // one chosen except while the chooser is changing over.
+    if (!m_view || !isGateway(m_shownGateway))
+        return;
+    PaymentSettings& payment = *m_paymentTmp;
+    const wxString first = m_view->firstCredential();
+    const wxString second = m_view->secondCredential();
+    const bool enabled = m_view->useGateway();
+    const bool testMode = m_view->testMode();
+    switch (m_shownGateway) {
+    case kPayPal:
+        payment.paypalwps.business = first;
+        payment.paypalwps.pdt_token = second;
+        payment.paypalwps.enabled = enabled;
+        break;
+    case kAuthorizeNet:
+        payment.authorizenetsim.api_login = first;
+        payment.authorizenetsim.api_key = second;
+        payment.authorizenetsim.enabled = enabled;
+        payment.authorizenetsim.test_mode = testMode;
+        break;
+    case kTwoCheckout:
+        payment.twocheckout.vendor_number = first;
+        payment.twocheckout.secret = second;
+        payment.twocheckout.enabled = enabled;
+        payment.twocheckout.test_mode = testMode;
+        break;
+    default:
+        break;
+    }
+}
+
+int PaymentControl::verifyPayments()
+{
+    PaymentSettings& payment = *m_paymentTmp;
+    if (m_view && m_loaded) {
+        saveCurrentPaymentOptions();
+        payment.is_present = m_view->paymentEnabled();
+        const int type = m_view->selectedPaymentType();
+        if (type == kTypeGateway)
+            payment.paymenttype = "redirect";
+        else if (type == kTypeInvoice)
+            payment.paymenttype = "invoice";
+    }
+
+    int flags = 0;
+    if (payment.is_present && payment.paymenttype == "redirect") {
+        const auto& paypal = payment.paypalwps;
+        const auto& authnet = payment.authorizenetsim;
+        const auto& twoco = payment.twocheckout;
+        if (paypal.enabled && (paypal.business.empty() || paypal.pdt_token.empty()))
+            flags |= 0x1;
+        if (authnet.enabled && (authnet.api_key.empty() || authnet.api_login.empty()))
+            flags |= 0x2;
+        if (twoco.enabled && (twoco.secret.empty() || twoco.vendor_number.empty()))
+            flags |= 0x4;
+        if (!paypal.enabled && !authnet.enabled && !twoco.enabled)
+            flags |= 0x10;
+        if ((flags & 0x7) && m_view && m_loaded) {
+            // Put the first incomplete gateway's empty fields on screen.
+            const int first = (flags & 0x1)   ? kPayPal
+                              : (flags & 0x2) ? kAuthorizeNet
+                                              : kTwoCheckout;
+            m_view->selectGateway(first);
+            setGatewayElementsState();
+        }
+    }
+    if (payment.is_present && payment.paymenttype == "invoice" && m_host &&
+        !m_host->isEmailActive())
+        flags |= 0x8;
+    return flags;
+}
+
+void PaymentControl::enablePayments()
+{
+    if (!m_view)
+        return;
+    const bool on = m_view->paymentEnabled();
+    enablePaymentOptionsFields(on && m_view->selectedPaymentType() == kTypeGateway);
+    enablePaymentGeneralFields(on);
+}
+
+void PaymentControl::paymentTypeComboChange()
+{
+    if (!m_view)
+        return;
+    const int type = m_view->selectedPaymentType();
+    if (type == kTypeGateway) {
+        enablePaymentOptionsFields(true);
+        m_view->setFieldEnabled(PaymentField::ConfigureEmail, false);
+    } else if (type == kTypeInvoice) {
+        enablePaymentOptionsFields(false);
+        m_view->setFieldEnabled(PaymentField::ConfigureEmail, true);
+    }
+}
+
+void PaymentControl::currencyComboChange()
+{
+    if (!m_view || !m_loaded)
+        return;
+    const int index = m_view->selectedCurrency();
+    const std::vector<Currency>& currencies = m_manager->getPaymentGeneralData().currencies;
+    if (index < 0 || static_cast<std::size_t>(index) >= currencies.size())
+        return;
+    const Currency& currency = currencies[static_cast<std::size_t>(index)];
+    if (!m_view->useCustomSymbol()) {
+        m_view->setCustomSymbol(currency.symbol);
+        m_paymentTmp->currencysymbol = currency.symbol;
+    }
+    m_paymentTmp->shopcurrency = currency.code;
+}
+
+void PaymentControl::useCustomSymbol()
+{
+    if (!m_view || !m_loaded)
+        return;
+    if (m_view->useCustomSymbol()) {
+        m_view->setFieldEnabled(PaymentField::CustomSymbol, true);
+        return;
+    }
+    const int index = m_view->selectedCurrency();
+    const std::vector<Currency>& currencies = m_manager->getPaymentGeneralData().currencies;
+    if (index >= 0 && static_cast<std::size_t>(index) < currencies.size()) {
+        const wxString& symbol = currencies[static_cast<std::size_t>(index)].symbol;
+        m_view->setCustomSymbol(symbol);
+        m_paymentTmp->currencysymbol = symbol;
+    }
+    m_view->setFieldEnabled(PaymentField::CustomSymbol, false);
+}
+
+void PaymentControl::paymentOptionsComboChange()
+{
+    if (!m_view || !m_loaded)
+        return;
+    saveCurrentPaymentOptions();
+    setGatewayElementsState();
+}
+
+void PaymentControl::useGateway()
+{
+    if (!m_view)
+        return;
+    const bool on = m_view->useGateway();
+    enablePaymentOptionsEspecialFields(on);
+    const int gateway = m_view->selectedGateway();
+    if (isGateway(gateway))
+        m_view->setGatewayTitleEnabled(gateway, on);
+}
+
+void PaymentControl::launchCreateGateWayAccount()
+{
+    if (!m_view || !m_manager)
+        return;
+    const int gateway = m_view->selectedGateway();
+    m_view->openAddress(isGateway(gateway) ? m_manager->getPaymentGatewayData(gateway).signUpAddress
+                                           : wxString(QVWeb::SiteAddress));
+}
+
+void PaymentControl::launchCurrentGatewayHelp()
+{
+    if (!m_view || !m_manager || !m_host)
+        return;
+    const int gateway = m_view->selectedGateway();
+    if (isGateway(gateway))
+        m_host->displayAlert(m_manager->getPaymentGatewayData(gateway).helpText);
+}
+
+void PaymentControl::launchGeneralHelp()
+{
+    if (m_manager && m_host)
+        m_host->displayAlert(m_manager->getLocalizedString(LS_HELP_PAYMENT));
+}
+
+void PaymentControl::showAutoresponseTab()
+{
+    if (m_host)
+        m_host->showAutoresponsePanel();
+}
+
+void PaymentControl::showCustomize()
+{
+    if (!m_view || !m_manager)
+        return;
+    m_customizePayments = 0;
+    m_customizeBody = m_manager->formSettingsAdapter()->getPaymentSettings()->confirmpayment;
+    m_view->beginCustomizeSheet(m_customizeBody);
+}
+
+void PaymentControl::endCustomizeWin(const wxString& body)
+{
+    if (m_customizePayments == 0)
+        m_customizeBody = body;
+    m_customizePayments = 1;
+    // The page and the whole payment group reach the settings at once.
+    apply();
+}
+
+void PaymentControl::enablePaymentGeneralFields(bool flag)
+{
+    if (!m_view)
+        return;
+    for (PaymentField field :
+         {PaymentField::FixedAmount, PaymentField::InvoiceLabel, PaymentField::Currency,
+          PaymentField::UseCustomSymbol, PaymentField::PaymentType, PaymentField::Customize})
+        m_view->setFieldEnabled(field, flag);
+    m_view->setFieldEnabled(PaymentField::ConfigureEmail,
+                            flag && m_view->selectedPaymentType() == kTypeInvoice);
+    m_view->setFieldEnabled(PaymentField::CustomSymbol, flag && m_view->useCustomSymbol());
+}
+
+void PaymentControl::enablePaymentOptionsFields(bool flag)
+{
+    if (!m_view)
+        return;
+    for (PaymentField field : {PaymentField::GatewayChooser, PaymentField::UseGateway,
+                               PaymentField::CreateAccount, PaymentField::GatewayHelp})
+        m_view->setFieldEnabled(field, flag);
+    enablePaymentOptionsEspecialFields(flag && m_view->useGateway());
+}
+
+void PaymentControl::enablePaymentOptionsEspecialFields(bool flag)
+{
+    if (!m_view)
+        return;
+    for (PaymentField field : {PaymentField::Credential1, PaymentField::Credential2,
+                               PaymentField::Credential3, PaymentField::TestMode})
+        m_view->setFieldEnabled(field, flag);
+}
+
+void PaymentControl::setOptionsFieldsVisible(bool flag)
+{
+    if (m_view)
+        m_view->showThirdRow(!flag);
+}
+
+void PaymentControl::setTestModeVisible(bool flag)
+{
+    if (m_view)
+        m_view->showTestMode(!flag);
+}
+
+void PaymentControl::setGatewayElementsState()
+{
+    if (!m_view || !m_manager)
+        return;
+    const PaymentSettings& payment = *m_paymentTmp;
+    const int gateway = m_view->selectedGateway();
+    switch (gateway) {
+    case kPayPal:
+        setOptionsFieldsVisible(true);
+        setTestModeVisible(true);
+        m_view->setCredentials(payment.paypalwps.business, payment.paypalwps.pdt_token);
+        m_view->setUseGateway(payment.paypalwps.enabled);
+        break;
+    case kAuthorizeNet:
+        setOptionsFieldsVisible(true);
+        setTestModeVisible(false);
+        m_view->setCredentials(payment.authorizenetsim.api_login, payment.authorizenetsim.api_key);
+        m_view->setUseGateway(payment.authorizenetsim.enabled);
+        m_view->setTestMode(payment.authorizenetsim.test_mode);
+        break;
+    case kTwoCheckout:
+        setOptionsFieldsVisible(true);
+        setTestModeVisible(false);
+        m_view->setCredentials(payment.twocheckout.vendor_number, payment.twocheckout.secret);
+        m_view->setUseGateway(payment.twocheckout.enabled);
+        m_view->setTestMode(payment.twocheckout.test_mode);
+        break;
+    default:
+        break;
+    }
+    m_shownGateway = isGateway(gateway) ? gateway : -1;
+    const PaymentGatewayData& data = m_manager->getPaymentGatewayData(gateway);
+    m_view->setCredentialLabels(data.firstLabel, data.secondLabel, data.thirdLabel);
+    enablePaymentOptionsEspecialFields(m_view->useGateway());
+}
 
 } // namespace qvsettings
