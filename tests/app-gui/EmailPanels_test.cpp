@@ -27,6 +27,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 using namespace emailtest;
@@ -67,7 +68,8 @@ protected:
 
     void TearDown() override
     {
-        frame->Destroy();
+        if (frame)
+            frame->Destroy();
         settle();
         EmailControlTest::TearDown();
     }
@@ -343,3 +345,55 @@ TEST_F(EmailPanelsGuiTest, BothPanelsFitASmallScreen)
 }
 
 } // namespace
+
+// The settings window may let go of the controller before its panels, or of
+// the panels before the controller.
+TEST_F(EmailPanelsGuiTest, EitherThePanelsOrTheirControllerMayGoFirst)
+{
+    auto* other = new wxFrame(nullptr, wxID_ANY, "Other", wxPoint(700, 0));
+    auto early = std::make_unique<qvsettings::EmailControl>();
+    const qvsettings::EmailPanels made = qvsettings::createEmailPanels(other, *early);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(made.notification, 1, wxEXPAND);
+    sizer->Add(made.confirm, 1, wxEXPAND);
+    made.confirm->Hide();
+    other->SetSizerAndFit(sizer);
+    other->Show();
+    ASSERT_TRUE(runUntil([other]() { return other->IsShownOnScreen(); }));
+    early->setWebView(&page);
+    early->loadSettings(pm.get(), &host);
+    early->notifNewTemplate();
+    ASSERT_TRUE(early->customizeControl().isSheetUp());
+    settle();
+    EXPECT_FALSE(other->IsEnabled());
+
+    // The controller goes: its sheet closes and the controls report to
+    // nobody.
+    early.reset();
+    settle();
+    EXPECT_TRUE(other->IsEnabled());
+    auto* remove = dynamic_cast<wxButton*>(wxWindow::FindWindowByName("notifDelete", other));
+    ASSERT_NE(nullptr, remove);
+    wxCommandEvent pressed(wxEVT_BUTTON, remove->GetId());
+    pressed.SetEventObject(remove);
+    remove->GetEventHandler()->ProcessEvent(pressed);
+    auto* menu = dynamic_cast<wxChoice*>(wxWindow::FindWindowByName("notifTemplate", other));
+    ASSERT_NE(nullptr, menu);
+    wxCommandEvent chosen(wxEVT_CHOICE, menu->GetId());
+    chosen.SetInt(1);
+    chosen.SetEventObject(menu);
+    menu->GetEventHandler()->ProcessEvent(chosen);
+    other->Destroy();
+    settle();
+
+    // The panels go first (as in every other test here): the controller
+    // keeps working without them.
+    frame->Destroy();
+    frame = nullptr;
+    settle();
+    EXPECT_EQ(nullptr, control.view());
+    control.notifTemplateSelect(tagOf("plain"));
+    EXPECT_EQ(wxString("plain"), stored().notification_message.custom.key);
+    control.showCustomNotificationWin();
+    control.customizeControl().cancelCustomizeWin();
+}

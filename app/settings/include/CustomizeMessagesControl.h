@@ -38,6 +38,8 @@ struct CustomizeLayout {
 class ICustomizeMessagesView {
 public:
     virtual ~ICustomizeMessagesView() = default;
+    // The controller is going away: the sheet stops reporting to it.
+    virtual void detach() {}
 
     virtual void arrange(const CustomizeLayout& layout) = 0;
     virtual void showName(const wxString& name) = 0;
@@ -62,6 +64,11 @@ public:
 class CustomizeMessagesControl {
 public:
     using EndHandler = std::function<void(int returnCode)>;
+
+    CustomizeMessagesControl() = default;
+    ~CustomizeMessagesControl();
+    CustomizeMessagesControl(const CustomizeMessagesControl&) = delete;
+    CustomizeMessagesControl& operator=(const CustomizeMessagesControl&) = delete;
 
     void setView(ICustomizeMessagesView* view);
     ICustomizeMessagesView* view() const { return m_view; }

@@ -18,9 +18,11 @@ class wxTextCtrl;
 
 namespace qvsettings {
 
+class CustomizeMessagesWindow;
+
 class CustomizeMessagesSheet : public qvdesktop::Sheet {
 public:
-    CustomizeMessagesSheet(wxWindow* window, CustomizeMessagesControl& control);
+    CustomizeMessagesSheet(wxWindow* window, CustomizeMessagesWindow& owner);
 
     void arrange(const CustomizeLayout& layout);
     void showFields(const std::vector<wxString>& names);
@@ -43,7 +45,7 @@ protected:
 private:
     void onKey(wxKeyEvent& event);
 
-    CustomizeMessagesControl& m_control;
+    CustomizeMessagesWindow& m_owner;
     wxStaticText* m_heading = nullptr;
     wxStaticText* m_nameLabel = nullptr;
     wxTextCtrl* m_name = nullptr;
@@ -81,13 +83,17 @@ public:
     void beginSheet() override;
     void endSheet() override;
     bool isSheetUp() const override;
+    void detach() override;
+
+    // The controller while it is there; null once it has gone.
+    CustomizeMessagesControl* control() const { return m_control; }
 
     // The sheet while it is up; null otherwise.
     CustomizeMessagesSheet* sheet() const;
 
 private:
     wxWindow* m_window;
-    CustomizeMessagesControl& m_control;
+    CustomizeMessagesControl* m_control;
     wxWeakRef<CustomizeMessagesSheet> m_sheet;
     // What the next sheet shows, as set while none is up.
     CustomizeLayout m_layout;

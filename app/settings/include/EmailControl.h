@@ -82,6 +82,8 @@ struct EmailAlert {
 class IEmailPanelView {
 public:
     virtual ~IEmailPanelView() = default;
+    // The controller is going away: the controls stop reporting to it.
+    virtual void detach() {}
 
     virtual void setText(EmailField field, const wxString& text) = 0;
     virtual wxString text(EmailField field) const = 0;

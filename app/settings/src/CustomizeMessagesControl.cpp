@@ -6,6 +6,13 @@
 
 namespace qvsettings {
 
+CustomizeMessagesControl::~CustomizeMessagesControl()
+{
+    // The sheet's window may outlive this controller.
+    if (m_view)
+        m_view->detach();
+}
+
 void CustomizeMessagesControl::setView(ICustomizeMessagesView* view)
 {
     m_view = view;

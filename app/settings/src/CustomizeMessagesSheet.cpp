@@ -18,8 +18,8 @@ const wxSize kCodeSize(640, 300);
 
 } // namespace
 
-CustomizeMessagesSheet::CustomizeMessagesSheet(wxWindow* window, CustomizeMessagesControl& control)
-    : Sheet(window, _("Customize Message")), m_control(control)
+CustomizeMessagesSheet::CustomizeMessagesSheet(wxWindow* window, CustomizeMessagesWindow& owner)
+    : Sheet(window, _("Customize Message")), m_owner(owner)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     m_heading = new wxStaticText(this, wxID_ANY, wxString());
@@ -80,10 +80,20 @@ CustomizeMessagesSheet::CustomizeMessagesSheet(wxWindow* window, CustomizeMessag
         m_codeLastFocused = false;
         event.Skip();
     });
-    m_name->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { m_control.endCustomizeWin(); });
-    m_insert->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_control.insertField(); });
-    m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_control.endCustomizeWin(); });
-    m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_control.cancelCustomizeWin(); });
+    const auto ok = [this](wxCommandEvent&) {
+        if (CustomizeMessagesControl* control = m_owner.control())
+            control->endCustomizeWin();
+    };
+    m_name->Bind(wxEVT_TEXT_ENTER, ok);
+    m_ok->Bind(wxEVT_BUTTON, ok);
+    m_insert->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (CustomizeMessagesControl* control = m_owner.control())
+            control->insertField();
+    });
+    m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (CustomizeMessagesControl* control = m_owner.control())
+            control->cancelCustomizeWin();
+    });
     Bind(wxEVT_CHAR_HOOK, &CustomizeMessagesSheet::onKey, this);
 }
 
@@ -128,16 +138,24 @@ void CustomizeMessagesSheet::onKey(wxKeyEvent& event)
 
 CustomizeMessagesWindow::CustomizeMessagesWindow(wxWindow* window,
                                                  CustomizeMessagesControl& control)
-    : m_window(window), m_control(control)
+    : m_window(window), m_control(&control)
 {
 }
 
 CustomizeMessagesWindow::~CustomizeMessagesWindow()
 {
-    if (m_control.view() == this)
-        m_control.setView(nullptr);
+    if (m_control && m_control->view() == this)
+        m_control->setView(nullptr);
     if (m_sheet)
         m_sheet->Destroy();
+}
+
+void CustomizeMessagesWindow::detach()
+{
+    m_control = nullptr;
+    // Nobody is left to hear how it ends.
+    if (CustomizeMessagesSheet* up = sheet())
+        up->endSheet(SheetReturnAlternate);
 }
 
 CustomizeMessagesSheet* CustomizeMessagesWindow::sheet() const
@@ -217,7 +235,7 @@ void CustomizeMessagesWindow::beginSheet()
 {
     if (isSheetUp())
         return;
-    auto* sheet = new CustomizeMessagesSheet(m_window, m_control);
+    auto* sheet = new CustomizeMessagesSheet(m_window, *this);
     m_sheet = sheet;
     sheet->showFields(m_fields);
     sheet->nameField()->ChangeValue(m_name);
@@ -226,7 +244,8 @@ void CustomizeMessagesWindow::beginSheet()
     sheet->beginSheet([this](int) {
         // Escape or the close button: the controller hears of it as Cancel
         // (a sheet it ended itself is already down there).
-        m_control.cancelCustomizeWin();
+        if (m_control)
+            m_control->cancelCustomizeWin();
     });
     // The work is in the code, or in the name of a new template.
     if (sheet->nameField()->IsShown() && sheet->nameField()->GetValue().empty())

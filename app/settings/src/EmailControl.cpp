@@ -39,7 +39,12 @@ EmailControl::EmailControl()
     rebuildEditMenu(false);
 }
 
-EmailControl::~EmailControl() = default;
+EmailControl::~EmailControl()
+{
+    // The panels may outlive this controller.
+    if (m_view)
+        m_view->detach();
+}
 
 void EmailControl::setView(IEmailPanelView* view)
 {

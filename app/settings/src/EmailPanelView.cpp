@@ -14,6 +14,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <map>
 #include <memory>
@@ -57,7 +58,11 @@ struct MessageControls {
 
 class EmailPanelsView : public IEmailPanelView {
 public:
-    explicit EmailPanelsView(EmailControl& control) : m_control(control) {}
+    explicit EmailPanelsView(EmailControl& control) : m_control(&control) {}
+
+    void detach() override { m_control = nullptr; }
+    // The controller while it is there; null once it has gone.
+    EmailControl* control() const { return m_control; }
 
     void setText(EmailField field, const wxString& text) override
     {
@@ -185,11 +190,13 @@ public:
         menu.Bind(wxEVT_MENU, [this, isNotification, create](wxCommandEvent& event) {
             const bool isCreate = event.GetId() == create;
             controls(isNotification).panel->CallAfter([this, isNotification, isCreate]() {
+                if (m_control == nullptr)
+                    return;
                 if (isCreate)
-                    isNotification ? m_control.notifNewTemplate() : m_control.autoNewTemplate();
+                    isNotification ? m_control->notifNewTemplate() : m_control->autoNewTemplate();
                 else
-                    isNotification ? m_control.notifImportTemplate()
-                                   : m_control.autoImportTemplate();
+                    isNotification ? m_control->notifImportTemplate()
+                                   : m_control->autoImportTemplate();
             });
         });
         message.add->PopupMenu(&menu, 0, message.add->GetSize().GetHeight());
@@ -227,23 +234,26 @@ private:
 
     void editAction(bool isNotification, const EditMenuItem& item)
     {
+        if (m_control == nullptr)
+            return;
         switch (item.action) {
         case EditMenuItem::EditCode:
-            isNotification ? m_control.showCustomNotificationWin() : m_control.showCustomAutoWin();
+            isNotification ? m_control->showCustomNotificationWin()
+                           : m_control->showCustomAutoWin();
             break;
         case EditMenuItem::OpenInTLV:
-            isNotification ? m_control.notifOpenInTLV() : m_control.autoOpenInTLV();
+            isNotification ? m_control->notifOpenInTLV() : m_control->autoOpenInTLV();
             break;
         case EditMenuItem::OpenInTLVWith:
-            isNotification ? m_control.notifOpenInTLVWith(item.tag)
-                           : m_control.autoOpenInTLVWith(item.tag);
+            isNotification ? m_control->notifOpenInTLVWith(item.tag)
+                           : m_control->autoOpenInTLVWith(item.tag);
             break;
         case EditMenuItem::Title:
             break;
         }
     }
 
-    EmailControl& m_control;
+    EmailControl* m_control;
 };
 
 // The notification panel owns the view of both panels and the customize
@@ -251,8 +261,7 @@ private:
 class NotificationPanel : public wxPanel {
 public:
     NotificationPanel(wxWindow* parent, EmailControl& control)
-        : wxPanel(parent, wxID_ANY), m_control(control),
-          m_view(std::make_unique<EmailPanelsView>(control))
+        : wxPanel(parent, wxID_ANY), m_view(std::make_unique<EmailPanelsView>(control))
     {
         SetName("notificationEmailPanel");
     }
@@ -261,8 +270,10 @@ public:
 
     void detach()
     {
-        if (m_control.view() == m_view.get())
-            m_control.setView(nullptr);
+        EmailControl* control = m_view->control();
+        if (control && control->view() == m_view.get())
+            control->setView(nullptr);
+        m_view->detach();
         m_customize.reset();
     }
 
@@ -273,7 +284,6 @@ public:
     }
 
 private:
-    EmailControl& m_control;
     std::unique_ptr<EmailPanelsView> m_view;
     std::unique_ptr<CustomizeMessagesWindow> m_customize;
 };
@@ -360,23 +370,41 @@ void addTemplateControls(wxWindow* panel, wxFlexGridSizer* grid, wxBoxSizer* col
     column->Add(message.preview, 1, wxEXPAND | wxALL, 12);
 }
 
-void bindTemplateControls(EmailPanelsView& view, EmailControl& control, bool isNotification)
+// A handler that runs `action` on the controller while it is there: the
+// panels may outlive it.
+template <typename Event, typename Action>
+std::function<void(Event&)> onControl(EmailPanelsView& view, Action action)
+{
+    return [&view, action](Event& event) {
+        if (EmailControl* control = view.control())
+            action(*control, event);
+    };
+}
+
+void bindTemplateControls(EmailPanelsView& view, bool isNotification)
 {
     MessageControls& message = view.controls(isNotification);
-    message.templates->Bind(wxEVT_CHOICE, [&control, isNotification](wxCommandEvent& event) {
-        isNotification ? control.notifTemplateSelect(event.GetSelection())
-                       : control.autoTemplateSelect(event.GetSelection());
-    });
+    message.templates->Bind(
+        wxEVT_CHOICE, onControl<wxCommandEvent>(
+                          view, [isNotification](EmailControl& control, wxCommandEvent& event) {
+                              isNotification ? control.notifTemplateSelect(event.GetSelection())
+                                             : control.autoTemplateSelect(event.GetSelection());
+                          }));
     message.add->Bind(wxEVT_BUTTON, [&view, isNotification](wxCommandEvent&) {
         view.popUpAddMenu(isNotification);
     });
     message.edit->Bind(wxEVT_BUTTON, [&view, isNotification](wxCommandEvent&) {
         view.popUpEditMenu(isNotification);
     });
-    message.remove->Bind(wxEVT_BUTTON, [&control, isNotification](wxCommandEvent&) {
-        isNotification ? control.notifRemoveTemplate() : control.autoRemoveTemplate();
-    });
-    message.talvioLink->Bind(wxEVT_BUTTON, [&control](wxCommandEvent&) { control.getTLVLink(); });
+    message.remove->Bind(
+        wxEVT_BUTTON,
+        onControl<wxCommandEvent>(view, [isNotification](EmailControl& control, wxCommandEvent&) {
+            isNotification ? control.notifRemoveTemplate() : control.autoRemoveTemplate();
+        }));
+    message.talvioLink->Bind(
+        wxEVT_BUTTON, onControl<wxCommandEvent>(view, [](EmailControl& control, wxCommandEvent&) {
+            control.getTLVLink();
+        }));
 }
 
 } // namespace
@@ -408,7 +436,11 @@ EmailPanels createEmailPanels(wxWindow* parent, EmailControl& control)
         column->Add(heading(panel,
                             _("The message you get each time the form is submitted. Several "
                               "addresses are separated by commas."),
-                            "notifHelp", [&control]() { control.launchNotificationHelp(); }),
+                            "notifHelp",
+                            [&view]() {
+                                if (EmailControl* current = view.control())
+                                    current->launchNotificationHelp();
+                            }),
                     0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
         auto* grid = new wxFlexGridSizer(2, 6, 8);
         grid->AddGrowableCol(1);
@@ -443,7 +475,11 @@ EmailPanels createEmailPanels(wxWindow* parent, EmailControl& control)
         column->Add(heading(confirm,
                             _("The message the person who submitted the form gets, at the "
                               "address of the e-mail field chosen as \"To\"."),
-                            "autoHelp", [&control]() { control.launchAutoresponseHelp(); }),
+                            "autoHelp",
+                            [&view]() {
+                                if (EmailControl* current = view.control())
+                                    current->launchAutoresponseHelp();
+                            }),
                     0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
         auto* grid = new wxFlexGridSizer(2, 6, 8);
         grid->AddGrowableCol(1);
@@ -460,20 +496,26 @@ EmailPanels createEmailPanels(wxWindow* parent, EmailControl& control)
         confirm->SetSizer(column);
     }
 
-    view.notif.recipient->Bind(wxEVT_CHOICE, [&control](wxCommandEvent& event) {
-        control.notifReplyToSelect(event.GetSelection());
-    });
-    view.confirm.recipient->Bind(wxEVT_CHOICE, [&control](wxCommandEvent& event) {
-        control.autoToSelect(event.GetSelection());
-    });
-    bindTemplateControls(view, control, true);
-    bindTemplateControls(view, control, false);
+    view.notif.recipient->Bind(
+        wxEVT_CHOICE,
+        onControl<wxCommandEvent>(view, [](EmailControl& current, wxCommandEvent& event) {
+            current.notifReplyToSelect(event.GetSelection());
+        }));
+    view.confirm.recipient->Bind(
+        wxEVT_CHOICE,
+        onControl<wxCommandEvent>(view, [](EmailControl& current, wxCommandEvent& event) {
+            current.autoToSelect(event.GetSelection());
+        }));
+    bindTemplateControls(view, true);
+    bindTemplateControls(view, false);
 
-    // The confirm panel alone going away takes the view with it.
-    confirm->Bind(wxEVT_DESTROY, [notification, confirm](wxWindowDestroyEvent& event) {
+    // The confirm panel going away first takes the view with it; gone
+    // second, it finds the notification panel gone already.
+    confirm->Bind(wxEVT_DESTROY, [owner = wxWeakRef<NotificationPanel>(notification),
+                                  confirm](wxWindowDestroyEvent& event) {
         event.Skip();
-        if (event.GetEventObject() == confirm)
-            notification->detach();
+        if (event.GetEventObject() == confirm && owner)
+            owner->detach();
     });
 
     if (control.customizeControl().view() == nullptr) {
