@@ -23,8 +23,9 @@ protected:
         ASSERT_TRUE(sheet.up);
     }
 
-    CustomizeMessagesControl control;
+    // The sheet outlives the controller, as the window's may.
     FakeCustomizeView sheet;
+    CustomizeMessagesControl control;
     std::vector<int> ends;
 };
 
@@ -100,6 +101,25 @@ TEST_F(CustomizeMessagesTest, OrderOutClosesWithoutTheEndHandlerAndASheetBeginsO
     control.endCustomizeWin();
     control.cancelCustomizeWin();
     EXPECT_TRUE(ends.empty());
+}
+
+TEST(CustomizeMessagesLifetime, AControllerGoingAwayDetachesItsSheet)
+{
+    FakeCustomizeView sheet;
+    {
+        CustomizeMessagesControl control;
+        control.setView(&sheet);
+        control.beginSheet([](int) {});
+    }
+    EXPECT_EQ(1, sheet.detached);
+    // A view taken back before is not told.
+    FakeCustomizeView other;
+    {
+        CustomizeMessagesControl control;
+        control.setView(&other);
+        control.setView(nullptr);
+    }
+    EXPECT_EQ(0, other.detached);
 }
 
 } // namespace

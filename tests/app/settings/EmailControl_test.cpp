@@ -387,4 +387,17 @@ TEST_F(EmailFieldTest, FieldReferencesFollowThePagesLists)
     EXPECT_TRUE(control.NSStringIsValidEmail("[]", true, true, true));
 }
 
+TEST(EmailControlLifetime, AControllerGoingAwayDetachesItsPanelsAndSheet)
+{
+    emailtest::FakeEmailView panels;
+    emailtest::FakeCustomizeView sheet;
+    {
+        EmailControl control;
+        control.setView(&panels);
+        control.customizeControl().setView(&sheet);
+    }
+    EXPECT_EQ(1, panels.detached);
+    EXPECT_EQ(1, sheet.detached);
+}
+
 } // namespace

@@ -69,6 +69,7 @@ public:
         ++importPanels;
         importEnd = std::move(onEnd);
     }
+    void detach() override { ++detached; }
 
     // Answers the alert that is up.
     void answerAlert(int code)
@@ -90,6 +91,7 @@ public:
     std::function<void(int)> alertEnd;
     int importPanels = 0;
     std::function<void(bool, const wxString&)> importEnd;
+    int detached = 0;
 };
 
 class FakeCustomizeView : public qvsettings::ICustomizeMessagesView {
@@ -114,6 +116,7 @@ public:
     }
     void endSheet() override { up = false; }
     bool isSheetUp() const override { return up; }
+    void detach() override { ++detached; }
 
     qvsettings::CustomizeLayout layout;
     wxString name;
@@ -124,6 +127,7 @@ public:
     size_t caret = 0;
     bool up = false;
     int begun = 0;
+    int detached = 0;
 };
 
 // The application hands the template adapter's calls to the e-mail panels.
@@ -198,10 +202,11 @@ protected:
     std::string notifications() const { return userDir() + "/Notifications"; }
     std::string confirmations() const { return userDir() + "/Confirmations"; }
 
-    qvsettings::EmailControl control;
+    // The views outlive the controller, as the panels of the window may.
     FakeEmailView view;
     FakeCustomizeView sheet;
     TemplateBridge bridge;
+    qvsettings::EmailControl control;
 };
 
 } // namespace emailtest
