@@ -4,21 +4,27 @@
 // the keyboard.
 
 #include "ApplicationShell.h"
+#include "Desktop.h"
 #include "DesktopServices.h"
 #include "GuiTestSupport.h"
+#include "IGui.h"
 #include "MyWebView.h"
 #include "SettingsController.h"
 #include "SettingsWindow.h"
+#include "Sheet.h"
 #include "TestSupport.h"
 
 #include <gtk/gtk.h>
 #include <wx/log.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace qvguitest;
 using qvsettings::PanelId;
@@ -171,6 +177,52 @@ TEST_F(SettingsWindowTest, OpenSwitchPanelsWithTheToolbarAndClose)
     ASSERT_TRUE(runUntil([&]() { return window()->IsShown(); }));
     EXPECT_EQ(wxString("General"), window()->GetTitle());
     EXPECT_EQ(top, window()->GetScreenRect().y);
+}
+
+// The texts a sheet shows, in order, unwrapped.
+std::vector<wxString> shownTexts(wxWindow* sheet)
+{
+    std::vector<wxString> texts;
+    for (wxWindow* child : sheet->GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            wxString text = label->GetLabel();
+            text.Replace("\n", " ");
+            texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
+TEST_F(SettingsWindowTest, ASignInFailureIsASheetOfTheSettingsWindowAndReturnOpensThePage)
+{
+    std::vector<std::string> opened;
+    const qvdesktop::Opener previous =
+        qvdesktop::setOpener([&](const std::string& target, const std::string&) {
+            opened.push_back(target);
+            return true;
+        });
+    // As the hosting adapter reports it, from its worker thread.
+    IGui* gui = shell->controller()->gui();
+    std::thread worker(
+        [gui]() { gui->applyAccountResult(-2, "https://www.quorvel.com/zentra/account/"); });
+    const bool up = runUntil([&]() { return window() && window()->currentAlert(); });
+    worker.join();
+    ASSERT_TRUE(up);
+    ASSERT_TRUE(window()->IsShown());
+    qvdesktop::Sheet* sheet = window()->currentAlert();
+    EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(window()));
+    const std::vector<wxString> texts = shownTexts(sheet);
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ(wxString("Oops! We don't have a record for that user name and password."), texts[0]);
+    EXPECT_TRUE(texts[1].StartsWith("Please check that you've entered the correct information"));
+
+    // Return is the default button, "Take me to the Tarnwick website".
+    key(sheet, "Return");
+    ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() == nullptr; }));
+    EXPECT_EQ(std::vector<std::string>{"https://www.quorvel.com/zentra/account/"}, opened);
+    EXPECT_EQ(0, qvdesktop::Sheet::sheetsUpOn(window()));
+    EXPECT_TRUE(window()->IsEnabled());
+    qvdesktop::setOpener(previous);
 }
 
 } // namespace
