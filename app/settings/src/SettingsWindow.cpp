@@ -45,6 +45,14 @@ constexpr ToolbarItem kToolbarItems[] = {
     {PanelId::ConfirmOptions, "options.svg"}, {PanelId::Payment, "payment.svg"},
 };
 
+// The usable part of the screen a window is on (the first screen when it is
+// on none yet).
+wxRect screenArea(const wxWindow* window)
+{
+    const int index = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+
 wxString imagePath(const char* name)
 {
     return wxString::FromUTF8(qvdesktop::resourcesFolder() + "/" + SettingsWindow::kImagesFolder +
@@ -164,10 +172,7 @@ SettingsWindow::SettingsWindow(wxWindow* parent, SettingsController& control)
     int width = std::max(kMinimumWidth, m_toolbar->GetBestSize().x);
     for (const auto& [panel, view] : m_views)
         width = std::max(width, view->GetBestSize().x);
-    const wxRect area = wxDisplay(wxDisplay::GetFromWindow(parent) == wxNOT_FOUND
-                                      ? 0u
-                                      : static_cast<unsigned>(wxDisplay::GetFromWindow(parent)))
-                            .GetClientArea();
+    const wxRect area = screenArea(parent);
     width = std::min(width, area.width);
     SetClientSize(width, 0);
     // Near the top of the screen, so that the tallest panel still fits below.
@@ -248,10 +253,7 @@ void SettingsWindow::attachPanel(std::optional<PanelId> panel)
     const int hostHeight = m_host->GetSize().y;
     int height = view ? view->GetBestSize().y : 0;
     // The window must stay on the screen: a taller panel is cut at its foot.
-    const int displayIndex = wxDisplay::GetFromWindow(this);
-    const wxRect area =
-        wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex))
-            .GetClientArea();
+    const wxRect area = screenArea(this);
     const int chrome = GetSize().y - hostHeight;
     height = std::max(0, std::min(height, area.GetBottom() - GetPosition().y - chrome));
 
