@@ -164,8 +164,11 @@ TEST_F(SettingsWindowTest, OpenSwitchPanelsWithTheToolbarAndClose)
         ASSERT_NE(nullptr, view);
         EXPECT_TRUE(view->IsShown());
         EXPECT_EQ(step.item, window()->selectedItem());
-        EXPECT_EQ(view->GetBestSize().y, window()->hostArea()->GetSize().y);
-        EXPECT_EQ(chrome + view->GetBestSize().y, window()->GetSize().y);
+        // What the panel needs now, not what it needed when last measured.
+        view->InvalidateBestSize();
+        const int needed = view->GetBestSize().y;
+        EXPECT_EQ(needed, window()->hostArea()->GetSize().y);
+        EXPECT_EQ(chrome + needed, window()->GetSize().y);
         EXPECT_EQ(top, window()->GetScreenRect().y);
     }
 

@@ -70,10 +70,13 @@ public:
 private:
     void buildToolbar();
     void makePanelViews(SettingsPanelSet& panels);
+    // The host area and the window take the height the panel shown needs.
+    void fitToActivePanel();
     void onTool(wxCommandEvent& event);
     void onActivate(wxActivateEvent& event);
     void onClose(wxCloseEvent& event);
     void onCharHook(wxKeyEvent& event);
+    void onIdle(wxIdleEvent& event);
 
     SettingsController* m_control;
     wxToolBar* m_toolbar = nullptr;
@@ -81,6 +84,8 @@ private:
     std::map<PanelId, wxWindow*> m_views;
     std::map<PanelId, int> m_toolIds;
     wxWindow* m_active = nullptr;
+    // Fits still to do for the panel shown, when the window is idle.
+    int m_pendingFits = 0;
     wxWeakRef<qvdesktop::Sheet> m_alert;
     wxWeakRef<qvdesktop::Sheet> m_fieldMatching;
 };

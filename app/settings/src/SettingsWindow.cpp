@@ -32,6 +32,8 @@ constexpr int kMargin = 16;
 constexpr int kTextWidth = 380;
 // Narrower than this the toolbar's labels would be cut.
 constexpr int kMinimumWidth = 640;
+// How many times the window fits a newly shown panel again while idle.
+constexpr int kIdleFits = 2;
 
 // The toolbar's items, left to right, with their images. The form publishing
 // and mailing-list items join once those panels exist.
@@ -182,6 +184,7 @@ SettingsWindow::SettingsWindow(wxWindow* parent, SettingsController& control)
     Bind(wxEVT_ACTIVATE, &SettingsWindow::onActivate, this);
     Bind(wxEVT_CLOSE_WINDOW, &SettingsWindow::onClose, this);
     Bind(wxEVT_CHAR_HOOK, &SettingsWindow::onCharHook, this);
+    Bind(wxEVT_IDLE, &SettingsWindow::onIdle, this);
 }
 
 SettingsWindow::~SettingsWindow()
@@ -250,26 +253,62 @@ void SettingsWindow::attachPanel(std::optional<PanelId> panel)
     if (m_active)
         m_active->Hide();
     wxWindow* view = panel ? panelView(*panel) : nullptr;
-    const int hostHeight = m_host->GetSize().y;
-    int height = view ? view->GetBestSize().y : 0;
-    // The window must stay on the screen: a taller panel is cut at its foot.
-    const wxRect area = screenArea(this);
-    const int chrome = GetSize().y - hostHeight;
-    height = std::max(0, std::min(height, area.GetBottom() - GetPosition().y - chrome));
-
-    // The top edge stays: the window grows or shrinks at its foot by as much
-    // as the host area does.
-    const wxRect frame = GetRect();
-    const int delta = height - hostHeight;
-    SetSize(frame.x, frame.y, frame.width, frame.height + delta);
-    m_host->SetSize(m_host->GetPosition().x, m_host->GetPosition().y, m_host->GetSize().x, height);
+    m_active = view;
     if (view) {
-        view->SetSize(0, 0, m_host->GetClientSize().x, height);
+        // A panel whose texts wrap needs the height it has at the host's
+        // width: it is laid out at that width before it is measured.
+        view->SetSize(0, 0, m_host->GetClientSize().x, view->GetSize().y);
         view->Show();
         if (IsActive())
             view->SetFocus();
     }
-    m_active = view;
+    fitToActivePanel();
+    // The toolkit gives some controls their final size only once they are on
+    // the screen: the window fits the panel again when it is next idle.
+    m_pendingFits = view ? kIdleFits : 0;
+}
+
+void SettingsWindow::onIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_pendingFits <= 0 || IsBeingDeleted())
+        return;
+    --m_pendingFits;
+    fitToActivePanel();
+}
+
+void SettingsWindow::fitToActivePanel()
+{
+    // The height a panel asks for can change once it is laid out at that
+    // height (texts that wrap): it is measured again after the first fit.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int hostHeight = m_host->GetSize().y;
+        int height = 0;
+        if (m_active) {
+            m_active->Layout();
+            m_active->InvalidateBestSize();
+            height = m_active->GetBestSize().y;
+        }
+        // The window must stay on the screen: a taller panel is cut at its
+        // foot.
+        const wxRect area = screenArea(this);
+        const int chrome = GetSize().y - hostHeight;
+        height = std::max(0, std::min(height, area.GetBottom() - GetPosition().y - chrome));
+        if (height == hostHeight && pass > 0)
+            break;
+
+        // The top edge stays: the window grows or shrinks at its foot by as
+        // much as the host area does.
+        if (height != hostHeight) {
+            const wxRect frame = GetRect();
+            SetSize(frame.x, frame.y, frame.width, frame.height + height - hostHeight);
+            m_host->SetSize(m_host->GetPosition().x, m_host->GetPosition().y, m_host->GetSize().x,
+                            height);
+        }
+        if (!m_active)
+            break;
+        m_active->SetSize(0, 0, m_host->GetClientSize().x, height);
+    }
 }
 
 void SettingsWindow::selectToolbarItem(PanelId item)
