@@ -35,6 +35,11 @@ class IGui;
 class ISettingsUI;
 class ProjectManager;
 
+namespace qvsettings {
+class EditorPageForm;
+class SettingsController;
+} // namespace qvsettings
+
 namespace qvwindows {
 class ThemesBrowserControl;
 
@@ -267,11 +272,23 @@ public:
     void showSettingsPanelFromAlert(int flags, int afterSave);
     qvwindows::PreferencesControl* preferences() const { return m_preferences.get(); }
 
+    // --- the settings window (AppControllerSettings.cpp) ----------------------
+
+    // Made while the interface is wired; null before and after the run.
+    qvsettings::SettingsController* settingsController() const
+    {
+        return m_settingsController.get();
+    }
+    // The settings window's answers: false while it has not loaded.
+    bool isPaymentActive();
+    bool isEmailActive();
+
 private:
     std::vector<qvdesktop::ApplicationData> m_pBrowsersArray;
     bool m_browsersSearched = false;
 
-    class Settings;
+    class SettingsApp;
+    class AccountRoute;
 
     IAppView& view();
     wxString text(int code);
@@ -292,7 +309,11 @@ private:
     std::unique_ptr<IFileSystem> m_fileSystem;
     std::unique_ptr<IGui> m_gui;
     std::unique_ptr<ProjectManager> m_manager;
-    std::unique_ptr<Settings> m_settings;
+    // The settings window's controller and what it holds of the
+    // application: from the wiring of the interface until termination.
+    std::unique_ptr<SettingsApp> m_settingsApp;
+    std::unique_ptr<qvsettings::EditorPageForm> m_editorForm;
+    std::unique_ptr<qvsettings::SettingsController> m_settingsController;
     std::unique_ptr<ISettingsUI> m_settingsUI;
     std::unique_ptr<qvwindows::PreferencesControl> m_preferences;
 
@@ -331,6 +352,14 @@ private:
     std::unique_ptr<qvwindows::Alerts> m_alerts;
     std::unique_ptr<qvwindows::AccountResultSheets> m_accountResultSheets;
     std::shared_ptr<qvwindows::OptionListController> m_optionLists;
+
+    // --- the settings window (AppControllerSettings.cpp) ----------------------
+    void setUpSettingsWindow();
+    // At termination, before the core goes.
+    void releaseSettingsWindow();
+    // A request the user starts never resumes one that waited for the
+    // settings window.
+    void forgetWaitingExport();
 };
 
 } // namespace qvapp

@@ -31,6 +31,11 @@ class IEditorController;
 class MyWebView;
 } // namespace qvdesktop
 
+namespace qvsettings {
+class ISettingsWindowView;
+class SettingsController;
+} // namespace qvsettings
+
 namespace qvwindows {
 class IOptionListView;
 
@@ -167,6 +172,16 @@ public:
     // The view of the option-list sheet over the main window; null when
     // there is none (the sheet then does not open).
     virtual qvwindows::IOptionListView* optionListView() { return nullptr; }
+
+    // --- the settings window ------------------------------------------------------
+    // Makes the settings window over the main window, for its controller; it
+    // belongs to the toolkit and tells the controller when it goes. Null: no
+    // window can be made, and the settings work on unseen.
+    virtual qvsettings::ISettingsWindowView*
+    createSettingsWindowView(qvsettings::SettingsController& /*control*/)
+    {
+        return nullptr;
+    }
 };
 
 // Builds the platform objects the controller owns, and the process-wide

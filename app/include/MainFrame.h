@@ -13,6 +13,7 @@
 // keeps running with a fresh project until it quits (terminate()).
 
 #include "AppView.h"
+#include "SettingsWindow.h"
 #include "TextSheet.h"
 #include "ThemesBrowserWindow.h"
 
@@ -212,6 +213,16 @@ private:
     std::unique_ptr<qvwindows::ExportFolderPanel> m_exportFolderPanel;
 
     std::unique_ptr<qvwindows::OptionListWindow> m_optionListWindow;
+
+public:
+    // --- the settings window ---------------------------------------------------
+    qvsettings::ISettingsWindowView*
+    createSettingsWindowView(qvsettings::SettingsController& control) override;
+    // The settings window once made; null before.
+    qvsettings::SettingsWindow* settingsWindow() const;
+
+private:
+    wxWeakRef<qvsettings::SettingsWindow> m_settingsWindow;
 };
 
 } // namespace qvapp

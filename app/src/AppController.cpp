@@ -133,8 +133,8 @@ void AppController::awakeFromNib()
         splash->showSplash(1.5);
     // Binding the web view installs the page's "nativeApp" object.
     view().bindInterface(m_gui.get(), m_manager.get(), this);
-    m_settings = std::make_unique<Settings>();
-    m_settingsUI = std::make_unique<qvdesktop::SettingsUI>(*m_settings);
+    setUpSettingsWindow();
+    m_settingsUI = std::make_unique<qvdesktop::SettingsUI>(*m_settingsController);
     m_manager->setSettingsUI(m_settingsUI.get());
     m_preferences = std::make_unique<qvwindows::PreferencesControl>(view().createPreferencesView());
     m_preferences->setManager(m_manager.get(), std::move(splash), [this](int flags, int afterSave) {
@@ -306,6 +306,7 @@ void AppController::applicationWillTerminate()
     m_services.shutdownHandOver();
     if (m_manager)
         m_manager->setSettingsUI(nullptr);
+    releaseSettingsWindow();
     // It holds the core.
     m_themesBrowser.reset();
 

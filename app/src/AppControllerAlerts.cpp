@@ -4,6 +4,7 @@
 #include "AppController.h"
 #include "AppControllerParts.h"
 #include "ProjectManager.h"
+#include "SettingsController.h"
 
 namespace qvapp {
 
@@ -30,8 +31,11 @@ qvwindows::Alerts& AppController::alerts()
         qvwindows::Alerts::Routes routes;
         routes.showThemesBrowser = [this]() { openTheme(); };
         routes.closePublishProgress = [this]() { finishedProgress(true); };
-        // The settings window opens on its payment panel once it has one.
-        routes.showPaymentsPanel = [this]() { showSettingsPanel(); };
+        routes.showPaymentsPanel = [this]() {
+            showSettingsPanel();
+            if (m_settingsController)
+                m_settingsController->showPaymentsPanel();
+        };
         m_alerts = std::make_unique<qvwindows::Alerts>(*m_alertsView, std::move(routes));
     }
     // The core may be asked before start-up has finished and is gone after

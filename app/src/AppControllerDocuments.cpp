@@ -195,24 +195,28 @@ void AppController::showRevertUndoBeforeSave()
 
 void AppController::publish()
 {
+    forgetWaitingExport();
     if (m_manager)
         m_manager->manualExport();
 }
 
 void AppController::manualIFrameExport()
 {
+    forgetWaitingExport();
     if (m_manager)
         m_manager->manualIFrameExport();
 }
 
 void AppController::automatedExport()
 {
+    forgetWaitingExport();
     if (m_manager)
         m_manager->automatedExport();
 }
 
 void AppController::zentrapublish()
 {
+    forgetWaitingExport();
     if (m_manager)
         m_manager->zentrapublish();
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The controller's private helpers: the stand-in for the settings window
-// until it exists, and small text helpers.
+// The controller's private helpers: what the settings window holds of the
+// controller, the routes of the alerts and account results, and small text
+// helpers.
 
 #include "AppController.h"
+#include "EditorPageForm.h"
+#include "SettingsController.h"
 
 #include <wx/string.h>
 
@@ -11,13 +14,34 @@ namespace qvapp {
 // The part of a path after its last "/".
 wxString lastPathComponent(const wxString& path);
 
-// The settings window as the core and the bridge see it. Its panels come
-// later; refreshing has nothing to reload yet.
-class AppController::Settings : public qvdesktop::ISettingsController {
+// What the settings window asks of the application.
+class AppController::SettingsApp : public qvsettings::ISettingsApplication {
 public:
-    void refresh() override { ++refreshes; }
+    explicit SettingsApp(AppController& controller) : m_controller(controller) {}
+    void setFocusFromSettings(bool focus) override { m_controller.setFocusFromSettings(focus); }
+    void displayAlert(const wxString& text) override { m_controller.displayAlert(text); }
+    std::vector<qvdesktop::ApplicationData> getTLVApps() override
+    {
+        return m_controller.getTLVApps();
+    }
 
-    int refreshes = 0;
+private:
+    AppController& m_controller;
+};
+
+// Where each hosting account result goes: the sign-in failures to the
+// settings window's sheets, a success to the sheet that lists the accounts
+// until the publishing panel does.
+class AppController::AccountRoute : public qvwindows::IAccountResultsTarget {
+public:
+    explicit AccountRoute(AppController& controller) : m_controller(controller) {}
+    void applyAccountSuccess(const wxString& accounts) override;
+    void showZentraNoFormsAvailableMessage(const wxString& address) override;
+    void showZentraWrongAccountInfoMessage(const wxString& address) override;
+    void showZentraConnectionTimeOutMessage(const wxString& address) override;
+
+private:
+    AppController& m_controller;
 };
 
 // The alerts' sheets, on the view the controller has now.

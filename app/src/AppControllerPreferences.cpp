@@ -29,11 +29,4 @@ void AppController::showAbout()
         m_preferences->showSplash();
 }
 
-void AppController::showSettingsPanelFromAlert(int, int)
-{
-    // The settings window takes the flags and the action once it exists;
-    // until then it opens as the Settings command does.
-    showSettingsPanel();
-}
-
 } // namespace qvapp

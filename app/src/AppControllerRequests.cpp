@@ -10,10 +10,10 @@
 // windows, the export folder chooser and the themes browser: the requests
 // are only routed to them here.
 //
-// The settings window and the publish progress window are built later;
-// until then their requests show their content in plain sheets, so each
-// request still does something the user sees and continues where the window
-// would.
+// The settings window's requests are in AppControllerSettings.cpp. The
+// publish progress window is built later; until then its requests show their
+// content in a plain sheet, so each request still does something the user
+// sees and continues where the window would.
 
 #include "AppController.h"
 #include "AppControllerParts.h"
@@ -28,17 +28,6 @@
 #include <wx/intl.h>
 
 namespace qvapp {
-
-namespace {
-
-// The built-in texts mark list items with "[*]".
-wxString bullets(wxString text)
-{
-    text.Replace("[*]", wxString::FromUTF8("\xE2\x80\xA2"));
-    return text;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // The general alert
@@ -170,7 +159,7 @@ void AppController::openHelp()
 }
 
 // ---------------------------------------------------------------------------
-// Themes browser and settings window
+// Themes browser
 
 void AppController::openTheme()
 {
@@ -184,45 +173,6 @@ void AppController::updateThemeBrowserSelectedTheme()
 {
     if (m_themesBrowser)
         m_themesBrowser->selectLoaded();
-}
-
-void AppController::showSettingsPanel()
-{
-    view().showTextSheet(text(LS_PANEL_GENERAL), _("The form settings of this project."));
-}
-
-void AppController::clearTLVTemplates(bool) {}
-
-void AppController::tlvTemplateToSettings(const wxString&, const wxString&, const wxString&, bool)
-{
-}
-
-void AppController::setEmailTemplate(const wxString&, const wxString&, bool, bool) {}
-
-void AppController::openImportFromTLV(bool isNotification)
-{
-    view().showTextSheet(
-        isNotification ? text(LS_PANEL_NOTIFICATION) : text(LS_PANEL_CONFIRM),
-        _("Email templates are imported on the email panels of the form settings."));
-}
-
-void AppController::updateNameInNewsTmp(const wxString&, const wxString&)
-{
-    // The mailing-list panel's pending matches: none while it does not exist.
-}
-
-void AppController::showNewsLetterLogginAlert(const wxString& title, const wxString& message, bool)
-{
-    AlertRequest alert;
-    alert.message = title;
-    alert.informative = bullets(message);
-    alert.defaultButton = text(LS_OK);
-    view().showAlert(alert, IAppView::EndHandler());
-}
-
-void AppController::applyAccountResult(int code, const wxString& sitesList)
-{
-    qvwindows::AccountResults::dispatch(code, sitesList, accountResultSheets());
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "PreferencesView.h"
 #include "ProductNames.h"
 #include "ResultWindowsView.h"
+#include "SettingsWindow.h"
 #include "Sheet.h"
 #include "TWSplashView.h"
 #include "ThemesBrowserWindow.h"
@@ -48,6 +49,22 @@ MainFrame::createThemesBrowserView(qvwindows::ThemesBrowserControl& control)
         m_themesBrowser =
             new qvwindows::ThemesBrowserWindow(this, control, m_webView, control.windowTitle());
     return m_themesBrowser.get();
+}
+
+// ---------------------------------------------------------------------------
+// The settings window
+
+qvsettings::ISettingsWindowView*
+MainFrame::createSettingsWindowView(qvsettings::SettingsController& control)
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = new qvsettings::SettingsWindow(this, control);
+    return m_settingsWindow.get();
+}
+
+qvsettings::SettingsWindow* MainFrame::settingsWindow() const
+{
+    return m_settingsWindow.get();
 }
 
 // ---------------------------------------------------------------------------

@@ -214,8 +214,11 @@ TEST_F(RequestWindowsTest, WorkerReportsReturnWhileTheirSheetsAreUp)
     const bool done = runUntil([&]() { return returned == 3; });
     worker.join();
     ASSERT_TRUE(done);
-    // All three sheets are still waiting for the user.
-    EXPECT_EQ(3, qvdesktop::Sheet::sheetsUpOn(frame()));
+    // All three sheets are still waiting for the user: the sign-in result on
+    // the settings window, the other two on the main window.
+    EXPECT_EQ(2, qvdesktop::Sheet::sheetsUpOn(frame()));
+    ASSERT_NE(nullptr, frame()->settingsWindow());
+    EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(frame()->settingsWindow()));
     qvdesktop::AlertSheet* replace = frame()->currentAlert();
     ASSERT_NE(nullptr, replace);
     EXPECT_TRUE(replace->messageText().StartsWith("A form with this name already exists."));

@@ -64,9 +64,18 @@ TEST_F(PreferencesRoutingTest, TheCoresNoticesReachThePreferences)
     EXPECT_EQ(0x21, prefs().flags());
     EXPECT_EQ(AfterSaveAutomatedExport, prefs().action());
     EXPECT_FALSE(prefsView->errors.continueEnabled);
-    // Its Settings button opens the settings window.
+    // Its Settings button opens the settings window on the panel for the
+    // flags, with the action to resume.
     prefs().showSettingsWhenExport();
-    EXPECT_EQ(1u, view.textSheets.size());
+    EXPECT_TRUE(view.textSheets.empty());
+    ASSERT_TRUE(view.settingsWindow);
+    EXPECT_TRUE(view.settingsWindow->visible);
+    // Bit 0x1 (no form address) wins: the form publishing panel, which has
+    // no view yet.
+    EXPECT_EQ(qvsettings::PanelId::FormPublishing, view.settingsWindow->selected);
+    EXPECT_EQ(wxString("Form Publishing"), view.settingsWindow->windowTitle);
+    EXPECT_EQ(0x21, controller->settingsController()->iflags());
+    EXPECT_EQ(AfterSaveAutomatedExport, controller->settingsController()->closeAction());
 
     services.gui->displayAlertPreview("firefox");
     EXPECT_TRUE(prefs().previewNoticeUp());

@@ -66,10 +66,15 @@ TEST_F(RequestWindowsTest, TheGeneralAlertGoesOnTheKeyWindowTheOthersOnTheMainWi
     controller->showMaximunFormsForSlugReached();
     EXPECT_FALSE(view.alerts.back().keyWindow);
 
-    // The sign-in results come from the settings window, which is key then.
+    // The sign-in results are sheets of the settings window itself.
+    const size_t shown = view.alerts.size();
     controller->applyAccountResult(-3, wxString());
-    EXPECT_TRUE(view.alerts.back().keyWindow);
-    EXPECT_EQ(wxString("Could not connect to Zentra."), view.lastAlert().message);
+    EXPECT_EQ(shown, view.alerts.size());
+    ASSERT_TRUE(view.settingsWindow);
+    ASSERT_EQ(1u, view.settingsWindow->alerts.size());
+    EXPECT_EQ(qvsettings::SheetParent::Window, view.settingsWindow->alerts.back().parent);
+    EXPECT_EQ(wxString("Could not connect to Zentra."),
+              view.settingsWindow->alerts.back().texts.message);
 }
 
 TEST_F(RequestWindowsTest, AfterTerminationAnswersActOnNothing)

@@ -192,14 +192,30 @@ TEST_F(RequestsTest, AMissingThemeEitherStartsOverOrTakesTheDefault)
 
 TEST_F(RequestsTest, HostingAccountResults)
 {
-    for (int code : {0, -1, -2, -3}) {
-        controller->applyAccountResult(code, "site\t12\n");
-        EXPECT_EQ(1u, view.alerts.size()) << code;
-        view.alerts.clear();
+    // A success lists the accounts on the key window; the sign-in failures
+    // are the settings window's sheets, shown on it.
+    controller->applyAccountResult(0, "site\t12\n");
+    EXPECT_EQ(1u, view.alerts.size());
+    view.alerts.clear();
+    EXPECT_FALSE(view.settingsWindow);
+    const std::pair<int, const char*> failures[] = {
+        {-1, "Hey, you haven't picked a web address yet!"},
+        {-2, "Oops! We don't have a record for that user name and password."},
+        {-3, "Could not connect to Zentra."},
+    };
+    for (const auto& [code, message] : failures) {
+        controller->applyAccountResult(code, "https://www.quorvel.com/zentra/");
+        EXPECT_TRUE(view.alerts.empty()) << code;
+        ASSERT_TRUE(view.settingsWindow) << code;
+        EXPECT_TRUE(view.settingsWindow->visible);
+        ASSERT_EQ(1u, view.settingsWindow->alerts.size()) << code;
+        EXPECT_EQ(wxString::FromUTF8(message), view.settingsWindow->alerts.back().texts.message);
+        view.settingsWindow->alerts.clear();
     }
     for (int code : {1, -4}) {
         controller->applyAccountResult(code, "x");
         EXPECT_TRUE(view.alerts.empty()) << code;
+        EXPECT_TRUE(view.settingsWindow->alerts.empty()) << code;
     }
     EXPECT_EQ(2, std::count(logged.begin(), logged.end(), "Result code unknown"));
 }

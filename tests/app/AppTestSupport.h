@@ -15,6 +15,7 @@
 #include "ProductNames.h"
 #include "ProjectManager.h"
 #include "ResultWindows.h"
+#include "SettingsController.h"
 #include "TWSplashWindow.h"
 #include "TestSupport.h"
 #include "ThemesBrowserControl.h"
@@ -23,6 +24,7 @@
 #include <wx/log.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,61 @@ public:
     void showAlert(const qvwindows::ThemesAlert&, EndHandler) override {}
     void showImportPanel(PanelHandler) override {}
     void resetFormStyles() override {}
+
+private:
+    Journal& m_journal;
+};
+
+// The settings window: what its controller asked it to show, in the journal.
+class RecordingSettingsWindow : public qvsettings::ISettingsWindowView {
+public:
+    struct Alert {
+        qvsettings::SettingsAlert texts;
+        qvsettings::SheetParent parent;
+        EndHandler onEnd;
+    };
+    explicit RecordingSettingsWindow(Journal& journal) : m_journal(journal) {}
+
+    wxString windowTitle;
+    std::optional<qvsettings::PanelId> attached;
+    std::optional<qvsettings::PanelId> selected;
+    bool visible = false;
+    bool controlGone = false;
+    std::vector<Alert> alerts; // still up
+
+    // Answers the alert shown last.
+    void answerAlert(int code)
+    {
+        ASSERT_FALSE(alerts.empty());
+        Alert alert = alerts.back();
+        alerts.pop_back();
+        if (alert.onEnd)
+            alert.onEnd(code);
+    }
+
+    wxString title() override { return windowTitle; }
+    void setTitle(const wxString& t) override { windowTitle = t; }
+    void attachPanel(std::optional<qvsettings::PanelId> panel) override { attached = panel; }
+    void selectToolbarItem(qvsettings::PanelId item) override { selected = item; }
+    void showWindow() override
+    {
+        m_journal.push_back("settings.show");
+        visible = true;
+    }
+    void orderOut() override
+    {
+        m_journal.push_back("settings.orderOut");
+        visible = false;
+    }
+    void update() override {}
+    bool isFieldMatchingSheetUp() override { return false; }
+    void showAlert(const qvsettings::SettingsAlert& alert, qvsettings::SheetParent parent,
+                   EndHandler onEnd) override
+    {
+        m_journal.push_back("settings.alert(" + alert.message.utf8_string() + ")");
+        alerts.push_back({alert, parent, std::move(onEnd)});
+    }
+    void controlDestroyed() override { controlGone = true; }
 
 private:
     Journal& m_journal;
@@ -340,6 +397,16 @@ public:
     {
         optionListSheet.journal = &m_journal;
         return &optionListSheet;
+    }
+
+    // The settings window, once made.
+    std::unique_ptr<RecordingSettingsWindow> settingsWindow;
+    qvsettings::ISettingsWindowView*
+    createSettingsWindowView(qvsettings::SettingsController&) override
+    {
+        note("createSettingsWindowView");
+        settingsWindow = std::make_unique<RecordingSettingsWindow>(m_journal);
+        return settingsWindow.get();
     }
 
     // The preferences' and the splash window's views: none unless a test

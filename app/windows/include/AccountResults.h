@@ -48,30 +48,22 @@ public:
     static bool dispatch(int code, const wxString& text, IAccountResultsTarget& target);
 };
 
-// The sign-in sheets themselves, until the settings window shows them on
-// itself: each on the key window with the built-in texts. The default
-// buttons of the wrong-account and no-forms sheets open the address (http
-// and https only). Until the publishing panel lists the accounts, a success
-// shows their forms addresses.
-class AccountResultSheets : public IAccountResultsTarget {
+// The sheet of a successful sign-in, until the publishing panel lists the
+// accounts: it shows their forms addresses on the key window. (The sign-in
+// failures are the settings window's sheets.)
+class AccountResultSheets {
 public:
     // The built-in texts by number (the project core's table).
     using TextSource = std::function<wxString(int code)>;
 
     AccountResultSheets(IAlertsView& view, TextSource texts);
 
-    void applyAccountSuccess(const wxString& accounts) override;
-    void showZentraNoFormsAvailableMessage(const wxString& address) override;
-    void showZentraWrongAccountInfoMessage(const wxString& address) override;
-    void showZentraConnectionTimeOutMessage(const wxString& address) override;
+    void applyAccountSuccess(const wxString& accounts);
 
     // The forms addresses of an account list text, one a line, in order.
     static wxString formsAddresses(const wxString& accounts);
 
 private:
-    // A sheet whose default button opens `address`.
-    void showOpening(const AlertContent& alert, const wxString& address);
-
     IAlertsView& m_view;
     TextSource m_texts;
 };

@@ -59,42 +59,4 @@ void AccountResultSheets::applyAccountSuccess(const wxString& accounts)
     m_view.showAlert(alert, AlertPlace::KeyWindow, IAlertsView::EndHandler());
 }
 
-void AccountResultSheets::showOpening(const AlertContent& alert, const wxString& address)
-{
-    m_view.showAlert(alert, AlertPlace::KeyWindow, [address](int answer) {
-        // openAddress refuses anything but http and https, and an empty text.
-        if (answer == AnswerDefault && !address.empty())
-            qvdesktop::openAddress(address);
-    });
-}
-
-void AccountResultSheets::showZentraNoFormsAvailableMessage(const wxString& address)
-{
-    AlertContent alert;
-    alert.message = m_texts(LS_NO_ADDRESS_YET);
-    alert.informative = m_texts(LS_CLAIM_ADDRESS_INFO);
-    alert.defaultButton = m_texts(LS_CLAIM_ADDRESS);
-    alert.alternateButton = m_texts(LS_CANCEL);
-    showOpening(alert, address);
-}
-
-void AccountResultSheets::showZentraWrongAccountInfoMessage(const wxString& address)
-{
-    AlertContent alert;
-    alert.message = m_texts(LS_UNKNOWN_USER);
-    alert.informative = m_texts(LS_CHECK_LOGIN);
-    alert.defaultButton = m_texts(LS_GO_TO_WEBSITE);
-    alert.alternateButton = m_texts(LS_OK);
-    showOpening(alert, address);
-}
-
-void AccountResultSheets::showZentraConnectionTimeOutMessage(const wxString&)
-{
-    AlertContent alert;
-    alert.message = m_texts(LS_CANNOT_CONNECT);
-    alert.informative = m_texts(LS_CHECK_INTERNET);
-    alert.defaultButton = m_texts(LS_OK);
-    m_view.showAlert(alert, AlertPlace::KeyWindow, IAlertsView::EndHandler());
-}
-
 } // namespace qvwindows

@@ -1,6 +1,7 @@
 // The hosting account results: which operation each code reaches, what an
-// unknown code does, and the sign-in sheets with their texts and answers
-// (texts from the real project core's table).
+// unknown code does, and the sheet of a successful sign-in (texts from the
+// real project core's table). The sign-in failures' sheets are the settings
+// window's (tests/app/settings).
 
 #include "AccountResults.h"
 #include "RequestWindowsFixture.h"
@@ -96,70 +97,13 @@ TEST_F(AccountResultsTest, AnUnknownCodeIsOnlyLogged)
     EXPECT_EQ(std::size(codes), logged.size());
 }
 
-TEST_F(AccountResultsTest, TheSignInSheetsShowTheirTextsAndOpenTheirAddress)
-{
-    FakeAlertsView view;
-    AccountResultSheets sheets(view, [this](int code) {
-        return pm->getLocalizedString(static_cast<LocalizationStringsCodes>(code));
-    });
-    struct Case {
-        int code;
-        const char* message;
-        const char* informativeStart;
-        const char* defaultButton;
-        const char* alternateButton;
-        bool opens;
-    };
-    const Case cases[] = {
-        {-1, "Hey, you haven't picked a web address yet!", "Before you can publish your forms",
-         "I want to claim my web address!", "Cancel", true},
-        {-2, "Oops! We don't have a record for that user name and password.",
-         "Please check that you've entered the correct information",
-         "Take me to the Tarnwick website", "OK", true},
-        {-3, "Could not connect to Zentra.", "Please check your Internet connection.", "OK", "",
-         false},
-    };
-    const std::string address = "https://www.quorvel.com/zentra/claim";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        ASSERT_TRUE(AccountResults::dispatch(c.code, wx(address), sheets));
-        ASSERT_EQ(1u, view.shown.size());
-        const AlertContent& alert = view.shown.back().alert;
-        EXPECT_EQ(AlertPlace::KeyWindow, view.shown.back().place);
-        EXPECT_EQ(wx(c.message), alert.message);
-        EXPECT_TRUE(alert.informative.StartsWith(wx(c.informativeStart)))
-            << utf8(alert.informative);
-        EXPECT_EQ(wx(c.defaultButton), alert.defaultButton);
-        EXPECT_EQ(wx(c.alternateButton), alert.alternateButton);
-        EXPECT_EQ(wxString(), alert.otherButton);
-
-        // The second button only closes the sheet.
-        opened.clear();
-        if (!alert.alternateButton.empty()) {
-            view.answer(AnswerAlternate);
-            EXPECT_TRUE(opened.empty());
-            AccountResults::dispatch(c.code, wx(address), sheets);
-        }
-        view.answer(AnswerDefault);
-        EXPECT_EQ(c.opens ? std::vector<std::string>{address} : std::vector<std::string>{}, opened);
-    }
-
-    // An address that is no web address is never opened; nor is none.
-    for (const char* bad : {"file:///etc/passwd", "", "ssh://host/"}) {
-        opened.clear();
-        AccountResults::dispatch(-2, wx(bad), sheets);
-        view.answer(AnswerDefault);
-        EXPECT_TRUE(opened.empty()) << bad;
-    }
-}
-
 TEST_F(AccountResultsTest, ASuccessShowsTheFormsAddressesOfTheAccounts)
 {
     FakeAlertsView view;
     AccountResultSheets sheets(view, [this](int code) {
         return pm->getLocalizedString(static_cast<LocalizationStringsCodes>(code));
     });
-    AccountResults::dispatch(0, "https://a.example/forms/\t12\nhttps://b.example/\t7\n", sheets);
+    sheets.applyAccountSuccess("https://a.example/forms/\t12\nhttps://b.example/\t7\n");
     ASSERT_EQ(1u, view.shown.size());
     EXPECT_EQ(wxString("Form Publishing Logged In"), view.shown.back().alert.message);
     EXPECT_EQ(wxString("https://a.example/forms/\nhttps://b.example/"),

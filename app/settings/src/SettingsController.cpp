@@ -1,0 +1,508 @@
+// The settings window's loading, its panels and toolbar, refreshing, key
+// status and closing. Its sheets are in SettingsControllerSheets.cpp.
+
+#include "SettingsController.h"
+
+#include "LocalizationManager.h"
+#include "ProjectManager.h"
+
+#include <utility>
+
+namespace qvsettings {
+
+namespace {
+
+// The order in which every panel hands its values back, and the order in which
+// every panel loads again; the mailing-list panel comes before the form
+// publishing panel there, so that the General panel is the last to load.
+constexpr PanelSlot kApplyOrder[] = {
+    PanelSlot::Email,        PanelSlot::Data,    PanelSlot::Redirect, PanelSlot::FormPublishing,
+    PanelSlot::MailingLists, PanelSlot::Payment, PanelSlot::General,
+};
+constexpr PanelSlot kLoadOrder[] = {
+    PanelSlot::Email,   PanelSlot::Data,           PanelSlot::Redirect, PanelSlot::MailingLists,
+    PanelSlot::Payment, PanelSlot::FormPublishing, PanelSlot::General,
+};
+
+} // namespace
+
+SettingsController::SettingsController(ProjectManager& manager, IEditorForm* page,
+                                       ISettingsApplication& app, ViewFactory makeView,
+                                       std::unique_ptr<ISettingsPanels> panels)
+    : m_manager(manager), m_page(page), m_app(app), m_makeView(std::move(makeView)),
+      m_panels(std::move(panels))
+{
+    if (!m_panels) {
+        auto own = std::make_unique<SettingsPanelSet>();
+        m_panelSet = own.get();
+        m_panels = std::move(own);
+    }
+}
+
+SettingsController::~SettingsController()
+{
+    if (m_view)
+        m_view->controlDestroyed();
+}
+
+wxString SettingsController::text(int code)
+{
+    return m_manager.getLocalizedString(static_cast<LocalizationStringsCodes>(code));
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void SettingsController::showWindow()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        // The panels' views are made with the window, so they exist when the
+        // panels first show their settings.
+        m_view = m_makeView ? m_makeView(*this) : nullptr;
+        windowDidLoad();
+    }
+    if (m_view)
+        m_view->showWindow();
+}
+
+void SettingsController::windowDidLoad()
+{
+    m_panels->setSettingsController(this);
+    for (PanelSlot slot : kLoadOrder) {
+        if (SettingsPanel* panel = m_panels->panel(slot))
+            panel->loadSettings(&m_manager, this);
+    }
+    m_panels->setWebView(m_page);
+    setGeneralToolBarItem();
+    generalSettings();
+}
+
+void SettingsController::setGeneralToolBarItem()
+{
+    if (m_view)
+        m_view->selectToolbarItem(PanelId::General);
+    setTitle(LS_PANEL_GENERAL);
+}
+
+void SettingsController::viewDestroyed()
+{
+    // The window goes with the application; it is not made again.
+    m_view = nullptr;
+}
+
+void SettingsController::hideSettingsWindow()
+{
+    if (m_view)
+        m_view->orderOut();
+}
+
+// ---------------------------------------------------------------------------
+// Panels and the toolbar
+
+void SettingsController::setTitle(int code)
+{
+    if (m_view)
+        m_view->setTitle(text(code));
+}
+
+void SettingsController::attachView(std::optional<PanelId> view)
+{
+    m_activeView = view;
+    if (m_view)
+        m_view->attachPanel(view);
+}
+
+void SettingsController::showPanel(int title, PanelId view)
+{
+    setTitle(title);
+    attachView(view);
+}
+
+wxString SettingsController::panelTitle(PanelId panel)
+{
+    switch (panel) {
+    case PanelId::General:
+        return text(LS_PANEL_GENERAL);
+    case PanelId::NotificationEmail:
+        return text(LS_PANEL_NOTIFICATION);
+    case PanelId::ConfirmEmail:
+        return text(LS_PANEL_CONFIRM);
+    case PanelId::SavingData:
+        return text(LS_PANEL_SAVING_DATA);
+    case PanelId::ConfirmOptions:
+        return text(LS_PANEL_CONFIRM_OPTIONS);
+    case PanelId::FormPublishing:
+    case PanelId::FormPublishingLoggedIn:
+        return text(LS_PANEL_PUBLISHING);
+    case PanelId::MailingLists:
+    case PanelId::MailingListsLoggedIn:
+        return text(LS_PANEL_MAILING_LISTS);
+    case PanelId::Payment:
+        return text(LS_PANEL_PAYMENT);
+    }
+    return wxString();
+}
+
+void SettingsController::generalSettings()
+{
+    showPanel(LS_PANEL_GENERAL, PanelId::General);
+}
+
+void SettingsController::emailSettings()
+{
+    showPanel(LS_PANEL_NOTIFICATION, PanelId::NotificationEmail);
+}
+
+void SettingsController::autoresponseSettings()
+{
+    showPanel(LS_PANEL_CONFIRM, PanelId::ConfirmEmail);
+}
+
+void SettingsController::dataSettings()
+{
+    showPanel(LS_PANEL_SAVING_DATA, PanelId::SavingData);
+}
+
+void SettingsController::redirectSettings()
+{
+    // The form's fields may have changed since the panel last read them.
+    m_panels->updateRedirectData();
+    showPanel(LS_PANEL_CONFIRM_OPTIONS, PanelId::ConfirmOptions);
+}
+
+void SettingsController::formPublishingSettings()
+{
+    reloadFormPublishingView();
+}
+
+void SettingsController::newsletterSettings()
+{
+    reloadNewsLetterView();
+}
+
+void SettingsController::paymentSettings()
+{
+    showPanel(LS_PANEL_PAYMENT, PanelId::Payment);
+}
+
+void SettingsController::toolbarAction(PanelId item)
+{
+    switch (item) {
+    case PanelId::General:
+        generalSettings();
+        break;
+    case PanelId::NotificationEmail:
+        emailSettings();
+        break;
+    case PanelId::ConfirmEmail:
+        autoresponseSettings();
+        break;
+    case PanelId::SavingData:
+        dataSettings();
+        break;
+    case PanelId::ConfirmOptions:
+        redirectSettings();
+        break;
+    case PanelId::FormPublishing:
+    case PanelId::FormPublishingLoggedIn:
+        formPublishingSettings();
+        break;
+    case PanelId::MailingLists:
+    case PanelId::MailingListsLoggedIn:
+        newsletterSettings();
+        break;
+    case PanelId::Payment:
+        paymentSettings();
+        break;
+    }
+}
+
+void SettingsController::showEmailNoticesPanel()
+{
+    emailSettings();
+    if (m_view)
+        m_view->selectToolbarItem(PanelId::NotificationEmail);
+}
+
+void SettingsController::showAutoresponsePanel()
+{
+    autoresponseSettings();
+    if (m_view)
+        m_view->selectToolbarItem(PanelId::ConfirmEmail);
+}
+
+void SettingsController::showPaymentsPanel()
+{
+    paymentSettings();
+    if (m_view)
+        m_view->selectToolbarItem(PanelId::Payment);
+}
+
+// The form publishing panel chooses its view when it loads; the window only
+// shows the one chosen last.
+void SettingsController::reloadFormPublishingView()
+{
+    setTitle(m_lastformPublishingView == PanelId::FormPublishingLoggedIn ? LS_PUBLISHING_LOGGED_IN
+                                                                         : LS_PANEL_PUBLISHING);
+    attachView(m_lastformPublishingView);
+}
+
+void SettingsController::showLoggedInPanel()
+{
+    m_lastformPublishingView = PanelId::FormPublishingLoggedIn;
+    showPanel(LS_PUBLISHING_LOGGED_IN, PanelId::FormPublishingLoggedIn);
+}
+
+void SettingsController::showLoggInPanel()
+{
+    m_lastformPublishingView = PanelId::FormPublishing;
+    reloadFormPublishingView();
+}
+
+void SettingsController::reloadNewsLetterView()
+{
+    if (m_lastNewsLetterView == PanelId::MailingListsLoggedIn) {
+        showPanel(LS_PANEL_LIST_CONFIG, PanelId::MailingListsLoggedIn);
+        return;
+    }
+    // The log-in view until the panel has signed in.
+    m_lastNewsLetterView = PanelId::MailingLists;
+    showPanel(LS_PANEL_MAILING_LISTS, PanelId::MailingLists);
+}
+
+void SettingsController::showNewsLetterLoggedInPanel()
+{
+    m_lastNewsLetterView = PanelId::MailingListsLoggedIn;
+    showPanel(LS_LIST_CONFIG_TITLE, PanelId::MailingListsLoggedIn);
+}
+
+void SettingsController::showNewsLetterLoggInPanel()
+{
+    m_lastNewsLetterView = PanelId::MailingLists;
+    reloadNewsLetterView();
+}
+
+// ---------------------------------------------------------------------------
+// Opening for an export problem
+
+void SettingsController::setFlagsAndAction(int flags, int action)
+{
+    m_iflags = flags;
+    m_closeAction = action;
+}
+
+void SettingsController::resetFlagsAndAction()
+{
+    m_closeAction = 0;
+    m_iflags = 0;
+}
+
+void SettingsController::updatedSelectedView()
+{
+    struct Route {
+        int bits;
+        void (SettingsController::*action)();
+        PanelId item;
+    };
+    static const Route kRoutes[] = {
+        {0x1, &SettingsController::formPublishingSettings, PanelId::FormPublishing},
+        {0x2 | 0x40, &SettingsController::emailSettings, PanelId::NotificationEmail},
+        {0x4, &SettingsController::autoresponseSettings, PanelId::ConfirmEmail},
+        {0x8 | 0x10 | 0x20, &SettingsController::dataSettings, PanelId::SavingData},
+    };
+    for (const Route& route : kRoutes) {
+        if ((m_iflags & route.bits) == 0)
+            continue;
+        (this->*route.action)();
+        if (m_view)
+            m_view->selectToolbarItem(route.item);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Refreshing
+
+void SettingsController::applyAll()
+{
+    for (PanelSlot slot : kApplyOrder) {
+        if (SettingsPanel* panel = m_panels->panel(slot))
+            panel->apply();
+    }
+}
+
+void SettingsController::restoreAll()
+{
+    for (PanelSlot slot : kLoadOrder) {
+        if (SettingsPanel* panel = m_panels->panel(slot))
+            panel->restore();
+    }
+}
+
+void SettingsController::refresh()
+{
+    if (!m_loaded)
+        return;
+    const wxString title = m_view ? m_view->title() : wxString();
+    restoreAll();
+    if (m_view)
+        m_view->update();
+    // Loading may have switched the view (the form publishing and
+    // mailing-list panels choose theirs); the panel the user was on comes
+    // back. A form publishing title matches none of these: that view stays.
+    struct Match {
+        int code;
+        void (SettingsController::*action)();
+    };
+    static const Match kMatches[] = {
+        {LS_PANEL_NOTIFICATION, &SettingsController::emailSettings},
+        {LS_PANEL_CONFIRM, &SettingsController::autoresponseSettings},
+        {LS_PANEL_SAVING_DATA, &SettingsController::dataSettings},
+        {LS_PANEL_CONFIRM_OPTIONS, &SettingsController::redirectSettings},
+        {LS_PANEL_PAYMENT, &SettingsController::paymentSettings},
+        {LS_PANEL_GENERAL, &SettingsController::generalSettings},
+    };
+    for (const Match& match : kMatches) {
+        if (title == text(match.code))
+            (this->*match.action)();
+    }
+    if (title == text(LS_PANEL_MAILING_LISTS) || title == text(LS_PANEL_LIST_CONFIG))
+        newsletterSettings();
+}
+
+// ---------------------------------------------------------------------------
+// Key status
+
+void SettingsController::windowDidBecomeKey()
+{
+    m_manager.refreshEditor();
+    m_panels->updateEmailData();
+    m_panels->updateRedirectData();
+}
+
+void SettingsController::windowDidResignKey()
+{
+    applyAll();
+    if (m_closeAction != 0 && !m_bComesFromWarning) {
+        // The request checks the save's outcome itself: a form still unsaved
+        // gets its save question again.
+        m_manager.saveProject(AfterSaveNothing);
+        switch (m_closeAction) {
+        case AfterSaveManualExport:
+            m_manager.manualExport();
+            break;
+        case AfterSaveAutomatedExport:
+            m_manager.automatedExport();
+            break;
+        case AfterSavePublish:
+            m_manager.zentrapublish();
+            break;
+        case AfterSaveManualIFrameExport:
+            m_manager.manualIFrameExport();
+            break;
+        default:
+            break;
+        }
+        resetFlagsAndAction();
+    }
+    m_bComesFromWarning = false;
+    m_app.setFocusFromSettings(true);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void SettingsController::apply()
+{
+    applyAll();
+    hideSettingsWindow();
+}
+
+SettingsController::CloseProblem SettingsController::closeProblem(int emailResult,
+                                                                  int paymentResult)
+{
+    CloseProblem problem;
+    if (emailResult != 0) {
+        // An e-mail problem wins over any payment problem.
+        struct EmailCase {
+            int result;
+            int informative;
+            PanelId panel;
+        };
+        static const EmailCase kCases[] = {
+            {1, LS_BAD_NOTIFY_TO, PanelId::NotificationEmail},
+            {2, LS_BAD_NOTIFY_CC, PanelId::NotificationEmail},
+            {3, LS_BAD_NOTIFY_BCC, PanelId::NotificationEmail},
+            {4, LS_BAD_NOTIFY_FROM, PanelId::NotificationEmail},
+            {5, LS_BAD_CONFIRM_FROM, PanelId::ConfirmEmail},
+        };
+        problem.message = text(LS_CHECK_EMAIL_SETTINGS);
+        problem.panel = PanelId::NotificationEmail;
+        for (const EmailCase& c : kCases) {
+            if (c.result == emailResult) {
+                problem.informative = text(c.informative);
+                problem.panel = c.panel;
+            }
+        }
+        return problem;
+    }
+    if ((paymentResult & 0x8) != 0) {
+        problem.message = text(LS_CHECK_EMAIL_SETTINGS);
+        problem.informative = text(LS_MISSING_INVOICE_EMAIL);
+        problem.panel = PanelId::ConfirmEmail;
+        return problem;
+    }
+    problem.message = text(LS_CHECK_PAYMENT_SETTINGS);
+    problem.panel = PanelId::Payment;
+    if ((paymentResult & 0x10) != 0) {
+        problem.informative = text(LS_NO_GATEWAY_CONFIGURED);
+        return problem;
+    }
+    // One bullet line per gateway whose details are missing, in gateway order.
+    wxString list;
+    const int gatewayBits[] = {0x1, 0x2, 0x4};
+    for (int gateway = 0; gateway < 3; ++gateway) {
+        if ((paymentResult & gatewayBits[gateway]) != 0)
+            list += wxString::FromUTF8("\n\xE2\x80\xA2 ") +
+                    m_manager.getPaymentGatewayData(gateway).name;
+    }
+    problem.informative = text(LS_MISSING_GATEWAY_INFO) + list + text(LS_ENTER_REQUIRED_INFO);
+    return problem;
+}
+
+bool SettingsController::windowShouldClose()
+{
+    m_panels->verifyCsvName();
+    m_panels->verifyApplyAfterValue();
+    // Both are asked, whatever the first answers.
+    const int emailResult = m_panels->verifyEmails();
+    const int paymentResult = m_panels->verifyPayments();
+    if (emailResult == 0 && paymentResult == 0) {
+        apply();
+        return true;
+    }
+    const CloseProblem problem = closeProblem(emailResult, paymentResult);
+    switch (problem.panel) {
+    case PanelId::ConfirmEmail:
+        showAutoresponsePanel();
+        break;
+    case PanelId::Payment:
+        showPaymentsPanel();
+        break;
+    default:
+        showEmailNoticesPanel();
+        break;
+    }
+    if (m_view) {
+        SettingsAlert alert;
+        alert.message = problem.message;
+        alert.informative = problem.informative;
+        alert.defaultButton = text(LS_OK);
+        alert.icon = kAlertIcon;
+        m_view->showAlert(alert, SheetParent::Window, ISettingsWindowView::EndHandler());
+    }
+    return false;
+}
+
+} // namespace qvsettings

@@ -1,0 +1,419 @@
+#include "SettingsWindow.h"
+
+#include "DataPanelView.h"
+#include "Desktop.h"
+#include "EmailPanelView.h"
+#include "GeneralPanelView.h"
+#include "PaymentPanelView.h"
+#include "RedirectPanelView.h"
+#include "Sheet.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbndl.h>
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+
+namespace qvsettings {
+
+namespace {
+
+constexpr int kIconSize = 32;
+constexpr int kAlertIconSize = 64;
+constexpr int kMargin = 16;
+constexpr int kTextWidth = 380;
+// Narrower than this the toolbar's labels would be cut.
+constexpr int kMinimumWidth = 640;
+// How many times the window fits a newly shown panel again while idle.
+constexpr int kIdleFits = 2;
+
+// The toolbar's items, left to right, with their images. The form publishing
+// and mailing-list items join once those panels exist.
+struct ToolbarItem {
+    PanelId item;
+    const char* image;
+};
+constexpr ToolbarItem kToolbarItems[] = {
+    {PanelId::General, "general.svg"},        {PanelId::NotificationEmail, "notification.svg"},
+    {PanelId::ConfirmEmail, "confirm.svg"},   {PanelId::SavingData, "data.svg"},
+    {PanelId::ConfirmOptions, "options.svg"}, {PanelId::Payment, "payment.svg"},
+};
+
+// The usable part of the screen a window is on (the first screen when it is
+// on none yet).
+wxRect screenArea(const wxWindow* window)
+{
+    const int index = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+
+wxString imagePath(const char* name)
+{
+    return wxString::FromUTF8(qvdesktop::resourcesFolder() + "/" + SettingsWindow::kImagesFolder +
+                              "/" + name);
+}
+
+wxBitmap toolbarImage(const char* name)
+{
+    // A missing image only leaves the item with the toolkit's placeholder.
+    wxLogNull quiet;
+    const wxSize size(kIconSize, kIconSize);
+    const wxBitmapBundle bundle = wxBitmapBundle::FromSVGFile(imagePath(name), size);
+    if (bundle.IsOk())
+        return bundle.GetBitmap(size);
+    return wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_TOOLBAR, size);
+}
+
+wxBitmap alertIcon(const wxString& name)
+{
+    wxLogNull quiet;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    if (!name.empty() && image.LoadFile(imagePath(name.utf8_str())))
+        return wxBitmap(image);
+    return wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX,
+                                    wxSize(kAlertIconSize, kAlertIconSize));
+}
+
+// An alert of the settings window: the icon beside the message and the
+// informative text, the buttons below. Enter answers the default button;
+// Escape answers the alternate button, or the only button there is.
+class SettingsAlertSheet : public qvdesktop::Sheet {
+public:
+    SettingsAlertSheet(wxWindow* parent, const SettingsAlert& alert) : Sheet(parent, alert.message)
+    {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxStaticBitmap(this, wxID_ANY, alertIcon(alert.icon)), 0, wxALL, kMargin);
+        auto* texts = new wxBoxSizer(wxVERTICAL);
+        auto* message = new wxStaticText(this, wxID_ANY, alert.message);
+        wxFont bold = message->GetFont();
+        bold.MakeBold();
+        message->SetFont(bold);
+        message->Wrap(kTextWidth + alert.extraWidth);
+        texts->Add(message, 0, wxTOP | wxRIGHT, kMargin);
+        if (!alert.informative.empty()) {
+            auto* informative = new wxStaticText(this, wxID_ANY, alert.informative);
+            informative->Wrap(kTextWidth + alert.extraWidth);
+            texts->Add(informative, 0, wxTOP | wxRIGHT, kMargin / 2);
+        }
+        row->Add(texts, 1, wxEXPAND);
+
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        if (!alert.otherButton.empty()) {
+            m_other = button(alert.otherButton, qvdesktop::AlertOtherReturn);
+            buttons->Add(m_other, 0, wxRIGHT, kMargin / 2);
+        }
+        buttons->AddStretchSpacer();
+        if (!alert.alternateButton.empty()) {
+            m_alternate = button(alert.alternateButton, qvdesktop::AlertAlternateReturn);
+            buttons->Add(m_alternate, 0, wxLEFT, kMargin / 2);
+        }
+        const wxString defaultTitle =
+            alert.defaultButton.empty() ? wxString("OK") : alert.defaultButton;
+        m_default = button(defaultTitle, qvdesktop::AlertDefaultReturn);
+        buttons->Add(m_default, 0, wxLEFT, kMargin / 2);
+
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(row, 0, wxEXPAND);
+        column->Add(buttons, 0, wxALL | wxEXPAND, kMargin);
+        SetSizerAndFit(column);
+        if (alert.extraWidth > 0)
+            SetSize(GetSize().x + alert.extraWidth, GetSize().y);
+        m_default->SetDefault();
+        m_default->SetFocus();
+    }
+
+protected:
+    bool closeCode(int& returnCode) const override
+    {
+        if (m_alternate) {
+            returnCode = qvdesktop::AlertAlternateReturn;
+            return true;
+        }
+        if (m_other)
+            return false;
+        returnCode = qvdesktop::AlertDefaultReturn;
+        return true;
+    }
+
+private:
+    wxButton* button(const wxString& title, int code)
+    {
+        auto* b = new wxButton(this, wxID_ANY, title);
+        b->Bind(wxEVT_BUTTON, [this, code](wxCommandEvent&) { endSheet(code); });
+        return b;
+    }
+
+    wxButton* m_default = nullptr;
+    wxButton* m_alternate = nullptr;
+    wxButton* m_other = nullptr;
+};
+
+} // namespace
+
+SettingsWindow::SettingsWindow(wxWindow* parent, SettingsController& control)
+    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX), kWindowName),
+      m_control(&control)
+{
+    buildToolbar();
+    m_host = new wxPanel(this, wxID_ANY);
+    if (SettingsPanelSet* panels = control.panelSet())
+        makePanelViews(*panels);
+
+    // As wide as the widest panel; the height follows the panel shown.
+    int width = std::max(kMinimumWidth, m_toolbar->GetBestSize().x);
+    for (const auto& [panel, view] : m_views)
+        width = std::max(width, view->GetBestSize().x);
+    const wxRect area = screenArea(parent);
+    width = std::min(width, area.width);
+    SetClientSize(width, 0);
+    // Near the top of the screen, so that the tallest panel still fits below.
+    Move(area.x + (area.width - GetSize().x) / 2, area.y + area.height / 12);
+
+    Bind(wxEVT_TOOL, &SettingsWindow::onTool, this);
+    Bind(wxEVT_ACTIVATE, &SettingsWindow::onActivate, this);
+    Bind(wxEVT_CLOSE_WINDOW, &SettingsWindow::onClose, this);
+    Bind(wxEVT_CHAR_HOOK, &SettingsWindow::onCharHook, this);
+    Bind(wxEVT_IDLE, &SettingsWindow::onIdle, this);
+}
+
+SettingsWindow::~SettingsWindow()
+{
+    if (m_control)
+        m_control->viewDestroyed();
+}
+
+void SettingsWindow::buildToolbar()
+{
+    m_toolbar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_FLAT | wxTB_NODIVIDER);
+    for (const ToolbarItem& item : kToolbarItems) {
+        const int id = NewControlId();
+        m_toolIds[item.item] = id;
+        const wxString label = m_control->panelTitle(item.item);
+        m_toolbar->AddRadioTool(id, label, toolbarImage(item.image), wxNullBitmap, label);
+    }
+    m_toolbar->Realize();
+}
+
+void SettingsWindow::makePanelViews(SettingsPanelSet& panels)
+{
+    const EmailPanels email = createEmailPanels(m_host, panels.email());
+    m_views[PanelId::NotificationEmail] = email.notification;
+    m_views[PanelId::ConfirmEmail] = email.confirm;
+    m_views[PanelId::SavingData] = createDataPanel(m_host, panels.data());
+    m_views[PanelId::ConfirmOptions] = createRedirectPanel(m_host, panels.redirect());
+    m_views[PanelId::Payment] = createPaymentPanel(m_host, panels.payment());
+    m_views[PanelId::General] = createGeneralPanel(m_host, panels.general());
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if (it->second) {
+            it->second->Hide();
+            ++it;
+        } else {
+            it = m_views.erase(it);
+        }
+    }
+}
+
+wxWindow* SettingsWindow::panelView(PanelId panel) const
+{
+    const auto it = m_views.find(panel);
+    return it == m_views.end() ? nullptr : it->second;
+}
+
+int SettingsWindow::toolId(PanelId item) const
+{
+    const auto it = m_toolIds.find(item);
+    return it == m_toolIds.end() ? wxID_NONE : it->second;
+}
+
+std::optional<PanelId> SettingsWindow::selectedItem() const
+{
+    for (const auto& [item, id] : m_toolIds) {
+        if (m_toolbar->GetToolState(id))
+            return item;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// The controller's requests
+
+void SettingsWindow::attachPanel(std::optional<PanelId> panel)
+{
+    if (m_active)
+        m_active->Hide();
+    wxWindow* view = panel ? panelView(*panel) : nullptr;
+    m_active = view;
+    if (view) {
+        // A panel whose texts wrap needs the height it has at the host's
+        // width: it is laid out at that width before it is measured.
+        view->SetSize(0, 0, m_host->GetClientSize().x, view->GetSize().y);
+        view->Show();
+        if (IsActive())
+            view->SetFocus();
+    }
+    fitToActivePanel();
+    // The toolkit gives some controls their final size only once they are on
+    // the screen: the window fits the panel again when it is next idle.
+    m_pendingFits = view ? kIdleFits : 0;
+}
+
+void SettingsWindow::onIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_pendingFits <= 0 || IsBeingDeleted())
+        return;
+    --m_pendingFits;
+    fitToActivePanel();
+}
+
+void SettingsWindow::fitToActivePanel()
+{
+    // The height a panel asks for can change once it is laid out at that
+    // height (texts that wrap): it is measured again after the first fit.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int hostHeight = m_host->GetSize().y;
+        int height = 0;
+        if (m_active) {
+            m_active->Layout();
+            m_active->InvalidateBestSize();
+            height = m_active->GetBestSize().y;
+        }
+        // The window must stay on the screen: a taller panel is cut at its
+        // foot.
+        const wxRect area = screenArea(this);
+        const int chrome = GetSize().y - hostHeight;
+        height = std::max(0, std::min(height, area.GetBottom() - GetPosition().y - chrome));
+        if (height == hostHeight && pass > 0)
+            break;
+
+        // The top edge stays: the window grows or shrinks at its foot by as
+        // much as the host area does.
+        if (height != hostHeight) {
+            const wxRect frame = GetRect();
+            SetSize(frame.x, frame.y, frame.width, frame.height + height - hostHeight);
+            m_host->SetSize(m_host->GetPosition().x, m_host->GetPosition().y, m_host->GetSize().x,
+                            height);
+        }
+        if (!m_active)
+            break;
+        m_active->SetSize(0, 0, m_host->GetClientSize().x, height);
+    }
+}
+
+void SettingsWindow::selectToolbarItem(PanelId item)
+{
+    if (item == PanelId::FormPublishingLoggedIn)
+        item = PanelId::FormPublishing;
+    else if (item == PanelId::MailingListsLoggedIn)
+        item = PanelId::MailingLists;
+    const int id = toolId(item);
+    if (id != wxID_NONE)
+        m_toolbar->ToggleTool(id, true);
+}
+
+void SettingsWindow::showWindow()
+{
+    Show();
+    Raise();
+    // The keyboard goes to the panel shown (its first control), so that Tab
+    // moves through its controls and Escape reaches the window.
+    if (m_active)
+        m_active->SetFocus();
+    else
+        m_host->SetFocus();
+}
+
+void SettingsWindow::controlDestroyed()
+{
+    m_control = nullptr;
+    m_active = nullptr;
+    m_views.clear();
+    m_host->DestroyChildren();
+    Hide();
+}
+
+bool SettingsWindow::isFieldMatchingSheetUp()
+{
+    return m_fieldMatching && m_fieldMatching->isSheetUp();
+}
+
+void SettingsWindow::setFieldMatchingSheet(qvdesktop::Sheet* sheet)
+{
+    m_fieldMatching = sheet;
+}
+
+void SettingsWindow::showAlert(const SettingsAlert& alert, SheetParent parent, EndHandler onEnd)
+{
+    wxWindow* window = this;
+    if (parent == SheetParent::FieldMatchingSheet && isFieldMatchingSheetUp())
+        window = m_fieldMatching.get();
+    auto* sheet = new SettingsAlertSheet(window, alert);
+    m_alert = sheet;
+    sheet->beginSheet(std::move(onEnd));
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void SettingsWindow::onTool(wxCommandEvent& event)
+{
+    for (const auto& [item, id] : m_toolIds) {
+        if (id == event.GetId() && m_control)
+            m_control->toolbarAction(item);
+    }
+}
+
+void SettingsWindow::onActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    if (!m_control || IsBeingDeleted())
+        return;
+    // After the event: becoming key refreshes the editor page, and the
+    // panels' answers may ask the page for the form's fields.
+    const bool active = event.GetActive();
+    CallAfter([this, active]() {
+        if (!m_control)
+            return;
+        if (active)
+            m_control->windowDidBecomeKey();
+        else
+            m_control->windowDidResignKey();
+    });
+}
+
+void SettingsWindow::onClose(wxCloseEvent& event)
+{
+    if (!m_control || !event.CanVeto()) {
+        event.Skip();
+        return;
+    }
+    // The window is never destroyed by closing: the controller decides
+    // whether it goes out of sight.
+    event.Veto();
+    CallAfter([this]() {
+        if (m_control)
+            m_control->windowShouldClose();
+    });
+}
+
+void SettingsWindow::onCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        Close();
+        return;
+    }
+    event.Skip();
+}
+
+} // namespace qvsettings
