@@ -3,73 +3,48 @@
 // Settings... (its shortcut), panels switched with the toolbar, closed with
 // the keyboard.
 
-#include "ApplicationShell.h"
 #include "Desktop.h"
-#include "DesktopServices.h"
-#include "GuiTestSupport.h"
+#include "ExportFolderPanel.h"
 #include "IGui.h"
-#include "MyWebView.h"
+#include "PreferencesControl.h"
+#include "ResultWindows.h"
+#include "ResultWindowsView.h"
+#include "RunningApplication.h"
 #include "SettingsController.h"
 #include "SettingsWindow.h"
 #include "Sheet.h"
 #include "TestSupport.h"
 
 #include <gtk/gtk.h>
+#include <json/json.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace qvguitest;
+namespace fs = std::filesystem;
 using qvsettings::PanelId;
 
 namespace {
 
-class TestServices : public qvapp::DesktopServices {
-public:
-    // The other tests of this process still need the hand-over.
-    void shutdownHandOver() override {}
-};
-
-class SettingsWindowTest : public ::testing::Test {
+class SettingsWindowTest : public appguitest::RunningApplicationTest {
 protected:
-    void SetUp() override
-    {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
-        shell = std::make_unique<qvapp::ApplicationShell>(services);
-        shell->start({});
-        frame()->setTerminateHandler([]() {});
-        ASSERT_TRUE(frame()->webView()->page().waitUntilLoaded());
-        settle();
-    }
-
-    void TearDown() override
-    {
-        if (!shell)
-            return;
-        wxWeakRef<qvapp::MainFrame> window = frame();
-        shell->finish();
-        if (window)
-            window->Destroy();
-        settle();
-        shell.reset();
-    }
-
-    qvapp::MainFrame* frame() const { return shell->frame(); }
     qvsettings::SettingsWindow* window() const { return frame()->settingsWindow(); }
-
-    static void xdotool(const std::initializer_list<std::string>& args)
-    {
-        std::string out;
-        ASSERT_EQ(0, qvtest::runProgram("xdotool", args, "", out));
-    }
 
     // Keys go to the window under the pointer: there is no window manager.
     static void key(wxWindow* window, const std::string& name)
@@ -119,8 +94,69 @@ protected:
                  "click", "1"});
     }
 
-    TestServices services;
-    std::unique_ptr<qvapp::ApplicationShell> shell;
+    // A control of the settings window by its name.
+    template <typename T>
+    T* named(const wxString& name) const
+    {
+        auto* control = dynamic_cast<T*>(wxWindow::FindWindowByName(name, window()));
+        EXPECT_NE(nullptr, control) << name.utf8_string();
+        return control;
+    }
+
+    // Clicks the middle of a control, as a person would.
+    static void click(wxWindow* control)
+    {
+        settle();
+        const wxRect rect = control->GetScreenRect();
+        xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
+                 std::to_string(rect.y + rect.height / 2), "click", "1"});
+        settle();
+    }
+
+    static void keys(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names)
+            xdotool({"key", name});
+        settle();
+    }
+
+    static void typeInto(wxTextCtrl* field, const std::string& text)
+    {
+        click(field);
+        ASSERT_TRUE(runUntil([&]() { return field->HasFocus(); }));
+        keys({"ctrl+a", "BackSpace"});
+        xdotool({"type", "--delay", "30", text});
+        ASSERT_TRUE(runUntil([&]() { return field->GetValue() == wxString::FromUTF8(text); }))
+            << field->GetValue().utf8_string();
+    }
+
+    static bool listShown(wxWindow* popUp)
+    {
+        gboolean shown = FALSE;
+        g_object_get(G_OBJECT(popUp->GetHandle()), "popup-shown", &shown, nullptr);
+        return shown != FALSE;
+    }
+
+    // Opens a pop-up with the pointer and chooses the item with this title
+    // with the arrow keys and Return.
+    static void choose(wxChoice* popUp, const wxString& title)
+    {
+        const int wanted = popUp->FindString(title);
+        ASSERT_NE(wxNOT_FOUND, wanted) << title.utf8_string();
+        const int steps = wanted - std::max(popUp->GetSelection(), 0);
+        click(popUp);
+        ASSERT_TRUE(runUntil([&]() { return listShown(popUp); }));
+        settle();
+        std::vector<std::string> names(static_cast<std::size_t>(std::abs(steps)),
+                                       steps > 0 ? "Down" : "Up");
+        names.push_back("Return");
+        keys(names);
+        ASSERT_TRUE(runUntil([&]() { return !listShown(popUp); }));
+        ASSERT_TRUE(runUntil([&]() { return popUp->GetStringSelection() == title; }))
+            << popUp->GetStringSelection().utf8_string();
+    }
+
+    qvtest::TempDir tmp;
 };
 
 TEST_F(SettingsWindowTest, OpenSwitchPanelsWithTheToolbarAndClose)
@@ -205,7 +241,7 @@ TEST_F(SettingsWindowTest, ASignInFailureIsASheetOfTheSettingsWindowAndReturnOpe
             return true;
         });
     // As the hosting adapter reports it, from its worker thread.
-    IGui* gui = shell->controller()->gui();
+    IGui* gui = controller().gui();
     std::thread worker(
         [gui]() { gui->applyAccountResult(-2, "https://www.quorvel.com/zentra/account/"); });
     const bool up = runUntil([&]() { return window() && window()->currentAlert(); });
@@ -226,6 +262,131 @@ TEST_F(SettingsWindowTest, ASignInFailureIsASheetOfTheSettingsWindowAndReturnOpe
     EXPECT_EQ(0, qvdesktop::Sheet::sheetsUpOn(window()));
     EXPECT_TRUE(window()->IsEnabled());
     qvdesktop::setOpener(previous);
+}
+
+// The JSON object after the configuration file's PHP guard.
+Json::Value serverSettings(const std::string& config)
+{
+    const std::string guard = "<?php exit(0); ?> ";
+    EXPECT_EQ(0, config.compare(0, guard.size(), guard)) << config.substr(0, 80);
+    Json::CharReaderBuilder builder;
+    Json::Value root;
+    std::string errors;
+    std::istringstream in(config.substr(std::min(guard.size(), config.size())));
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
+    return root["settings"];
+}
+
+TEST_F(SettingsWindowTest, WhatIsTypedInTheWindowIsWhatTheExportCarriesAndTheProjectKeeps)
+{
+    const std::string sites = tmp.file("sites");
+    fs::create_directories(sites);
+    fs::create_directories(tmp.file("forms"));
+    frame()->exportFolderPanel()->setResponder(
+        [&](const qvwindows::ExportPanelRequest& request, wxString& path) {
+            path = wxString::FromUTF8(sites) + "/" + request.proposedName;
+            return true;
+        });
+
+    // A form from the first template.
+    wxMenu* templates = frame()->templatesMenu();
+    ASSERT_GT(templates->GetMenuItemCount(), 0u);
+    menu(templates->FindItemByPosition(0)->GetId());
+    ASSERT_TRUE(runUntil(
+        [&]() { return page().isPageLoaded() && page().call("js_form_is_empty") == "false"; }));
+    settle();
+
+    // Form -> Settings..., then each panel from the toolbar.
+    key(frame(), "ctrl+comma");
+    ASSERT_TRUE(runUntil([&]() { return window() && window()->IsShown(); }));
+    settle();
+
+    clickTool(PanelId::NotificationEmail);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("notifTo"), "orders@example.com"));
+    // A notification goes out only with a template for its message.
+    ASSERT_NO_FATAL_FAILURE(choose(named<wxChoice>("notifTemplate"), "Classic"));
+
+    clickTool(PanelId::SavingData);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Saving Data"; }));
+    auto* textFile = named<wxCheckBox>("saveTextFile");
+    ASSERT_NE(nullptr, textFile);
+    if (!textFile->GetValue())
+        click(textFile);
+    ASSERT_TRUE(runUntil([&]() { return textFile->GetValue(); }));
+    // The name left empty.
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("saveFilename"), ""));
+
+    clickTool(PanelId::General);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "General"; }));
+    auto* regions = named<wxChoice>("timezoneRegions");
+    auto* cities = named<wxChoice>("timezoneCities");
+    ASSERT_NE(nullptr, regions);
+    ASSERT_NE(nullptr, cities);
+    ASSERT_NO_FATAL_FAILURE(choose(regions, "Europe"));
+    ASSERT_NO_FATAL_FAILURE(choose(cities, "Lisbon"));
+
+    // Closing the window: nothing to fix, so every panel is applied.
+    key(window(), "Escape");
+    ASSERT_TRUE(runUntil([&]() { return !window()->IsShown(); }));
+    settle();
+
+    // Saved, then exported by hand from the File menu.
+    const std::string project = tmp.file("forms/Orders.qv");
+    pm().saveProjectOK(wxString::FromUTF8(project), "Orders.qv", AfterSaveNothing);
+    ASSERT_FALSE(pm().isThereChanges());
+    menu(qvapp::MainFrame::ID_Publish);
+    ASSERT_TRUE(runUntil([&]() {
+        if (qvdesktop::AlertSheet* alert = frame()->currentAlert()) {
+            wxButton* go = alert->button(qvapp::AlertDefault);
+            wxCommandEvent press(wxEVT_BUTTON, go->GetId());
+            go->GetEventHandler()->ProcessEvent(press);
+        }
+        qvwindows::PreferencesControl* prefs = controller().preferences();
+        if (prefs && prefs->errorsNoticeUp())
+            prefs->doContinueAction();
+        qvwindows::ResultWindowsView* windows = frame()->resultWindows();
+        wxDialog* shown =
+            windows ? windows->resultWindow(qvwindows::ResultKind::PopUpExport) : nullptr;
+        return shown && shown->IsShown();
+    }));
+
+    std::string config;
+    for (const auto& entry : fs::recursive_directory_iterator(sites))
+        if (entry.path().filename() == "form.cfg.php")
+            config = qvtest::readFile(entry.path().string());
+    ASSERT_FALSE(config.empty()) << "no form.cfg.php under " << sites;
+    const Json::Value server = serverSettings(config);
+    EXPECT_EQ("orders@example.com",
+              server["email_settings"]["notification_message"]["to"].asString());
+    const Json::Value& file = server["data_settings"]["save_file"];
+    EXPECT_TRUE(file["is_present"].asBool());
+    EXPECT_EQ("form-results.csv", file["filename"].asString());
+    EXPECT_EQ("Europe/Lisbon", server["general_settings"]["timezone"].asString());
+
+    // A fresh form clears the window; the saved project, opened again from
+    // the File menu, shows what was typed again.
+    menu(wxID_NEW);
+    ASSERT_TRUE(runUntil([&]() { return pm().projectName(false) != "Orders"; }));
+    frame()->setPanelResponder([&](const qvapp::MainFrame::PanelRequest&, wxString& path) {
+        path = wxString::FromUTF8(project);
+        return true;
+    });
+    menu(wxID_OPEN);
+    ASSERT_TRUE(runUntil([&]() {
+        return pm().projectName(false) == "Orders" && page().isPageLoaded() &&
+               page().call("js_form_is_empty") == "false";
+    }));
+    settle();
+    key(frame(), "ctrl+comma");
+    ASSERT_TRUE(runUntil([&]() { return window()->IsShown(); }));
+    settle();
+    EXPECT_EQ(wxString("orders@example.com"), named<wxTextCtrl>("notifTo")->GetValue());
+    EXPECT_EQ(wxString("Classic"), named<wxChoice>("notifTemplate")->GetStringSelection());
+    EXPECT_TRUE(named<wxCheckBox>("saveTextFile")->GetValue());
+    EXPECT_EQ(wxString("form-results.csv"), named<wxTextCtrl>("saveFilename")->GetValue());
+    EXPECT_EQ(wxString("Europe"), named<wxChoice>("timezoneRegions")->GetStringSelection());
+    EXPECT_EQ(wxString("Lisbon"), named<wxChoice>("timezoneCities")->GetStringSelection());
 }
 
 } // namespace
