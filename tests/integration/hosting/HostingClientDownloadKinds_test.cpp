@@ -79,20 +79,60 @@ protected:
     std::map<std::string, std::string> m_remote;
 };
 
-TEST_F(HostingDownloadKinds, OneFileArrivesInTheTargetFolder)
+// One named file: the remote folder and name of the sync, the path asked
+// for, and the file (below the site folder of the store) that arrives in
+// the target folder under its own name.
+struct OneFile {
+    const char* name;
+    const char* remote;
+    const char* source;
+    const char* requested;
+    const char* stored;
+    const char* local;
+};
+
+void PrintTo(const OneFile& one, std::ostream* out)
 {
+    *out << one.name;
+}
+
+class OneFileDownloads : public HostingDownloadKinds,
+                         public testing::WithParamInterface<OneFile> {};
+
+TEST_P(OneFileDownloads, ArriveInTheTargetFolder)
+{
+    const OneFile& one = GetParam();
+    const std::string content = std::string("content of ") + one.name;
+    const std::string stored = standIn.accountFolder() + "/" + one.stored;
+    fs::create_directories(fs::path(stored).parent_path());
+    qvtest::writeFile(stored, content);
     ASSERT_TRUE(signIn()) << dump();
-    ASSERT_GE(start(2, "/acme/site/docs", "a.txt"), 0) << dump();
+    ASSERT_GE(start(2, wxString::FromUTF8(one.remote), wxString::FromUTF8(one.source)), 0)
+        << dump();
     ASSERT_TRUE(waitEnd()) << dump();
     EXPECT_TRUE(reports('o', 4).empty()) << dump();
 
-    EXPECT_EQ(m_remote["docs/a.txt"], qvtest::readFile(m_target + "/a.txt"));
-    EXPECT_EQ((std::map<std::string, int>{{"/site/docs/a.txt", 1}}), fetched());
+    EXPECT_EQ(content, qvtest::readFile(m_target + "/" + one.local));
+    EXPECT_EQ((std::map<std::string, int>{{one.requested, 1}}), fetched());
     // The file's transfer is reported with the sync's request id.
     const auto transferred = reports('o', 8);
     ASSERT_EQ(1u, transferred.size()) << dump();
     EXPECT_EQ("31", transferred[0].text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HostingClient, OneFileDownloads,
+    testing::Values(OneFile{"inAFolder", "/acme/site/docs", "a.txt", "/site/docs/a.txt",
+                            "site/docs/a.txt", "a.txt"},
+                    OneFile{"folderEndingInASlash", "/acme/site/", "index.html", "/site/index.html",
+                            "site/index.html", "index.html"},
+                    OneFile{"atTheAccountsTop", "/acme", "top.txt", "/top.txt", "top.txt",
+                            "top.txt"},
+                    OneFile{"nameWithAFolder", "/acme/site", "docs/a.txt", "/site/docs/a.txt",
+                            "site/docs/a.txt", "a.txt"},
+                    OneFile{"nonAsciiName", "/acme/sïte", "über.txt", "/sïte/über.txt",
+                            "sïte/über.txt", "über.txt"}),
+    [](const testing::TestParamInfo<OneFile>& param) { return std::string(param.param.name); });
 
 TEST_F(HostingDownloadKinds, AFileTheServiceDoesNotHaveEndsTheSyncWithItsError)
 {
