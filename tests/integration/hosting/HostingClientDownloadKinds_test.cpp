@@ -210,3 +210,39 @@ TEST_F(HostingDownloadKinds, AJsonListBeginningWithAResourceAsksForNothing)
 }
 
 } // namespace
+
+// An empty file is made here without asking the service; when something
+// that is no file stands in its place, that is a failure, never a success.
+TEST_F(HostingDownloadKinds, AnEmptyFileThatCannotBeMadeHereIsAFailure)
+{
+    fs::create_directories(m_target + "/blank.txt");
+    const wxString list = "{\"files\":[{\"name\":\"blank.txt\",\"type\":\"file\",\"size\":0},"
+                          "{\"name\":\"index.html\",\"type\":\"file\",\"size\":17}]}";
+    ASSERT_TRUE(signIn()) << dump();
+    EXPECT_EQ(OND_LOCALFILEFAILED, start(5, "/acme/site", list));
+    EXPECT_TRUE(reports('o', 10).empty()) << dump();
+    EXPECT_TRUE(fs::is_directory(m_target + "/blank.txt"));
+    EXPECT_EQ(0, client->StopCurrentSync(false, 31));
+    EXPECT_EQ(ONDS_CONNECTED, client->GetState());
+}
+
+TEST_F(HostingDownloadKinds, AnEmptyFileOfAFolderThatCannotBeMadeHereEndsTheDownload)
+{
+    qvtest::writeFile(standIn.accountFolder() + "/site/docs/blank.txt", "");
+    fs::create_directories(m_target + "/docs/blank.txt");
+    SSyncData sync;
+    sync.accountId = HostingStandIn::kAccountId;
+    sync.options = SYNC_OPT_DOWNLOAD | SYNC_OPT_REASON_ONE;
+    sync.sourceKind = 1;
+    sync.sourcePath = "/site";
+    sync.destPath = wxString::FromUTF8(m_target);
+    sync.requestId = 31;
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(client->StartSync(&sync), 0) << dump();
+    ASSERT_TRUE(waitReport('o', 4)) << dump();
+    EXPECT_EQ("Could not schedule download job: -16 - The local file could not be created.",
+              reports('o', 4)[0].text);
+    EXPECT_TRUE(waitEnd()) << dump();
+    EXPECT_TRUE(reports('o', 10).empty()) << dump();
+    EXPECT_TRUE(fs::is_directory(m_target + "/docs/blank.txt"));
+}
