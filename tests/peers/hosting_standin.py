@@ -31,6 +31,7 @@ import json
 import os
 import re
 import secrets
+import shutil
 import socket
 import ssl
 import struct
@@ -166,8 +167,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return user, password
 
     def _valid(self, config, user, password):
-        return (user == config.get("user", self.server.user) and
-                password == config.get("password", self.server.password))
+        if (user == config.get("user", self.server.user) and
+                password == config.get("password", self.server.password)):
+            return True
+        with self.server.lock:
+            created = self.server.created.get(user)
+        return created is not None and created["password"] == password
 
     def _reply(self, request_id, members=None, status="success", errors=None):
         response = {"message_id": REPLIES.get(request_id, request_id),
@@ -238,12 +243,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         user, password = self._credentials()
         entry["user"] = user
-        if user is None:
+        # Someone without an account yet may open a session and ask for a
+        # new account; everything else needs credentials.
+        anonymous = user is None and request_id in (100, 500000)
+        if user is None and not anonymous:
             entry["answer"] = "challenge"
             self._send(401, "authentication required", "text/plain",
                        [("WWW-Authenticate", 'Basic realm="Zentra"')])
             return
-        if not self._valid(config, user, password):
+        if not anonymous and not self._valid(config, user, password):
             if config.get("bad_credentials", "error") == "html":
                 entry["answer"] = "html login page"
                 self._send(200, "<!DOCTYPE html>\n<html><head><title>Sign in</title></head>"
@@ -310,17 +318,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self._reply(100, {"actions": actions, "urls": urls})
 
     def _msg_100000(self, message, config, entry):
-        accounts = self._accounts(config)
+        user, _ = self._credentials()
+        with self.server.lock:
+            created = self.server.created.get(user)
+        accounts = [self._new_account(created["id"])] if created else self._accounts(config)
         if config.get("accounts_not_array"):
             accounts = {"first": accounts[0] if accounts else {}}
         return self._reply(100000, {"user_account": {"group_id": 3, "email_address":
                                                      config.get("user", self.server.user)},
                                     "zentra_accounts": accounts})
 
+    def _new_account(self, account):
+        base = self._base()
+        return {"id": account, "slug": "new%d" % account, "status": "active", "type": "free",
+                "expires_on": 0, "stream_activated": "n", "forms_activated": "y",
+                "has_reached_forms_limit": "n", "publish_url": "", "stream_url": "",
+                "site_url": "", "shop_url": "", "storage_url": "", "albums_url": "",
+                "forms_url": base + FORMS_PREFIX + "new%d/" % account,
+                "api_url": base + ACCOUNT_PREFIX + "%d/" % account}
+
     def _msg_500000(self, message, config, entry):
-        return self._reply(500000, {"user_account": {"email_address": "new@example.com",
-                                                     "password": secrets.token_hex(8)},
-                                    "zentra_account": {"id": 8}})
+        # A new user with a fresh password and one account, taken as valid
+        # credentials from here on.
+        with self.server.lock:
+            account = 8 + len(self.server.created)
+            user = "new%d@example.com" % account
+            password = secrets.token_hex(8)
+            self.server.created[user] = {"password": password, "id": account}
+        entry["created"] = user
+        return self._reply(500000, {"user_account": {"email_address": user,
+                                                     "password": password},
+                                    "zentra_account": {"id": account}})
 
     def _decide(self, account, item, config):
         """The manifest's answer for one file item."""
@@ -360,10 +388,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self._reply(200000, {"files": files})
 
     def _msg_300000(self, message, config, entry):
+        # The request names no account: it is the one whose address it was
+        # sent to. It is answered like one element of a manifest reply.
         item = message.get("file", {})
-        account = self.server.last_account
-        answer = self._decide(account, item, config)
-        return self._reply(300000, answer)
+        account = int(self.path.split("?")[0][len(ACCOUNT_PREFIX):].split("/")[0])
+        return self._reply(300000, self._decide(account, item, config))
 
     def _msg_400000(self, message, config, entry):
         entry["reason_code"] = message.get("reason_code")
@@ -437,12 +466,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 {"error_code": 9, "error_description": "The path leaves the account."}])
         return local
 
+    def _failed(self, request_id, code, description):
+        return self._reply(request_id, status="failed", errors=[
+            {"error_code": code, "error_description": description, "error_severity": 2}])
+
     def _msg_800000(self, message, config, entry):
         local = self._simple(800000, message)
         if isinstance(local, dict):
             return local
+        recursive = message.get("recursive") == 1
+        if local == self._account_root(message.get("zentra_account")):
+            return self._failed(800000, 403, "The account's own folder stays.")
         if os.path.isfile(local):
             os.remove(local)
+        elif os.path.isdir(local):
+            if os.listdir(local) and not recursive:
+                return self._failed(800000, 409, "The folder is not empty.")
+            shutil.rmtree(local)
+        else:
+            return self._failed(800000, 404, "No such file or folder.")
         return self._reply(800000)
 
     def _msg_810000(self, message, config, entry):
@@ -451,18 +493,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return local
         target = self._local(message.get("zentra_account"), message.get("new_path", ""))
         if target is None:
-            return self._reply(810000, status="failed", errors=[
-                {"error_code": 9, "error_description": "The path leaves the account."}])
-        if os.path.exists(local):
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            os.replace(local, target)
+            return self._failed(810000, 9, "The path leaves the account.")
+        if not os.path.exists(local):
+            return self._failed(810000, 404, "No such file or folder.")
+        if os.path.exists(target):
+            return self._failed(810000, 409, "The new path is taken.")
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        os.replace(local, target)
         return self._reply(810000)
 
     def _msg_820000(self, message, config, entry):
         local = self._simple(820000, message)
         if isinstance(local, dict):
             return local
-        os.makedirs(local, exist_ok=True)
+        entry["mode"] = message.get("mode")
+        if os.path.exists(local):
+            return self._failed(820000, 409, "The folder exists.")
+        if message.get("recursive") == 1:
+            os.makedirs(local)
+        elif os.path.isdir(os.path.dirname(local)):
+            os.mkdir(local)
+        else:
+            return self._failed(820000, 404, "The parent folder does not exist.")
         return self._reply(820000)
 
     # -- uploads and published forms -----------------------------------------
@@ -510,6 +562,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             reply = self._reply(UPLOAD_REPLY)
         if delay:
             time.sleep(delay)
+        # Held until the configuration lets it go (or a minute has passed):
+        # keeps a transaction open while a test does something in it.
+        end = time.monotonic() + 60
+        while name in self._config().get("put_hold", []) and time.monotonic() < end:
+            time.sleep(0.05)
         self._send(200, json.dumps(reply))
 
     def _uid(self, entry, config):
@@ -575,7 +632,7 @@ class Server(http.server.ThreadingHTTPServer):
         self.config_path = args.config
         self.lock = threading.Lock()
         self.uploads = {}
-        self.last_account = 7
+        self.created = {}  # user -> {"password", "id"} of accounts made by 500000
         self.session_id = secrets.token_hex(8)
         self.tls = tls_context is not None
         self.tls_context = tls_context

@@ -96,7 +96,10 @@ enum : int {
     OND_NOFILES = -12,
     OND_NODOWNLOADMANIFEST = -13,
     OND_NOTALLOWED = -14,
-    OND_SUSPENDED = -15
+    OND_SUSPENDED = -15,
+    // Not among the service's codes: a download's empty file could not be
+    // made in the target folder (something that is no file is in its way).
+    OND_LOCALFILEFAILED = -16
 };
 
 // What OperationIsAllowed is asked.

@@ -295,6 +295,8 @@ wxString Ondo::GetErrorText(OND_RESULTCODE code)
                  "selected.");
     case OND_SUSPENDED:
         return _("The selected account has \"Suspended\" status.");
+    case OND_LOCALFILEFAILED:
+        return _("The local file could not be created.");
     default:
         return _("No error description available.");
     }

@@ -14,9 +14,9 @@
 #include "ONDMsgFactory.h"
 #include "ONDRespHandler.h"
 #include "Ondo.h"
+#include "TransferLocalFiles.h"
 
 #include <wx/dir.h>
-#include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
@@ -304,8 +304,12 @@ OND_RESULTCODE Ondo::GetFile(uint64_t itemId, wxString* localPath)
         if (!wxFileName::DirExists(folder))
             wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         if (item->GetSize() == 0) {
-            wxFFile empty(local, "wb");
-            empty.Close();
+            // Made the way the transfer engine writes a download: a folder
+            // or a FIFO in its place (which would block the open) is a
+            // failure, never an empty file reported as made.
+            transferfiles::Replacement empty;
+            if (!empty.Open(ftpWorkerMsg::LocalPathToBytes(local)) || !empty.Commit())
+                return OND_LOCALFILEFAILED;
             if (localPath)
                 *localPath = local;
             return 0;

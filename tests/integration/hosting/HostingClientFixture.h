@@ -135,6 +135,22 @@ protected:
         }
         return true;
     }
+    // Waits (a generous bound) for a report of the callback about one job,
+    // of the given kind unless that is -1; the first one found is copied
+    // out.
+    bool waitJobReport(char callback, int kind, size_t job, Report* found = nullptr)
+    {
+        return waitFor([&](const std::vector<Report>& all) {
+            for (const Report& report : all)
+                if (report.callback == callback && report.job == job &&
+                    (kind == -1 || report.kind == kind)) {
+                    if (found)
+                        *found = report;
+                    return true;
+                }
+            return false;
+        });
+    }
     std::string dump()
     {
         std::string text;
