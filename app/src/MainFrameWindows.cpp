@@ -103,7 +103,13 @@ void MainFrame::buildPreviewControls()
     m_browsersMenu->Append(ID_PreviewDefault, "Default Browser");
     m_actionsPreviewMenu = new wxMenu;
     m_actionsPreviewMenu->Append(ID_PreviewDefault, "&Default Browser");
-    GetMenuBar()->Append(m_actionsPreviewMenu, "&Preview");
+    // Before the Help menu, which stays last.
+    wxMenuBar* menus = GetMenuBar();
+    const int helpAt = menus->FindMenu("Help");
+    if (helpAt == wxNOT_FOUND)
+        menus->Append(m_actionsPreviewMenu, "&Preview");
+    else
+        menus->Insert(static_cast<size_t>(helpAt), m_actionsPreviewMenu, "&Preview");
 
     auto* bar = new wxPanel(this);
     auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -223,9 +229,14 @@ void MainFrame::addResultWindowMenus()
             },
             themeImages);
     }
-    auto* help = new wxMenu;
-    help->Append(wxID_HELP, wxString(QVProduct::ShortName) + " &Help");
-    bar->Append(help, "&Help");
+    // The application's one Help menu, with About.
+    const int helpAt = bar->FindMenu("Help");
+    wxMenu* help = helpAt == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(helpAt));
+    if (!help) {
+        help = new wxMenu;
+        bar->Append(help, "&Help");
+    }
+    help->Prepend(wxID_HELP, wxString(QVProduct::ShortName) + " &Help");
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent&) {

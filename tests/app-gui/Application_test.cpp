@@ -85,6 +85,15 @@ TEST_F(ApplicationTest, StartsWithTheEditorPageAndANewForm)
     // The template menus are filled from the resources.
     EXPECT_GT(frame()->templatesMenu()->GetMenuItemCount(), 0u);
     EXPECT_GT(frame()->paymentTemplatesMenu()->GetMenuItemCount(), 0u);
+    // One menu of each, Help last with both its items.
+    std::vector<wxString> titles;
+    wxMenuBar* bar = frame()->GetMenuBar();
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        titles.push_back(bar->GetMenuLabelText(i));
+    EXPECT_EQ((std::vector<wxString>{"File", "Edit", "Form", "Preview", "Help"}), titles);
+    wxMenu* help = bar->GetMenu(bar->GetMenuCount() - 1);
+    EXPECT_NE(nullptr, help->FindItem(wxID_HELP));
+    EXPECT_NE(nullptr, help->FindItem(wxID_ABOUT));
 }
 
 TEST_F(ApplicationTest, SavingThroughTheFileMenuWritesAProjectThatReopens)
