@@ -12,15 +12,7 @@ namespace {
 
 using hostingtest::HostingClientTest;
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << text;
-    return value;
-}
+using hostingtest::parse;
 
 TEST_F(HostingClientTest, WithoutAUserTheSignInCreatesAnAccountAndUsesIt)
 {

@@ -8,6 +8,7 @@
 #include "TraceSystem.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 #include <wx/log.h>
 
 #include <chrono>
@@ -15,12 +16,24 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace hostingtest {
 
 using peers::HostingStandIn;
+
+// A JSON text the test expects to be well formed.
+inline Json::Value parse(const std::string& text)
+{
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(text);
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << text;
+    return value;
+}
 
 struct Report {
     char callback; // 'c'onnect, 't'ransaction, 'f'inished, 'o'utput, 's'tatus

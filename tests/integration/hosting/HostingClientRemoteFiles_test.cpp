@@ -18,15 +18,7 @@ using hostingtest::HostingClientTest;
 using hostingtest::HostingStandIn;
 using hostingtest::Report;
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << text;
-    return value;
-}
+using hostingtest::parse;
 
 class HostingRemoteFiles : public HostingClientTest {
 protected:

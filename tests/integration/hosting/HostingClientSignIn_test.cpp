@@ -13,15 +13,7 @@ namespace {
 using hostingtest::HostingClientTest;
 using hostingtest::HostingStandIn;
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << text;
-    return value;
-}
+using hostingtest::parse;
 
 TEST_F(HostingClientTest, SignInGivesTheCompactAccountsJson)
 {
