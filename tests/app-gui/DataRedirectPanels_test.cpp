@@ -107,37 +107,8 @@ protected:
     // the frame fits a 1366x768 screen; then the picture, when asked for.
     void checkLayout(const std::string& name)
     {
-        settle();
-        EXPECT_LE(frame->GetSize().GetWidth(), 1366) << name;
-        EXPECT_LE(frame->GetSize().GetHeight(), 700) << name;
-        const wxRect area(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
-        std::function<void(wxWindow*)> inside = [&](wxWindow* parent) {
-            for (wxWindow* child : parent->GetChildren()) {
-                if (!child->IsShown() || child->IsTopLevel())
-                    continue;
-                EXPECT_TRUE(area.Contains(child->GetScreenRect()))
-                    << name << ": " << child->GetName() << " \"" << child->GetLabel().utf8_string()
-                    << "\"";
-                if (auto* text = dynamic_cast<wxStaticText*>(child)) {
-                    EXPECT_LE(text->GetBestSize().GetWidth(), text->GetSize().GetWidth())
-                        << name << ": \"" << text->GetLabel().utf8_string() << "\"";
-                }
-                inside(child);
-            }
-        };
-        inside(frame);
-        if (const char* shots = std::getenv("QUORVEL_SCREENSHOT_DIR")) {
-            // The picture waits for the toolkit to draw what was just set.
-            frame->Refresh();
-            frame->Update();
-            const wxLongLong until = wxGetLocalTimeMillis() + 300;
-            runUntil([&]() { return wxGetLocalTimeMillis() >= until; });
-            std::string out;
-            EXPECT_EQ(
-                0, qvtest::runProgram("import",
-                                      {"-window", "root", std::string(shots) + "/" + name + ".png"},
-                                      "", out));
-        }
+        qvguitest::expectHoldsWhatItShows(frame, name);
+        qvguitest::screenshotIfAsked(name);
     }
 
     // Declared before the frame's use, so they outlive the panels.

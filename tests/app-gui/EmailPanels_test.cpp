@@ -127,45 +127,10 @@ protected:
         settle();
     }
 
-    // A picture of the screen, when pictures are asked for.
-    static void screenshot(const std::string& name)
-    {
-        const char* folder = std::getenv("QUORVEL_SCREENSHOT_DIR");
-        if (folder == nullptr)
-            return;
-        // The web engine draws in a process of its own: a moment for its
-        // frames to reach the screen (only the pictures wait for it).
-        for (int i = 0; i < 10; ++i) {
-            wxMilliSleep(50);
-            settle();
-        }
-        std::string out;
-        EXPECT_EQ(0, qvtest::runProgram(
-                         "import", {"-window", "root", std::string(folder) + "/" + name + ".png"},
-                         "", out));
-    }
-
-    // Every shown control lies inside the window, no text is cut off, and
-    // the window fits a 1366x768 screen.
+    static void screenshot(const std::string& name) { qvguitest::screenshotIfAsked(name); }
     static void checkFits(wxWindow* window, const std::string& name)
     {
-        EXPECT_LE(window->GetSize().GetWidth(), 1366) << name;
-        EXPECT_LE(window->GetSize().GetHeight(), 700) << name;
-        const wxRect area(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
-        std::function<void(wxWindow*)> inside = [&](wxWindow* parent) {
-            for (wxWindow* child : parent->GetChildren()) {
-                if (!child->IsShown() || child->IsTopLevel())
-                    continue;
-                EXPECT_TRUE(area.Contains(child->GetScreenRect()))
-                    << name << ": " << child->GetName().utf8_string();
-                if (auto* text = dynamic_cast<wxStaticText*>(child)) {
-                    EXPECT_LE(text->GetBestSize().GetWidth(), text->GetSize().GetWidth())
-                        << name << ": \"" << text->GetLabel().utf8_string() << "\"";
-                }
-                inside(child);
-            }
-        };
-        inside(window);
+        qvguitest::expectHoldsWhatItShows(window, name);
     }
 
     void waitForPreview(qvsettings::EmailPreview* preview)

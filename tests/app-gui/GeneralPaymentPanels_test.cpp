@@ -136,32 +136,8 @@ protected:
     // screen is written there as <name>.png.
     void checkHoldsWhatItShows(const std::string& name)
     {
-        settle();
-        const wxRect area(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
-        EXPECT_LE(frame->GetSize().GetHeight(), 700) << name;
-        EXPECT_LE(frame->GetSize().GetWidth(), 1366) << name;
-        std::function<void(wxWindow*)> inside = [&](wxWindow* parent) {
-            for (wxWindow* child : parent->GetChildren()) {
-                if (!child->IsShown() || child->IsTopLevel())
-                    continue;
-                EXPECT_TRUE(area.Contains(child->GetScreenRect()))
-                    << name << ": " << child->GetClassInfo()->GetClassName() << " \""
-                    << child->GetLabel().utf8_string() << "\"";
-                if (auto* text = dynamic_cast<wxStaticText*>(child)) {
-                    EXPECT_LE(text->GetBestSize().GetWidth(), text->GetSize().GetWidth())
-                        << name << ": \"" << text->GetLabel().utf8_string() << "\"";
-                }
-                inside(child);
-            }
-        };
-        inside(frame);
-        if (const char* shots = std::getenv("QUORVEL_SCREENSHOT_DIR")) {
-            std::string out;
-            EXPECT_EQ(
-                0, qvtest::runProgram("import",
-                                      {"-window", "root", std::string(shots) + "/" + name + ".png"},
-                                      "", out));
-        }
+        expectHoldsWhatItShows(frame, name);
+        screenshotIfAsked(name);
     }
 
     // The controllers outlive the frame, as the settings window's outlive
@@ -368,13 +344,7 @@ TEST_F(SettingsPanelsGuiTest, TheConfirmationPageSheetTakesTheCodeOnOkAndNotOnEs
     xdotool({"type", "--delay", "30", "<p>Paid</p>"});
     ASSERT_TRUE(runUntil([&]() { return code->GetValue() == "<p>Paid</p>"; }))
         << code->GetValue().utf8_string();
-    if (const char* shots = std::getenv("QUORVEL_SCREENSHOT_DIR")) {
-        std::string out;
-        EXPECT_EQ(0, qvtest::runProgram("import",
-                                        {"-window", "root",
-                                         std::string(shots) + "/payment-confirmation-sheet.png"},
-                                        "", out));
-    }
+    screenshotIfAsked("payment-confirmation-sheet");
     click(dynamic_cast<wxButton*>(sheet->FindWindow(wxID_OK)));
     ASSERT_TRUE(runUntil([&]() { return qvdesktop::Sheet::sheetsUpOn(frame) == 0; }));
     EXPECT_TRUE(frame->IsEnabled());

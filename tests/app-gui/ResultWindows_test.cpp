@@ -233,7 +233,6 @@ TEST_F(ResultWindowsTest, HelpOpensOverItsWindowAndEscapeClosesBoth)
 //     build/tests/app-gui/app_result_window_tests
 TEST_F(ResultWindowsTest, EveryVariantHoldsWhatItShows)
 {
-    const char* shots = std::getenv("QUORVEL_SCREENSHOT_DIR");
     const wxString head = "<link rel=\"stylesheet\" href=\"Orders/colorbox/colorbox.css\">\n"
                           "<script src=\"Orders/colorbox/jquery.colorbox.js\"></script>";
     const wxString body = "<a class=\"qv-popup\" href=\"Orders/Orders.html\">Order now</a>";
@@ -243,35 +242,9 @@ TEST_F(ResultWindowsTest, EveryVariantHoldsWhatItShows)
     const auto check = [&](wxDialog* window, const std::string& name) {
         ASSERT_NE(nullptr, window);
         ASSERT_TRUE(runUntil([&]() { return window->IsShownOnScreen(); }));
-        settle();
-        const wxRect area(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
-        EXPECT_LE(window->GetSize().GetHeight(), 700) << name;
-        EXPECT_LE(window->GetSize().GetWidth(), 1366) << name;
-        std::function<void(wxWindow*)> inside = [&](wxWindow* parent) {
-            for (wxWindow* child : parent->GetChildren()) {
-                if (!child->IsShown() || child->IsTopLevel())
-                    continue;
-                EXPECT_TRUE(area.Contains(child->GetScreenRect()))
-                    << name << ": " << child->GetClassInfo()->GetClassName() << " \""
-                    << child->GetLabel().utf8_string() << "\"";
-                // A text is not cut off by the room it was given, except
-                // where it shortens itself (the folder line).
-                if (auto* text = dynamic_cast<wxStaticText*>(child);
-                    text && !text->HasFlag(wxST_ELLIPSIZE_MIDDLE)) {
-                    EXPECT_LE(text->GetBestSize().GetWidth(), text->GetSize().GetWidth())
-                        << name << ": \"" << text->GetLabel().utf8_string() << "\"";
-                }
-                inside(child);
-            }
-        };
-        inside(window);
-        if (shots) {
-            std::string out;
-            EXPECT_EQ(
-                0, qvtest::runProgram("import",
-                                      {"-window", "root", std::string(shots) + "/" + name + ".png"},
-                                      "", out));
-        }
+        // The folder line shortens itself; every other text shows whole.
+        expectHoldsWhatItShows(window, name);
+        screenshotIfAsked(name);
     };
 
     const std::pair<int, const char*> popUps[] = {

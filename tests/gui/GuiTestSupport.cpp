@@ -1,8 +1,14 @@
 #include "GuiTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/stattext.h>
 #include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
 
 namespace qvguitest {
 
@@ -37,6 +43,47 @@ void settle()
         // Windows destroyed with Destroy() go here.
         wxTheApp->ProcessIdle();
     }
+}
+
+void expectHoldsWhatItShows(wxWindow* window, const std::string& name)
+{
+    settle();
+    EXPECT_LE(window->GetSize().GetWidth(), 1366) << name;
+    EXPECT_LE(window->GetSize().GetHeight(), 700) << name;
+    const wxRect area(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+    std::function<void(wxWindow*)> inside = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel())
+                continue;
+            EXPECT_TRUE(area.Contains(child->GetScreenRect()))
+                << name << ": " << child->GetClassInfo()->GetClassName() << " "
+                << child->GetName().utf8_string() << " \"" << child->GetLabel().utf8_string()
+                << "\"";
+            if (auto* text = dynamic_cast<wxStaticText*>(child);
+                text &&
+                !text->HasFlag(wxST_ELLIPSIZE_MIDDLE | wxST_ELLIPSIZE_START | wxST_ELLIPSIZE_END)) {
+                EXPECT_LE(text->GetBestSize().GetWidth(), text->GetSize().GetWidth())
+                    << name << ": \"" << text->GetLabel().utf8_string() << "\"";
+            }
+            inside(child);
+        }
+    };
+    inside(window);
+}
+
+void screenshotIfAsked(const std::string& name)
+{
+    const char* folder = std::getenv("QUORVEL_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        return;
+    for (int i = 0; i < 10; ++i) {
+        wxMilliSleep(50);
+        settle();
+    }
+    std::string out;
+    EXPECT_EQ(0, qvtest::runProgram("import",
+                                    {"-window", "root", std::string(folder) + "/" + name + ".png"},
+                                    "", out));
 }
 
 wxString recordingPage()

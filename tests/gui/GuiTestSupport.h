@@ -22,6 +22,15 @@ bool runUntil(const std::function<bool()>& done);
 // Runs the event loop until nothing is left to handle right now.
 void settle();
 
+// Every shown control of the window lies inside it, no text is cut off by
+// the room it was given (texts that shorten themselves aside), and the
+// window fits a 1366x768 screen.
+void expectHoldsWhatItShows(wxWindow* window, const std::string& name);
+// With QUORVEL_SCREENSHOT_DIR naming a folder, a picture of the screen as
+// <name>.png there, once the toolkit and the web engine (which draws in a
+// process of its own) have had a moment to draw. Nothing otherwise.
+void screenshotIfAsked(const std::string& name);
+
 // The recording page of the tests.
 wxString recordingPage();
 
