@@ -3,6 +3,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,29 @@ protected:
 private:
     wxLog* m_previous = nullptr;
     std::vector<wxString> m_lines;
+};
+
+// Keeps every log line, from any thread, so that tests can look at what was
+// logged (for a secret that must not be there, say). Installed by the caller.
+class CaptureLog : public wxLog {
+public:
+    std::string all()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_text;
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_text += msg.utf8_str().data();
+        m_text += "\n";
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_text;
 };
 
 } // namespace qvtest

@@ -5,6 +5,7 @@
 
 #include "HostingStandIn.h"
 #include "Ondo.h"
+#include "TestSupport.h"
 #include "TraceSystem.h"
 
 #include <gtest/gtest.h>
@@ -42,27 +43,7 @@ struct Report {
     std::string text;
 };
 
-// Keeps every log line, so that tests can look for secrets in them.
-class CaptureLog : public wxLog {
-public:
-    std::string all()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_text;
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_text += msg.utf8_str().data();
-        m_text += "\n";
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
+using qvtest::CaptureLog;
 
 class HostingClientTest : public testing::Test {
 protected:

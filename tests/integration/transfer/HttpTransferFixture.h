@@ -5,6 +5,7 @@
 
 #include "FtpWorkerEngine.h"
 #include "PostParameters.h"
+#include "TestSupport.h"
 #include "TraceSystem.h"
 #include "TransferPeers.h"
 
@@ -25,27 +26,7 @@ namespace httptest {
 
 using peers::JobWatch;
 
-// A wx log target keeping every line, so tests can look at what was logged.
-class CaptureLog : public wxLog {
-public:
-    std::string all()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_text;
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_text += msg.utf8_str().data();
-        m_text += "\n";
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
+using qvtest::CaptureLog;
 
 inline std::string utf8(const wxString& text)
 {
