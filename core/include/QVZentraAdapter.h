@@ -7,20 +7,43 @@
 // base library and opens the trace log (written to "qvlog.txt" in the log
 // folder when the logging preference is on); its release closes both again.
 //
-// This build has no hosting-service client yet. Every sign-in and upload
-// therefore ends the way a failed connection ends: the sign-in reports "no
-// connection" to the publishing panel, a transfer shows the connection error
-// in the publish window and offers Retry. Nothing ever reports a success.
+// Threading: Init, Release, the starts, cancel, retry and replace run on the
+// main thread. The client's callbacks run on the single worker thread of the
+// adapter's transfer engine, and so do the account reading, the
+// published-form check (a blocking GET) and, after a sign-in, the upload
+// start. One lock guards the state both threads touch (mode, credentials,
+// stored texts, accounts); it is held only to read or write them, never
+// across an IGui report (those wait for the main thread) nor across a call
+// into the client.
 //
-// Everything runs on the main thread while there is no client; the IGui
-// reports used here may also be called from a worker thread (IGui.h).
+// The password is kept in memory for the running sign-in or transfer and
+// goes only to the client and to the stored hosting account; it is never
+// logged nor shown.
 
 #include "ProjectTypes.h"
 
 #include <wx/string.h>
 
+#include <mutex>
+#include <vector>
+
 class IGui;
+class ONDFileList;
+class Ondo;
 class ProjectManager;
+class QVFtpWorker;
+
+// One hosting account of the user that can hold forms, as the service
+// described it at sign-in.
+struct SZentraUserAccounts {
+    wxString publish_url;
+    long id = -1;
+    wxString status;
+    bool forms_activated = false;
+    wxString forms_url;
+    wxString form_tab_url;
+    bool has_reached_forms_limit = false;
+};
 
 class QVZentraAdapter {
 public:
@@ -36,19 +59,19 @@ public:
     QVZentraAdapter(const QVZentraAdapter&) = delete;
     QVZentraAdapter& operator=(const QVZentraAdapter&) = delete;
 
-    // Starts the base library and opens the trace log under the manager's
-    // log folder; the file is written only when `loggingActivated` is true,
-    // and only then does the trace log make a target of its own, for the
-    // application's log window. Called once, by the ProjectManager
-    // constructor.
+    // Starts the base library, opens the trace log under the manager's log
+    // folder (the file is written only when `loggingActivated` is true, and
+    // only then does the trace log make a target of its own, for the
+    // application's log window), and makes the engine and the client.
+    // Called once, by the ProjectManager constructor.
     void Init(IGui* gui, ProjectManager* manager, const bool& loggingActivated);
-    // Closes the trace log and stops the base library; does nothing when
-    // Init did not run or Release ran already.
+    // Deletes the client and the engine, closes the trace log and stops the
+    // base library; does nothing when Init did not run or Release ran already.
     void Release();
 
-    // Reads the accounts of the user. With `keepMode` false this is the
-    // publishing panel's sign-in (its answer goes to applyAccountResult);
-    // with true it is the first step of a transfer.
+    // Signs in to read the accounts of the user. With `keepMode` false this
+    // is the publishing panel's sign-in (its answer goes to
+    // applyAccountResult); with true it is the first step of a transfer.
     void ZentraStartGetAccountInfo(const wxString& user, const wxString& password,
                                    const bool& keepMode);
     // Starts a publish (automated false) or the upload of an automated export
@@ -58,7 +81,7 @@ public:
                              const bool& automated, const int& resourcesVersion,
                              const wxString& localFolder, ExportType type);
     // Stops the transfer; every later report of it is dropped. Returns the
-    // client's answer, 0 when there is no transfer to stop.
+    // client's answer.
     int CancelZentraTransfer(bool flag);
     // Starts the current transfer again from the sign-in.
     void RetryZentraTransfer();
@@ -68,26 +91,82 @@ public:
     // An address the service announced at sign-in under this name; empty
     // when there is none.
     wxString GetZentraUrl(const wxString& name) const;
+    // A new sign-in with the stored credentials in transfer mode.
+    void ZentraSynchronization();
+
+    // Adds every folder and file below `folder` to the upload list, relative
+    // to `root`, with the project's name and language and the resources
+    // version of the current transfer. False when there is no list or the
+    // folder cannot be opened.
+    bool GetZentraFileListToUpload(ONDFileList* list, const wxString& folder, const wxString& root);
+    // The shared file names Init filled in.
+    const std::vector<wxString>& sharedFileNames() const { return m_sharedFiles; }
+
+    // The client's callbacks; `data` is the adapter.
+    static void OnZentraConnect(int kind, size_t job, const wxString& text, void* data);
+    static void OnZentraTransaction(int kind, size_t job, const wxString& text, void* data);
+    static void OnZentraFinished(int kind, size_t job, const wxString& text, void* data);
+    static void OnZentraOutput(int kind, size_t job, const wxString& text, void* data);
+    static void OnZentraJobStatus(int state, size_t job, const wxString& text, void* data);
 
 private:
     enum Mode { ModeLookUp = 0, ModeTransfer = 1, ModeCancelled = 2 };
 
-    // How a transfer ends when the service cannot be reached.
-    void failTransfer();
+    // Reads the account reply into m_accounts; 0, -1 or -2 with `list` the
+    // account list text or the address the answer shows.
+    int SortZentraAccounts(const wxString& reply, wxString& list);
+    // Whether another form answers at the form's address; `noForm` is set
+    // when no form does.
+    bool CheckRemoteUID(bool& noForm);
+    // 1 when the upload started, else 0.
+    int StartZentraUpload(const long& accountId);
+    void PrintErrorMsg(const wxString& text);
 
+    void connectReport(int kind, const wxString& text);
+    void transactionReport(int kind, const wxString& text);
+    void finishedReport(int kind, const wxString& text);
+    void outputReport(int kind, const wxString& text);
+    void accountResultInTransfer(const wxString& text);
+    void announceCurrentFile();
+    void uploadFinished();
+    void storeHostingAccount(const wxString& user, const wxString& password, const wxString& list);
+
+    Mode mode() const;
+    void setMode(Mode mode);
+    wxString homePageAddress() const;
+    wxString apiBaseAddress() const;
+
+    QVFtpWorker* m_engine = nullptr;
+    Ondo* m_client = nullptr;
     IGui* m_gui = nullptr;
     ProjectManager* m_manager = nullptr;
     bool m_baseStarted = false;
     bool m_traceOpened = false;
 
+    mutable std::mutex m_lock; // guards everything below
     Mode m_mode = ModeLookUp;
+    wxString m_lastAnnouncedFile;
     wxString m_user;
     wxString m_password; // never logged
+    wxString m_formAddress;
     long m_accountId = -1;
-    wxString m_formsAddress;
+    int m_resourcesVersion = 0;
+    bool m_formsLimitReached = false;
+    bool m_automated = false;
+    ExportType m_exportType = ExportPublish;
+    wxString m_embedCode;
+    wxString m_publishHtml;
+    wxString m_publishHead;
+    std::vector<SZentraUserAccounts> m_accounts;
     wxString m_uploadFolder;
     wxString m_localFolder;
-    bool m_automated = false;
-    int m_resourcesVersion = 0;
-    ExportType m_exportType = ExportPublish;
+    wxString m_lightboxBody;
+    wxString m_lightboxHead;
+    std::vector<wxString> m_sharedFiles;
+    // Read from the project on the main thread when a transfer starts, so
+    // the worker never asks the project core for them.
+    wxString m_projectName;
+    wxString m_projectNameEncoded;
+    wxString m_language;
+    wxString m_formUid;
 };

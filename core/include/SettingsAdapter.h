@@ -123,6 +123,14 @@ public:
     // the secrets saved with it unreadable at the next start).
     wxString getEncryptKey();
 
+    // --- the hosting service's address ----------------------------------------
+    // The host the hosting service is reached on (scheme and host, no
+    // trailing slash): the stored ZENTRA_SERVICE_ADDRESS when it is an https
+    // address (or plain http on a loopback host), else our site address. Its API lives below "/api/zentra/"
+    // and its home page below "/zentra/".
+    wxString getZentraServiceAddress() const;
+    bool setZentraServiceAddress(const wxString& address);
+
 private:
     // Everything below runs with m_mutex held.
     ExtraSettings* extras() const;

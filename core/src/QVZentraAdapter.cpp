@@ -1,10 +1,18 @@
 #include "QVZentraAdapter.h"
 
+#include "FormSettingsAdapter.h"
 #include "IGui.h"
+#include "ONDConfig.h"
+#include "ONDFileList.h"
+#include "Ondo.h"
 #include "ProductNames.h"
 #include "ProjectManager.h"
+#include "QVFtpWorker.h"
+#include "SettingsAdapter.h"
 #include "TraceSystem.h"
+#include "ZentraUploadList.h"
 
+#include <json/json.h>
 #include <wx/init.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -12,10 +20,19 @@
 namespace {
 
 const char* const kLogFileName = "qvlog.txt";
+const char* const kApplicationId = "QV";
+const char* const kApiPath = "/api/zentra/";
+const char* const kHomePagePath = "/zentra/";
 
-void logNoClient()
+std::string jsonSupplement()
 {
-    wxLogMessage("The hosting service cannot be reached: this build has no client for it.");
+    Json::Value all(Json::objectValue);
+    all["is_appstore"] = "0";
+    Json::Value root(Json::objectValue);
+    root["all"] = all;
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, root) + "\n";
 }
 
 } // namespace
@@ -32,8 +49,6 @@ void QVZentraAdapter::Init(IGui* gui, ProjectManager* manager, const bool& loggi
     Release();
 
     m_baseStarted = wxInitialize();
-    m_gui = gui;
-    m_manager = manager;
 
     const wxString logDir = manager != nullptr ? manager->getLogDir() : wxString();
     // Without a log folder there is no place for the file; the trace log
@@ -47,12 +62,38 @@ void QVZentraAdapter::Init(IGui* gui, ProjectManager* manager, const bool& loggi
                 false);
     trace->SetVerboseMode(true);
     m_traceOpened = true;
+
+    m_gui = gui;
+    m_manager = manager;
+    m_engine = new QVFtpWorker();
+    m_client = new Ondo();
+    m_client->SetFtpWorker(m_engine, kApplicationId);
+    m_client->SetCallbacks(&OnZentraConnect, &OnZentraTransaction, &OnZentraFinished, this,
+                           &OnZentraOutput, nullptr);
+    ONDConfig config;
+    config.jsonResults = true;
+    config.serverId = -1;
+    config.cleanUpFileJobs = true;
+    config.progressWithUserData = false;
+    config.jsonSupplement = jsonSupplement();
+    m_client->Config(config);
+
+    m_sharedFiles = ZentraSharedFileNames();
 }
 
 void QVZentraAdapter::Release()
 {
-    m_mode = ModeCancelled;
-    m_password.clear();
+    setMode(ModeCancelled);
+    // The client first: its destructor cancels its jobs and waits for a
+    // running callback, which may still use the engine and the interface.
+    delete m_client;
+    m_client = nullptr;
+    delete m_engine;
+    m_engine = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_password.clear();
+    }
     m_gui = nullptr;
     m_manager = nullptr;
     if (m_traceOpened) {
@@ -65,23 +106,62 @@ void QVZentraAdapter::Release()
     }
 }
 
+QVZentraAdapter::Mode QVZentraAdapter::mode() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_mode;
+}
+
+void QVZentraAdapter::setMode(Mode mode)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_mode = mode;
+}
+
+wxString QVZentraAdapter::homePageAddress() const
+{
+    SettingsAdapter* settings = m_manager != nullptr ? m_manager->settingsAdapter() : nullptr;
+    return (settings != nullptr ? settings->getZentraServiceAddress() : wxString()) + kHomePagePath;
+}
+
+wxString QVZentraAdapter::apiBaseAddress() const
+{
+    SettingsAdapter* settings = m_manager != nullptr ? m_manager->settingsAdapter() : nullptr;
+    return (settings != nullptr ? settings->getZentraServiceAddress() : wxString()) + kApiPath;
+}
+
 void QVZentraAdapter::ZentraStartGetAccountInfo(const wxString& user, const wxString& password,
                                                 const bool& keepMode)
 {
-    m_user = user;
-    m_password = password;
-    if (!keepMode) {
-        m_mode = ModeLookUp;
-        m_accountId = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_user = user;
+        m_password = password;
+        m_formsLimitReached = false;
+        m_accounts.clear();
+        if (!keepMode) {
+            m_mode = ModeLookUp;
+            m_accountId = -1;
+        }
     }
-
-    logNoClient();
-    if (m_gui == nullptr)
+    if (m_client == nullptr)
         return;
-    if (m_mode == ModeLookUp)
+    if (m_client->IsConnected())
+        m_client->SetState(ONDS_IDLE);
+    // Every outcome of a request that went out arrives through the
+    // callbacks; a request the client refuses to send reports nothing, so
+    // the look-up or the transfer ends here instead of waiting for ever.
+    const OND_RESULTCODE sent = m_client->Connect(apiBaseAddress(), user, password, "basic", 0);
+    if (sent >= 0 || m_gui == nullptr)
+        return;
+    const Mode now = mode();
+    if (now == ModeLookUp) {
         m_gui->applyAccountResult(kNoConnection, wxString());
-    else if (m_mode == ModeTransfer)
-        failTransfer();
+    } else if (now == ModeTransfer) {
+        setMode(ModeCancelled);
+        PrintErrorMsg(wxString());
+        m_gui->finishedProgress(false);
+    }
 }
 
 void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& password,
@@ -90,59 +170,125 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
                                           const int& resourcesVersion, const wxString& localFolder,
                                           ExportType type)
 {
-    m_user = user;
-    m_password = password;
-    m_accountId = accountId;
-    m_formsAddress = formsAddress;
-    m_uploadFolder = uploadFolder;
-    m_automated = automated;
-    m_resourcesVersion = resourcesVersion;
-    m_localFolder = localFolder;
-    m_exportType = type;
+    wxString projectName;
+    wxString projectNameEncoded;
+    wxString language;
+    wxString uid;
+    if (m_manager != nullptr) {
+        projectName = m_manager->projectName(false);
+        projectNameEncoded = m_manager->projectName(true);
+        language = m_manager->getApplicationLanguage();
+        if (FormSettingsAdapter* form = m_manager->formSettingsAdapter())
+            uid = form->getUID();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_user = user;
+        m_password = password;
+        m_accountId = accountId;
+        m_resourcesVersion = resourcesVersion;
+        m_automated = automated;
+        m_exportType = type;
+        m_projectName = projectName;
+        m_projectNameEncoded = projectNameEncoded;
+        m_language = language;
+        m_formUid = uid;
+    }
     wxLogMessage("LOG_RESOURCES_VERSION_ZENTRA: %d", resourcesVersion);
 
+    // The page texts come from the editor page, on the main thread, before
+    // anything is sent.
+    wxString embed, html, head, body, lightboxHead;
+    if (m_gui != nullptr) {
+        embed = m_gui->getEmbeddedCode(wxString::Format("%ld", accountId));
+        const wxString address = formsAddress + projectNameEncoded + "/";
+        if (automated && type == ExportAutomatedLightbox) {
+            body = m_gui->getColorboxBody(wxString());
+            lightboxHead = m_gui->getColorboxHeader(wxString());
+        } else if (automated && type == ExportAutomated) {
+            html = m_gui->getHtmlForPublish(address, "automated");
+        } else if (!automated && type == ExportPublishLightbox) {
+            body = m_gui->getColorboxBody(address);
+            lightboxHead = m_gui->getColorboxHeader(address);
+        } else if (!automated && type == ExportPublish) {
+            html = m_gui->getHtmlForPublish(wxString(), "publish");
+        }
+        head = m_gui->getHeadForPublish();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_embedCode = embed;
+        m_publishHtml = html;
+        m_lightboxBody = body;
+        m_lightboxHead = lightboxHead;
+        m_publishHead = head;
+        m_localFolder = localFolder;
+        m_uploadFolder = uploadFolder;
+    }
     RetryZentraTransfer();
 }
 
-int QVZentraAdapter::CancelZentraTransfer(bool /*flag*/)
+int QVZentraAdapter::CancelZentraTransfer(bool flag)
 {
-    m_mode = ModeCancelled;
-    return 0;
+    setMode(ModeCancelled);
+    return m_client != nullptr ? m_client->StopCurrentSync(flag, 0) : 0;
 }
 
 void QVZentraAdapter::RetryZentraTransfer()
 {
-    m_mode = ModeTransfer;
+    wxString user, password;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lastAnnouncedFile.clear();
+        m_mode = ModeTransfer;
+        user = m_user;
+        password = m_password;
+    }
     if (m_gui != nullptr) {
         m_gui->startTransfer();
         m_gui->setMessageProgress(_("Upload"));
         m_gui->setNotification(_("Retrieving account information..."));
     }
-    ZentraStartGetAccountInfo(m_user, m_password, true);
+    ZentraStartGetAccountInfo(user, password, true);
 }
 
 int QVZentraAdapter::ReplaceZentraForm()
 {
-    // The upload cannot start without a client.
-    if (m_mode == ModeTransfer) {
-        logNoClient();
-        failTransfer();
+    long accountId = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        accountId = m_accountId;
     }
-    return 0;
+    return StartZentraUpload(accountId);
 }
 
-wxString QVZentraAdapter::GetZentraUrl(const wxString& /*name*/) const
+wxString QVZentraAdapter::GetZentraUrl(const wxString& name) const
 {
-    return wxString();
+    return m_client != nullptr ? m_client->UrlMapGetKey(name.utf8_string()) : wxString();
 }
 
-void QVZentraAdapter::failTransfer()
+void QVZentraAdapter::ZentraSynchronization()
 {
-    if (m_gui == nullptr)
-        return;
-    const wxString text = _("There has been an error while connecting to Zentra.");
-    m_gui->setNotification(text);
-    m_gui->setMessageProgress(text);
-    // The publish window stays open and offers Retry.
-    m_gui->finishedProgress(false);
+    wxString user, password;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_mode = ModeTransfer;
+        user = m_user;
+        password = m_password;
+    }
+    ZentraStartGetAccountInfo(user, password, true);
+}
+
+bool QVZentraAdapter::GetZentraFileListToUpload(ONDFileList* list, const wxString& folder,
+                                                const wxString& root)
+{
+    ZentraUploadNames names;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        names.projectName = m_projectName;
+        names.applicationLanguage = m_language;
+        names.resourcesVersion = m_resourcesVersion;
+    }
+    names.sharedFiles = m_sharedFiles;
+    return ZentraFillUploadList(list, folder, root, names);
 }

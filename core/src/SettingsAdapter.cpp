@@ -5,6 +5,7 @@
 #include "GlobalsKeyFile.h"
 #include "QVSettingsHelper.h"
 #include "QVUtils.h"
+#include "QVWebAddresses.h"
 #include "SharedSettsDB.h"
 
 #include <wx/intl.h>
@@ -462,4 +463,42 @@ wxString SettingsAdapter::getEncryptKey()
     if (lost)
         wxLogError("No encryption key for the secrets of saved projects could be made and stored.");
     return StrToWxStr(key);
+}
+
+// ---------------------------------------------------------------------------
+// The hosting service's address
+
+namespace {
+
+const char* const kZentraServiceAddress = "ZENTRA_SERVICE_ADDRESS";
+
+} // namespace
+
+wxString SettingsAdapter::getZentraServiceAddress() const
+{
+    wxString stored;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (ExtraSettings* extra = extras())
+            stored = StrToWxStr(extra->GetProgramSettingAsString(kZentraServiceAddress, ""));
+    }
+    // The credentials go to this host: only an https address is taken, and
+    // plain http only on this machine.
+    while (stored.EndsWith("/"))
+        stored.RemoveLast();
+    if (stored.StartsWith("https://") && stored.length() > 8)
+        return stored;
+    for (const char* local : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+        wxString rest;
+        if (stored.StartsWith(local, &rest) && (rest.empty() || rest.StartsWith(":")))
+            return stored;
+    }
+    return wxString::FromUTF8(QVWeb::SiteAddress);
+}
+
+bool SettingsAdapter::setZentraServiceAddress(const wxString& address)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ExtraSettings* extra = extras();
+    return extra && extra->SetProgramSetting(kZentraServiceAddress, WxStrToStr(address), EDT_TEXT);
 }

@@ -182,6 +182,9 @@ TEST_F(ExportsTest, AChangedProjectIsSavedFirstThenCheckedThenAsksForAFolder)
             EXPECT_EQ(gui.count("displayDirForExport"), 0u);
             EXPECT_EQ(fs->lastCall("doPublish").args.at(0), "");
             EXPECT_NE(std::find(saved, names.end(), "startTransfer"), names.end());
+            // The transfer ends (the service cannot be reached) before the
+            // next request.
+            ASSERT_TRUE(gui.waitForCall("finishedProgress"));
         } else {
             EXPECT_EQ(names.back(), "displayDirForExport");
             EXPECT_EQ(gui.lastCall("displayDirForExport").args, Args{number(r.action)});
@@ -229,6 +232,7 @@ TEST_F(ExportsTest, ASavedProjectWithoutProblemsGoesStraightToTheFolder)
         if (r.action == AfterSavePublish) {
             EXPECT_EQ(fs->count("doPublish"), 1u);
             EXPECT_EQ(gui.count("startTransfer"), 1u);
+            ASSERT_TRUE(gui.waitForCall("finishedProgress"));
         } else {
             EXPECT_EQ(gui.callNames(), Names{"displayDirForExport"});
             EXPECT_EQ(gui.lastCall("displayDirForExport").args, Args{number(r.action)});
@@ -289,6 +293,7 @@ TEST_F(ExportsTest, SettingsProblemsStopAtTheSheetWhoseContinueGoesOn)
         if (c.request.action == AfterSavePublish) {
             pm->zentrapublishOK();
             EXPECT_EQ(fs->count("doPublish"), 1u);
+            ASSERT_TRUE(gui.waitForCall("finishedProgress"));
         } else {
             pm->exportChooseDir(c.request.action);
             EXPECT_EQ(gui.callNames(), Names{"displayDirForExport"});
@@ -625,9 +630,12 @@ TEST_F(ExportsTest, HostingConfirmationsStartTheTransferWithTheirKind)
         c.confirm(*pm);
 
         EXPECT_TRUE(log.contains(c.transfer)) << c.transfer;
-        // The hosting adapter took over: its publish window runs.
+        // The hosting adapter took over: its publish window runs, and ends
+        // when the service cannot be reached.
         EXPECT_EQ(gui.count("startTransfer"), 1u);
+        ASSERT_TRUE(gui.waitForCall("finishedProgress"));
         EXPECT_EQ(gui.callNames().back(), "finishedProgress");
+        wxLog::FlushActive();
         EXPECT_TRUE(log.contains(wxString::Format("LOG_RESOURCES_VERSION_ZENTRA: %d",
                                                   SettingsAdapter::kMinZentraResourcesVersion)));
         EXPECT_FALSE(log.contains(kHostingPassword));

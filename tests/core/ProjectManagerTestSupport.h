@@ -86,6 +86,11 @@ protected:
         gui.setAnswer("getPaymentsRules", payments);
         pm = std::make_unique<ProjectManager>(fs.get(), &gui, "en");
         pm->setSettingsUI(&settingsUI);
+        // The hosting service is a loopback port nobody listens on, so a
+        // sign-in or transfer fails at once and never leaves the machine.
+        if (withStore)
+            pm->settingsAdapter()->setZentraServiceAddress(
+                wxString::Format("http://127.0.0.1:%d", qvtest::freeLoopbackPort()));
         pm->newProject();
         gui.clear();
         fs->clearCalls();

@@ -5,7 +5,9 @@
 
 #include "MailchimpAdapter.h"
 #include "ProjectManagerTestSupport.h"
+#include "QVWebAddresses.h"
 #include "QVZentraAdapter.h"
+#include "SettingsAdapter.h"
 #include "TraceSystem.h"
 
 #include <filesystem>
@@ -61,39 +63,79 @@ TEST_F(ProjectManagerTest, TheTraceLogFeedsALogWindowOnlyWithTheLoggingPreferenc
 
 TEST_F(ProjectManagerTest, PanelSignInReportsNoConnectionAndNeverLogsThePassword)
 {
+    // The fixture points the service at a loopback port nobody listens on.
     pm->ZentraStartGetAccountInfo("someone@example.com", "pa55-w0rd");
+    ASSERT_TRUE(gui.waitForCall("applyAccountResult"));
     EXPECT_EQ(gui.callNames(), Names{"applyAccountResult"});
     EXPECT_EQ(gui.lastCall("applyAccountResult").args,
               (Args{wxString::Format("%d", QVZentraAdapter::kNoConnection), ""}));
+    pm.reset(); // no report is still on its way
+    wxLog::FlushActive();
     EXPECT_FALSE(log.contains("pa55-w0rd"));
-    EXPECT_EQ(pm->GetZentraUrl("settings"), "");
+}
+
+TEST_F(ProjectManagerTest, AnAddressThatIsNoWebAddressLeavesTheServiceAtOurSite)
+{
+    SettingsAdapter* settings = pm->settingsAdapter();
+    struct Case {
+        const char* stored;
+        const char* used;
+    };
+    const Case cases[] = {
+        {"https://hosting.example.com", "https://hosting.example.com"},
+        {"https://hosting.example.com/", "https://hosting.example.com"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://localhost", "http://localhost"},
+        // The password would travel in the clear.
+        {"http://hosting.example.com", QVWeb::SiteAddress},
+        {"http://localhost.example.com", QVWeb::SiteAddress},
+        {"ftp://hosting.example.com", QVWeb::SiteAddress},
+        {"hosting.example.com", QVWeb::SiteAddress},
+        {"", QVWeb::SiteAddress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(settings->setZentraServiceAddress(c.stored));
+        EXPECT_EQ(wxString(c.used), settings->getZentraServiceAddress());
+    }
 }
 
 TEST_F(ProjectManagerTest, RetriedTransferEndsWithTheConnectionErrorAndOffersRetry)
 {
     pm->RetryZentraTransfer();
-    const wxString error = "There has been an error while connecting to Zentra.";
-    EXPECT_EQ(gui.callNames(),
-              (Names{"startTransfer", "setMessageProgress", "setNotification", "setNotification",
-                     "setMessageProgress", "finishedProgress"}));
+    ASSERT_TRUE(gui.waitForCall("finishedProgress"));
+    const Names names = gui.callNames();
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(Names(names.begin(), names.begin() + 3),
+              (Names{"startTransfer", "setMessageProgress", "setNotification"}));
     EXPECT_EQ(gui.calls()[1].args, Args{"Upload"});
     EXPECT_EQ(gui.calls()[2].args, Args{"Retrieving account information..."});
-    EXPECT_EQ(gui.calls()[3].args, Args{error});
-    EXPECT_EQ(gui.calls()[4].args, Args{error});
+    // The error's lines, then the progress message, then the end with Retry.
+    EXPECT_EQ(names.back(), "finishedProgress");
     EXPECT_EQ(gui.lastCall("finishedProgress").args, Args{"false"});
+    EXPECT_EQ(gui.lastCall("setMessageProgress").args,
+              Args{"There has been an error while connecting to Zentra."});
     EXPECT_EQ(gui.count("applyAccountResult"), 0u);
 }
 
 TEST_F(ProjectManagerTest, CancelledTransferReportsNothingMore)
 {
+    // A listener that takes the connection and never answers: the transfer
+    // is still running when it is cancelled.
+    qvtest::SilentListener silent;
+    ASSERT_TRUE(silent.start());
+    ASSERT_TRUE(pm->settingsAdapter()->setZentraServiceAddress(
+        wxString::Format("http://127.0.0.1:%d", silent.port())));
     pm->RetryZentraTransfer();
-    EXPECT_EQ(pm->CancelZentraTransfer(true), 0);
+    ASSERT_TRUE(gui.waitForCall("setNotification", {"Retrieving account information..."}));
+    pm->CancelZentraTransfer(true);
     gui.clear();
     EXPECT_EQ(pm->ReplaceZentraForm(), 0);
+    pm.reset(); // ends the request that is still waiting
     EXPECT_TRUE(gui.calls().empty());
 }
 
-TEST(QVZentraAdapter, TransferStoresItsArgumentsLogsTheVersionAndFails)
+TEST(QVZentraAdapter, ATransferWithoutAProjectCoreEndsAtOnceWithRetry)
 {
     RecordingGui gui;
     pmtest::LogCapture log;
@@ -103,6 +145,7 @@ TEST(QVZentraAdapter, TransferStoresItsArgumentsLogsTheVersionAndFails)
     adapter.ZentraStartTransfer("user", "secret-word", 12, "https://forms.example.com/acme/",
                                 "/tmp/upload", true, 5447, "/tmp/export/Order", ExportAutomated);
 
+    // No project core, no service address: the client refuses the sign-in.
     EXPECT_TRUE(log.contains("LOG_RESOURCES_VERSION_ZENTRA: 5447"));
     EXPECT_FALSE(log.contains("secret-word"));
     EXPECT_EQ(gui.lastCall("finishedProgress").args, Args{"false"});

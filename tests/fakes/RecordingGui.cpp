@@ -1,5 +1,7 @@
 #include "RecordingGui.h"
 
+#include <chrono>
+
 namespace {
 
 wxString flag(bool value)
@@ -68,16 +70,53 @@ void RecordingGui::clear()
 
 void RecordingGui::record(const char* name, std::vector<wxString> args)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(RecordedCall{name, std::move(args)});
+    RecordedCall call{name, std::move(args)};
+    std::function<void(const RecordedCall&)> onCall;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(call);
+        onCall = m_onCall;
+    }
+    m_changed.notify_all();
+    if (onCall)
+        onCall(call);
 }
 
 wxString RecordingGui::answer(const char* name, std::vector<wxString> args)
 {
+    wxString result;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(RecordedCall{name, std::move(args)});
+        auto it = m_answers.find(name);
+        result = it == m_answers.end() ? wxString() : it->second;
+    }
+    m_changed.notify_all();
+    return result;
+}
+
+bool RecordingGui::waitFor(
+    const std::function<bool(const std::vector<RecordedCall>&)>& condition) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return condition(m_calls); });
+}
+
+bool RecordingGui::waitForCall(const std::string& operation,
+                               const std::vector<wxString>& args) const
+{
+    return waitFor([&](const std::vector<RecordedCall>& calls) {
+        for (const RecordedCall& call : calls)
+            if (call.name == operation && (args.empty() || call.args == args))
+                return true;
+        return false;
+    });
+}
+
+void RecordingGui::setOnCall(std::function<void(const RecordedCall&)> onCall)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(RecordedCall{name, std::move(args)});
-    auto it = m_answers.find(name);
-    return it == m_answers.end() ? wxString() : it->second;
+    m_onCall = std::move(onCall);
 }
 
 void RecordingGui::displayOpenProject()

@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +35,17 @@ public:
     // The last call of the operation; an empty record when there was none.
     RecordedCall lastCall(const std::string& operation) const;
     void clear();
+
+    // --- waiting for reports from other threads ---------------------------
+    // Waits (a generous bound) until the condition holds for the calls so
+    // far; false when it never did.
+    bool waitFor(const std::function<bool(const std::vector<RecordedCall>&)>& condition) const;
+    // Waits for a call of the operation (and, when `args` is not empty, with
+    // those arguments).
+    bool waitForCall(const std::string& operation, const std::vector<wxString>& args = {}) const;
+    // Runs after each recorded call, on the caller's thread and with no lock
+    // held: a test answers a question the way the window would.
+    void setOnCall(std::function<void(const RecordedCall&)> onCall);
 
     void displayOpenProject() override;
     void displaySaveProject(const wxString& proposedName, AfterSave afterSave) override;
@@ -122,6 +135,8 @@ private:
     wxString answer(const char* name, std::vector<wxString> args = {});
 
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::function<void(const RecordedCall&)> m_onCall;
     std::vector<RecordedCall> m_calls;
     std::map<std::string, wxString> m_answers;
     int m_idProject = 0;

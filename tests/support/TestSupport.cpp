@@ -112,6 +112,29 @@ int freeLoopbackPort()
     return port;
 }
 
+SilentListener::~SilentListener()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SilentListener::start()
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (m_fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_fd, 16) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
+    m_port = ntohs(address.sin_port);
+    return true;
+}
+
 std::string sqliteOutput(const std::string& db, const std::string& sql, int& status)
 {
     std::string out;

@@ -75,6 +75,23 @@ private:
 // 0 when none could be found.
 int freeLoopbackPort();
 
+// A loopback port that takes connections and never says a word: the kernel
+// completes the handshake, nobody reads. For requests that must still be
+// running when a test acts.
+class SilentListener {
+public:
+    SilentListener() = default;
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    bool start();
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 // Collects what is logged through the base library (the formatted lines)
 // while it lives, in front of the target that was active.
 class LogCapture : public wxLog {

@@ -1,0 +1,441 @@
+// What the hosting adapter does with the client's reports: the account
+// reply, the published-form check, the upload start, the file
+// announcements, the errors and the end of an upload. Everything here runs
+// on the engine's worker thread, except an upload start that the user's
+// "replace" asks for on the main thread.
+
+#include "DServer.h"
+#include "HttpGet.h"
+#include "IGui.h"
+#include "ONDFileList.h"
+#include "Ondo.h"
+#include "ProjectManager.h"
+#include "QVZentraAdapter.h"
+#include "SettingsAdapter.h"
+
+#include <json/json.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/tokenzr.h>
+
+#include <sstream>
+
+namespace {
+
+// The check waits on the worker thread, which nothing else needs meanwhile,
+// but a publish must not hang on a silent host.
+constexpr long kUidConnectSeconds = 10;
+constexpr long kUidTotalSeconds = 30;
+
+void logCallback(const char* name, const wxString& text)
+{
+    // The text goes in as an argument, never as the format, so a "%" in a
+    // reply cannot be taken for a conversion.
+    wxLogMessage("%s", wxString("\n --- START Zentra Callback ") + name + " ---\n" + text +
+                           "\n --- END Zentra Callback " + name + " ---\n");
+}
+
+bool isErrorKind(int kind)
+{
+    return kind == 4 || kind == 5;
+}
+
+constexpr int kTimeOutKind = 6;
+
+long integerOf(const Json::Value& value)
+{
+    if (value.isIntegral())
+        return static_cast<long>(value.asInt64());
+    if (value.isString()) {
+        long number = -1;
+        return wxString::FromUTF8(value.asString()).ToLong(&number) ? number : -1;
+    }
+    return -1;
+}
+
+wxString textOf(const Json::Value& value)
+{
+    return value.isString() ? wxString::FromUTF8(value.asString()) : wxString();
+}
+
+} // namespace
+
+void QVZentraAdapter::OnZentraConnect(int kind, size_t /*job*/, const wxString& text, void* data)
+{
+    logCallback("Connect", text);
+    static_cast<QVZentraAdapter*>(data)->connectReport(kind, text);
+}
+
+void QVZentraAdapter::OnZentraTransaction(int kind, size_t /*job*/, const wxString& text,
+                                          void* data)
+{
+    logCallback("Transaction", text);
+    static_cast<QVZentraAdapter*>(data)->transactionReport(kind, text);
+}
+
+void QVZentraAdapter::OnZentraFinished(int kind, size_t /*job*/, const wxString& text, void* data)
+{
+    logCallback("Finished", text);
+    static_cast<QVZentraAdapter*>(data)->finishedReport(kind, text);
+}
+
+void QVZentraAdapter::OnZentraOutput(int kind, size_t /*job*/, const wxString& text, void* data)
+{
+    logCallback("Output", text);
+    static_cast<QVZentraAdapter*>(data)->outputReport(kind, text);
+}
+
+void QVZentraAdapter::OnZentraJobStatus(int /*state*/, size_t /*job*/, const wxString& text,
+                                        void* /*data*/)
+{
+    logCallback("Job Status", text);
+}
+
+void QVZentraAdapter::connectReport(int kind, const wxString& text)
+{
+    const Mode now = mode();
+    if (now == ModeCancelled || m_gui == nullptr)
+        return;
+    if (isErrorKind(kind)) {
+        m_gui->applyAccountResult(kWrongAccount, homePageAddress());
+        if (now == ModeTransfer)
+            m_gui->finishedProgress(false);
+        return;
+    }
+    if (kind == kTimeOutKind) {
+        m_gui->applyAccountResult(kNoConnection, wxString());
+        // A transfer that can go no further ends, so its window offers Retry
+        // instead of waiting for ever.
+        if (now == ModeTransfer)
+            m_gui->finishedProgress(false);
+        return;
+    }
+    if (text.empty())
+        return;
+    if (now == ModeLookUp) {
+        wxString list;
+        const int result = SortZentraAccounts(text, list);
+        m_gui->applyAccountResult(result, list);
+        return;
+    }
+    accountResultInTransfer(text);
+}
+
+void QVZentraAdapter::accountResultInTransfer(const wxString& text)
+{
+    wxString list;
+    if (SortZentraAccounts(text, list) < 0) {
+        m_gui->setNotification(_("Your account seem to be not valid. Please check your settings."));
+        m_gui->finishedProgress(false);
+        return;
+    }
+    bool noForm = false;
+    if (CheckRemoteUID(noForm)) {
+        // The window asks; its answer comes back as ReplaceZentraForm or
+        // CancelZentraTransfer on the main thread.
+        m_gui->confirmReplaceForm();
+        return;
+    }
+    bool limitReached = false;
+    long accountId = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        limitReached = m_formsLimitReached;
+        accountId = m_accountId;
+    }
+    if (noForm && limitReached) {
+        setMode(ModeCancelled);
+        if (m_client != nullptr)
+            m_client->StopCurrentSync(false, 0);
+        m_gui->diplayMaximunFormsForSlugReached();
+        return;
+    }
+    StartZentraUpload(accountId);
+}
+
+void QVZentraAdapter::transactionReport(int kind, const wxString& text)
+{
+    if (mode() == ModeCancelled || m_gui == nullptr || !isErrorKind(kind))
+        return;
+    PrintErrorMsg(text);
+    m_gui->finishedProgress(false);
+}
+
+void QVZentraAdapter::finishedReport(int kind, const wxString& text)
+{
+    const Mode now = mode();
+    if (now == ModeCancelled || m_gui == nullptr)
+        return;
+    if (kind == kTimeOutKind) {
+        m_gui->applyAccountResult(kNoConnection, wxString());
+        // A transfer that can go no further ends, so its window offers Retry
+        // instead of waiting for ever.
+        if (now == ModeTransfer)
+            m_gui->finishedProgress(false);
+        return;
+    }
+    if (isErrorKind(kind)) {
+        if (now == ModeLookUp) {
+            m_gui->applyAccountResult(kWrongAccount, homePageAddress());
+        } else {
+            PrintErrorMsg(text);
+            m_gui->finishedProgress(false);
+        }
+        return;
+    }
+    if (now == ModeTransfer)
+        uploadFinished();
+}
+
+void QVZentraAdapter::outputReport(int kind, const wxString& text)
+{
+    const Mode now = mode();
+    if (now == ModeCancelled || m_gui == nullptr)
+        return;
+    if (!isErrorKind(kind)) {
+        announceCurrentFile();
+        return;
+    }
+    if (now == ModeLookUp) {
+        m_gui->applyAccountResult(kNoConnection, wxString());
+        return;
+    }
+    PrintErrorMsg(text);
+    m_gui->finishedProgress(false);
+    setMode(ModeCancelled);
+    if (m_client != nullptr)
+        m_client->StopCurrentSync(true, 0);
+}
+
+void QVZentraAdapter::announceCurrentFile()
+{
+    if (m_client == nullptr)
+        return;
+    const wxString current = m_client->GetCurrentFile();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (current.empty() || current == m_lastAnnouncedFile)
+            return;
+        m_lastAnnouncedFile = current;
+    }
+    m_gui->setNotification(_("Uploaded file: ") + wxFileName(current).GetFullName());
+}
+
+void QVZentraAdapter::uploadFinished()
+{
+    m_gui->setMessageProgress(_("The shop has been updated successfully."));
+    m_gui->setNotification(_("Finished files synchronization."));
+    m_gui->finishedProgress(true);
+
+    bool automated = false;
+    ExportType type = ExportPublish;
+    wxString body, head, html, publishHead, folder, embed, address;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        automated = m_automated;
+        type = m_exportType;
+        body = m_lightboxBody;
+        head = m_lightboxHead;
+        html = m_publishHtml;
+        publishHead = m_publishHead;
+        folder = m_localFolder;
+        embed = m_embedCode;
+        address = m_formAddress;
+    }
+    if ((automated && type == ExportAutomatedLightbox) ||
+        (!automated && type == ExportPublishLightbox))
+        m_gui->displayColorboxExportWin(body, head, folder, type);
+    else if (automated)
+        m_gui->displayAutomatedExportWin(html, publishHead, folder);
+    else
+        m_gui->displayZentraPublishWin(embed, address);
+}
+
+void QVZentraAdapter::PrintErrorMsg(const wxString& text)
+{
+    wxString message;
+    const std::string lastError = m_client != nullptr ? m_client->GetLastErrorText() : "";
+    if (!lastError.empty())
+        message = _("Error: ") + wxString::Format("%d", m_client->GetLastErrorCode()) + " " +
+                  wxString::FromUTF8(lastError);
+    else if (!text.empty())
+        message = text;
+    else
+        message = _("There has been an error while connecting to Zentra.");
+    wxStringTokenizer lines(message, "\n", wxTOKEN_STRTOK);
+    while (lines.HasMoreTokens()) {
+        const wxString line = lines.GetNextToken();
+        if (!line.empty())
+            m_gui->setNotification(line);
+    }
+    m_gui->setMessageProgress(_("There has been an error while connecting to Zentra."));
+}
+
+int QVZentraAdapter::SortZentraAccounts(const wxString& reply, wxString& list)
+{
+    list.clear();
+    long wanted = -1;
+    wxString projectEncoded, user, password;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_accounts.clear();
+        wanted = m_accountId;
+        projectEncoded = m_projectNameEncoded;
+        user = m_user;
+        password = m_password;
+    }
+
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(reply.utf8_string());
+    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject() ||
+        !root["zentra_accounts"].isArray()) {
+        list = homePageAddress();
+        return kWrongAccount;
+    }
+
+    std::vector<SZentraUserAccounts> accounts;
+    bool found = false;
+    bool limitReached = false;
+    wxString formAddress;
+    for (const Json::Value& element : root["zentra_accounts"]) {
+        if (!element.isObject() || element["status"] != "active" ||
+            element["forms_activated"] != "y")
+            continue;
+        SZentraUserAccounts account;
+        account.id = integerOf(element["id"]);
+        account.publish_url = textOf(element["publish_url"]);
+        account.status = textOf(element["status"]);
+        account.forms_activated = true;
+        account.has_reached_forms_limit = element["has_reached_forms_limit"] == "y";
+        account.forms_url = textOf(element["forms_url"]);
+        account.form_tab_url = textOf(element["form_tab_url"]);
+        if (account.id == wanted && !found) {
+            found = true;
+            formAddress = account.forms_url + projectEncoded + "/";
+            limitReached = account.has_reached_forms_limit;
+        }
+        accounts.push_back(account);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_accounts = accounts;
+        if (found) {
+            m_formAddress = formAddress;
+            m_formsLimitReached = limitReached;
+        }
+    }
+
+    if (!accounts.empty() && (found || wanted == -1)) {
+        for (const SZentraUserAccounts& account : accounts)
+            list += account.forms_url + "\t" + wxString::Format("%ld", account.id) + "\n";
+        storeHostingAccount(user, password, list);
+        return kAccountsFound;
+    }
+    list = GetZentraUrl("settings");
+    return kNoAccountForForms;
+}
+
+void QVZentraAdapter::storeHostingAccount(const wxString& user, const wxString& password,
+                                          const wxString& list)
+{
+    SettingsAdapter* settings = m_manager != nullptr ? m_manager->settingsAdapter() : nullptr;
+    if (settings == nullptr)
+        return;
+    DServer server;
+    server.name = user;
+    server.user = user;
+    server.password = password;
+    server.protocol = 7;
+    server.comment = list;
+    DServer existing;
+    existing.name = user;
+    existing.protocol = 7;
+    if (settings->getServer(&existing))
+        settings->updateServer(&server);
+    else
+        settings->addServer(&server);
+    settings->setLastZentraValidUser(user);
+}
+
+bool QVZentraAdapter::CheckRemoteUID(bool& noForm)
+{
+    wxString address, uid;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        address = m_formAddress + "uid.php";
+        uid = m_formUid;
+    }
+    wxLogMessage("Checking UID from url: %s", address);
+    const HttpGetResult reply =
+        httpGet(address.utf8_string(), kUidConnectSeconds, kUidTotalSeconds);
+    if (!reply.started)
+        return false;
+    if (!reply.ok()) {
+        wxLogMessage("UID check failed when getting the  input stream with error: %d",
+                     reply.curlCode);
+        noForm = true;
+        return false;
+    }
+    const wxString received = wxString::FromUTF8(reply.body.data(), reply.body.size());
+    wxLogMessage("UID received: %s", received);
+    wxLogMessage("UID internal: %s", uid);
+    // A web page where the check file should be means no form is there.
+    const bool page = received.Contains("text/html");
+    if (page)
+        noForm = true;
+    return received != uid && !page;
+}
+
+int QVZentraAdapter::StartZentraUpload(const long& accountId)
+{
+    if (mode() == ModeCancelled || m_client == nullptr || m_manager == nullptr)
+        return 0;
+    SSyncData request;
+    request.accountId = accountId;
+    request.options = SYNC_OPT_REASON_ONE;
+    request.sourceKind = 6;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        request.sourcePath = m_uploadFolder;
+    }
+    request.destPath = "/";
+
+    OND_RESULTCODE result = OND_TRANSACTIONINPROGRESS;
+    ONDFileList* list = m_client->EditFileList();
+    if (list != nullptr) {
+        list->totalSize = 0;
+        GetZentraFileListToUpload(list, request.sourcePath, request.sourcePath);
+        result = m_client->StartSync(&request);
+    }
+    if (list != nullptr && result >= 0) {
+        m_gui->setMessageProgress(_("Communicating with Zentra."));
+        m_gui->setNotification(_("Uploading to Zentra..."));
+        return 1;
+    }
+
+    wxString text;
+    if (list == nullptr)
+        text = _("An error has ocurred while connecting.");
+    else if (result == OND_NOFILES)
+        text = _("There are no files to upload.");
+    else if (result == OND_NOVALIDSLUGID)
+        text = _("Your site account seems to be not valid. Please check your settings.");
+    else if (result == OND_NOTCONNECTED)
+        text = _("There are no connection to Zentra. Please try again.");
+    else if (result == OND_PREVIOUSTRANSACTION || result == OND_TRANSACTIONINPROGRESS)
+        text = _("There is a connection already set to Zentra.");
+    else if (result == OND_SLUGIDNOTFOUND || result == OND_NOSLUGID)
+        text = _("Your account seem to be not valid. Please check your settings.");
+    else if (result < OND_NOFILES)
+        text = Ondo::GetErrorText(result);
+    else
+        text = _("An error has ocurred while connecting.");
+    setMode(ModeCancelled);
+    m_client->StopCurrentSync(false, 0);
+    m_gui->setNotification(text);
+    m_gui->finishedProgress(false);
+    return 0;
+}

@@ -1,0 +1,448 @@
+// A form published, and an automated export uploaded, the way the
+// application does it: through the project core and its hosting adapter,
+// with the recording interface in place of the windows, against the hosting
+// service's stand-in. Sign-in, the account, the published-form check, the
+// forms limit, replace, cancel, retry, the upload itself and the window each
+// way ends in.
+
+#include "HostingStandIn.h"
+#include "ProjectManagerTestSupport.h"
+#include "SettingsAdapter.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fsys = std::filesystem;
+using peers::HostingStandIn;
+using Names = std::vector<std::string>;
+using Args = std::vector<wxString>;
+
+const char* const kEmbed = "<script src=\"embed.js\"></script>";
+
+// The files of a published "Contact" form as the export writes them; binary
+// content included, so that a changed byte shows.
+std::map<std::string, std::string> publishedFiles()
+{
+    std::string logo;
+    for (int i = 0; i < 3000; ++i)
+        logo += static_cast<char>((i * 7 + 3) & 0xFF);
+    return {
+        {"Contact.html", "<html><body><form>Contact</form></body></html>"},
+        {"uid.php", "<?php echo 'will be replaced'; ?>"},
+        {"qvapp/inc/language.dat.php", "<?php $lang = 'en'; ?>"},
+        {"qvapp/inc/config.php", "<?php $config = 1; ?>"},
+        {"qvapp/js/jquery.ui.core.js", "/* shared */"},
+        {"qvapp/images/logo.png", logo},
+        {"qvapp/images/notes.txt", ""},
+    };
+}
+
+class PublishToHosting : public pmtest::ProjectManagerTest {
+protected:
+    void SetUp() override
+    {
+        wxLog::SetLogLevel(wxLOG_Max);
+        ProjectManagerTest::SetUp();
+        ASSERT_TRUE(standIn.start(true));
+        // The service the application signs in to is a setting.
+        ASSERT_TRUE(pm->settingsAdapter()->setZentraServiceAddress(origin()));
+
+        for (const char* page : {"getHtmlForPreview", "getExampleForPublish"})
+            gui.setAnswer(page, "<html>example</html>");
+        gui.setAnswer("getEmbeddedCode", kEmbed);
+        gui.setAnswer("getHtmlForPublish", "<form>body</form>");
+        gui.setAnswer("getHeadForPublish", "<link head>");
+        gui.setAnswer("getColorboxBody", "<a>lightbox</a>");
+        gui.setAnswer("getColorboxHeader", "<link lightbox>");
+
+        DServer server;
+        server.name = HostingStandIn::kUser;
+        server.user = HostingStandIn::kUser;
+        server.password = wxString::FromUTF8(HostingStandIn::kPassword);
+        server.protocol = 7;
+        pm->settingsAdapter()->addServer(&server);
+
+        EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
+        email.notification_message.is_present = true;
+        pm->formSettingsAdapter()->setEmailSettings(&email);
+        ZentraSettings zentra;
+        zentra.idSlug = wxString::Format("%d", HostingStandIn::kAccountId);
+        zentra.userName = HostingStandIn::kUser;
+        zentra.urlSlug = formsAddress();
+        pm->formSettingsAdapter()->setZentraSettings(&zentra);
+        savedAs("Contact.qv");
+        uid = pm->formSettingsAdapter()->getUID();
+        ASSERT_FALSE(uid.empty());
+
+        // What the export wrote into the upload folder.
+        upload = tmp.file("upload");
+        fs->setPath(PathTempUpload, wxString::FromUTF8(upload));
+        for (const auto& [rel, bytes] : publishedFiles()) {
+            fsys::create_directories(fsys::path(upload + "/" + rel).parent_path());
+            ASSERT_TRUE(qvtest::writeFile(upload + "/" + rel, bytes));
+        }
+        fsys::create_directories(upload + "/qvapp/csv");
+    }
+
+    void TearDown() override
+    {
+        pm.reset(); // every report delivered, the client gone
+        wxLog::FlushActive();
+        // The password went to the service and the store only.
+        const wxString password = wxString::FromUTF8(HostingStandIn::kPassword);
+        EXPECT_FALSE(log.contains(password));
+        EXPECT_FALSE(log.contains("Pa%24s%3Aw%40rd"));
+        for (const RecordedCall& call : gui.calls())
+            for (const wxString& arg : call.args)
+                EXPECT_EQ(wxNOT_FOUND, arg.Find(password)) << call.name;
+        EXPECT_EQ(std::string::npos, standIn.logText().find(HostingStandIn::kPassword));
+    }
+
+    wxString origin() const { return wxString::FromUTF8(standIn.origin()); }
+    wxString formsAddress() const { return origin() + "/forms/acme/"; }
+    wxString formAddress() const { return formsAddress() + "Contact/"; }
+
+    // The account list with the forms limit reached, or not.
+    std::string accounts(bool limitReached) const
+    {
+        return std::string("\"accounts\":[{\"id\":7,\"slug\":\"acme\",\"status\":\"active\","
+                           "\"forms_activated\":\"y\",\"has_reached_forms_limit\":\"") +
+               (limitReached ? "y" : "n") +
+               "\",\"publish_url\":\"{base}/sites/acme/\",\"site_url\":\"{base}/sites/acme/\","
+               "\"forms_url\":\"{base}/forms/acme/\",\"form_tab_url\":\"{base}/tabs/acme/\","
+               "\"api_url\":\"{base}/api/account/7/\"}]";
+    }
+    // What the published-form check finds at the form's address.
+    static std::string published(const std::string& answer)
+    {
+        Json::Value map(Json::objectValue);
+        map["Contact"] = answer;
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        return "\"published\":" + Json::writeString(builder, map);
+    }
+
+    std::vector<Json::Value> stored() const
+    {
+        std::vector<Json::Value> found;
+        for (const Json::Value& put : standIn.puts())
+            if (put["answer"].asString() == "stored")
+                found.push_back(put);
+        return found;
+    }
+    std::vector<int> closeReasons() const
+    {
+        std::vector<int> reasons;
+        for (const Json::Value& close : standIn.requests(400000))
+            reasons.push_back(close["message"]["reason_code"].asInt());
+        return reasons;
+    }
+    // The manifests' items by path below the form's folder.
+    std::map<std::string, Json::Value> announced() const
+    {
+        std::map<std::string, Json::Value> items;
+        for (const Json::Value& manifest : standIn.requests(200000))
+            for (const Json::Value& item : manifest["message"]["files"])
+                items[item["path"].asString() + item["name"].asString()] = item;
+        return items;
+    }
+
+    // The upload ended well: the stand-in holds every file byte for byte,
+    // and the transaction closed with reason 1.
+    void expectEverythingUploaded()
+    {
+        const auto files = publishedFiles();
+        const auto puts = stored();
+        EXPECT_EQ(files.size(), puts.size()) << standIn.logText();
+        std::set<std::string> uploaded;
+        for (const Json::Value& put : puts)
+            EXPECT_TRUE(uploaded.insert(put["stored"].asString()).second);
+        for (const auto& [rel, bytes] : files) {
+            EXPECT_EQ(1u, uploaded.count("7/Contact/" + rel)) << rel;
+            EXPECT_EQ(bytes, qvtest::readFile(standIn.accountFolder() + "/Contact/" + rel)) << rel;
+        }
+        EXPECT_TRUE(fsys::is_directory(standIn.accountFolder() + "/Contact/qvapp/csv"));
+        EXPECT_EQ(std::vector<int>{1}, closeReasons());
+    }
+
+    std::string dump() const
+    {
+        std::string text;
+        for (const RecordedCall& call : gui.calls()) {
+            text += call.name;
+            for (const wxString& arg : call.args)
+                text += " | " + arg.utf8_string().substr(0, 120);
+            text += "\n";
+        }
+        return text;
+    }
+
+    HostingStandIn standIn;
+    std::string upload;
+    wxString uid;
+};
+
+TEST_F(PublishToHosting, PublishesTheFormAndShowsItsEmbedCodeAndAddress)
+{
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("displayZentraPublishWin")) << dump();
+
+    // Signed in, account found, the check asked at the form's address and
+    // found nothing there.
+    EXPECT_EQ(1u, standIn.requests(100).size());
+    EXPECT_EQ(1u, standIn.requests(100000).size());
+    bool checked = false;
+    for (const Json::Value& entry : standIn.log())
+        if (entry["method"] == "GET" && entry["path"] == "/forms/acme/Contact/uid.php")
+            checked = entry["answer"] == "not found";
+    EXPECT_TRUE(checked) << standIn.logText();
+
+    // The manifest: resources carry their version key, files their digest,
+    // folders with the writable names their permission.
+    const auto items = announced();
+    ASSERT_EQ(1u, items.count("/Contact/uid.php")) << standIn.logText();
+    EXPECT_EQ("/5447/qv/myform/uid.php", items.at("/Contact/uid.php")["hash"].asString());
+    EXPECT_EQ("/5447/qv/myform/en/language.dat.php",
+              items.at("/Contact/qvapp/inc/language.dat.php")["hash"].asString());
+    EXPECT_EQ("/5447/qv/myform/qvapp/js/jquery.ui.core.js",
+              items.at("/Contact/qvapp/js/jquery.ui.core.js")["hash"].asString());
+    EXPECT_EQ(32u, items.at("/Contact/Contact.html")["hash"].asString().size());
+    expectEverythingUploaded();
+
+    // The window's sequence: the start, the announced files, the end with
+    // success and the result window with the embed code and the address.
+    const Names names = gui.callNames();
+    EXPECT_EQ(1u, gui.count("startTransfer"));
+    EXPECT_EQ(0u, gui.count("confirmReplaceForm"));
+    EXPECT_EQ(0u, gui.count("applyAccountResult"));
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ((Names{"finishedProgress", "displayZentraPublishWin"}),
+              Names(names.end() - 2, names.end()))
+        << dump();
+    EXPECT_EQ(Args{"true"}, gui.lastCall("finishedProgress").args);
+    EXPECT_EQ((Args{kEmbed, formAddress()}), gui.lastCall("displayZentraPublishWin").args);
+    EXPECT_EQ(Args{"The shop has been updated successfully."},
+              gui.lastCall("setMessageProgress").args);
+    EXPECT_EQ(Args{"7"}, gui.lastCall("getEmbeddedCode").args);
+    EXPECT_GE(gui.count("setNotification"), 3u);
+
+    // The account is kept as the hosting server record, password encrypted
+    // in the store.
+    DServer kept;
+    kept.name = HostingStandIn::kUser;
+    kept.protocol = 7;
+    ASSERT_TRUE(pm->settingsAdapter()->getServer(&kept));
+    EXPECT_EQ(formsAddress() + "\t7\n", kept.comment);
+    EXPECT_EQ(wxString::FromUTF8(HostingStandIn::kPassword), kept.password);
+}
+
+// The published-form check and the forms limit: each answer takes its path
+// and ends in its report.
+struct CheckCase {
+    const char* label;
+    const char* answer; // what uid.php answers; "" for nothing, "=" for the form's own UID
+    bool limitReached;
+    const char* ending; // the last interface call
+};
+
+void PrintTo(const CheckCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class PublishedFormCheck : public PublishToHosting,
+                           public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(PublishedFormCheck, TakesItsPath)
+{
+    const CheckCase& c = GetParam();
+    std::string config = "{" + accounts(c.limitReached);
+    if (std::string(c.answer) == "=")
+        config += "," + published(uid.utf8_string());
+    else if (*c.answer != '\0')
+        config += "," + published(c.answer);
+    standIn.configure(config + "}");
+
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall(c.ending)) << dump();
+
+    if (std::string(c.ending) == "displayZentraPublishWin") {
+        EXPECT_EQ(0u, gui.count("confirmReplaceForm"));
+        EXPECT_EQ(0u, gui.count("diplayMaximunFormsForSlugReached"));
+        expectEverythingUploaded();
+        EXPECT_EQ((Args{kEmbed, formAddress()}), gui.lastCall("displayZentraPublishWin").args);
+        return;
+    }
+    // Stopped before any upload.
+    pm.reset();
+    EXPECT_EQ(c.ending, gui.callNames().back()) << dump();
+    EXPECT_TRUE(standIn.requests(200000).empty());
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(0u, gui.count("finishedProgress"));
+    EXPECT_EQ(0u, gui.count("displayZentraPublishWin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PublishedFormCheck,
+    testing::Values(
+        CheckCase{"this form, even at the limit", "=", true, "displayZentraPublishWin"},
+        CheckCase{"another form", "4c1d-another-form", false, "confirmReplaceForm"},
+        CheckCase{"another form at the limit", "4c1d-another-form", true, "confirmReplaceForm"},
+        CheckCase{"a web page", "<!DOCTYPE html><meta content=\"text/html\">", false,
+                  "displayZentraPublishWin"},
+        CheckCase{"a web page at the limit", "<!DOCTYPE html><meta content=\"text/html\">", true,
+                  "diplayMaximunFormsForSlugReached"},
+        CheckCase{"nothing at the limit", "", true, "diplayMaximunFormsForSlugReached"}));
+
+TEST_F(PublishToHosting, ReplacingAnotherFormUploadsAndShowsTheAddress)
+{
+    standIn.configure("{" + published("4c1d-another-form") + "}");
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("confirmReplaceForm")) << dump();
+    EXPECT_TRUE(stored().empty());
+
+    // The window's Yes, on the main thread.
+    EXPECT_EQ(1, pm->ReplaceZentraForm());
+    ASSERT_TRUE(gui.waitForCall("displayZentraPublishWin")) << dump();
+    expectEverythingUploaded();
+    EXPECT_EQ(Args{"true"}, gui.lastCall("finishedProgress").args);
+}
+
+TEST_F(PublishToHosting, DecliningToReplaceCancelsAndReportsNothingMore)
+{
+    standIn.configure("{" + published("4c1d-another-form") + "}");
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("confirmReplaceForm")) << dump();
+
+    // The window's No.
+    pm->CancelZentraTransfer(true);
+    const size_t before = gui.calls().size();
+    EXPECT_EQ(0, pm->ReplaceZentraForm());
+    pm.reset();
+    EXPECT_EQ(before, gui.calls().size()) << dump();
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(PublishToHosting, CancelInTheMiddleStopsTheUploadAndReportsNothingMore)
+{
+    // Each upload takes a while, so the transfer is still running when the
+    // first file has arrived.
+    standIn.configure("{\"put_delay\":1.0}");
+    pm->zentrapublishOK();
+    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>&) { return !stored().empty(); }))
+        << standIn.logText();
+
+    pm->CancelZentraTransfer(true);
+    const size_t before = gui.calls().size();
+    // The client's release waits for whatever was still running; the window
+    // hears nothing more of the transfer, and it never closes as a success.
+    pm.reset();
+    EXPECT_EQ(before, gui.calls().size()) << dump();
+    for (int reason : closeReasons())
+        EXPECT_NE(1, reason);
+    EXPECT_EQ(0u, gui.count("displayZentraPublishWin"));
+    EXPECT_EQ(0u, gui.count("finishedProgress"));
+    EXPECT_LT(stored().size(), publishedFiles().size());
+}
+
+TEST_F(PublishToHosting, ADroppedConnectionEndsWithRetryAndTheRetryPublishes)
+{
+    standIn.configure("{\"drop\":[\"put\"]}");
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("finishedProgress", {"false"})) << dump();
+    EXPECT_EQ(Args{"There has been an error while connecting to Zentra."},
+              gui.lastCall("setMessageProgress").args);
+    EXPECT_EQ(0u, gui.count("displayZentraPublishWin"));
+
+    // The window's Retry: a new sign-in and the whole upload.
+    standIn.configure("{}");
+    gui.clear();
+    pm->RetryZentraTransfer();
+    ASSERT_TRUE(gui.waitForCall("displayZentraPublishWin")) << dump();
+    EXPECT_EQ("startTransfer", gui.callNames().front());
+    EXPECT_EQ(Args{"true"}, gui.lastCall("finishedProgress").args);
+    for (const auto& [rel, bytes] : publishedFiles())
+        EXPECT_EQ(bytes, qvtest::readFile(standIn.accountFolder() + "/Contact/" + rel)) << rel;
+    EXPECT_EQ(1, closeReasons().back());
+}
+
+TEST_F(PublishToHosting, WrongCredentialsEndWithTheWrongAccountAndRetry)
+{
+    standIn.configure("{\"password\":\"another password\"}");
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("finishedProgress", {"false"})) << dump();
+    EXPECT_EQ((Args{"-2", origin() + "/zentra/"}), gui.lastCall("applyAccountResult").args);
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(PublishToHosting, AnAccountThatIsNotTheFormsEndsWithTheAccountMessage)
+{
+    standIn.configure("{\"accounts\":[{\"id\":9,\"slug\":\"other\",\"status\":\"active\","
+                      "\"forms_activated\":\"y\",\"has_reached_forms_limit\":\"n\","
+                      "\"forms_url\":\"{base}/forms/other/\","
+                      "\"api_url\":\"{base}/api/account/9/\"}]}");
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("finishedProgress", {"false"})) << dump();
+    EXPECT_EQ(Args{"Your account seem to be not valid. Please check your settings."},
+              gui.lastCall("setNotification").args);
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(PublishToHosting, TheAutomatedExportUploadsItsFolderAndShowsItsResultWindow)
+{
+    pm->automatedExportOK(at("sites"));
+    ASSERT_TRUE(gui.waitForCall("displayAutomatedExportWin")) << dump();
+    expectEverythingUploaded();
+    EXPECT_EQ((Args{"<form>body</form>", "<link head>", at("sites/Contact")}),
+              gui.lastCall("displayAutomatedExportWin").args);
+    EXPECT_EQ((Args{formAddress(), "automated"}), gui.lastCall("getHtmlForPublish").args);
+    EXPECT_EQ(Args{"true"}, gui.lastCall("finishedProgress").args);
+    EXPECT_EQ(0u, gui.count("displayZentraPublishWin"));
+}
+
+TEST_F(PublishToHosting, ThePanelSignInListsTheAccountsThatHoldForms)
+{
+    standIn.configure(
+        "{\"accounts\":["
+        "{\"id\":7,\"slug\":\"acme\",\"status\":\"active\",\"forms_activated\":\"y\","
+        "\"forms_url\":\"{base}/forms/acme/\",\"api_url\":\"{base}/api/account/7/\"},"
+        "{\"id\":8,\"slug\":\"off\",\"status\":\"active\",\"forms_activated\":\"n\","
+        "\"forms_url\":\"{base}/forms/off/\",\"api_url\":\"{base}/api/account/8/\"},"
+        "{\"id\":9,\"slug\":\"gone\",\"status\":\"suspended\",\"forms_activated\":\"y\","
+        "\"forms_url\":\"{base}/forms/gone/\",\"api_url\":\"{base}/api/account/9/\"},"
+        "{\"id\":12,\"slug\":\"shop\",\"status\":\"active\",\"forms_activated\":\"y\","
+        "\"forms_url\":\"{base}/forms/shop/\",\"api_url\":\"{base}/api/account/12/\"}]}");
+    pm->ZentraStartGetAccountInfo(HostingStandIn::kUser,
+                                  wxString::FromUTF8(HostingStandIn::kPassword));
+    ASSERT_TRUE(gui.waitForCall("applyAccountResult")) << dump();
+    EXPECT_EQ((Args{"0", origin() + "/forms/acme/\t7\n" + origin() + "/forms/shop/\t12\n"}),
+              gui.lastCall("applyAccountResult").args);
+    EXPECT_EQ(wxString(HostingStandIn::kUser), pm->settingsAdapter()->getLastZentraValidUser());
+    EXPECT_EQ(origin() + "/dashboard/", pm->GetZentraUrl("dashboard"));
+}
+
+TEST_F(PublishToHosting, APanelSignInWithoutAFormsAccountPointsToTheSettingsPage)
+{
+    standIn.configure("{\"accounts\":[{\"id\":8,\"slug\":\"off\",\"status\":\"active\","
+                      "\"forms_activated\":\"n\",\"forms_url\":\"{base}/forms/off/\","
+                      "\"api_url\":\"{base}/api/account/8/\"}]}");
+    pm->ZentraStartGetAccountInfo(HostingStandIn::kUser,
+                                  wxString::FromUTF8(HostingStandIn::kPassword));
+    ASSERT_TRUE(gui.waitForCall("applyAccountResult")) << dump();
+    EXPECT_EQ((Args{"-1", pm->GetZentraUrl("settings")}), gui.lastCall("applyAccountResult").args);
+    // The stored account keeps what it had: no account list.
+    DServer kept;
+    kept.name = HostingStandIn::kUser;
+    kept.protocol = 7;
+    ASSERT_TRUE(pm->settingsAdapter()->getServer(&kept));
+    EXPECT_EQ(wxString(), kept.comment);
+}
+
+} // namespace
