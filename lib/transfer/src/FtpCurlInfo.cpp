@@ -1,26 +1,14 @@
 // The worker thread's libcurl session: one easy handle kept between the jobs
 // of a server, and the one second try a request may get.
 
+#include "BlockingGet.h"
 #include "TransferTrace.h"
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerThreadPool.h"
 
-#include <mutex>
-
-namespace {
-
-// libcurl's global state is set up once, before the first handle.
-void curlGlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
-
-} // namespace
-
 FtpCurlInfo::FtpCurlInfo(ThreadPoolMsg* pool) : m_pool(pool)
 {
-    curlGlobalInit();
+    curlGlobalInitOnce();
 }
 
 FtpCurlInfo::~FtpCurlInfo()
