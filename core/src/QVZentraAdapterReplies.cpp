@@ -5,7 +5,7 @@
 // "replace" asks for on the main thread.
 
 #include "DServer.h"
-#include "HttpGet.h"
+#include "BlockingGet.h"
 #include "IGui.h"
 #include "ONDFileList.h"
 #include "Ondo.h"
@@ -201,11 +201,14 @@ void QVZentraAdapter::outputReport(int kind, const wxString& text)
         m_gui->applyAccountResult(kNoConnection, wxString());
         return;
     }
-    PrintErrorMsg(text);
-    m_gui->finishedProgress(false);
+    // The client is stopped before the window hears of the failure: its
+    // Retry may come at once, and must find the transaction closing, not
+    // still uploading, and its own mode left alone.
     setMode(ModeCancelled);
+    PrintErrorMsg(text);
     if (m_client != nullptr)
         m_client->StopCurrentSync(true, 0);
+    m_gui->finishedProgress(false);
 }
 
 void QVZentraAdapter::announceCurrentFile()
@@ -369,13 +372,21 @@ bool QVZentraAdapter::CheckRemoteUID(bool& noForm)
         uid = m_formUid;
     }
     wxLogMessage("Checking UID from url: %s", address);
-    const HttpGetResult reply =
-        httpGet(address.utf8_string(), kUidConnectSeconds, kUidTotalSeconds);
+    BlockingGetRequest request;
+    request.url = address.utf8_string();
+    // No credentials go with this check, and a published form may sit at a
+    // plain http address.
+    request.allowPlainHttp = true;
+    request.connectTimeoutSec = kUidConnectSeconds;
+    request.totalTimeoutSec = kUidTotalSeconds;
+    // The file holds one short uid; a peer that sends more is no answer.
+    request.maxBodyBytes = size_t{1} << 20;
+    const BlockingGetResult reply = blockingGet(request);
     if (!reply.started)
         return false;
     if (!reply.ok()) {
-        wxLogMessage("UID check failed when getting the  input stream with error: %d",
-                     reply.curlCode);
+        wxLogMessage("UID check failed when getting the  input stream with error: %d (status %ld)",
+                     reply.curlCode, reply.status);
         noForm = true;
         return false;
     }

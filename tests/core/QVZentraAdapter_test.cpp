@@ -162,6 +162,12 @@ TEST(QVZentraAdapter, ATransferWithoutAProjectCoreEndsAtOnceWithRetry)
 TEST(MailchimpAdapter, ReadingAnAccountFailsAndLeavesTheResultAlone)
 {
     pmtest::LogCapture log;
+    // A data centre on a loopback port nobody listens on: the account
+    // cannot be reached, and no unit test goes out to the real service.
+    const MailchimpAdapter::Config saved = MailchimpAdapter::config();
+    MailchimpAdapter::Config unreachable = saved;
+    unreachable.apiDomain = "localhost:1";
+    MailchimpAdapter::setConfig(unreachable);
     MailchimpAdapter adapter;
     MailChimpSettings out;
     out.apiKey = "kept";
@@ -169,12 +175,18 @@ TEST(MailchimpAdapter, ReadingAnAccountFailsAndLeavesTheResultAlone)
     EXPECT_EQ(out.apiKey, "kept");
     EXPECT_TRUE(out.lists.empty());
     EXPECT_FALSE(log.contains("0123456789abcdef"));
+    MailchimpAdapter::setConfig(saved);
 }
 
 TEST_F(ProjectManagerTest, MailingListOperationsAnswerWithTheirFailureValues)
 {
+    const MailchimpAdapter::Config saved = MailchimpAdapter::config();
+    MailchimpAdapter::Config unreachable = saved;
+    unreachable.apiDomain = "localhost:1"; // no unit test reaches the real service
+    MailchimpAdapter::setConfig(unreachable);
     MailChimpSettings settings;
     EXPECT_FALSE(pm->MailChimpGetInfo("key-us1", settings));
+    MailchimpAdapter::setConfig(saved);
     MailChimpList list;
     EXPECT_FALSE(pm->MailChimpMatchFields("abc", list));
     EXPECT_FALSE(pm->MailChimpCheckMatchFields("abc", {}));

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-void transferCurlGlobalInit()
+void curlGlobalInitOnce()
 {
     // curl_global_init is not thread-safe and must run once: every user goes
     // through this one flag.

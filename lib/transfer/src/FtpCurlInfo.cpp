@@ -6,21 +6,9 @@
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerThreadPool.h"
 
-#include <mutex>
-
-namespace {
-
-// libcurl's global state is set up once, before the first handle.
-void curlGlobalInit()
-{
-    transferCurlGlobalInit();
-}
-
-} // namespace
-
 FtpCurlInfo::FtpCurlInfo(ThreadPoolMsg* pool) : m_pool(pool)
 {
-    curlGlobalInit();
+    curlGlobalInitOnce();
 }
 
 FtpCurlInfo::~FtpCurlInfo()

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""The mailing-list service's API 3.0 (read only), standing in for the
+service in the mailing-list reader's tests.
+
+Started by the test fixtures on a free loopback port:
+
+    mailchimp_standin.py --log FILE --data FILE --api-key-file FILE
+                         [--stall TEXT] [--cert PEM --key PEM]
+
+It prints "PORT <number>" on its first output line once it listens, and
+appends one line per request to the log file:
+
+    GET <path> host=<Host header> user=<basic user name> auth=<ok|bad|none>
+
+The key itself is never written anywhere: the tests look for it in the log.
+
+The account (--data, JSON) is
+    {"lists": [{"id", "name", "merge_fields": [...],
+                "categories": [{"id", "title", "type",
+                                "interests": [{"id", "name"}]}]}]}
+and is answered as the service does:
+  /3.0/lists                                    {"lists": [{"id", "name"}]}
+  /3.0/lists/<id>/merge-fields                  {"merge_fields": [...]}
+  /3.0/lists/<id>/interest-categories           {"categories": [{"id", "title", "type"}]}
+  /3.0/lists/<id>/interest-categories/<id>/interests
+                                                {"interests": [{"id", "name"}]}
+Collections page with ?count (default 10) and ?offset, and carry
+"total_items". Ids in paths are percent-decoded before they are looked up.
+
+Requests are checked for HTTP basic authentication whose password is the key
+read from --api-key-file; any other (or none) gets 401 with the service's
+error document. An unknown list or category gets 404 with an error document.
+A request whose path contains the --stall text is read and never answered.
+"""
+
+import argparse
+import base64
+import http.server
+import json
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+DEFAULT_PAGE = 10
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "ListStandIn/1.0"
+
+    def log_message(self, fmt, *args):  # keep stderr quiet
+        pass
+
+    def _credentials(self):
+        header = self.headers.get("Authorization", "")
+        if not header.startswith("Basic "):
+            return "", None
+        try:
+            decoded = base64.b64decode(header[6:].strip()).decode("utf-8")
+        except (ValueError, UnicodeDecodeError):
+            return "", None
+        user, _, password = decoded.partition(":")
+        return user, password
+
+    def _record(self, user, auth):
+        line = "%s %s host=%s user=%s auth=%s\n" % (
+            self.command, self.path, self.headers.get("Host", ""), user, auth)
+        with self.server.log_lock:
+            with open(self.server.log_path, "a", encoding="utf-8") as log:
+                log.write(line)
+
+    def _reply(self, status, document):
+        body = json.dumps(document).encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def _error(self, status, title, detail):
+        self._reply(status, {"type": "about:blank", "title": title, "status": status,
+                             "detail": detail, "instance": ""})
+
+    def _page(self, name, items, query):
+        count = int(query.get("count", [DEFAULT_PAGE])[0])
+        offset = int(query.get("offset", ["0"])[0])
+        self._reply(200, {name: items[offset:offset + count], "total_items": len(items)})
+
+    def do_GET(self):
+        user, password = self._credentials()
+        auth = "none" if password is None else (
+            "ok" if password == self.server.api_key else "bad")
+        self._record(user, auth)
+        parsed = urllib.parse.urlsplit(self.path)
+        if self.server.stall and self.server.stall in self.path:
+            while not self.server.stopping:
+                time.sleep(0.2)
+            return
+        if auth != "ok":
+            self._error(401, "API Key Invalid", "Your API key may be invalid.")
+            return
+        segments = [urllib.parse.unquote(s) for s in parsed.path.split("/")[1:]]
+        query = urllib.parse.parse_qs(parsed.query)
+        lists = self.server.data.get("lists", [])
+        if segments[:2] != ["3.0", "lists"]:
+            self._error(404, "Resource Not Found", "Unknown path.")
+            return
+        if len(segments) == 2:
+            self._page("lists", [{"id": l["id"], "name": l["name"]} for l in lists], query)
+            return
+        found = [l for l in lists if l["id"] == segments[2]]
+        if not found:
+            self._error(404, "Resource Not Found", "The requested list was not found.")
+            return
+        the_list = found[0]
+        rest = segments[3:]
+        categories = the_list.get("categories", [])
+        if rest == ["merge-fields"]:
+            self._page("merge_fields", the_list.get("merge_fields", []), query)
+        elif rest == ["interest-categories"]:
+            self._page("categories", [{"id": c["id"], "title": c["title"], "type": c["type"]}
+                                      for c in categories], query)
+        elif len(rest) == 3 and rest[0] == "interest-categories" and rest[2] == "interests":
+            category = [c for c in categories if c["id"] == rest[1]]
+            if not category:
+                self._error(404, "Resource Not Found", "The requested category was not found.")
+                return
+            self._page("interests", category[0].get("interests", []), query)
+        else:
+            self._error(404, "Resource Not Found", "Unknown path.")
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, args, tls_context):
+        super().__init__(address, Handler)
+        self.log_path = args.log
+        self.log_lock = threading.Lock()
+        with open(args.data, encoding="utf-8") as data:
+            self.data = json.load(data)
+        with open(args.api_key_file, encoding="utf-8") as key:
+            self.api_key = key.read().strip()
+        self.stall = args.stall
+        self.stopping = False
+        self.tls_context = tls_context
+
+    def get_request(self):
+        sock, address = self.socket.accept()
+        if self.tls_context:
+            # The handshake happens in the connection's own thread, so a
+            # client that refuses the certificate holds up nobody.
+            sock = self.tls_context.wrap_socket(sock, server_side=True,
+                                                do_handshake_on_connect=False)
+        return sock, address
+
+    def handle_error(self, request, client_address):
+        pass  # clients that give up are part of the tests
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--api-key-file", required=True)
+    parser.add_argument("--stall")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    args = parser.parse_args()
+
+    context = None
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+
+    server = Server(("127.0.0.1", 0), args, context)
+    open(args.log, "a").close()
+    sys.stdout.write("PORT %d\n" % server.server_address[1])
+    sys.stdout.flush()
+    try:
+        server.serve_forever(poll_interval=0.2)
+    except KeyboardInterrupt:
+        pass
+    server.stopping = True
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
