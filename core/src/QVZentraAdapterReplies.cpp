@@ -4,8 +4,8 @@
 // on the engine's worker thread, except an upload start that the user's
 // "replace" asks for on the main thread.
 
-#include "DServer.h"
 #include "BlockingGet.h"
+#include "DServer.h"
 #include "IGui.h"
 #include "ONDFileList.h"
 #include "Ondo.h"

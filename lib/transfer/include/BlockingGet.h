@@ -16,7 +16,7 @@ struct BlockingGetRequest {
     std::string url;
     bool allowPlainHttp = false; // https only unless the caller allows http too
     std::string userPassword;    // "user:password" for HTTP basic; empty: none
-    std::string caBundle; // empty: the bundle beside the executable, else the system's store
+    std::string caBundle;        // empty: the bundle beside the executable, else the system's store
     long connectTimeoutSec = 10;
     long totalTimeoutSec = 30;
     size_t maxBodyBytes = size_t{64} * 1024 * 1024; // longer bodies abort the transfer
