@@ -27,7 +27,8 @@ public:
     // bundle; verification itself is never switched off.
     struct Config {
         wxString apiDomain = "api.mailchimp.com"; // may carry ":port"
-        wxString caBundle;                        // empty: the system's store
+        wxString
+            caBundle; // empty: the engine's bundle beside the executable, else the system's store
         long connectTimeoutSec = 10;
         long totalTimeoutSec = 30;
     };
