@@ -261,7 +261,9 @@ void FtpWorkerBase::onStatus(wxThreadEvent& event)
 
 bool FtpWorkerBase::batchCancelled()
 {
-    if (wxTheApp)
-        wxTheApp->Yield(true);
+    // The console side of the application object: the library knows no
+    // windows, and the object may be a GUI one or not.
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->Yield(true);
     return IsCancelled();
 }
