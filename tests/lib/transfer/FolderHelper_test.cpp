@@ -618,3 +618,27 @@ TEST_F(ListingParser, LocalPathsStayInsideTheFolder)
                                                path, problem));
     EXPECT_FALSE(problem.empty());
 }
+
+TEST_F(ListingParser, AnExpressionThatDoesNotCompileMatchesNothing)
+{
+    // Put a broken pattern in the Windows style's place for this test only.
+    FolderHelper* h = helper();
+    const wxString stored = h->m_regExStrings[RX_WINDOWS];
+    h->prepRegExp(RX_WINDOWS);
+    std::unique_ptr<wxRegEx> compiled = std::move(h->m_regExps[RX_WINDOWS]);
+    h->m_regExps.erase(RX_WINDOWS);
+    h->m_regExStrings[RX_WINDOWS] = "([0-9";
+
+    EXPECT_FALSE(h->prepRegExp(RX_WINDOWS));
+    EXPECT_TRUE(logged("Can't create RE number: 2!"));
+    EXPECT_TRUE(h->prepRegExp(RX_WINDOWS));
+    FileInfoList list;
+    EXPECT_FALSE(h->parseFtp("-rw-r--r-- 1 u g 3 Mar  5 12:30 a\n"
+                             "03-05-24  12:30PM                    5 win.txt\r\n"
+                             "-rw-r--r-- 1 u g 3 Mar  5 12:30 b\n",
+                             list));
+    EXPECT_EQ(2u, list.size());
+
+    h->m_regExStrings[RX_WINDOWS] = stored;
+    h->m_regExps[RX_WINDOWS] = std::move(compiled);
+}
