@@ -1,0 +1,117 @@
+#pragma once
+// The listing parser: turns the reply of an FTP LIST command (Unix long form
+// with or without a group column, Windows/IIS form) or a web server's index
+// page into directory entries, looks names up in a listing, resolves link
+// entries and writes listings into drag buffers.
+//
+// Threads: one instance per process (CTipicalSingleton<FolderHelper>), used
+// by every worker at once. The compiled expressions keep the positions of
+// their last match inside them, so a parse holds the helper's lock while it
+// matches; the callback is told after the lock is let go. m_showHidden is
+// per thread: each worker sets its own right before it parses, as its job
+// says, and never sees another worker's choice.
+//
+// Remote text is hostile until read: entries named "." or "..", and names
+// holding "/", "\" or a NUL, are dropped in every style, so nothing walking
+// a parsed listing can step into a parent folder.
+
+#include "FtpFileInfo.h"
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class ftpWorkerMsg;
+class wxRegEx;
+
+enum ERegExIndexes : int {
+    RX_BLANKLINE = 0,
+    RX_LINUX = 1,
+    RX_WINDOWS = 2,
+    RX_HTML = 3,
+    RX_HTMLTABLE = 4,
+    RX_LIGHTTPD = 5,
+    RX_HTML2 = 6,
+    RX_APACHEIMGLINK = 7,
+    RX_SIMPLELINK = 8,
+    RX_LINUX_NO_GROUP = 9
+};
+
+class FolderHelper {
+public:
+    typedef void (*ParseCallback)(const wxString& buffer, void* data);
+    // What "now" is for the dates of a Unix listing, which leave out the
+    // year of recent entries. Empty: the computer's clock.
+    typedef std::function<wxDateTime()> Clock;
+
+    FolderHelper();
+    ~FolderHelper();
+    FolderHelper(const FolderHelper&) = delete;
+    FolderHelper& operator=(const FolderHelper&) = delete;
+
+    // Compiles the expression of index on first use; true when it is there
+    // (also after a failed compilation, which then matches nothing).
+    bool prepRegExp(ERegExIndexes index);
+    // Appends the entries of an FTP listing; true when no line in the middle
+    // was left unread.
+    bool parseFtp(const wxString& buffer, FileInfoList& list);
+    // Replaces the list by the entries of a web index page; true when it
+    // found one (or the page was empty).
+    bool parseHttp(const wxString& buffer, FileInfoList& list);
+    // Told about a buffer that was not read completely; called without the
+    // helper's lock, on the parsing thread.
+    void setCallback(ParseCallback fn, void* data);
+    void setClock(Clock clock);
+
+    // Whether the job's remoteName is an entry of the listing; with details
+    // the job's conflictStatus becomes 2 (absent) or 4 (found, with fileTime
+    // and fileSize), and time receives the entry's time when given.
+    bool findFileName(ftpWorkerMsg* job, const wxString& listing, bool withDetails,
+                      wxDateTime* time);
+    bool findFileName(const wxString& name, const wxString& listing);
+    // The drag-buffer text (DragFilesBuffer) of all entries of the listing.
+    wxString parseToDragBuffer(const wxString& listing, const wxString& folder);
+    // The link text of a link entry: an absolute target as it is, a
+    // relative one without its leading "./" and "../" parts (counted in
+    // ups) and without a trailing "/". Empty for an entry that is no link,
+    // and for a relative target that would still leave its folder.
+    wxString GetLink(FtpFileInfo* entry, int& ups);
+
+    // Joins a local folder and a relative path taken from a remote name or
+    // link target, refusing (false, with a text saying why) any result that
+    // would not lie inside the folder: an unsafe relative path, or one whose
+    // existing part leads elsewhere through a symbolic link.
+    static bool LocalPathInside(const wxString& folder, const wxString& relative, wxString& path,
+                                wxString& problem);
+
+    std::map<wxString, int> m_months;
+    std::map<ERegExIndexes, wxString> m_regExStrings;
+    std::map<ERegExIndexes, std::unique_ptr<wxRegEx>> m_regExps;
+    static thread_local bool m_showHidden;
+    // Set them through setCallback, which takes the lock.
+    ParseCallback m_callback = nullptr;
+    void* m_callbackData = nullptr;
+
+private:
+    bool prepRegExpLocked(ERegExIndexes index);
+    int monthOf(const wxString& name) const;
+    wxDateTime now() const;
+    // Reads one line in the Unix styles; false when neither matches.
+    bool readUnixLine(const wxString& line, const wxString& folded, FileInfoList& list,
+                      wxString& label, size_t& dropped, const wxDateTime& current);
+    bool readWindowsLine(const wxString& line, const wxString& folded, FileInfoList& list,
+                         wxString& label, size_t& dropped);
+    bool readHttpLine(const wxString& line, const wxString& folded, FileInfoList& list,
+                      wxString& label);
+    // Keeps entry unless its name is "." or "..", unsafe, or (Unix listings)
+    // hidden while hidden entries are not wanted.
+    static bool keepEntry(FtpFileInfo& entry, bool unixStyle, bool showHidden, size_t& dropped);
+    ParseCallback takeCallback(void** data);
+
+    std::recursive_mutex m_lock;
+    Clock m_clock;
+};
