@@ -182,7 +182,11 @@ bool FileSystem::copyPublishServerFiles(const wxString& folder, const wxString& 
     }
     // The service interface answers only on the hosting service.
     ok = qvfiles::removeTree(joinPath(target, "qvapp/api"), {}) && ok;
-    ok = replaceByCopy(joinPath(scripts, "user.cfg.php"), joinPath(target, "user.cfg.php")) && ok;
+    // The user's own server settings (mail transport, storage folder)
+    // outlive a new export: only a folder without them gets the template.
+    const std::string userSettings = joinPath(target, "user.cfg.php");
+    if (!qvfiles::existsNoFollow(userSettings))
+        ok = replaceByCopy(joinPath(scripts, "user.cfg.php"), userSettings) && ok;
 
     const std::string parent = qvfiles::parentPath(target);
     ok =

@@ -6,6 +6,7 @@ import { load, checkHtml } from './support.mjs';
 const codegen = load('qv-codegen.js');
 const elements = load('qv-elements.js');
 const { FormModel } = load('qv-form.js');
+const serialize = load('qv-serialize.js');
 
 const EVIL = '"><script>alert(1)</script><x onmouseover="y';
 
@@ -342,4 +343,23 @@ test('the preview checks but does not post, and a form without a button still ge
   assert.equal(nodes.filter((n) => n.tag === 'button').length, 1);
   assert.deepEqual(nodes.filter((n) => n.tag === 'script').map((n) => n.attrs.src),
     ['validation_data.js', 'common/js/qvform.js']);
+});
+
+test('published pages carry the traps for bots; the preview and the saved form do not', () => {
+  const data = everyType();
+  for (const kind of codegen.KINDS) {
+    const { nodes } = checkHtml(codegen.publishHtml(data, '', kind, CTX));
+    const trap = nodes.find((n) => n.attrs.name === '_qv_website');
+    assert.ok(trap, kind);
+    assert.equal(trap.attrs.tabindex, '-1');
+    assert.equal(trap.attrs.value, '');
+    const holder = nodes.find((n) => n.attrs.class === 'qv-hp');
+    assert.equal(holder.attrs['aria-hidden'], 'true');
+    const elapsed = nodes.find((n) => n.attrs.name === '_qv_elapsed');
+    assert.equal(elapsed.attrs.type, 'hidden', kind);
+    assert.ok(nodes.filter((n) => n.tag === 'form').every((f) => f.attrs.id === 'qv-form'));
+  }
+  for (const html of [codegen.previewHtml(data, CTX), serialize.containerHtml(data)]) {
+    assert.ok(!html.includes('_qv_website') && !html.includes('_qv_elapsed'));
+  }
 });

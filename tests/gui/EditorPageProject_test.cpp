@@ -299,7 +299,15 @@ TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
     ASSERT_EQ(1u, requests.size());
     const Json::Value posted = parseJson(requests[0]);
     EXPECT_EQ("POST", posted["method"].asString());
-    const Json::Value& fields = posted["fields"];
+    Json::Value fields = posted["fields"];
+    // The traps for bots went along: the field people never see still
+    // empty, and the time the page was open, in milliseconds.
+    EXPECT_EQ("", fields["_qv_website"].asString());
+    const std::string elapsed = fields["_qv_elapsed"].asString();
+    EXPECT_FALSE(elapsed.empty());
+    EXPECT_EQ(std::string::npos, elapsed.find_first_not_of("0123456789")) << elapsed;
+    fields.removeMember("_qv_website");
+    fields.removeMember("_qv_elapsed");
     Json::Value expected(Json::objectValue);
     expected["text1"] = "Zo\xC3\xAB \xC3\x96"
                         "berg";

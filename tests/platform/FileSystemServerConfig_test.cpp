@@ -178,6 +178,7 @@ TEST_F(ServerConfigTest, WhatTheFolderHoldsAlreadyIsKeptOrReplacedByItsKind)
     writeFile(form + "/qvapp/extra.php", "extra");
     writeFile(form + "/qvapp/index.php", "old");
     writeFile(form + "/uid.php", "old");
+    writeFile(form + "/user.cfg.php", "<?php return array('storage_folder' => '/srv/forms');");
     writeFile(parent + "/Contact.php", "old");
     writeFile(parent + "/cartapp_v1/stale.php", "stale");
 
@@ -190,6 +191,9 @@ TEST_F(ServerConfigTest, WhatTheFolderHoldsAlreadyIsKeptOrReplacedByItsKind)
     EXPECT_EQ(readFile(res + "/server-scripts/myform/qvapp/index.php"),
               readFile(form + "/qvapp/index.php"));
     EXPECT_EQ(readFile(res + "/server-scripts/myform/uid.php"), readFile(form + "/uid.php"));
+    // The user's own server settings outlive every export.
+    EXPECT_EQ("<?php return array('storage_folder' => '/srv/forms');",
+              readFile(form + "/user.cfg.php"));
     EXPECT_EQ(readFile(res + "/server-scripts/myform.php"), readFile(parent + "/Contact.php"));
     EXPECT_EQ(std::vector<std::string>{"stale.php"}, treeOf(parent + "/cartapp_v1"));
 

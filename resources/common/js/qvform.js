@@ -289,6 +289,9 @@
 
     form.noValidate = true;
     applyRules();
+    // The server turns away a form sent sooner after loading than a person
+    // could fill it in.
+    var openedAt = Date.now();
 
     form.addEventListener('change', function (ev) {
       applyRules();
@@ -325,6 +328,8 @@
         note.textContent = 'All fields are valid. This is a preview, so the form was not sent.';
         return;
       }
+      var elapsed = form.querySelector('input[name="_qv_elapsed"]');
+      if (elapsed) { elapsed.value = String(Math.max(0, Date.now() - openedAt)); }
       var buttons = form.querySelectorAll('button[type="submit"], input[type="submit"]');
       for (var i = 0; i < buttons.length; i += 1) { buttons[i].disabled = true; }
     });

@@ -299,6 +299,21 @@
     return model.elements.some(function (el) { return elements.isDataType(el.type); });
   }
 
+  // What the server application tells simple bots by: a field people never
+  // see (moved off the screen, out of the tab order, hidden from screen
+  // readers), which a bot fills in like every other, and the time the page
+  // was open before it was sent, which the runtime writes on sending.
+  function botTraps() {
+    return [
+      h('div', { 'class': 'qv-hp', 'aria-hidden': 'true' }, [
+        h('label', null, ['Leave this field empty', h('input', {
+          type: 'text', name: '_qv_website', value: '', tabindex: '-1', autocomplete: 'off'
+        })])
+      ]),
+      h('input', { type: 'hidden', name: '_qv_elapsed', value: '' })
+    ];
+  }
+
   // opts: {assets, action, kind, preview, editor}
   function formTree(model, options) {
     var opts = options || {};
@@ -330,6 +345,7 @@
         h('button', { type: 'submit', 'class': 'qv-submit' }, 'Submit')
       ]));
     }
+    if (KINDS.indexOf(opts.kind) >= 0) { children = children.concat(botTraps()); }
     var container = {
       'class': 'qv-form-container qv-theme-' + (opts.themeType || 'responsive'),
       id: 'qv-form-container'

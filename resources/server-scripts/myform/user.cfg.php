@@ -1,7 +1,7 @@
 <?php
 // Settings of your own server that the form cannot know: edit them here
 // after uploading the form. The form application reads this file; requested
-// on its own it shows nothing.
+// on its own it shows nothing. A new export of the form keeps this file.
 return array(
     // How notification and auto-response emails leave the server: 'mail'
     // (PHP's mail function) or 'smtp' with the settings below.
@@ -10,4 +10,14 @@ return array(
     'smtp_port' => 587,
     'smtp_username' => '',
     'smtp_password' => '',
+    // Where submissions, uploaded files and the failure log are kept: an
+    // absolute path, best outside the web site. Empty: the "storage" folder
+    // beside this file.
+    'storage_folder' => '',
+    // The shortest time, in seconds, a person takes to fill in the form: a
+    // form sent sooner after its page opened is taken for a bot's.
+    'min_fill_seconds' => 3,
+    // The largest uploaded file the form takes, in bytes, whatever the
+    // form's own limit says.
+    'max_upload_bytes' => 10485760,
 );

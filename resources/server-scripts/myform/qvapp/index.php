@@ -1,20 +1,19 @@
 <?php
 // Entry point of the form application. A form on the hosting service posts
 // here; the front file of a manual export (<form>.php beside the form
-// folder) hands its requests here. It reads the form's configuration.
-// Handling a submission (checks, notifications, storage, payments) is not
-// part of this version: it answers that the form takes no submissions.
-require_once __DIR__ . '/inc/config.php';
+// folder) hands its requests here. Everything else lives in inc/, one file
+// per concern; inc/submission.php tells the order of the steps.
+declare(strict_types=1);
 
-$texts = require __DIR__ . '/inc/language.dat.php';
-$configuration = qv_read_configuration(qv_form_folder());
+require_once __DIR__ . '/inc/submission.php';
 
-header('Content-Type: text/plain; charset=utf-8');
-header('Cache-Control: no-store');
-if ($configuration === null) {
-    http_response_code(500);
-    echo $texts['no_configuration'], "\n";
-    exit;
-}
-http_response_code(503);
-echo $texts['not_available'], "\n";
+qv_handle_request(qv_form_folder(), array(
+    'method' => isset($_SERVER['REQUEST_METHOD']) ? (string) $_SERVER['REQUEST_METHOD'] : 'GET',
+    'server' => $_SERVER,
+    'post' => $_POST,
+    'files' => $_FILES,
+    // Requested here directly, the form folder is one level up; through
+    // the front file beside the form folder, it is that folder.
+    'base' => isset($_SERVER['SCRIPT_FILENAME']) && realpath((string) $_SERVER['SCRIPT_FILENAME']) === __FILE__
+        ? '../' : rawurlencode(basename(qv_form_folder())) . '/',
+));

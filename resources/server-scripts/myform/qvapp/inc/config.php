@@ -5,6 +5,9 @@
 // that statement's closing tag comes one JSON object with the members "settings",
 // "rules", "payment_rules", "conditional_rules", "resource_version" (hosting
 // service only) and "application_version".
+//
+// Beside it, "user.cfg.php" of a manual export holds what only the owner of
+// the server knows (mail transport, storage folder, limits).
 
 // The form folder: two levels above this file (<form>/qvapp/inc).
 function qv_form_folder()
@@ -32,15 +35,114 @@ function qv_read_configuration($formFolder)
     return null;
 }
 
-// A text member of the form settings, or '' when it is missing.
-function qv_setting($configuration, array $keys)
+// A member of the form settings by its path of keys, or null when missing.
+function qv_setting_value($configuration, array $keys)
 {
     $value = isset($configuration['settings']) ? $configuration['settings'] : null;
     foreach ($keys as $key) {
         if (!is_array($value) || !array_key_exists($key, $value)) {
-            return '';
+            return null;
         }
         $value = $value[$key];
     }
+    return $value;
+}
+
+// A text member of the form settings, or '' when it is missing.
+function qv_setting($configuration, array $keys)
+{
+    $value = qv_setting_value($configuration, $keys);
     return is_string($value) ? $value : '';
+}
+
+// A flag of the form settings: only the JSON literal true counts.
+function qv_setting_flag($configuration, array $keys)
+{
+    return qv_setting_value($configuration, $keys) === true;
+}
+
+// An integer member of the form settings, or `$default` when it is missing
+// or not a whole number.
+function qv_setting_int($configuration, array $keys, $default)
+{
+    $value = qv_setting_value($configuration, $keys);
+    if (is_int($value)) {
+        return $value;
+    }
+    if (is_string($value) && preg_match('/^-?\d{1,9}$/', trim($value))) {
+        return (int) trim($value);
+    }
+    return $default;
+}
+
+// One of the three rule objects ("rules", "payment_rules",
+// "conditional_rules"): entries keyed by the element name in lower case,
+// each an array. Anything else in the file is left out.
+function qv_rule_set($configuration, $member)
+{
+    $set = isset($configuration[$member]) && is_array($configuration[$member])
+        ? $configuration[$member] : array();
+    $rules = array();
+    foreach ($set as $key => $rule) {
+        if (is_string($key) && is_array($rule) && isset($rule['name']) && is_string($rule['name'])
+            && qv_is_field_name($rule['name'])) {
+            $rules[strtolower($rule['name'])] = $rule;
+        }
+    }
+    return $rules;
+}
+
+// Names the editor gives form elements: a letter, then letters, digits, "_"
+// and "-". Only such names are ever read from a request or used as a column.
+function qv_is_field_name($name)
+{
+    return is_string($name) && preg_match('/^[A-Za-z][A-Za-z0-9_-]{0,63}$/', $name) === 1;
+}
+
+// The owner's own settings from "user.cfg.php", over the defaults. A file
+// that is missing or does not return an array leaves the defaults.
+function qv_user_configuration($formFolder)
+{
+    $defaults = array(
+        'mail_transport' => 'mail',
+        'smtp_host' => '',
+        'smtp_port' => 587,
+        'smtp_username' => '',
+        'smtp_password' => '',
+        'storage_folder' => '',
+        'min_fill_seconds' => 3,
+        'max_upload_bytes' => 10485760,
+    );
+    $path = $formFolder . DIRECTORY_SEPARATOR . 'user.cfg.php';
+    if (!is_file($path)) {
+        return $defaults;
+    }
+    $user = qv_include_isolated($path);
+    if (!is_array($user)) {
+        return $defaults;
+    }
+    foreach ($defaults as $key => $value) {
+        if (array_key_exists($key, $user) && gettype($user[$key]) === gettype($value)) {
+            $defaults[$key] = $user[$key];
+        }
+    }
+    return $defaults;
+}
+
+// Includes a file that returns a value, with none of the caller's variables
+// in its reach.
+function qv_include_isolated($path)
+{
+    return include $path;
+}
+
+// The storage folder: the owner's choice in user.cfg.php (an absolute path),
+// else "storage" in the form folder.
+function qv_storage_folder($formFolder, array $user)
+{
+    $chosen = $user['storage_folder'];
+    if ($chosen !== '' && $chosen[0] === '/' && strpos($chosen, "\0") === false) {
+        return rtrim($chosen, '/');
+    }
+    return $formFolder . DIRECTORY_SEPARATOR . 'storage';
 }

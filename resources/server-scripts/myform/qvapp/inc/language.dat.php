@@ -1,7 +1,41 @@
 <?php
 // English texts of the form application. A form exported in another
-// language carries that language's file under this name instead.
+// language carries that language's file under this name instead. "%s"
+// stands for the number or list the text names.
 return array(
     'not_available' => 'This form cannot take submissions yet.',
     'no_configuration' => 'The configuration of this form is missing or damaged.',
+    'post_only' => 'This address takes the submissions of a form. Please open the form itself.',
+    'back_to_form' => 'Back to the form',
+    'thank_you' => 'Thank you!',
+    'received' => 'Your form was successfully submitted.',
+    'errors_title' => 'Please check your entries',
+    'errors_intro' => 'The form was not sent. Please correct the fields below and send it again.',
+    'failure_title' => 'Sorry, something went wrong',
+    'failure' => 'Your submission could not be completed because of a problem on the server. Please try again later.',
+    'failure_reference' => 'Reference: %s',
+    'too_large' => 'The submission is larger than this server accepts. Please send smaller files.',
+    'refused' => 'Your submission was not accepted. Please go back to the form and send it again.',
+    'too_fast' => 'The form was sent faster than a person can fill it in, so it was not accepted. Please go back and send it again.',
+    'field' => 'Field',
+    'value' => 'Value',
+    'required' => 'This field is required.',
+    'choose' => 'Please choose an option.',
+    'email' => 'Please enter a valid email address.',
+    'url' => 'Please enter a web address starting with http:// or https://.',
+    'number' => 'Please enter a number.',
+    'step' => 'Please enter a value in steps of %s.',
+    'date' => 'Please enter a date as YYYY-MM-DD.',
+    'tel' => 'Please enter a valid phone number.',
+    'min' => 'Please enter a value of at least %s.',
+    'max' => 'Please enter a value of at most %s.',
+    'minlength' => 'Please enter at least %s characters.',
+    'maxlength' => 'Please enter at most %s characters.',
+    'pattern' => 'Please match the requested format.',
+    'filetype' => 'Please choose a file of type: %s.',
+    'filetype_refused' => 'Files of this type are not accepted.',
+    'filesize' => 'The file is too large (at most %s MB).',
+    'upload_failed' => 'The file could not be received. Please choose it again.',
+    'choice' => 'Please choose one of the offered options.',
+    'unreadable' => 'This value could not be read. Please enter it again.',
 );

@@ -1,0 +1,124 @@
+<?php
+// The CSV file of the submissions in the storage folder's "csv": UTF-8 with
+// a byte-order mark (spreadsheets read the encoding from it), one header
+// row when the file is made, then one row per submission. Writers hold an
+// exclusive lock while they look at the file and append, so submissions at
+// the same moment neither interleave nor write the header twice.
+declare(strict_types=1);
+
+const QV_CSV_TIME_COLUMN = 'Submitted';
+
+// The file name of the settings made safe for one name in the csv folder.
+function qv_csv_file_name(string $configured): string
+{
+    $name = basename(str_replace('\\', '/', trim($configured)));
+    $name = (string) preg_replace('/[^A-Za-z0-9._ -]/', '_', $name);
+    $name = ltrim($name, '. ');
+    if ($name === '') {
+        $name = 'form-results.csv';
+    }
+    if (strtolower(substr($name, -4)) !== '.csv') {
+        $name .= '.csv';
+    }
+    return $name;
+}
+
+// A cell a spreadsheet would read as a formula gets a leading apostrophe:
+// submitted text is shown, never run.
+function qv_csv_cell(string $value): string
+{
+    if ($value !== '' && strpos("=+-@\t\r", $value[0]) !== false) {
+        return "'" . $value;
+    }
+    return $value;
+}
+
+// The row of one submission in the order of `$header`; fields the header
+// does not know (the form gained them after the file was made) follow as
+// "name: value" cells, so that nothing submitted is dropped.
+function qv_csv_row(array $header, array $submission, string $time): array
+{
+    $cells = array();
+    foreach ($submission['fields'] as $field) {
+        $cells[$field['name']] = $field['hidden'] ? '' : implode(', ', $field['stored']);
+    }
+    $row = array();
+    $used = array();
+    foreach ($header as $column) {
+        if ($column === QV_CSV_TIME_COLUMN) {
+            $row[] = $time;
+        } elseif (array_key_exists($column, $cells)) {
+            $row[] = qv_csv_cell($cells[$column]);
+            $used[$column] = true;
+        } else {
+            $row[] = '';
+        }
+    }
+    foreach ($cells as $name => $value) {
+        if (!isset($used[$name]) && $value !== '') {
+            $row[] = qv_csv_cell($name . ': ' . $value);
+        }
+    }
+    return $row;
+}
+
+// Appends the submission; '' on success, else what went wrong.
+function qv_store_csv(array $submission, string $storage, string $fileName, string $time): string
+{
+    $folder = $storage . DIRECTORY_SEPARATOR . 'csv';
+    if (!is_dir($folder) && !@mkdir($folder, 0750, true) && !is_dir($folder)) {
+        return 'the csv folder cannot be made';
+    }
+    $path = $folder . DIRECTORY_SEPARATOR . qv_csv_file_name($fileName);
+    $handle = @fopen($path, 'c+b');
+    if ($handle === false) {
+        return 'the csv file cannot be opened for writing';
+    }
+    $problem = '';
+    if (!flock($handle, LOCK_EX)) {
+        fclose($handle);
+        return 'the csv file cannot be locked';
+    }
+    $stat = fstat($handle);
+    $header = array(QV_CSV_TIME_COLUMN);
+    foreach ($submission['fields'] as $field) {
+        $header[] = $field['name'];
+    }
+    if ($stat !== false && $stat['size'] > 0) {
+        $existing = qv_csv_read_header($handle);
+        if ($existing !== null) {
+            $header = $existing;
+        }
+        fseek($handle, 0, SEEK_END);
+    } else {
+        if (fwrite($handle, "\xEF\xBB\xBF") !== 3 || qv_csv_write($handle, $header) === false) {
+            $problem = 'the csv header cannot be written';
+        }
+    }
+    if ($problem === '' && qv_csv_write($handle, qv_csv_row($header, $submission, $time)) === false) {
+        $problem = 'the csv row cannot be written';
+    }
+    if ($problem === '' && !fflush($handle)) {
+        $problem = 'the csv file cannot be written to disk';
+    }
+    flock($handle, LOCK_UN);
+    fclose($handle);
+    return $problem;
+}
+
+function qv_csv_write($handle, array $row)
+{
+    // No escape character: quotes are doubled, as every spreadsheet expects.
+    return fputcsv($handle, $row, ',', '"', '');
+}
+
+function qv_csv_read_header($handle)
+{
+    rewind($handle);
+    $row = fgetcsv($handle, 0, ',', '"', '');
+    if (!is_array($row) || count($row) === 0 || $row[0] === null) {
+        return null;
+    }
+    $row[0] = (string) preg_replace('/^\xEF\xBB\xBF/', '', (string) $row[0]);
+    return array_map('strval', $row);
+}

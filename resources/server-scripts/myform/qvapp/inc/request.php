@@ -1,0 +1,144 @@
+<?php
+// Reads a submission: only the fields the form's rules name, each as a list
+// of texts (several for check boxes and list boxes) or one uploaded file.
+// Whatever else a request carries is ignored.
+declare(strict_types=1);
+
+// Longest text one field may carry, in bytes, before its own rules apply:
+// no form field of ours asks for more.
+const QV_MAX_VALUE_BYTES = 65536;
+// Most values one field with several choices may send.
+const QV_MAX_VALUES = 200;
+
+function qv_read_submission(array $rules, array $post, array $files): array
+{
+    $fields = array();
+    foreach ($rules as $key => $rule) {
+        $name = $rule['name'];
+        $type = isset($rule['type']) && is_string($rule['type']) ? $rule['type'] : 'text';
+        $field = array(
+            'key' => $key,
+            'name' => $name,
+            'type' => $type,
+            'label' => isset($rule['label']) && is_string($rule['label']) ? $rule['label'] : '',
+            'rule' => $rule,
+            'values' => array(),
+            'file' => null,
+            'unreadable' => false,
+            'hidden' => false,
+            'stored' => array(),
+            'shown' => array(),
+        );
+        if ($type === 'fileupload') {
+            $field['file'] = qv_read_file(isset($files[$name]) ? $files[$name] : null, $field);
+        } else {
+            $multiple = isset($rule['multiple']) && $rule['multiple'] === true;
+            $raw = array_key_exists($name, $post) ? $post[$name] : null;
+            $field['values'] = qv_read_values($raw, $multiple, $type === 'textarea', $field);
+        }
+        $fields[$key] = $field;
+    }
+    return array('fields' => $fields);
+}
+
+// The texts of one field. A list where one value belongs, a value that is
+// not UTF-8 or is too long makes the field unreadable: a browser never
+// sends such things for our markup.
+function qv_read_values($raw, bool $multiple, bool $multiline, array &$field): array
+{
+    if ($raw === null) {
+        return array();
+    }
+    if (is_array($raw)) {
+        if (!$multiple || count($raw) > QV_MAX_VALUES) {
+            $field['unreadable'] = true;
+            return array();
+        }
+        $list = array_values($raw);
+    } else {
+        $list = array($raw);
+    }
+    $values = array();
+    foreach ($list as $value) {
+        if (!is_string($value) || strlen($value) > QV_MAX_VALUE_BYTES ||
+            preg_match('//u', $value) !== 1) {
+            $field['unreadable'] = true;
+            return array();
+        }
+        $value = str_replace(array("\r\n", "\r"), "\n", $value);
+        // Controls other than tab and line feed never come from a person;
+        // a line feed only from a text area.
+        $value = preg_replace($multiline ? '/[\x00-\x08\x0B-\x1F\x7F]/' : '/[\x00-\x1F\x7F]/',
+            '', $value);
+        $values[] = (string) $value;
+    }
+    return $values;
+}
+
+// One uploaded file as PHP received it, or null when none was chosen.
+function qv_read_file($entry, array &$field)
+{
+    if ($entry === null || !is_array($entry) || !isset($entry['error'])) {
+        return null;
+    }
+    if (is_array($entry['error'])) {
+        // Our markup sends one file per field.
+        $field['unreadable'] = true;
+        return null;
+    }
+    $error = (int) $entry['error'];
+    if ($error === UPLOAD_ERR_NO_FILE) {
+        return null;
+    }
+    $clientName = isset($entry['name']) && is_string($entry['name']) ? $entry['name'] : '';
+    if (preg_match('//u', $clientName) !== 1) {
+        $clientName = '';
+    }
+    $clientName = (string) preg_replace('/[\x00-\x1F\x7F]/', '', basename($clientName));
+    return array(
+        'error' => $error,
+        'tmp' => isset($entry['tmp_name']) && is_string($entry['tmp_name']) ? $entry['tmp_name'] : '',
+        'client_name' => $clientName,
+        'size' => isset($entry['size']) ? (int) $entry['size'] : 0,
+        'extension' => qv_file_extension($clientName),
+    );
+}
+
+// The lower-case extension of a file name, '' when it has none we can use.
+function qv_file_extension(string $name): string
+{
+    $dot = strrpos($name, '.');
+    if ($dot === false) {
+        return '';
+    }
+    $extension = strtolower(substr($name, $dot + 1));
+    return preg_match('/^[a-z0-9]{1,16}$/', $extension) === 1 ? $extension : '';
+}
+
+// A request body larger than PHP's post_max_size arrives as an empty
+// submission: that must not read as a form sent empty.
+function qv_body_too_large(array $server): bool
+{
+    $length = isset($server['CONTENT_LENGTH']) ? (int) $server['CONTENT_LENGTH'] : 0;
+    $limit = qv_ini_bytes((string) ini_get('post_max_size'));
+    return $limit > 0 && $length > $limit;
+}
+
+// A size of php.ini ("8M", "512K", "1G") in bytes; 0 means no limit.
+function qv_ini_bytes(string $value): int
+{
+    $value = trim($value);
+    if ($value === '' || !preg_match('/^(\d+)\s*([kmg]?)/i', $value, $m)) {
+        return 0;
+    }
+    $bytes = (int) $m[1];
+    $unit = strtolower($m[2]);
+    if ($unit === 'g') {
+        $bytes *= 1073741824;
+    } elseif ($unit === 'm') {
+        $bytes *= 1048576;
+    } elseif ($unit === 'k') {
+        $bytes *= 1024;
+    }
+    return $bytes;
+}

@@ -1,0 +1,291 @@
+<?php
+// The form's checks on the server: which fields a conditional rule hides,
+// and the field rules (required, type, length, range, pattern, options,
+// file type and size) of the fields in view. The page runs the same checks
+// before sending, but a request can come from anywhere: only these count.
+declare(strict_types=1);
+
+// Extensions of files a web server may run or hand to an interpreter. Such
+// an upload is refused whatever the form's list of types allows.
+const QV_EXECUTABLE_EXTENSIONS = array(
+    'php', 'php3', 'php4', 'php5', 'php7', 'php8', 'phtml', 'pht', 'phar', 'phps', 'inc',
+    'shtml', 'cgi', 'pl', 'py', 'rb', 'sh', 'bash', 'asp', 'aspx', 'asa', 'ascx', 'ashx',
+    'asmx', 'cer', 'jsp', 'jspx', 'cfm', 'exe', 'com', 'bat', 'cmd', 'dll', 'msi', 'vbs',
+    'htaccess', 'htpasswd', 'ini',
+);
+
+// A condition tree: {element: {name, operator, value}} or {set: {rule1,
+// operator, rule2}}. Anything else holds.
+function qv_rule_holds($tree, callable $values, int $depth = 0): bool
+{
+    if (!is_array($tree) || $depth > 200) {
+        return true;
+    }
+    if (isset($tree['element']) && is_array($tree['element'])) {
+        $element = $tree['element'];
+        $name = isset($element['name']) && is_string($element['name']) ? $element['name'] : '';
+        $value = isset($element['value']) && is_string($element['value']) ? $element['value'] : '';
+        $hit = in_array($value, $values(strtolower($name)), true);
+        return isset($element['operator']) && $element['operator'] === 'is_not' ? !$hit : $hit;
+    }
+    if (isset($tree['set']) && is_array($tree['set'])) {
+        $set = $tree['set'];
+        $a = qv_rule_holds(isset($set['rule1']) ? $set['rule1'] : null, $values, $depth + 1);
+        $b = qv_rule_holds(isset($set['rule2']) ? $set['rule2'] : null, $values, $depth + 1);
+        return isset($set['operator']) && $set['operator'] === 'or' ? ($a || $b) : ($a && $b);
+    }
+    return true;
+}
+
+// Marks the fields whose rule does not hold as hidden, as the page does: a
+// hidden field counts as empty for the rules of the others, so rules that
+// depend on each other settle in a few rounds, bounded if they never do.
+function qv_apply_conditional_rules(array &$submission, array $conditionalRules): void
+{
+    $fields = &$submission['fields'];
+    $rounds = count($conditionalRules);
+    for ($round = 0; $round <= $rounds; $round++) {
+        $changed = false;
+        foreach ($conditionalRules as $key => $entry) {
+            if (!isset($fields[$key])) {
+                continue;
+            }
+            $values = function (string $name) use (&$fields): array {
+                if (!isset($fields[$name]) || $fields[$name]['hidden']) {
+                    return array();
+                }
+                return $fields[$name]['values'];
+            };
+            $show = qv_rule_holds(isset($entry['rule']) ? $entry['rule'] : null, $values);
+            if ($fields[$key]['hidden'] === $show) {
+                $fields[$key]['hidden'] = !$show;
+                $changed = true;
+            }
+        }
+        if (!$changed) {
+            break;
+        }
+    }
+    foreach ($fields as $key => $field) {
+        if ($field['hidden']) {
+            // Nothing of a hidden field is kept, whatever was sent for it.
+            $fields[$key]['values'] = array();
+            $fields[$key]['file'] = null;
+            $fields[$key]['unreadable'] = false;
+        }
+    }
+}
+
+// The message for each field in view that breaks its rules, keyed by the
+// field's key; empty when the submission is fine.
+function qv_check_submission(array $submission, array $texts, int $maxUploadBytes): array
+{
+    $errors = array();
+    foreach ($submission['fields'] as $key => $field) {
+        if ($field['hidden']) {
+            continue;
+        }
+        $problem = qv_field_problem($field, $texts, $maxUploadBytes);
+        if ($problem !== '') {
+            $rule = $field['rule'];
+            // The form's own message replaces ours, except where the
+            // submitter cannot act on it otherwise.
+            $own = isset($rule['message']) && is_string($rule['message']) && $rule['message'] !== '';
+            $errors[$key] = $own && !$field['unreadable'] ? $rule['message'] : $problem;
+        }
+    }
+    return $errors;
+}
+
+function qv_field_problem(array $field, array $texts, int $maxUploadBytes): string
+{
+    $rule = $field['rule'];
+    if ($field['unreadable']) {
+        return qv_text($texts, 'unreadable');
+    }
+    $required = isset($rule['required']) && $rule['required'] === true;
+    if ($field['type'] === 'fileupload') {
+        return qv_file_problem($field['file'], $rule, $required, $texts, $maxUploadBytes);
+    }
+    $filled = array_values(array_filter($field['values'], function (string $v): bool {
+        return $v !== '';
+    }));
+    $options = isset($rule['values']) && is_array($rule['values']) ? $rule['values'] : array();
+    if (count($filled) === 0) {
+        if (!$required) {
+            return '';
+        }
+        return qv_text($texts, count($options) > 0 ? 'choose' : 'required');
+    }
+    if (count($options) > 0) {
+        foreach ($filled as $value) {
+            if (!in_array($value, $options, true)) {
+                return qv_text($texts, 'choice');
+            }
+        }
+        return '';
+    }
+    if (count($filled) > 1) {
+        return qv_text($texts, 'unreadable');
+    }
+    return qv_text_problem($field['type'], $filled[0], $rule, $texts);
+}
+
+function qv_text_problem(string $type, string $value, array $rule, array $texts): string
+{
+    $length = qv_length($value);
+    $min = qv_rule_int($rule, 'minlength');
+    $max = qv_rule_int($rule, 'maxlength');
+    if ($min > 0 && $length < $min) {
+        return qv_text($texts, 'minlength', (string) $min);
+    }
+    if ($max > 0 && $length > $max) {
+        return qv_text($texts, 'maxlength', (string) $max);
+    }
+    if ($type === 'email' && !qv_is_email($value)) {
+        return qv_text($texts, 'email');
+    }
+    if ($type === 'url' && preg_match('~^https?://[^\s/$.?#][^\s]*$~i', $value) !== 1) {
+        return qv_text($texts, 'url');
+    }
+    if ($type === 'tel' && preg_match('~^[+]?[0-9 ()./-]{3,30}$~', $value) !== 1) {
+        return qv_text($texts, 'tel');
+    }
+    if ($type === 'number') {
+        $problem = qv_number_problem(trim($value), $rule, $texts);
+        if ($problem !== '') {
+            return $problem;
+        }
+    }
+    if ($type === 'date') {
+        if (!qv_is_date($value)) {
+            return qv_text($texts, 'date');
+        }
+        $low = isset($rule['min']) && is_string($rule['min']) ? $rule['min'] : '';
+        $high = isset($rule['max']) && is_string($rule['max']) ? $rule['max'] : '';
+        if ($low !== '' && strcmp($value, $low) < 0) {
+            return qv_text($texts, 'min', $low);
+        }
+        if ($high !== '' && strcmp($value, $high) > 0) {
+            return qv_text($texts, 'max', $high);
+        }
+    }
+    $pattern = isset($rule['pattern']) && is_string($rule['pattern']) ? $rule['pattern'] : '';
+    if ($pattern !== '' && qv_pattern_matches($pattern, $value) === false) {
+        return qv_text($texts, 'pattern');
+    }
+    return '';
+}
+
+function qv_number_problem(string $value, array $rule, array $texts): string
+{
+    if (preg_match('/^-?\d+(\.\d+)?$/', $value) !== 1) {
+        return qv_text($texts, 'number');
+    }
+    $n = (float) $value;
+    $min = isset($rule['min']) && is_numeric($rule['min']) ? (float) $rule['min'] : null;
+    $max = isset($rule['max']) && is_numeric($rule['max']) ? (float) $rule['max'] : null;
+    if ($min !== null && $n < $min) {
+        return qv_text($texts, 'min', qv_number_text($rule['min']));
+    }
+    if ($max !== null && $n > $max) {
+        return qv_text($texts, 'max', qv_number_text($rule['max']));
+    }
+    $step = isset($rule['step']) && is_numeric($rule['step']) ? (float) $rule['step'] : 0.0;
+    if ($step > 0) {
+        $steps = ($n - ($min !== null ? $min : 0.0)) / $step;
+        if (abs($steps - round($steps)) > 1e-9) {
+            return qv_text($texts, 'step', qv_number_text($rule['step']));
+        }
+    }
+    return '';
+}
+
+function qv_number_text($number): string
+{
+    return is_string($number) ? $number : rtrim(rtrim(sprintf('%.10F', (float) $number), '0'), '.');
+}
+
+function qv_file_problem($file, array $rule, bool $required, array $texts, int $maxUploadBytes): string
+{
+    if ($file === null) {
+        return $required ? qv_text($texts, 'required') : '';
+    }
+    $limit = qv_rule_int($rule, 'maxsize');
+    if ($limit <= 0 || $limit > $maxUploadBytes) {
+        $limit = $maxUploadBytes;
+    }
+    $megabytes = (string) max(1, (int) round($limit / 1048576));
+    if ($file['error'] === UPLOAD_ERR_INI_SIZE || $file['error'] === UPLOAD_ERR_FORM_SIZE) {
+        return qv_text($texts, 'filesize', $megabytes);
+    }
+    if ($file['error'] !== UPLOAD_ERR_OK || $file['tmp'] === '' || !is_uploaded_file($file['tmp'])) {
+        return qv_text($texts, 'upload_failed');
+    }
+    $extension = $file['extension'];
+    if (in_array($extension, QV_EXECUTABLE_EXTENSIONS, true)) {
+        return qv_text($texts, 'filetype_refused');
+    }
+    $allowed = array();
+    if (isset($rule['extensions']) && is_array($rule['extensions'])) {
+        foreach ($rule['extensions'] as $e) {
+            if (is_string($e) && trim($e) !== '') {
+                $allowed[] = strtolower(trim($e, " .\t"));
+            }
+        }
+    }
+    if (count($allowed) > 0 && !in_array($extension, $allowed, true)) {
+        return qv_text($texts, 'filetype', implode(', ', $allowed));
+    }
+    $size = filesize($file['tmp']);
+    if ($size === false || $size > $limit) {
+        return qv_text($texts, 'filesize', $megabytes);
+    }
+    return '';
+}
+
+function qv_rule_int(array $rule, string $key): int
+{
+    if (!isset($rule[$key]) || !is_numeric($rule[$key])) {
+        return 0;
+    }
+    return (int) $rule[$key];
+}
+
+// Characters, not bytes (the value is valid UTF-8 by now).
+function qv_length(string $value): int
+{
+    if (function_exists('mb_strlen')) {
+        return mb_strlen($value, 'UTF-8');
+    }
+    return (int) preg_match_all('/./us', $value);
+}
+
+// One plain address, as a person types it; nothing that could stand for
+// several addresses or carry header syntax.
+function qv_is_email(string $value): bool
+{
+    return strlen($value) <= 254 &&
+        preg_match('/^[^\s@<>(),;:"\[\]\\\\]+@[^\s@<>(),;:"\[\]\\\\]+\.[^\s@<>(),;:"\[\]\\\\]{2,}$/u',
+            $value) === 1;
+}
+
+function qv_is_date(string $value): bool
+{
+    return preg_match('/^(\d{4})-(\d{2})-(\d{2})$/', $value, $m) === 1 &&
+        checkdate((int) $m[2], (int) $m[3], (int) $m[1]);
+}
+
+// Whether the whole value matches the form's pattern (a browser regular
+// expression). Null when PCRE cannot read the pattern: like the page, such
+// a pattern checks nothing.
+function qv_pattern_matches(string $pattern, string $value)
+{
+    foreach (array('/', '~', '#', '%', '!', '@', ';', ',') as $delimiter) {
+        if (strpos($pattern, $delimiter) === false) {
+            $result = @preg_match($delimiter . '^(?:' . $pattern . ')$' . $delimiter . 'u', $value);
+            return $result === false ? null : $result === 1;
+        }
+    }
+    return null;
+}

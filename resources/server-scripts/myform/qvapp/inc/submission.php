@@ -1,0 +1,144 @@
+<?php
+// One submission from start to end. The order is the promise that nothing
+// is lost without a word: bots are turned away before anything is looked
+// at, a submission with errors is answered with them and keeps nothing, and
+// an accepted one is written to the CSV file first (when the settings ask
+// for it), then to the database, then mailed, then subscribed. Any step
+// that fails is logged in the storage folder and the submitter is told that
+// something went wrong, with the reference of the log lines; the steps
+// after it still run, so that each way the owner receives submissions gets
+// what it can.
+declare(strict_types=1);
+
+require_once __DIR__ . '/config.php';
+require_once __DIR__ . '/html.php';
+require_once __DIR__ . '/request.php';
+require_once __DIR__ . '/rules.php';
+require_once __DIR__ . '/bots.php';
+require_once __DIR__ . '/faillog.php';
+require_once __DIR__ . '/uploads.php';
+require_once __DIR__ . '/csv.php';
+require_once __DIR__ . '/database.php';
+require_once __DIR__ . '/email.php';
+require_once __DIR__ . '/mailinglist.php';
+require_once __DIR__ . '/payment.php';
+require_once __DIR__ . '/answers.php';
+
+// $request: 'method', 'server' ($_SERVER), 'post', 'files', 'base' (the
+// form folder's address relative to the request).
+function qv_handle_request(string $formFolder, array $request): void
+{
+    $texts = qv_include_isolated(__DIR__ . '/language.dat.php');
+    $context = array(
+        'folder' => $formFolder,
+        'base' => $request['base'],
+        'texts' => is_array($texts) ? $texts : array(),
+        'language' => 'en',
+    );
+    $configuration = qv_read_configuration($formFolder);
+    if ($configuration === null) {
+        qv_send_page(500, qv_simple_page(qv_text($context['texts'], 'failure_title'),
+            '<p>' . qv_html(qv_text($context['texts'], 'no_configuration')) . '</p>'));
+        return;
+    }
+    if ($request['method'] !== 'POST') {
+        header('Allow: POST');
+        qv_answer_message(405, 'thank_you', 'post_only', $context);
+        return;
+    }
+    $user = qv_user_configuration($formFolder);
+    $storage = qv_storage_folder($formFolder, $user);
+    $reference = qv_new_reference();
+
+    if (qv_body_too_large($request['server'])) {
+        qv_log_failure($storage, $reference, 'request', 'the submission was larger than post_max_size');
+        qv_answer_message(413, 'errors_title', 'too_large', $context);
+        return;
+    }
+    $reason = '';
+    $refusal = qv_bot_check($request['post'], (int) $user['min_fill_seconds'], $reason);
+    if ($refusal !== '') {
+        qv_log_failure($storage, $reference, 'bot', 'refused: ' . $reason);
+        qv_answer_message(400, 'errors_title', $refusal, $context);
+        return;
+    }
+
+    $submission = qv_read_submission(qv_rule_set($configuration, 'rules'), $request['post'],
+        $request['files']);
+    $submission['reference'] = $reference;
+    qv_apply_conditional_rules($submission, qv_rule_set($configuration, 'conditional_rules'));
+    $errors = qv_check_submission($submission, $context['texts'], (int) $user['max_upload_bytes']);
+    if (count($errors) > 0) {
+        qv_answer_errors($configuration, $context, $submission, $errors);
+        return;
+    }
+    foreach ($submission['fields'] as $key => $field) {
+        if ($field['type'] !== 'fileupload') {
+            $submission['fields'][$key]['stored'] = $field['values'];
+            $submission['fields'][$key]['shown'] = $field['type'] === 'password' && count($field['values']) > 0
+                ? array(str_repeat("\u{2022}", 8)) : $field['values'];
+        }
+    }
+
+    $failed = false;
+    foreach (qv_store_uploads($submission, $storage) as $problem) {
+        qv_log_failure($storage, $reference, 'upload', $problem);
+        $failed = true;
+    }
+    $time = qv_submission_time($configuration);
+    if (qv_setting_flag($configuration, array('data_settings', 'save_file', 'is_present'))) {
+        $problem = qv_store_csv($submission, $storage,
+            qv_setting($configuration, array('data_settings', 'save_file', 'filename')), $time);
+        if ($problem !== '') {
+            qv_log_failure($storage, $reference, 'csv', $problem);
+            $failed = true;
+        }
+    }
+    if (qv_setting_flag($configuration, array('data_settings', 'save_database', 'is_present'))) {
+        $settings = qv_setting_value($configuration, array('data_settings', 'save_database'));
+        $problem = qv_store_database($submission, is_array($settings) ? $settings : array(), $time);
+        if ($problem !== '') {
+            qv_log_failure($storage, $reference, 'database', $problem);
+            $failed = true;
+        }
+    }
+    foreach (array(
+        'email' => qv_send_emails($configuration, $submission, $user),
+        'mailing list' => qv_subscribe_mailing_lists($configuration, $submission),
+    ) as $step => $outcome) {
+        if ($outcome['status'] === 'failed') {
+            qv_log_failure($storage, $reference, $step, $outcome['problem']);
+            $failed = true;
+        }
+    }
+    if ($failed) {
+        qv_answer_failure($context, $reference);
+        return;
+    }
+    $payment = qv_payment_redirect($configuration, $submission);
+    if ($payment['status'] === 'redirect' && $payment['address'] !== '') {
+        http_response_code(303);
+        header('Location: ' . $payment['address']);
+        header('Cache-Control: no-store');
+        return;
+    }
+    if ($payment['status'] === 'failed') {
+        qv_log_failure($storage, $reference, 'payment', $payment['problem']);
+        qv_answer_failure($context, $reference);
+        return;
+    }
+    qv_answer_confirmation($configuration, $context, $submission);
+}
+
+// The time of the submission in the form's time zone (UTC when the zone is
+// unknown to this server), as stored in the CSV file and the database.
+function qv_submission_time(array $configuration): string
+{
+    $zone = qv_setting($configuration, array('general_settings', 'timezone'));
+    try {
+        $timeZone = new DateTimeZone($zone !== '' ? $zone : 'UTC');
+    } catch (Exception $e) {
+        $timeZone = new DateTimeZone('UTC');
+    }
+    return (new DateTimeImmutable('now', $timeZone))->format('Y-m-d H:i:s');
+}

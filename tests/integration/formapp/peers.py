@@ -1,0 +1,318 @@
+"""The real servers the form application runs on, each started by the tests
+on a free loopback port with its configuration and data in a temporary
+folder, and stopped by its own process id:
+
+- MariaDB (mariadb-install-db, then mariadbd),
+- PHP's built-in server (php -S),
+- nginx in front of PHP-FPM.
+
+PHP's mail function hands each message to a capture script that keeps it as
+one file in a folder (the tests read the messages from there).
+"""
+
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import time
+
+# How long a server may take to start or stop before the tests give up.
+START_LIMIT = 60.0
+STOP_LIMIT = 20.0
+
+IS_ROOT = os.geteuid() == 0
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def accepts(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=1):
+            return True
+    except OSError:
+        return False
+
+
+def find_program(*candidates):
+    for candidate in candidates:
+        if os.path.isabs(candidate):
+            if os.access(candidate, os.X_OK):
+                return candidate
+        else:
+            found = shutil.which(candidate)
+            if found:
+                return found
+    raise RuntimeError("missing program: " + " or ".join(candidates))
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+class Process:
+    """One child process with its output in a file."""
+
+    def __init__(self, argv, log_path, env=None):
+        self.argv = argv
+        self.log_path = log_path
+        with open(log_path, "ab") as log:
+            self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=subprocess.STDOUT, env=env,
+                                         start_new_session=True)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def stop(self):
+        if not self.running():
+            return
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(timeout=STOP_LIMIT)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait(timeout=STOP_LIMIT)
+
+
+def wait_until_listening(process, port, what):
+    end = time.monotonic() + START_LIMIT
+    while time.monotonic() < end:
+        if not process.running():
+            raise RuntimeError(what + " exited: " + read(process.log_path))
+        if accepts(port):
+            return
+        time.sleep(0.05)
+    process.stop()
+    raise RuntimeError(what + " does not answer: " + read(process.log_path))
+
+
+def write_capture_script(folder):
+    """A sendmail stand-in: each message PHP hands it becomes one file in
+    `folder`/mail, written under a temporary name first so that a reader
+    never sees half a message."""
+    mail = os.path.join(folder, "mail")
+    os.makedirs(mail, exist_ok=True)
+    script = os.path.join(folder, "capture-mail.sh")
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\n"
+                "set -e\n"
+                "part=$(mktemp \"$1/.part-XXXXXXXX\")\n"
+                "cat > \"$part\"\n"
+                "mv \"$part\" \"$1/mail-${part##*/.part-}.eml\"\n")
+    return "/bin/sh " + script + " " + mail, mail
+
+
+def php_settings(folder, sendmail):
+    """What both PHP servers run with: every message logged to a file the
+    tests read, none shown in a page, mail captured, and upload limits small
+    enough to reach in a test."""
+    return {
+        "error_reporting": "E_ALL",
+        "display_errors": "0",
+        "log_errors": "1",
+        "error_log": os.path.join(folder, "php-errors.log"),
+        "sendmail_path": sendmail,
+        "upload_max_filesize": "2M",
+        "post_max_size": "4M",
+    }
+
+
+class MariaDb:
+    def __init__(self, folder):
+        self.folder = folder
+        self.data = os.path.join(folder, "data")
+        self.socket = os.path.join(folder, "mariadb.sock")
+        self.port = 0
+        self.process = None
+        self.client = find_program("/usr/bin/mariadb", "mariadb")
+
+    def start(self):
+        install = find_program("/usr/bin/mariadb-install-db", "mariadb-install-db")
+        server = find_program("/usr/sbin/mariadbd", "mariadbd")
+        user = ["--user=root"] if IS_ROOT else []
+        # A root account with an empty password, reached only through the
+        # socket in our folder.
+        result = subprocess.run(
+            [install, "--no-defaults", "--datadir=" + self.data,
+             "--auth-root-authentication-method=normal", "--skip-test-db"] + user,
+            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        if result.returncode != 0:
+            raise RuntimeError("mariadb-install-db failed: " + result.stdout + result.stderr)
+        for _ in range(5):
+            self.port = free_port()
+            self.process = Process(
+                [server, "--no-defaults", "--datadir=" + self.data, "--socket=" + self.socket,
+                 "--port=%d" % self.port, "--bind-address=127.0.0.1",
+                 "--pid-file=" + os.path.join(self.folder, "mariadb.pid"),
+                 "--log-error=" + os.path.join(self.folder, "mariadb.err"),
+                 "--skip-log-bin", "--innodb-buffer-pool-size=16M"] + user,
+                os.path.join(self.folder, "mariadb.out"))
+            try:
+                wait_until_listening(self.process, self.port, "mariadbd")
+                return
+            except RuntimeError:
+                if self.process.running():
+                    raise
+        raise RuntimeError("mariadbd did not start: " +
+                           read(os.path.join(self.folder, "mariadb.err")))
+
+    def sql(self, statement, database=None):
+        """The rows of a statement, as lists of texts (NULL as None)."""
+        argv = [self.client, "--no-defaults", "--socket=" + self.socket, "-uroot", "-N", "-B"]
+        if database:
+            argv.append("--database=" + database)
+        result = subprocess.run(argv + ["-e", statement], stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=60)
+        if result.returncode != 0:
+            raise RuntimeError("SQL failed: " + statement + ": " +
+                               result.stderr.decode("utf-8", "replace"))
+        # Batch output escapes tab, line feed, NUL and backslash in values.
+        escapes = {"n": "\n", "t": "\t", "0": "\0", "\\": "\\"}
+
+        def value(cell):
+            if cell == "NULL":
+                return None
+            return re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(0)), cell)
+
+        return [[value(cell) for cell in line.split("\t")]
+                for line in result.stdout.decode("utf-8").split("\n") if line]
+
+    def stop(self):
+        if self.process:
+            self.process.stop()
+
+
+class PhpBuiltin:
+    name = "php -S"
+
+    def __init__(self, folder, root, settings):
+        self.folder = folder
+        self.root = root
+        self.settings = settings
+        self.port = 0
+        self.process = None
+
+    def start(self):
+        php = find_program("/usr/bin/php", "php")
+        ini = []
+        for key, value in self.settings.items():
+            ini += ["-d", key + "=" + value]
+        for _ in range(5):
+            self.port = free_port()
+            self.process = Process([php] + ini + ["-S", "127.0.0.1:%d" % self.port, "-t", self.root],
+                                   os.path.join(self.folder, "php-builtin.log"))
+            try:
+                wait_until_listening(self.process, self.port, "php -S")
+                return
+            except RuntimeError:
+                if self.process.running():
+                    raise
+        raise RuntimeError("php -S did not start")
+
+    def stop(self):
+        if self.process:
+            self.process.stop()
+
+
+class NginxFpm:
+    name = "nginx + PHP-FPM"
+
+    def __init__(self, folder, root, settings, guidance):
+        """`guidance`: the nginx lines the export's README asks a user to
+        put into the server block, taken as they are."""
+        self.folder = folder
+        self.root = root
+        self.settings = settings
+        self.guidance = guidance
+        self.port = 0
+        self.fpm = None
+        self.nginx = None
+
+    def start(self):
+        fpm = find_program("/usr/sbin/php-fpm8.2", "php-fpm8.2", "php-fpm")
+        nginx = find_program("/usr/sbin/nginx", "nginx")
+        d = self.folder
+        for sub in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"):
+            os.makedirs(os.path.join(d, sub), exist_ok=True)
+        sock = os.path.join(d, "fpm.sock")
+        # Both run as the user that runs the tests, like php -S: the export
+        # in the temporary folder is that user's, and so are the files the
+        # application writes there.
+        lines = ["[global]", "pid = " + os.path.join(d, "fpm.pid"),
+                 "error_log = " + os.path.join(d, "fpm.log"), "daemonize = no", "",
+                 "[formapp]", "listen = " + sock, "listen.mode = 0600", "pm = static",
+                 "pm.max_children = 4", "catch_workers_output = yes",
+                 "decorate_workers_output = no"]
+        if IS_ROOT:
+            lines += ["user = root", "group = root"]
+        for key, value in self.settings.items():
+            lines.append("php_admin_value[%s] = %s" % (key, value))
+        with open(os.path.join(d, "fpm.conf"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        argv = [fpm, "--nodaemonize", "--fpm-config", os.path.join(d, "fpm.conf"), "--prefix", d]
+        if IS_ROOT:
+            argv.append("--allow-to-run-as-root")
+        self.fpm = Process(argv, os.path.join(d, "fpm.out"))
+        end = time.monotonic() + START_LIMIT
+        while not os.path.exists(sock):
+            if not self.fpm.running() or time.monotonic() > end:
+                raise RuntimeError("php-fpm did not start: " + read(os.path.join(d, "fpm.out")) +
+                                   read(os.path.join(d, "fpm.log")))
+            time.sleep(0.05)
+
+        for _ in range(5):
+            self.port = free_port()
+            conf = "\n".join([
+                "daemon off;", "master_process on;", "worker_processes 1;",
+                "user root root;" if IS_ROOT else "",
+                "pid %s/nginx.pid;" % d, "error_log %s/nginx-error.log info;" % d,
+                "events { worker_connections 64; }",
+                "http {",
+                "  include /etc/nginx/mime.types;",
+                "  default_type application/octet-stream;",
+                "  access_log %s/access.log;" % d,
+                "  client_body_temp_path %s/client_body;" % d,
+                "  proxy_temp_path %s/proxy;" % d,
+                "  fastcgi_temp_path %s/fastcgi;" % d,
+                "  uwsgi_temp_path %s/uwsgi;" % d,
+                "  scgi_temp_path %s/scgi;" % d,
+                "  client_max_body_size 32m;",
+                "  server {",
+                "    listen 127.0.0.1:%d;" % self.port,
+                "    root %s;" % self.root,
+                self.guidance,
+                "    location ~ \\.php$ {",
+                "      try_files $uri =404;",
+                "      include /etc/nginx/fastcgi_params;",
+                "      fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;",
+                "      fastcgi_pass unix:%s;" % sock,
+                "    }",
+                "  }",
+                "}", ""])
+            with open(os.path.join(d, "nginx.conf"), "w") as f:
+                f.write(conf)
+            self.nginx = Process([nginx, "-p", d + "/", "-e", d + "/nginx-error.log",
+                                  "-c", d + "/nginx.conf"], os.path.join(d, "nginx.out"))
+            try:
+                wait_until_listening(self.nginx, self.port, "nginx")
+                return
+            except RuntimeError:
+                if self.nginx.running():
+                    raise
+        raise RuntimeError("nginx did not start: " + read(os.path.join(d, "nginx-error.log")))
+
+    def stop(self):
+        if self.nginx:
+            self.nginx.stop()
+        if self.fpm:
+            self.fpm.stop()

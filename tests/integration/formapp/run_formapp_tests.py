@@ -1,0 +1,637 @@
+#!/usr/bin/env python3
+"""The exported form's server application against real servers.
+
+Starts MariaDB in a temporary folder, has formapp_exporter (the real editor
+page and desktop code) export the fixture form once per configuration, serves
+the exports with PHP's built-in server and with nginx + PHP-FPM, and posts to
+them as a browser does: valid and invalid submissions, uploads, bots, a
+database that is down. Run by CTest (label integration) under a display:
+
+    run_formapp_tests.py --exporter build/tests/integration/formapp/formapp_exporter
+"""
+
+import argparse
+import concurrent.futures
+import csv
+import html.parser
+import http.client
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peers  # noqa: E402
+
+DB_USER = "qvform"
+# Quotes and a semicolon: the password goes through PDO as it is.
+DB_PASSWORD = "S3cret'\";pw"
+DB_NAME = "qvforms"
+
+# The exports: project name, confirmation, where submissions go.
+FORMS = [
+    {"project": "Inline", "redirect": "inline", "csv": "inline-results.csv", "table": "inline_results"},
+    {"project": "Confirm", "redirect": "confirmpage", "csv": "confirm.csv", "table": "confirm_results"},
+    {"project": "Goto", "redirect": "gotopage", "address": "https://www.example.com/thanks.html?from=form",
+     "csv": "goto.csv", "table": "goto_results"},
+    # The owner embedded the form in a page of their own and removed the
+    # exported page: errors come on a page of the application's.
+    {"project": "Embedded", "redirect": "inline", "csv": "embedded.csv", "table": "embedded_results"},
+    # The database server named in the settings does not answer.
+    {"project": "DbDown", "redirect": "inline", "csv": "dbdown.csv", "table": "dbdown_results"},
+]
+
+ENV = {}
+
+
+def form_folder(project):
+    return os.path.join(ENV["site"], project + "_exported", project)
+
+
+def front(project):
+    return "/%s_exported/%s.php" % (project, project)
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+# ---------------------------------------------------------------- requests
+
+def multipart(fields, files):
+    boundary = "----qvformapp" + uuid.uuid4().hex
+    out = bytearray()
+    for name, value in fields:
+        out += ("--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n" % (boundary, name)).encode()
+        out += value.encode("utf-8") + b"\r\n"
+    for name, filename, data in files:
+        out += ("--%s\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"%s\"\r\n"
+                "Content-Type: application/octet-stream\r\n\r\n" % (boundary, name, filename)).encode()
+        out += data + b"\r\n"
+    out += ("--%s--\r\n" % boundary).encode()
+    return bytes(out), "multipart/form-data; boundary=" + boundary
+
+
+class Answer:
+    def __init__(self, status, headers, body):
+        self.status = status
+        self.headers = headers
+        self.body = body
+        self.text = body.decode("utf-8", "replace")
+        self.page = Page(self.text)
+
+
+def request(server, method, path, body=None, content_type=None):
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
+    try:
+        headers = {"Content-Type": content_type} if content_type else {}
+        connection.request(method, path, body=body, headers=headers)
+        response = connection.getresponse()
+        return Answer(response.status, {k.lower(): v for k, v in response.getheaders()}, response.read())
+    finally:
+        connection.close()
+
+
+def post(server, project, fields, files=()):
+    body, content_type = multipart(fields, files)
+    return request(server, "POST", front(project), body, content_type)
+
+
+def person(marker, **changes):
+    """A submission as a person sends it from the page: every field, the
+    trap for bots left empty and the time the page was open."""
+    values = {
+        "fullname": "Zo\u00eb <b>\u00d6berg</b> " + marker,
+        "email": "zoe@example.com",
+        "quantity": "3",
+        "topic": "Option 1",
+        "extras[]": ["Option 1", "Option 3"],
+        "visit": "2025-03-14",
+        "message": "Two\r\nlines",
+        "_qv_website": "",
+        "_qv_elapsed": "8000",
+    }
+    values.update(changes)
+    fields = []
+    for name, value in values.items():
+        if value is None:
+            continue
+        for v in value if isinstance(value, list) else [value]:
+            fields.append((name, v))
+    return fields
+
+
+class Page(html.parser.HTMLParser):
+    """Elements of an answer with their attributes and text."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.elements = []
+        self.open = []
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        element = {"tag": tag, "attrs": dict(attrs), "text": ""}
+        self.elements.append(element)
+        if tag not in ("input", "meta", "link", "br", "img", "base", "hr"):
+            self.open.append(element)
+
+    def handle_endtag(self, tag):
+        for i in range(len(self.open) - 1, -1, -1):
+            if self.open[i]["tag"] == tag:
+                del self.open[i:]
+                break
+
+    def handle_data(self, data):
+        for element in self.open:
+            element["text"] += data
+
+    def by_id(self, ident):
+        for element in self.elements:
+            if element["attrs"].get("id") == ident:
+                return element
+        return None
+
+    def by_class(self, cls):
+        return [e for e in self.elements if cls in (e["attrs"].get("class") or "").split()]
+
+    def named(self, name):
+        return [e for e in self.elements if e["attrs"].get("name") == name]
+
+
+# ---------------------------------------------------------------- storage
+
+def csv_rows(project, name):
+    path = os.path.join(form_folder(project), "storage", "csv", name)
+    if not os.path.exists(path):
+        return []
+    # The file starts with a byte-order mark, for spreadsheets.
+    with open(path, encoding="utf-8-sig", newline="") as f:
+        return list(csv.reader(f))
+
+
+def csv_row(project, name, marker):
+    rows = csv_rows(project, name)
+    found = [r for r in rows[1:] if any(marker in cell for cell in r)]
+    return dict(zip(rows[0], found[0])) if len(found) == 1 else None
+
+
+def db_rows(table, marker):
+    mariadb = ENV["mariadb"]
+    columns = [r[0] for r in mariadb.sql(
+        "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='%s' "
+        "AND TABLE_NAME='%s' ORDER BY ORDINAL_POSITION" % (DB_NAME, table))]
+    if not columns:
+        return []
+    wanted = [c for c in columns if not c.startswith("_qvf_")]
+    rows = mariadb.sql("SELECT %s FROM `%s` WHERE fullname LIKE '%%%s'" % (
+        ", ".join("`%s`" % c for c in wanted), table, marker), DB_NAME)
+    return [dict(zip(wanted, r)) for r in rows]
+
+
+def db_file(table, marker):
+    rows = ENV["mariadb"].sql("SELECT HEX(`_qvf_attachment`) FROM `%s` WHERE fullname LIKE '%%%s'"
+                              % (table, marker), DB_NAME)
+    return bytes.fromhex(rows[0][0]) if rows and rows[0][0] else None
+
+
+def stored_files(project):
+    folder = os.path.join(form_folder(project), "storage", "files")
+    return sorted(n for n in os.listdir(folder) if n != ".htaccess")
+
+
+def log_text(project):
+    path = os.path.join(form_folder(project), "storage", "qvapp.log")
+    return read_text(path) if os.path.exists(path) else ""
+
+
+def language_texts(project):
+    """The texts of the export's own language file, as PHP reads them."""
+    path = os.path.join(form_folder(project), "qvapp", "inc", "language.dat.php")
+    out = subprocess.run(["php", "-r", "echo json_encode(require $argv[1]);", path],
+                         capture_output=True, text=True, check=True, timeout=60).stdout
+    return json.loads(out)
+
+
+def new_marker():
+    return "m" + uuid.uuid4().hex[:12]
+
+
+# ------------------------------------------------------------------ tests
+
+class ServedForm:
+    """The tests every server runs; `server` is set by the subclass."""
+
+    server = None
+
+    def test_a_valid_submission_is_stored_in_csv_and_mariadb_and_confirmed_inline(self):
+        marker = new_marker()
+        upload = b"%PDF-1.4 plan " + marker.encode()
+        before = stored_files("Inline")
+        answer = post(self.server, "Inline", person(marker), [("attachment", "../../Plan \u00e9t\u00e9.pdf", upload)])
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual("no-store", answer.headers.get("cache-control"))
+        # The form's own page, its form replaced by the inline message with
+        # the submitted values, escaped.
+        self.assertIsNone(answer.page.by_id("qv-form"))
+        message = answer.page.by_class("qv-inline-message")
+        self.assertEqual(1, len(message), answer.text)
+        self.assertIn("Thank you!", message[0]["text"])
+        self.assertIn("Zo\u00eb <b>\u00d6berg</b> " + marker, message[0]["text"])
+        self.assertNotIn("<b>\u00d6berg", answer.text)
+        self.assertIn("Plan \u00e9t\u00e9.pdf", message[0]["text"])
+        self.assertEqual("Inline/", answer.page.elements[[e["tag"] for e in answer.page.elements].index("base")]["attrs"]["href"])
+        self.assertIn("Workshop sign-up", answer.text)
+
+        row = csv_row("Inline", "inline-results.csv", marker)
+        self.assertIsNotNone(row, csv_rows("Inline", "inline-results.csv"))
+        self.assertEqual("zoe@example.com", row["email"])
+        self.assertEqual("Option 1, Option 3", row["extras"])
+        self.assertEqual("Two\nlines", row["message"])
+        self.assertEqual("", row["company"])
+        self.assertRegex(row["Submitted"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
+
+        # The upload: under a name of the application's, byte for byte, in
+        # the storage folder and in the database.
+        stored = row["attachment"]
+        self.assertRegex(stored, r"^\d{8}-\d{6}-[0-9a-f]{16}\.pdf$")
+        self.assertEqual(sorted(before + [stored]), stored_files("Inline"))
+        with open(os.path.join(form_folder("Inline"), "storage", "files", stored), "rb") as f:
+            self.assertEqual(upload, f.read())
+
+        rows = db_rows("inline_results", marker)
+        self.assertEqual(1, len(rows))
+        self.assertEqual("Zo\u00eb <b>\u00d6berg</b> " + marker, rows[0]["fullname"])
+        self.assertEqual("3", rows[0]["quantity"])
+        self.assertEqual(stored, rows[0]["attachment"])
+        self.assertIsNone(rows[0]["company"])
+        self.assertEqual(upload, db_file("inline_results", marker))
+
+    def test_each_confirmation_type_answers_as_the_settings_say(self):
+        marker = new_marker()
+        answer = post(self.server, "Confirm", person(marker))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertIn("<title>Success!</title>", answer.text)
+        self.assertIn("The form is on its way.", answer.text)
+        results = answer.page.by_class("qv-results")
+        self.assertEqual(1, len(results))
+        self.assertIn(marker, results[0]["text"])
+        self.assertIsNotNone(csv_row("Confirm", "confirm.csv", marker))
+        self.assertEqual(1, len(db_rows("confirm_results", marker)))
+
+        marker = new_marker()
+        answer = post(self.server, "Goto", person(marker))
+        self.assertEqual(303, answer.status, answer.text)
+        self.assertEqual("https://www.example.com/thanks.html?from=form", answer.headers.get("location"))
+        self.assertIsNotNone(csv_row("Goto", "goto.csv", marker))
+        self.assertEqual(1, len(db_rows("goto_results", marker)))
+
+    def test_an_invalid_submission_shows_its_errors_in_the_form_and_stores_nothing(self):
+        marker = new_marker()
+        texts = language_texts("Inline")
+        csv_before = csv_rows("Inline", "inline-results.csv")
+        files_before = stored_files("Inline")
+        answer = post(self.server, "Inline", person(marker, fullname="Z", email="zoe@example",
+                                                    quantity="11", topic="Option 9",
+                                                    message="kept <i>as typed</i> " + marker))
+        self.assertEqual(422, answer.status, answer.text)
+        expected = {
+            "fullname": texts["minlength"].replace("%s", "2"),
+            "email": texts["email"],
+            "quantity": texts["max"].replace("%s", "10"),
+            "topic": texts["choice"],
+        }
+        shown = {e["attrs"]["id"][4:-6]: e["text"] for e in answer.page.by_class("qv-error")}
+        self.assertEqual(expected, shown)
+        for name in expected:
+            self.assertIn("qv-has-error", answer.page.by_id("qv-field-" + name)["attrs"]["class"])
+        self.assertEqual(1, len(answer.page.by_class("qv-error-summary")))
+        # What the person typed is back in the form, as text.
+        self.assertEqual("Z", answer.page.named("fullname")[0]["attrs"]["value"])
+        self.assertEqual("11", answer.page.named("quantity")[0]["attrs"]["value"])
+        self.assertEqual("kept <i>as typed</i> " + marker, answer.page.named("message")[0]["text"])
+        self.assertNotIn("<i>as typed", answer.text)
+        checked = [e["attrs"]["value"] for e in answer.page.named("extras[]") if "checked" in e["attrs"]]
+        self.assertEqual(["Option 1", "Option 3"], checked)
+        # Its page still posts where it did, and still has the traps.
+        self.assertEqual("../Inline.php", answer.page.by_id("qv-form")["attrs"]["action"])
+        self.assertEqual(1, len(answer.page.named("_qv_website")))
+
+        self.assertEqual(csv_before, csv_rows("Inline", "inline-results.csv"))
+        self.assertEqual(files_before, stored_files("Inline"))
+        self.assertEqual([], db_rows("inline_results", marker))
+
+    def test_without_the_form_page_the_errors_come_on_a_page_in_the_form_language(self):
+        marker = new_marker()
+        texts = language_texts("Embedded")
+        answer = post(self.server, "Embedded", person(marker, fullname=None, email="no address"))
+        self.assertEqual(422, answer.status, answer.text)
+        self.assertEqual(texts["required"], answer.page.by_id("qv-error-fullname")["text"])
+        self.assertEqual(texts["email"], answer.page.by_id("qv-error-email")["text"])
+        self.assertIn(texts["errors_title"], answer.page.elements[[e["tag"] for e in answer.page.elements].index("h1")]["text"])
+        labels = [e["text"] for e in answer.page.elements if e["tag"] == "dt"]
+        self.assertEqual(["Full name", "Email address"], labels)
+        self.assertEqual([], db_rows("embedded_results", marker))
+        self.assertIsNone(csv_row("Embedded", "embedded.csv", marker))
+
+    def test_a_field_hidden_by_its_rule_is_neither_checked_nor_stored(self):
+        # Topic 1: the company is out of view; what a request sends for it
+        # anyway is dropped, and its required check does not apply.
+        marker = new_marker()
+        answer = post(self.server, "Inline", person(marker, company="=ACME " + marker))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertNotIn("ACME", answer.text)
+        self.assertEqual("", csv_row("Inline", "inline-results.csv", marker)["company"])
+        self.assertIsNone(db_rows("inline_results", marker)[0]["company"])
+
+        # Topic 2: the company is asked for, and required.
+        marker = new_marker()
+        answer = post(self.server, "Inline", person(marker, topic="Option 2"))
+        self.assertEqual(422, answer.status, answer.text)
+        self.assertEqual(language_texts("Inline")["required"], answer.page.by_id("qvf-company:error")["text"])
+        marker = new_marker()
+        answer = post(self.server, "Inline", person(marker, topic="Option 2", company="ACME"))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual("ACME", csv_row("Inline", "inline-results.csv", marker)["company"])
+
+    def test_cells_a_spreadsheet_would_run_are_neutralised(self):
+        for formula in ("=HYPERLINK(\"http://x\")", "+SUM(A1:A9)", "-2+3", "@cmd", "\tTAB"):
+            with self.subTest(formula=formula):
+                marker = new_marker()
+                answer = post(self.server, "Inline", person(marker, message=formula))
+                self.assertEqual(200, answer.status, answer.text)
+                self.assertEqual("'" + formula, csv_row("Inline", "inline-results.csv", marker)["message"])
+                # The database is no spreadsheet: it keeps the text.
+                self.assertEqual(formula, db_rows("inline_results", marker)[0]["message"])
+
+    def test_uploads_too_large_or_of_an_executable_type_are_refused(self):
+        texts = language_texts("Inline")
+        cases = [
+            # name, bytes, status, message
+            ("big.pdf", b"x" * (1024 * 1024 + 10), 422, texts["filesize"].replace("%s", "1")),
+            ("beyond-php-limit.pdf", b"x" * (2 * 1024 * 1024 + 10), 422, texts["filesize"].replace("%s", "1")),
+            ("shell.php", b"<?php echo 'run'; ?>", 422, texts["filetype_refused"]),
+            ("shell.PhTmL", b"<?php echo 'run'; ?>", 422, texts["filetype_refused"]),
+            ("notes.exe", b"MZ", 422, texts["filetype_refused"]),
+            ("notes.docx", b"PK", 422, texts["filetype"].replace("%s", "pdf, txt, png")),
+        ]
+        for name, data, status, message in cases:
+            with self.subTest(name=name):
+                marker = new_marker()
+                before = stored_files("Inline")
+                answer = post(self.server, "Inline", person(marker), [("attachment", name, data)])
+                self.assertEqual(status, answer.status, answer.text)
+                self.assertEqual(message, answer.page.by_id("qvf-attachment:error")["text"])
+                self.assertEqual(before, stored_files("Inline"))
+                self.assertIsNone(csv_row("Inline", "inline-results.csv", marker))
+
+        # Past what PHP takes at all: the submission is refused as a whole.
+        marker = new_marker()
+        answer = post(self.server, "Inline", person(marker), [("attachment", "huge.pdf", b"x" * (5 * 1024 * 1024))])
+        self.assertEqual(413, answer.status, answer.text)
+        self.assertIn(texts["too_large"], answer.text)
+        self.assertIsNone(csv_row("Inline", "inline-results.csv", marker))
+
+        # A double extension keeps only the last, and the name is ours.
+        marker = new_marker()
+        answer = post(self.server, "Inline", person(marker), [("attachment", "shell.php.txt", b"<?php")])
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertRegex(csv_row("Inline", "inline-results.csv", marker)["attachment"],
+                         r"^\d{8}-\d{6}-[0-9a-f]{16}\.txt$")
+
+    def test_bots_are_turned_away_and_people_without_scripts_are_not(self):
+        texts = language_texts("Inline")
+        cases = [
+            # changes, status, message or None when accepted
+            ({"_qv_website": "http://spam.example"}, 400, texts["refused"]),
+            ({"_qv_elapsed": "500"}, 400, texts["too_fast"]),
+            ({"_qv_elapsed": "2999"}, 400, texts["too_fast"]),
+            ({"_qv_elapsed": "soon"}, 400, texts["refused"]),
+            ({"_qv_elapsed": "3000"}, 200, None),
+            # No page script: no time to judge by, the hidden field only.
+            ({"_qv_elapsed": None}, 200, None),
+            ({"_qv_elapsed": None, "_qv_website": None}, 200, None),
+        ]
+        for changes, status, message in cases:
+            with self.subTest(changes=changes):
+                marker = new_marker()
+                answer = post(self.server, "Inline", person(marker, **changes))
+                self.assertEqual(status, answer.status, answer.text)
+                row = csv_row("Inline", "inline-results.csv", marker)
+                if message is None:
+                    self.assertIsNotNone(row)
+                else:
+                    self.assertIn(message, answer.text)
+                    self.assertIsNone(row)
+                    self.assertEqual([], db_rows("inline_results", marker))
+        self.assertIn("[bot] refused: the hidden field was filled in", log_text("Inline"))
+
+    def test_a_database_that_is_down_leaves_the_csv_row_and_a_logged_failure(self):
+        marker = new_marker()
+        answer = post(self.server, "DbDown", person(marker))
+        self.assertEqual(500, answer.status, answer.text)
+        texts = language_texts("DbDown")
+        self.assertIn(texts["failure"], answer.text)
+        reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"]).group(0)
+        self.assertIsNotNone(csv_row("DbDown", "dbdown.csv", marker))
+        lines = [l for l in log_text("DbDown").splitlines() if reference in l]
+        self.assertEqual(1, len(lines), log_text("DbDown"))
+        self.assertIn("[database]", lines[0])
+        self.assertNotIn(DB_PASSWORD, log_text("DbDown"))
+        # The submitter sees nothing of the cause.
+        self.assertNotIn("database", answer.text.lower())
+
+    def test_submissions_at_the_same_moment_each_get_one_whole_row(self):
+        markers = [new_marker() for _ in range(8)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+            statuses = list(pool.map(lambda m: post(self.server, "Confirm", person(m, message="x" * 3000 + m)).status, markers))
+        self.assertEqual([200] * 8, statuses)
+        rows = csv_rows("Confirm", "confirm.csv")
+        self.assertEqual(1, sum(1 for r in rows if r and r[0] == "Submitted"))
+        for m in markers:
+            row = csv_row("Confirm", "confirm.csv", m)
+            self.assertIsNotNone(row, m)
+            self.assertEqual("x" * 3000 + m, row["message"])
+        self.assertTrue(all(len(r) == len(rows[0]) for r in rows))
+
+    def test_the_front_file_takes_submissions_only(self):
+        answer = request(self.server, "GET", front("Inline"))
+        self.assertEqual(405, answer.status)
+        self.assertEqual("POST", answer.headers.get("allow"))
+        self.assertIn(language_texts("Inline")["post_only"], answer.text)
+
+    def test_mail_leaves_php_through_the_capture(self):
+        before = set(os.listdir(ENV["mail"]))
+        answer = request(self.server, "GET", "/mail-check.php?to=owner%40example.com")
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual("sent", answer.text.strip())
+        new = sorted(set(os.listdir(ENV["mail"])) - before)
+        self.assertEqual(1, len(new), new)
+        message = read_text(os.path.join(ENV["mail"], new[0]))
+        self.assertIn("To: owner@example.com", message)
+        self.assertIn("Subject: Capture check " + self.server.name, message)
+
+
+class BuiltinServer(ServedForm, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ENV["builtin"]
+
+
+class NginxFpmServer(ServedForm, unittest.TestCase):
+    """nginx with the lines the export's README gives for it; PHP's built-in
+    server has no way to refuse files, so only nginx is asked."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ENV["nginx"]
+
+    def test_what_the_application_keeps_is_never_served(self):
+        post(self.server, "Inline", person(new_marker()), [("attachment", "a.txt", b"secret")])
+        stored = stored_files("Inline")[-1]
+        for path in ("/Inline_exported/Inline/storage/files/" + stored,
+                     "/Inline_exported/Inline/storage/csv/inline-results.csv",
+                     "/Inline_exported/Inline/storage/qvapp.log",
+                     "/Inline_exported/Inline/qvapp/inc/config.php",
+                     "/Inline_exported/Inline/qvapp/inc/language.dat.php",
+                     "/Inline_exported/Inline/form.cfg.php",
+                     "/Inline_exported/Inline/user.cfg.php"):
+            with self.subTest(path=path):
+                self.assertEqual(403, request(self.server, "GET", path).status)
+        self.assertEqual(200, request(self.server, "GET", "/Inline_exported/Inline/Inline.html").status)
+
+
+class Export(unittest.TestCase):
+    def test_the_exports_are_the_desktop_code_s(self):
+        for form in FORMS:
+            folder = form_folder(form["project"])
+            with self.subTest(project=form["project"]):
+                configuration = read_text(os.path.join(folder, "form.cfg.php"))
+                self.assertTrue(configuration.startswith("<?php exit(0); ?> {"))
+                settings = json.loads(configuration[configuration.index("?>") + 2:])
+                self.assertIn("Quorvel", settings["application_version"])
+                data = settings["settings"]["data_settings"]
+                self.assertTrue(data["save_file"]["is_present"])
+                self.assertEqual(form["csv"], data["save_file"]["filename"])
+                self.assertEqual(form["table"], data["save_database"]["tablename"])
+                self.assertEqual(form["redirect"], settings["settings"]["redirect_settings"]["type"])
+                rules = settings["rules"]
+                self.assertEqual(["fullname", "email", "quantity", "topic", "company", "extras",
+                                  "visit", "message", "attachment"], list(rules))
+                self.assertTrue(rules["attachment"]["database"])
+                self.assertEqual(["pdf", "txt", "png"], rules["attachment"]["extensions"])
+                self.assertEqual("Option 2", settings["conditional_rules"]["company"]["rule"]["element"]["value"])
+                for name in ("index.php", "README.txt", "inc/submission.php", "inc/.htaccess"):
+                    self.assertTrue(os.path.isfile(os.path.join(folder, "qvapp", name)), name)
+
+
+# ------------------------------------------------------------------ setup
+
+MAIL_CHECK = """<?php
+// The capture of PHP's mail function, checked from inside each server.
+$to = isset($_GET['to']) ? $_GET['to'] : '';
+echo mail($to, 'Capture check ' . (PHP_SAPI === 'cli-server' ? 'php -S' : 'nginx + PHP-FPM'),
+          "Body line\\n", array('From' => 'form@example.com')) ? 'sent' : 'failed';
+"""
+
+
+def nginx_guidance():
+    readme = read_text(os.path.join(form_folder("Inline"), "qvapp", "README.txt"))
+    block = re.search(r"^# nginx: begin\n(.*?)^# nginx: end$", readme, re.S | re.M)
+    if not block:
+        raise RuntimeError("the export's README has no nginx lines")
+    return block.group(1)
+
+
+def make_exports(exporter, work, db_port, dead_port):
+    plan = {"destination": ENV["site"], "work": os.path.join(work, "projects"), "forms": []}
+    for form in FORMS:
+        entry = {"project": form["project"], "redirect": form["redirect"],
+                 "address": form.get("address", ""), "csv": form["csv"],
+                 "database": {"server": "127.0.0.1",
+                              "port": dead_port if form["project"] == "DbDown" else db_port,
+                              "username": DB_USER, "password": DB_PASSWORD,
+                              "database": DB_NAME, "tablename": form["table"]}}
+        plan["forms"].append(entry)
+    plan_path = os.path.join(work, "plan.json")
+    with open(plan_path, "w") as f:
+        json.dump(plan, f)
+    env = dict(os.environ, QV_FORMAPP_PLAN=plan_path)
+    result = subprocess.run([exporter], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=300)
+    if result.returncode != 0:
+        raise RuntimeError("the export failed:\n" + result.stdout[-8000:] + result.stderr[-8000:])
+    os.remove(os.path.join(form_folder("Embedded"), "Embedded.html"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exporter", required=True)
+    parser.add_argument("--keep", action="store_true", help="leave the temporary folder")
+    args, rest = parser.parse_known_args()
+
+    work = tempfile.mkdtemp(prefix="qv-formapp-")
+    ENV["site"] = os.path.join(work, "site")
+    started = []
+    # A port that refuses connections for as long as the tests run: bound,
+    # never listening.
+    dead = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    dead.bind(("127.0.0.1", 0))
+    try:
+        os.makedirs(os.path.join(work, "mariadb"))
+        mariadb = peers.MariaDb(os.path.join(work, "mariadb"))
+        mariadb.start()
+        started.append(mariadb)
+        ENV["mariadb"] = mariadb
+        quoted = DB_PASSWORD.replace("\\", "\\\\").replace("'", "\\'")
+        mariadb.sql("CREATE DATABASE %s CHARACTER SET utf8mb4; "
+                    "CREATE USER '%s'@'127.0.0.1' IDENTIFIED BY '%s'; "
+                    "GRANT ALL ON %s.* TO '%s'@'127.0.0.1';" % (DB_NAME, DB_USER, quoted, DB_NAME, DB_USER))
+
+        make_exports(args.exporter, work, mariadb.port, dead.getsockname()[1])
+        with open(os.path.join(ENV["site"], "mail-check.php"), "w") as f:
+            f.write(MAIL_CHECK)
+
+        sendmail, ENV["mail"] = peers.write_capture_script(work)
+        for name in ("builtin", "nginx"):
+            os.makedirs(os.path.join(work, name))
+        builtin = peers.PhpBuiltin(os.path.join(work, "builtin"), ENV["site"],
+                                   peers.php_settings(os.path.join(work, "builtin"), sendmail))
+        builtin.start()
+        started.append(builtin)
+        nginx = peers.NginxFpm(os.path.join(work, "nginx"), ENV["site"],
+                               peers.php_settings(os.path.join(work, "nginx"), sendmail), nginx_guidance())
+        nginx.start()
+        started.append(nginx)
+        ENV["builtin"], ENV["nginx"] = builtin, nginx
+
+        program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+        ok = program.result.wasSuccessful()
+        # Every notice and warning of PHP is a fault of the application,
+        # except PHP's own word on the body the size test sends on purpose.
+        for name in ("builtin", "nginx"):
+            errors = "".join(
+                line for line in peers.read(os.path.join(work, name, "php-errors.log")).splitlines(True)
+                if not re.search(r"PHP Warning:  POST Content-Length of \d+ bytes exceeds the limit", line))
+            if errors:
+                print("PHP reported problems (%s):\n%s" % (name, errors))
+                ok = False
+        if not ok and args.keep:
+            print("work folder: " + work)
+        return 0 if ok else 1
+    finally:
+        for peer in reversed(started):
+            peer.stop()
+        dead.close()
+        if not args.keep:
+            subprocess.run(["rm", "-rf", work], check=False)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
