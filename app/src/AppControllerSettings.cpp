@@ -121,7 +121,10 @@ void AppController::applyAccountResult(int code, const wxString& sitesList)
 
 void AppController::AccountRoute::applyAccountSuccess(const wxString& accounts)
 {
-    m_controller.accountResultSheets().applyAccountSuccess(accounts);
+    // The publishing panel lists the accounts; it started the sign-in, so its
+    // window is there.
+    if (m_controller.m_settingsController)
+        m_controller.m_settingsController->applyAccountSuccess(accounts);
 }
 
 void AppController::AccountRoute::showZentraNoFormsAvailableMessage(const wxString& address)

@@ -192,11 +192,11 @@ TEST_F(RequestsTest, AMissingThemeEitherStartsOverOrTakesTheDefault)
 
 TEST_F(RequestsTest, HostingAccountResults)
 {
-    // A success lists the accounts on the key window; the sign-in failures
+    // A success goes to the publishing panel, which started the sign-in:
+    // with no settings window there is nobody to tell. The sign-in failures
     // are the settings window's sheets, shown on it.
     controller->applyAccountResult(0, "site\t12\n");
-    EXPECT_EQ(1u, view.alerts.size());
-    view.alerts.clear();
+    EXPECT_TRUE(view.alerts.empty());
     EXPECT_FALSE(view.settingsWindow);
     const std::pair<int, const char*> failures[] = {
         {-1, "Hey, you haven't picked a web address yet!"},
@@ -218,6 +218,14 @@ TEST_F(RequestsTest, HostingAccountResults)
         EXPECT_TRUE(view.settingsWindow->alerts.empty()) << code;
     }
     EXPECT_EQ(2, std::count(logged.begin(), logged.end(), "Result code unknown"));
+
+    // With the window up, a success shows the panel's logged-in view with
+    // nothing else on the screen.
+    controller->applyAccountResult(0, "https://forms.example/acme/\t12\n");
+    EXPECT_TRUE(view.alerts.empty());
+    EXPECT_TRUE(view.settingsWindow->alerts.empty());
+    EXPECT_EQ(qvsettings::PanelId::FormPublishingLoggedIn, view.settingsWindow->attached);
+    EXPECT_EQ(wxString("Form Publishing Logged In"), view.settingsWindow->windowTitle);
 }
 
 TEST_F(RequestsTest, MaximumFormsButtonsCloseTheProgressAndOpenTheDashboard)

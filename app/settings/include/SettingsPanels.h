@@ -9,6 +9,7 @@
 
 #include "DataControl.h"
 #include "EmailControl.h"
+#include "FormPublishingControl.h"
 #include "GeneralControl.h"
 #include "PaymentControl.h"
 #include "RedirectControl.h"
@@ -20,9 +21,8 @@ namespace qvsettings {
 
 class SettingsController;
 
-// The panels the window loads, applies and restores. The form publishing and
-// mailing-list panels have no controller yet: their slot answers null and the
-// window skips them.
+// The panels the window loads, applies and restores. A panel that has no
+// controller yet answers null in its slot and the window skips it.
 enum class PanelSlot {
     Email,
     Data,
@@ -118,12 +118,24 @@ public:
     PaymentControl& payment() { return m_payment; }
     GeneralControl& general() { return m_general; }
 
+    // The form publishing panel.
+    void setSettingsController(SettingsController* controller) override
+    {
+        m_formPublishing.setSettingsController(controller);
+    }
+    void applyAccountSuccess(const wxString& accounts) override
+    {
+        m_formPublishing.applyAccountSuccess(accounts);
+    }
+    FormPublishingControl& formPublishing() { return m_formPublishing; }
+
 private:
     EmailControl m_email;
     DataControl m_data;
     RedirectControl m_redirect;
     PaymentControl m_payment;
     GeneralControl m_general;
+    FormPublishingControl m_formPublishing;
 };
 
 } // namespace qvsettings

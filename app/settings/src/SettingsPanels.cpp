@@ -16,6 +16,7 @@ SettingsPanel* SettingsPanelSet::panel(PanelSlot slot)
     case PanelSlot::General:
         return &m_general;
     case PanelSlot::FormPublishing:
+        return &m_formPublishing;
     case PanelSlot::MailingLists:
         break;
     }

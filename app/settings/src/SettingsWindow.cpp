@@ -3,6 +3,7 @@
 #include "DataPanelView.h"
 #include "Desktop.h"
 #include "EmailPanelView.h"
+#include "FormPublishingPanelView.h"
 #include "GeneralPanelView.h"
 #include "PaymentPanelView.h"
 #include "RedirectPanelView.h"
@@ -42,9 +43,10 @@ struct ToolbarItem {
     const char* image;
 };
 constexpr ToolbarItem kToolbarItems[] = {
-    {PanelId::General, "general.svg"},        {PanelId::NotificationEmail, "notification.svg"},
-    {PanelId::ConfirmEmail, "confirm.svg"},   {PanelId::SavingData, "data.svg"},
-    {PanelId::ConfirmOptions, "options.svg"}, {PanelId::Payment, "payment.svg"},
+    {PanelId::General, "general.svg"},           {PanelId::NotificationEmail, "notification.svg"},
+    {PanelId::ConfirmEmail, "confirm.svg"},      {PanelId::SavingData, "data.svg"},
+    {PanelId::ConfirmOptions, "options.svg"},    {PanelId::Payment, "payment.svg"},
+    {PanelId::FormPublishing, "publishing.svg"},
 };
 
 // The usable part of the screen a window is on (the first screen when it is
@@ -214,6 +216,10 @@ void SettingsWindow::makePanelViews(SettingsPanelSet& panels)
     m_views[PanelId::ConfirmOptions] = createRedirectPanel(m_host, panels.redirect());
     m_views[PanelId::Payment] = createPaymentPanel(m_host, panels.payment());
     m_views[PanelId::General] = createGeneralPanel(m_host, panels.general());
+    const FormPublishingPanels publishing =
+        createFormPublishingPanels(m_host, panels.formPublishing());
+    m_views[PanelId::FormPublishing] = publishing.logIn;
+    m_views[PanelId::FormPublishingLoggedIn] = publishing.loggedIn;
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (it->second) {
             it->second->Hide();

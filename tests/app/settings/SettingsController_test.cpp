@@ -476,12 +476,15 @@ TEST_F(SettingsControllerTest, TheRealPanelsLoadWithTheWindow)
         *pm, &page, app, qvsettings::SettingsController::ViewFactory());
     ASSERT_NE(nullptr, product->panelSet());
     EXPECT_EQ(&product->panels(), product->panelSet());
-    EXPECT_EQ(nullptr, product->panels().panel(PanelSlot::FormPublishing));
+    EXPECT_EQ(&product->panelSet()->formPublishing(),
+              product->panels().panel(PanelSlot::FormPublishing));
     EXPECT_EQ(nullptr, product->panels().panel(PanelSlot::MailingLists));
     product->showWindow();
     EXPECT_TRUE(product->isWindowLoaded());
     EXPECT_EQ(nullptr, product->getWindow());
     EXPECT_EQ(PanelId::General, product->activeView());
+    // The form publishing panel chose its view as it loaded.
+    EXPECT_EQ(PanelId::FormPublishing, product->lastFormPublishingView());
     product->refresh();
     product->windowDidResignKey();
     EXPECT_TRUE(product->windowShouldClose());

@@ -1,0 +1,287 @@
+#include "FormPublishingControl.h"
+
+#include "DServer.h"
+#include "Desktop.h"
+#include "FormSettingsAdapter.h"
+#include "ProjectManager.h"
+#include "QVWebAddresses.h"
+#include "SettingsAdapter.h"
+#include "SettingsController.h"
+
+namespace qvsettings {
+
+namespace {
+
+// The protocol of a hosting-service account among the stored servers.
+constexpr std::int32_t kHostingProtocol = 7;
+
+// A text from the core as the controls show it: one UTF-8 cannot carry is
+// logged and shown empty.
+wxString shown(const wxString& text)
+{
+    return qvdesktop::fromNative(qvdesktop::toNative(text));
+}
+
+// The stored hosting account of a user: its password and account list. A
+// server of the same name that is no hosting account answers nothing, so its
+// password never reaches the sign-in field and from there the service.
+DServer hostingAccount(SettingsAdapter* store, const wxString& user)
+{
+    DServer account;
+    account.name = user;
+    account.protocol = kHostingProtocol;
+    if (!store || user.empty())
+        return account;
+    const std::string storedName = WxStrToStr(user) + SettingsAdapter::kServerTag;
+    for (const ServerInfo& server : store->getServerList()) {
+        if (server.ServerName != storedName)
+            continue;
+        // getServer reads the first server of the name: it must be this one.
+        if (server.Protocol == kHostingProtocol)
+            store->getServer(&account);
+        break;
+    }
+    return account;
+}
+
+} // namespace
+
+FormPublishingControl::~FormPublishingControl()
+{
+    if (m_view)
+        m_view->detach();
+}
+
+void FormPublishingControl::setView(IFormPublishingPanelView* view)
+{
+    m_view = view;
+}
+
+void FormPublishingControl::setSettingsController(SettingsController* controller)
+{
+    m_settingsController = controller;
+}
+
+// ---------------------------------------------------------------------------
+// The panel protocol
+
+void FormPublishingControl::loadSettings(ProjectManager* manager, IPanelHost* host)
+{
+    m_manager = manager;
+    m_host = host;
+    m_publishArray.clear();
+    m_publishIds.clear();
+    m_selectedRow.reset();
+    if (m_view)
+        m_view->setAddresses(m_publishArray);
+    if (!m_manager)
+        return;
+
+    SettingsAdapter* store = m_manager->settingsAdapter();
+    const bool loadLast = store && store->loadLastZentraCredentials();
+    if (m_view)
+        m_view->setLoadLastCredentials(loadLast);
+
+    const ZentraSettings* stored = m_manager->formSettingsAdapter()->getZentraSettings();
+    const ZentraSettings binding = stored ? *stored : ZentraSettings();
+    m_currentIdSlug = binding.idSlug;
+    const DServer account = hostingAccount(store, binding.userName);
+    if (m_view) {
+        m_view->setUserName(shown(binding.userName));
+        m_view->setPassword(shown(account.password));
+    }
+
+    if (!binding.userName.empty() || !loadLast) {
+        updateSignInButton();
+        if (!binding.userName.empty() && !binding.idSlug.empty() && !account.password.empty() &&
+            !account.comment.empty())
+            applyAccountSuccess(account.comment);
+        else
+            showLoggInPanel();
+        return;
+    }
+
+    // A form bound to no user takes the user who last signed in.
+    const DServer last = hostingAccount(store, store->getLastZentraValidUser());
+    if (m_view) {
+        m_view->setUserName(shown(last.user));
+        m_view->setPassword(shown(last.password));
+    }
+    updateSignInButton();
+    if (!last.comment.empty())
+        applyAccountSuccess(last.comment);
+    else
+        showLoggInPanel();
+}
+
+void FormPublishingControl::apply()
+{
+    if (!m_manager)
+        return;
+    const std::unique_ptr<ZentraSettings> data = dataFromInterface();
+    m_manager->formSettingsAdapter()->setZentraSettings(data.get());
+}
+
+std::unique_ptr<ZentraSettings> FormPublishingControl::dataFromInterface()
+{
+    auto data = std::make_unique<ZentraSettings>();
+    data->idSlug = m_currentIdSlug;
+    if (m_view)
+        data->userName = m_view->userName();
+    if (m_selectedRow && *m_selectedRow < m_publishArray.size())
+        data->urlSlug = m_publishArray[*m_selectedRow];
+    return data;
+}
+
+// ---------------------------------------------------------------------------
+// The accounts
+
+void FormPublishingControl::applyAccountSuccess(const wxString& accounts)
+{
+    if (m_view)
+        m_view->setLoggedUser(m_view->userName());
+    if (m_settingsController)
+        m_settingsController->showLoggedInPanel();
+
+    m_publishArray.clear();
+    m_publishIds.clear();
+    std::optional<std::size_t> remembered;
+    size_t start = 0;
+    while (start < accounts.length()) {
+        size_t end = accounts.find('\n', start);
+        if (end == wxString::npos)
+            end = accounts.length();
+        const wxString line = accounts.substr(start, end - start);
+        start = end + 1;
+        // A line without a tab names no account: a row for it would bind the
+        // form to an address with no id.
+        if (line.empty() || line.Find('\t') == wxNOT_FOUND)
+            continue;
+        const wxString id = line.AfterFirst('\t').BeforeFirst('\t');
+        if (!remembered && !m_currentIdSlug.empty() && id == m_currentIdSlug)
+            remembered = m_publishArray.size();
+        m_publishArray.push_back(shown(line.BeforeFirst('\t')));
+        m_publishIds.push_back(id);
+    }
+    if (!remembered)
+        m_currentIdSlug.clear();
+
+    m_selectedRow.reset();
+    if (m_view)
+        m_view->setAddresses(m_publishArray);
+    if (remembered) {
+        select(remembered);
+    } else if (m_publishArray.size() == 1) {
+        select(0);
+        m_currentIdSlug = m_publishIds[0];
+    }
+}
+
+void FormPublishingControl::select(std::optional<std::size_t> row)
+{
+    m_selectedRow = row;
+    if (m_view)
+        m_view->selectRow(row);
+}
+
+void FormPublishingControl::showLoggInPanel()
+{
+    if (m_settingsController)
+        m_settingsController->showLoggInPanel();
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void FormPublishingControl::updateSignInButton()
+{
+    m_signInEnabled = m_view && !m_view->userName().empty() && !m_view->password().empty();
+    if (m_view)
+        m_view->setSignInEnabled(m_signInEnabled);
+}
+
+void FormPublishingControl::signIn()
+{
+    if (!m_manager || !m_view)
+        return;
+    const wxString user = m_view->userName();
+    const wxString password = m_view->password();
+    // Nothing to sign in with: the button is disabled then.
+    if (user.empty() || password.empty())
+        return;
+    m_manager->ZentraStartGetAccountInfo(user, password);
+}
+
+void FormPublishingControl::formPublishingSettingsLoggedIn()
+{
+    signIn();
+}
+
+void FormPublishingControl::sendGoActionOnPassWordEnter()
+{
+    updateSignInButton();
+    if (m_signInEnabled)
+        signIn();
+}
+
+void FormPublishingControl::formPublishingSettingsChange()
+{
+    tableViewSelectionDidChange(std::nullopt);
+    if (m_view)
+        m_view->selectRow(std::nullopt);
+    showLoggInPanel();
+    updateSignInButton();
+}
+
+void FormPublishingControl::setLoadLastZentraValidCredentials(bool on)
+{
+    if (m_manager)
+        m_manager->settingsAdapter()->setLoadLastZentraCredentials(on);
+}
+
+wxString FormPublishingControl::homePageAddress() const
+{
+    // The same host the sign-in goes to, which a setting may change.
+    const wxString service = m_manager ? m_manager->settingsAdapter()->getZentraServiceAddress()
+                                       : wxString::FromUTF8(QVWeb::SiteAddress);
+    return service + kHomePagePath;
+}
+
+void FormPublishingControl::launchZentraDashBoard()
+{
+    // openAddress opens http and https addresses only.
+    qvdesktop::openAddress(homePageAddress());
+}
+
+void FormPublishingControl::resetLogginValues()
+{
+    if (m_view) {
+        m_view->setUserName(wxString());
+        m_view->setPassword(wxString());
+    }
+    updateSignInButton();
+}
+
+void FormPublishingControl::controlTextDidChange()
+{
+    updateSignInButton();
+}
+
+void FormPublishingControl::tableViewSelectionDidChange(std::optional<std::size_t> row)
+{
+    if (row && *row < m_publishIds.size()) {
+        m_selectedRow = row;
+        m_currentIdSlug = m_publishIds[*row];
+        return;
+    }
+    m_selectedRow.reset();
+    m_currentIdSlug.clear();
+}
+
+void FormPublishingControl::tableDoubleClick(std::optional<std::size_t> row)
+{
+    if (row && row == m_selectedRow && m_settingsController)
+        m_settingsController->hideSettingsWindow();
+}
+
+} // namespace qvsettings
