@@ -46,6 +46,8 @@ class ThemesBrowserControl;
 class ResultWindows;
 
 class PreferencesControl;
+
+class ZentraTransferController;
 } // namespace qvwindows
 
 namespace qvapp {
@@ -301,7 +303,6 @@ private:
     void importThemeFile(const wxString& path, bool fromFileManager);
     void onSavePanel(int afterSave, bool ok, const wxString& path);
     void saveBeforeNotice(bool saved, AfterSave afterSave, int informative);
-    void forgetProgress();
     void hideThemesWindow();
 
     IAppServices& m_services;
@@ -328,8 +329,6 @@ private:
     int m_idProject = 0;
     int m_lastTemplateIndex = -1;
     std::vector<wxString> m_templatesPaths;
-    wxString m_progressText;
-    wxString m_progressMessage;
 
     std::unique_ptr<qvwindows::ThemesBrowserControl> m_themesBrowser;
 
@@ -360,6 +359,14 @@ private:
     // A request the user starts never resumes one that waited for the
     // settings window.
     void forgetWaitingExport();
+
+    // --- the publish progress window (AppControllerRequests.cpp) -------------
+public:
+    // Made when a transfer first reports; its view is the main window's.
+    qvwindows::ZentraTransferController& zentraTransferController();
+
+private:
+    std::unique_ptr<qvwindows::ZentraTransferController> m_transfer;
 };
 
 } // namespace qvapp

@@ -23,6 +23,8 @@ class ThemesBrowserControl;
 
 class IExportFolderView;
 class IResultWindowsView;
+
+class IZentraTransferView;
 } // namespace qvwindows
 
 namespace qvdesktop {
@@ -108,9 +110,6 @@ public:
     virtual void showAlert(const AlertRequest& alert, EndHandler onEnd) = 0;
     // A read-only text, with its title, in a sheet on the main window.
     virtual void showTextSheet(const wxString& title, const wxString& text) = 0;
-    // The publish progress: shows (or updates) a sheet with the text.
-    virtual void showProgress(const wxString& text) = 0;
-    virtual void closeProgress() = 0;
     // The save panel for a project file, the name field filled; `message`
     // tells why a name was refused (empty the first time).
     virtual void showSavePanel(const wxString& proposedName, const wxString& message,
@@ -182,6 +181,11 @@ public:
     {
         return nullptr;
     }
+
+    // --- the publish progress window -------------------------------------------
+    // Its view over the main window, owned by this view; null where there is
+    // none (nothing is shown then, and a replace question is answered No).
+    virtual qvwindows::IZentraTransferView* zentraTransferView() { return nullptr; }
 };
 
 // Builds the platform objects the controller owns, and the process-wide

@@ -39,6 +39,8 @@ class MyWebView;
 namespace qvwindows {
 class ExportFolderPanel;
 class ResultWindowsView;
+
+class ZentraTransferWindow;
 } // namespace qvwindows
 
 namespace qvapp {
@@ -126,8 +128,6 @@ public:
     void applyBackGroundImage(const wxString& imagePath, const wxString& itemId) override;
     void showAlert(const AlertRequest& alert, EndHandler onEnd) override;
     void showTextSheet(const wxString& title, const wxString& text) override;
-    void showProgress(const wxString& text) override;
-    void closeProgress() override;
     void showSavePanel(const wxString& proposedName, const wxString& message,
                        PanelHandler onEnd) override;
     void showOpenPanel(OpenPanelKind kind, const wxString& startFolder,
@@ -192,7 +192,6 @@ private:
     bool m_edited = false;
     wxWeakRef<qvdesktop::AlertSheet> m_alert;
     wxWeakRef<TextSheet> m_textSheet;
-    wxWeakRef<TextSheet> m_progress;
     PanelResponder m_panelResponder;
     std::function<void()> m_terminate;
     wxWeakRef<qvwindows::ThemesBrowserWindow> m_themesBrowser;
@@ -223,6 +222,15 @@ public:
 
 private:
     wxWeakRef<qvsettings::SettingsWindow> m_settingsWindow;
+
+public:
+    // --- the publish progress window --------------------------------------------
+    qvwindows::IZentraTransferView* zentraTransferView() override;
+    // The same view, for the tests.
+    qvwindows::ZentraTransferWindow* zentraTransferWindow();
+
+private:
+    std::unique_ptr<qvwindows::ZentraTransferWindow> m_zentraTransferWindow;
 };
 
 } // namespace qvapp

@@ -14,6 +14,7 @@
 #include "SettingsUI.h"
 #include "TWSplashWindow.h"
 #include "ThemesBrowserControl.h"
+#include "ZentraTransferController.h"
 
 #include <filesystem>
 #include <system_error>
@@ -42,8 +43,6 @@ public:
     void applyBackGroundImage(const wxString&, const wxString&) override {}
     void showAlert(const AlertRequest&, EndHandler) override {}
     void showTextSheet(const wxString&, const wxString&) override {}
-    void showProgress(const wxString&) override {}
-    void closeProgress() override {}
     void showSavePanel(const wxString&, const wxString&, PanelHandler) override {}
     void showOpenPanel(OpenPanelKind, const wxString&, PanelHandler) override {}
     void showFolderPanel(const wxString&, PanelHandler) override {}
@@ -91,6 +90,8 @@ void AppController::detachView()
         m_resultWindows->detachView();
     if (m_exportFolderChooser)
         m_exportFolderChooser->detachView();
+    if (m_transfer)
+        m_transfer->detachView();
 }
 
 wxString AppController::text(int code)

@@ -5,6 +5,7 @@
 #include "AppControllerParts.h"
 #include "ProjectManager.h"
 #include "SettingsController.h"
+#include "ZentraTransferController.h"
 
 namespace qvapp {
 
@@ -68,6 +69,8 @@ void AppController::releaseRequestWindows()
         m_alerts->setManager(nullptr);
     if (m_optionLists)
         m_optionLists->setManager(nullptr, qvwindows::OptionListController::ApplyList());
+    if (m_transfer)
+        m_transfer->setManager(nullptr);
 }
 
 } // namespace qvapp

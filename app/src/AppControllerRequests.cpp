@@ -10,10 +10,8 @@
 // windows, the export folder chooser and the themes browser: the requests
 // are only routed to them here.
 //
-// The settings window's requests are in AppControllerSettings.cpp. The
-// publish progress window is built later; until then its requests show their
-// content in a plain sheet, so each request still does something the user
-// sees and continues where the window would.
+// The settings window's requests are in AppControllerSettings.cpp; the
+// publish progress goes to its window (ZentraTransferController).
 
 #include "AppController.h"
 #include "AppControllerParts.h"
@@ -24,8 +22,7 @@
 #include "QVWebAddresses.h"
 #include "ResultWindows.h"
 #include "ThemesBrowserControl.h"
-
-#include <wx/intl.h>
+#include "ZentraTransferController.h"
 
 namespace qvapp {
 
@@ -176,69 +173,46 @@ void AppController::updateThemeBrowserSelectedTheme()
 }
 
 // ---------------------------------------------------------------------------
-// Publish progress
+// Publish progress: the platform bridge has already handed each report to
+// the main thread, and its window never waits for the user.
+
+qvwindows::ZentraTransferController& AppController::zentraTransferController()
+{
+    if (!m_transfer)
+        m_transfer =
+            std::make_unique<qvwindows::ZentraTransferController>(view().zentraTransferView());
+    // The core is asked only between start-up and termination.
+    m_transfer->setManager(m_terminated ? nullptr : m_manager.get());
+    return *m_transfer;
+}
 
 void AppController::startTransfer()
 {
-    m_progressMessage = text(LS_CONNECTING);
-    m_progressText.clear();
-    view().showProgress(m_progressMessage);
+    qvwindows::ZentraTransferController& window = zentraTransferController();
+    window.startTransfer();
+    window.showTransferWindow();
 }
 
 void AppController::setMessageProgress(const wxString& text)
 {
-    m_progressMessage = text;
-    view().showProgress(m_progressMessage + "\n\n" + m_progressText);
+    zentraTransferController().setMessageProgress(text);
 }
 
 void AppController::setNotification(const wxString& text)
 {
-    m_progressText += text + "\n";
-    view().showProgress(m_progressMessage + "\n\n" + m_progressText);
+    zentraTransferController().setNotification(text);
 }
 
 void AppController::finishedProgress(bool success)
 {
-    if (success) {
-        forgetProgress();
-        return;
-    }
-    AlertRequest alert;
-    alert.message = m_progressMessage;
-    alert.informative = m_progressText;
-    alert.defaultButton = _("Retry");
-    alert.alternateButton = text(LS_CLOSE);
-    forgetProgress();
-    view().showAlert(alert, [this](int code) {
-        if (code == AlertDefault && m_manager)
-            m_manager->RetryZentraTransfer();
-    });
-}
-
-void AppController::forgetProgress()
-{
-    m_progressText.clear();
-    m_progressMessage.clear();
-    view().closeProgress();
+    zentraTransferController().finishedProgress(
+        success ? qvwindows::ZentraTransferController::kSuccess
+                : qvwindows::ZentraTransferController::kFailure);
 }
 
 void AppController::confirmReplaceForm()
 {
-    AlertRequest alert;
-    alert.message = text(LS_FORM_NAME_EXISTS);
-    alert.informative = text(LS_REPLACE_QUESTION);
-    alert.defaultButton = text(LS_YES);
-    alert.alternateButton = text(LS_NO);
-    view().showAlert(alert, [this](int code) {
-        if (!m_manager)
-            return;
-        if (code == AlertDefault) {
-            m_manager->ReplaceZentraForm();
-        } else {
-            finishedProgress(true);
-            m_manager->CancelZentraTransfer(true);
-        }
-    });
+    zentraTransferController().showConfirmReplaceForm();
 }
 
 void AppController::showMaximunFormsForSlugReached()

@@ -11,6 +11,7 @@
 #include "ResultWindowsView.h"
 #include "Sheet.h"
 #include "TWSplashView.h"
+#include "ZentraTransferWindow.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -456,21 +457,6 @@ void MainFrame::showTextSheet(const wxString& title, const wxString& text)
 wxString MainFrame::currentTextSheet() const
 {
     return m_textSheet ? m_textSheet->text() : wxString();
-}
-
-void MainFrame::showProgress(const wxString& text)
-{
-    if (m_progress && m_progress->isSheetUp()) {
-        m_progress->setText(text);
-        return;
-    }
-    m_progress = TextSheet::show(this, "Zentra", text);
-}
-
-void MainFrame::closeProgress()
-{
-    if (m_progress)
-        m_progress->close();
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "Sheet.h"
 #include "TWSplashView.h"
 #include "ThemesBrowserWindow.h"
+#include "ZentraTransferWindow.h"
 
 #include <wx/button.h>
 #include <wx/image.h>
@@ -284,6 +285,21 @@ qvwindows::IOptionListView* MainFrame::optionListView()
     if (!m_optionListWindow)
         m_optionListWindow = std::make_unique<qvwindows::OptionListWindow>(this);
     return m_optionListWindow.get();
+}
+
+// ---------------------------------------------------------------------------
+// The publish progress window
+
+qvwindows::ZentraTransferWindow* MainFrame::zentraTransferWindow()
+{
+    if (!m_zentraTransferWindow)
+        m_zentraTransferWindow = std::make_unique<qvwindows::ZentraTransferWindow>(this);
+    return m_zentraTransferWindow.get();
+}
+
+qvwindows::IZentraTransferView* MainFrame::zentraTransferView()
+{
+    return zentraTransferWindow();
 }
 
 } // namespace qvapp

@@ -10,6 +10,7 @@
 #include "RunningApplication.h"
 #include "Sheet.h"
 #include "TestSupport.h"
+#include "ZentraTransferWindow.h"
 
 #include <json/json.h>
 #include <wx/button.h>
@@ -219,8 +220,11 @@ TEST_F(RequestWindowsTest, WorkerReportsReturnWhileTheirSheetsAreUp)
     EXPECT_EQ(2, qvdesktop::Sheet::sheetsUpOn(frame()));
     ASSERT_NE(nullptr, frame()->settingsWindow());
     EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(frame()->settingsWindow()));
-    qvdesktop::AlertSheet* replace = frame()->currentAlert();
+    // The replace question is the publish window's (on the main window when,
+    // as here, no publish window is up).
+    qvdesktop::AlertSheet* replace = frame()->zentraTransferWindow()->replaceSheet();
     ASSERT_NE(nullptr, replace);
+    EXPECT_EQ(frame(), replace->sheetWindow());
     EXPECT_TRUE(replace->messageText().StartsWith("A form with this name already exists."));
 }
 

@@ -231,9 +231,9 @@ TEST_F(RequestsTest, HostingAccountResults)
 TEST_F(RequestsTest, MaximumFormsButtonsCloseTheProgressAndOpenTheDashboard)
 {
     controller->startTransfer();
-    EXPECT_FALSE(view.progress.empty());
+    EXPECT_TRUE(view.transferWindow.shown);
     controller->setNotification("Uploading form.html");
-    EXPECT_TRUE(view.progress.Contains("Uploading form.html"));
+    EXPECT_EQ(std::vector<wxString>{"Uploading form.html"}, view.transferWindow.lines());
     struct Case {
         int answer;
         const char* opens;
@@ -246,7 +246,7 @@ TEST_F(RequestsTest, MaximumFormsButtonsCloseTheProgressAndOpenTheDashboard)
         controller->startTransfer();
         controller->showMaximunFormsForSlugReached();
         view.answerAlert(c.answer);
-        EXPECT_TRUE(view.progress.empty());
+        EXPECT_FALSE(view.transferWindow.shown);
         EXPECT_EQ(std::string(c.opens).empty() ? std::vector<std::string>{}
                                                : std::vector<std::string>{c.opens},
                   opened);

@@ -19,6 +19,7 @@
 #include "TWSplashWindow.h"
 #include "TestSupport.h"
 #include "ThemesBrowserControl.h"
+#include "ZentraTransferController.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -165,7 +166,6 @@ public:
     std::vector<Alert> alerts; // still up
     std::vector<Panel> panels; // still up
     std::vector<std::pair<wxString, wxString>> textSheets;
-    wxString progress;
     std::vector<MenuItem> recentItems;
     std::vector<MenuItem> templateItems;
     std::vector<MenuItem> paymentTemplateItems;
@@ -234,12 +234,6 @@ public:
     {
         note("textSheet(" + utf8(t) + ")");
         textSheets.emplace_back(t, text);
-    }
-    void showProgress(const wxString& text) override { progress = text; }
-    void closeProgress() override
-    {
-        note("closeProgress");
-        progress.clear();
     }
     void showSavePanel(const wxString& name, const wxString& message, PanelHandler onEnd) override
     {
@@ -408,6 +402,64 @@ public:
         settingsWindow = std::make_unique<RecordingSettingsWindow>(m_journal);
         return settingsWindow.get();
     }
+
+    // The publish progress window: its state as the controller left it, its
+    // questions still up until the test answers them.
+    class TransferWindow : public qvwindows::IZentraTransferView {
+    public:
+        explicit TransferWindow(RecordingView& owner) : m_owner(owner) {}
+        qvwindows::ZentraTransferController* controller = nullptr;
+        bool shown = false;
+        bool confirmationShown = false;
+        bool retryEnabled = false;
+        bool animating = false;
+        wxString message;
+        std::vector<EndHandler> questions;
+
+        // The lines the table shows now.
+        std::vector<wxString> lines() const
+        {
+            std::vector<wxString> rows;
+            for (int row = 0; controller && row < controller->numberOfRows(); ++row)
+                rows.push_back(controller->valueForRow(row));
+            return rows;
+        }
+
+        void setController(qvwindows::ZentraTransferController* c) override { controller = c; }
+        void reloadNotifications() override {}
+        void setMessage(const wxString& text) override { message = text; }
+        void setProgressAnimating(bool on) override { animating = on; }
+        void setRetryEnabled(bool enabled) override { retryEnabled = enabled; }
+        void setCancelEnabled(bool) override {}
+        void setDefaultButton(qvwindows::TransferButton) override {}
+        void showTransferWindow() override
+        {
+            if (!shown)
+                m_owner.note("transfer.show");
+            shown = true;
+        }
+        void hideTransferWindow() override
+        {
+            m_owner.note("transfer.hide");
+            shown = false;
+        }
+        bool isTransferWindowVisible() override { return shown; }
+        wxWindow* transferWindow() override { return nullptr; }
+        void showCancelConfirmation() override { confirmationShown = true; }
+        void hideCancelConfirmation() override { confirmationShown = false; }
+        bool isCancelConfirmationVisible() override { return confirmationShown; }
+        void showReplaceQuestion(const qvwindows::ReplaceQuestion& question,
+                                 EndHandler onEnd) override
+        {
+            m_owner.note("transfer.question(" + utf8(question.message) + ")");
+            questions.push_back(std::move(onEnd));
+        }
+
+    private:
+        RecordingView& m_owner;
+    };
+    TransferWindow transferWindow{*this};
+    qvwindows::IZentraTransferView* zentraTransferView() override { return &transferWindow; }
 
     // The preferences' and the splash window's views: none unless a test
     // hands one over before the interface is wired.

@@ -1,0 +1,301 @@
+// Publishing a form from the real application in this process, against the
+// hosting service's stand-in on loopback, driven as a person would through
+// the display (xdotool): File -> Publish to Zentra..., then the buttons of
+// the publish progress window, the replace question and the cancel
+// confirmation. The hosting account is in the settings store, the form's
+// hosting settings name it, the service address setting points at the
+// stand-in and the test CA is trusted (cacert.pem beside this executable).
+//
+// With QUORVEL_SCREENSHOT_DIR naming a folder, pictures of the progress
+// window during an upload, the replace question, the failure with Retry and
+// the published-form window are written there:
+//   QUORVEL_SCREENSHOT_DIR=/tmp/shots scripts/own-display
+//     build/tests/app-gui/publish_gui_tests
+
+#include "HostingStandIn.h"
+#include "ResultWindows.h"
+#include "ResultWindowsView.h"
+#include "RunningApplication.h"
+#include "SettingsAdapter.h"
+#include "Sheet.h"
+#include "ZentraTransferController.h"
+#include "ZentraTransferWindow.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace qvguitest;
+using peers::HostingStandIn;
+using qvwindows::ResultField;
+using qvwindows::ResultKind;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PublishProgressTest : public appguitest::RunningApplicationTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standIn.start(true));
+        ASSERT_NO_FATAL_FAILURE(startApplication());
+        SettingsAdapter& settings = *pm().settingsAdapter();
+        ASSERT_TRUE(settings.setZentraServiceAddress(origin()));
+        // The hosting account as the publishing panel stores it.
+        DServer server;
+        server.name = HostingStandIn::kUser;
+        server.user = HostingStandIn::kUser;
+        server.password = wxString::FromUTF8(HostingStandIn::kPassword);
+        server.protocol = 7;
+        settings.addServer(&server);
+        ASSERT_NO_FATAL_FAILURE(savedForm());
+    }
+
+    wxString origin() const { return wxString::FromUTF8(standIn.origin()); }
+    wxString formsAddress() const { return origin() + "/forms/acme/"; }
+    wxString formAddress() const { return formsAddress() + "Contact/"; }
+
+    // A form from the first template whose hosting settings name the
+    // stored account, saved as Contact.qv.
+    void savedForm()
+    {
+        wxMenu* templates = frame()->templatesMenu();
+        ASSERT_GT(templates->GetMenuItemCount(), 0u);
+        menu(templates->FindItemByPosition(0)->GetId());
+        ASSERT_TRUE(runUntil(
+            [&]() { return page().isPageLoaded() && page().call("js_form_is_empty") == "false"; }));
+        ZentraSettings zentra;
+        zentra.idSlug = wxString::Format("%d", HostingStandIn::kAccountId);
+        zentra.userName = HostingStandIn::kUser;
+        zentra.urlSlug = formsAddress();
+        pm().formSettingsAdapter()->setZentraSettings(&zentra);
+        fs::create_directories(tmp.file("forms"));
+        pm().saveProjectOK(wxString::FromUTF8(tmp.file("forms/Contact.qv")), "Contact.qv",
+                           AfterSaveNothing);
+        ASSERT_FALSE(pm().isThereChanges());
+        settle();
+    }
+
+    qvwindows::ZentraTransferWindow& transfer() const { return *frame()->zentraTransferWindow(); }
+
+    // Moves the pointer over a window (keys go to the window under the
+    // pointer: there is no window manager).
+    static void pointAt(wxWindow* window)
+    {
+        window->Raise();
+        settle();
+        const wxRect rect = window->GetScreenRect();
+        xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
+                 std::to_string(rect.y + rect.height / 2)});
+    }
+
+    // File -> Publish to Zentra..., with the keyboard.
+    void publishFromTheMenu()
+    {
+        pointAt(frame());
+        xdotool({"key", "alt+f"});
+        settle();
+        xdotool({"key", "p"});
+        ASSERT_TRUE(runUntil([&]() { return transfer().publishSheet() != nullptr; }))
+            << "the publish window did not open";
+    }
+
+    // A click on the middle of a control, through the X server.
+    static void click(wxWindow* control)
+    {
+        settle();
+        ASSERT_TRUE(control->IsShownOnScreen());
+        const wxRect rect = control->GetScreenRect();
+        xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
+                 std::to_string(rect.y + rect.height / 2), "click", "1"});
+        settle();
+    }
+
+    // The published-form window with the form's address, once shown.
+    bool publishedFormShown()
+    {
+        wxDialog* window = frame()->resultWindows()->resultWindow(ResultKind::HostingPublish);
+        return window && window->IsShown();
+    }
+
+    std::vector<Json::Value> stored() const
+    {
+        std::vector<Json::Value> found;
+        for (const Json::Value& put : standIn.puts())
+            if (put["answer"].asString() == "stored")
+                found.push_back(put);
+        return found;
+    }
+
+    std::vector<int> closeReasons() const
+    {
+        std::vector<int> reasons;
+        for (const Json::Value& close : standIn.requests(400000))
+            reasons.push_back(close["message"]["reason_code"].asInt());
+        return reasons;
+    }
+
+    // The lines the notification table shows now.
+    std::vector<wxString> lines() const
+    {
+        std::vector<wxString> rows;
+        qvwindows::TransferSheet* sheet = transfer().publishSheet();
+        if (!sheet)
+            return rows;
+        auto* table = sheet->notificationTable();
+        for (long row = 0; row < table->GetItemCount(); ++row)
+            rows.push_back(table->GetItemText(row));
+        return rows;
+    }
+    bool showsLine(const wxString& start) const
+    {
+        for (const wxString& line : lines())
+            if (line.StartsWith(start))
+                return true;
+        return false;
+    }
+
+    qvtest::TempDir tmp;
+    HostingStandIn standIn;
+};
+
+TEST_F(PublishProgressTest, APublishShowsTheUploadAndEndsInThePublishedFormWindow)
+{
+    // Each upload waits a moment, so the window can be seen at work.
+    standIn.configure("{\"put_delay\":0.4}");
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    qvwindows::TransferSheet* sheet = transfer().publishSheet();
+    ASSERT_NE(nullptr, sheet);
+    // A sheet: the main window waits under it.
+    EXPECT_FALSE(frame()->IsEnabled());
+    EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(frame()));
+
+    ASSERT_TRUE(runUntil([&]() { return showsLine("Uploaded file: "); }))
+        << "no upload was announced";
+    EXPECT_EQ(wxString("Communicating with Zentra."), sheet->messageLabel()->GetLabel());
+    EXPECT_FALSE(sheet->retryButton()->IsEnabled());
+    EXPECT_TRUE(sheet->cancelButton()->IsEnabled());
+    // The table shows its newest line.
+    auto* table = sheet->notificationTable();
+    EXPECT_TRUE(table->IsVisible(table->GetItemCount() - 1));
+    expectHoldsWhatItShows(sheet, "publish progress");
+    screenshotIfAsked("publish-progress");
+
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    EXPECT_EQ(nullptr, transfer().publishSheet());
+    EXPECT_TRUE(frame()->IsEnabled());
+    EXPECT_EQ(formAddress(), frame()->resultWindows()->fieldText(ResultField::LinkZentraPublish));
+    EXPECT_FALSE(frame()->resultWindows()->fieldText(ResultField::HtmlZentraPublish).empty());
+    // Every file the export wrote arrived.
+    EXPECT_TRUE(fs::exists(standIn.accountFolder() + "/Contact/Contact.html"));
+    EXPECT_TRUE(fs::exists(standIn.accountFolder() + "/Contact/uid.php"));
+    screenshotIfAsked("publish-published-form");
+}
+
+TEST_F(PublishProgressTest, AnotherFormAtTheAddressIsReplacedOnlyWhenTheUserSaysYes)
+{
+    standIn.configure("{\"published\":{\"Contact\":\"4c1d-another-form\"}}");
+
+    // No: the window goes and nothing is uploaded.
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return transfer().replaceSheet() != nullptr; }))
+        << standIn.logText();
+    qvdesktop::AlertSheet* question = transfer().replaceSheet();
+    EXPECT_TRUE(question->messageText().StartsWith("A form with this name already exists."));
+    EXPECT_EQ(wxString("Do you want to replace it?"), question->informativeText());
+    // It is a sheet on the publish window, which waits under it.
+    EXPECT_EQ(transfer().publishSheet(), question->sheetWindow());
+    EXPECT_FALSE(transfer().publishSheet()->IsEnabled());
+    expectHoldsWhatItShows(question, "replace question");
+    screenshotIfAsked("publish-replace-question");
+    click(question->button(qvdesktop::AlertAlternateReturn));
+    ASSERT_TRUE(runUntil([&]() { return transfer().publishSheet() == nullptr; }));
+    EXPECT_TRUE(frame()->IsEnabled());
+    // Given time to do anything, the transfer does nothing more.
+    for (int i = 0; i < 10; ++i) {
+        wxMilliSleep(50);
+        settle();
+    }
+    EXPECT_TRUE(stored().empty()) << standIn.logText();
+    EXPECT_TRUE(standIn.requests(200000).empty());
+    EXPECT_FALSE(publishedFormShown());
+
+    // Yes: the upload goes on in the same window and the form is published.
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return transfer().replaceSheet() != nullptr; }));
+    click(transfer().replaceSheet()->button(qvdesktop::AlertDefaultReturn));
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    EXPECT_FALSE(stored().empty());
+    EXPECT_EQ(std::vector<int>{1}, closeReasons());
+    EXPECT_EQ(formAddress(), frame()->resultWindows()->fieldText(ResultField::LinkZentraPublish));
+}
+
+TEST_F(PublishProgressTest, AFailedUploadOffersRetryWhichPublishesOnceTheServiceIsBack)
+{
+    standIn.configure("{\"drop\":[\"put\"]}");
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    qvwindows::TransferSheet* sheet = transfer().publishSheet();
+    ASSERT_TRUE(runUntil([&]() { return sheet->retryButton()->IsEnabled(); })) << standIn.logText();
+    EXPECT_EQ(wxString("There has been an error while connecting to Zentra."),
+              sheet->messageLabel()->GetLabel());
+    EXPECT_TRUE(sheet->cancelButton()->IsEnabled());
+    EXPECT_TRUE(sheet->IsShown());
+    EXPECT_FALSE(publishedFormShown());
+    expectHoldsWhatItShows(sheet, "publish failed");
+    screenshotIfAsked("publish-failed-retry");
+
+    // The service recovers; Return presses Retry, the default button now.
+    standIn.configure("{}");
+    pointAt(sheet);
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    EXPECT_EQ(nullptr, transfer().publishSheet());
+    EXPECT_TRUE(fs::exists(standIn.accountFolder() + "/Contact/Contact.html"));
+    EXPECT_EQ(formAddress(), frame()->resultWindows()->fieldText(ResultField::LinkZentraPublish));
+}
+
+TEST_F(PublishProgressTest, CancelAsksFirstAndYesStopsTheUpload)
+{
+    // Slow uploads: the transfer is still running when Cancel is pressed.
+    standIn.configure("{\"put_delay\":1.0}");
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    qvwindows::TransferSheet* sheet = transfer().publishSheet();
+    ASSERT_TRUE(runUntil([&]() { return !stored().empty(); })) << standIn.logText();
+
+    // No: the transfer goes on.
+    click(sheet->cancelButton());
+    ASSERT_TRUE(runUntil([&]() { return transfer().cancelSheet() != nullptr; }));
+    qvwindows::CancelTransferSheet* confirmation = transfer().cancelSheet();
+    expectHoldsWhatItShows(confirmation, "cancel confirmation");
+    screenshotIfAsked("publish-cancel-confirmation");
+    click(confirmation->noButton());
+    ASSERT_TRUE(runUntil([&]() { return transfer().cancelSheet() == nullptr; }));
+    EXPECT_EQ(sheet, transfer().publishSheet());
+
+    // Yes: both windows go and no further file is asked for.
+    click(sheet->cancelButton());
+    ASSERT_TRUE(runUntil([&]() { return transfer().cancelSheet() != nullptr; }));
+    click(transfer().cancelSheet()->yesButton());
+    ASSERT_TRUE(runUntil([&]() { return transfer().publishSheet() == nullptr; }));
+    EXPECT_EQ(nullptr, transfer().cancelSheet());
+    EXPECT_TRUE(frame()->IsEnabled());
+    const size_t afterCancel = standIn.puts().size();
+    for (int i = 0; i < 40; ++i) {
+        wxMilliSleep(50);
+        settle();
+    }
+    // At most the upload under way when Yes was pressed still ends.
+    EXPECT_LE(standIn.puts().size(), afterCancel + 1);
+    EXPECT_FALSE(publishedFormShown());
+    // The transaction was never closed as a success.
+    for (int reason : closeReasons())
+        EXPECT_NE(1, reason);
+}
+
+} // namespace
