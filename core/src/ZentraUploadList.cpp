@@ -121,7 +121,9 @@ std::vector<wxString> ZentraSharedFileNames()
 bool ZentraFillUploadList(ONDFileList* list, const wxString& folder, const wxString& root,
                           const ZentraUploadNames& names)
 {
-    if (list == nullptr)
+    // No folder at all (a replace answered before any transfer set one) is
+    // no folder to walk; the base library would assert on it.
+    if (list == nullptr || folder.empty())
         return false;
     wxDir opened;
     {

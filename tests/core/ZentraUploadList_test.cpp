@@ -220,6 +220,7 @@ TEST(ZentraUploadList, NoListOrAFolderThatCannotBeOpenedGivesFalse)
     ONDFileList list;
     const wxString missing = wxString::FromUTF8(tmp.file("missing"));
     EXPECT_FALSE(ZentraFillUploadList(&list, missing, missing, names));
+    EXPECT_FALSE(ZentraFillUploadList(&list, wxString(), wxString(), names));
     EXPECT_TRUE(list.items.empty());
 }
 
