@@ -10,6 +10,7 @@
 #include "DataControl.h"
 #include "EmailControl.h"
 #include "GeneralControl.h"
+#include "NewsLetterControl.h"
 #include "PaymentControl.h"
 #include "RedirectControl.h"
 #include "SettingsPanel.h"
@@ -20,9 +21,8 @@ namespace qvsettings {
 
 class SettingsController;
 
-// The panels the window loads, applies and restores. The form publishing and
-// mailing-list panels have no controller yet: their slot answers null and the
-// window skips them.
+// The panels the window loads, applies and restores. The form publishing
+// panel has no controller yet: its slot answers null and the window skips it.
 enum class PanelSlot {
     Email,
     Data,
@@ -118,7 +118,20 @@ public:
     PaymentControl& payment() { return m_payment; }
     GeneralControl& general() { return m_general; }
 
+    // --- the mailing-list panel and its field-matching sheet ---------------
+    void setSettingsController(SettingsController* controller) override;
+    void updateNewsLetterTmpElement(const wxString& oldName, const wxString& newName) override
+    {
+        m_newsLetter.updateNewsLetterTmpElement(oldName, newName);
+    }
+    void applyNewsLetterAccountSuccess() override { m_newsLetter.applyNewsLetterAccountSuccess(); }
+    NewsLetterControl& newsLetter() { return m_newsLetter; }
+    FieldsMatchingWindowControl& fieldsMatching() { return m_fieldsMatching; }
+
 private:
+    FieldsMatchingWindowControl m_fieldsMatching;
+    NewsLetterControl m_newsLetter;
+
     EmailControl m_email;
     DataControl m_data;
     RedirectControl m_redirect;

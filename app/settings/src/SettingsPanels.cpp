@@ -15,8 +15,9 @@ SettingsPanel* SettingsPanelSet::panel(PanelSlot slot)
         return &m_payment;
     case PanelSlot::General:
         return &m_general;
-    case PanelSlot::FormPublishing:
     case PanelSlot::MailingLists:
+        return &m_newsLetter;
+    case PanelSlot::FormPublishing:
         break;
     }
     return nullptr;
@@ -26,6 +27,13 @@ void SettingsPanelSet::setWebView(IEditorForm* page)
 {
     m_email.setWebView(page);
     m_redirect.setWebView(page);
+}
+
+void SettingsPanelSet::setSettingsController(SettingsController* controller)
+{
+    m_newsLetter.setFieldsMatchingWindowControl(&m_fieldsMatching);
+    m_newsLetter.setSettingsController(controller);
+    m_fieldsMatching.setSettingsController(controller);
 }
 
 } // namespace qvsettings
