@@ -3,7 +3,9 @@
 #include "DataPanelView.h"
 #include "Desktop.h"
 #include "EmailPanelView.h"
+#include "FieldsMatchingSheet.h"
 #include "GeneralPanelView.h"
+#include "NewsLetterPanelView.h"
 #include "PaymentPanelView.h"
 #include "RedirectPanelView.h"
 #include "Sheet.h"
@@ -36,7 +38,7 @@ constexpr int kMinimumWidth = 640;
 constexpr int kIdleFits = 2;
 
 // The toolbar's items, left to right, with their images. The form publishing
-// and mailing-list items join once those panels exist.
+// item joins once its panel exists.
 struct ToolbarItem {
     PanelId item;
     const char* image;
@@ -44,7 +46,8 @@ struct ToolbarItem {
 constexpr ToolbarItem kToolbarItems[] = {
     {PanelId::General, "general.svg"},        {PanelId::NotificationEmail, "notification.svg"},
     {PanelId::ConfirmEmail, "confirm.svg"},   {PanelId::SavingData, "data.svg"},
-    {PanelId::ConfirmOptions, "options.svg"}, {PanelId::Payment, "payment.svg"},
+    {PanelId::ConfirmOptions, "options.svg"}, {PanelId::MailingLists, "lists.svg"},
+    {PanelId::Payment, "payment.svg"},
 };
 
 // The usable part of the screen a window is on (the first screen when it is
@@ -214,6 +217,10 @@ void SettingsWindow::makePanelViews(SettingsPanelSet& panels)
     m_views[PanelId::ConfirmOptions] = createRedirectPanel(m_host, panels.redirect());
     m_views[PanelId::Payment] = createPaymentPanel(m_host, panels.payment());
     m_views[PanelId::General] = createGeneralPanel(m_host, panels.general());
+    const NewsLetterPanels newsLetter = createNewsLetterPanels(m_host, panels.newsLetter());
+    m_views[PanelId::MailingLists] = newsLetter.logIn;
+    m_views[PanelId::MailingListsLoggedIn] = newsLetter.lists;
+    panels.fieldsMatching().setSheetMaker(fieldsMatchingSheetMaker(this));
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (it->second) {
             it->second->Hide();
