@@ -67,15 +67,11 @@ protected:
         settle();
     }
 
-    static void clickAt(const wxPoint& point, const char* clicks = "1")
+    static void clickAt(const wxPoint& point)
     {
         settle();
-        if (std::string(clicks) == "2")
-            xdotool({"mousemove", "--sync", std::to_string(point.x), std::to_string(point.y),
-                     "click", "--repeat", "2", "--delay", "80", "1"});
-        else
-            xdotool({"mousemove", "--sync", std::to_string(point.x), std::to_string(point.y),
-                     "click", "1"});
+        xdotool({"mousemove", "--sync", std::to_string(point.x), std::to_string(point.y), "click",
+                 "1"});
         settle();
     }
 
@@ -194,8 +190,10 @@ TEST_F(MailingListsTest, AKeyTheListsAFieldMatchAndTheSavedProject)
     expectHoldsWhatItShows(listsView, "mailing lists view");
     screenshotIfAsked("mailing-lists-lists");
 
-    // Double-click its name: the field matching sheet.
-    clickAt(cellMiddle(table, 0, 1), "2");
+    // Select it by its name, then Match Fields...: the field matching sheet.
+    clickAt(cellMiddle(table, 0, 1));
+    ASSERT_TRUE(runUntil([&]() { return table->GetSelectedRow() == 0; }));
+    click(named<wxButton>("matchFields", listsView));
     ASSERT_TRUE(runUntil([&]() { return matchingSheet() != nullptr; }));
     qvsettings::FieldsMatchingSheet* sheet = matchingSheet();
     EXPECT_TRUE(window()->isFieldMatchingSheetUp());
