@@ -11,6 +11,7 @@
 #include "EmailControl.h"
 #include "FormPublishingControl.h"
 #include "GeneralControl.h"
+#include "NewsLetterControl.h"
 #include "PaymentControl.h"
 #include "RedirectControl.h"
 #include "SettingsPanel.h"
@@ -21,8 +22,7 @@ namespace qvsettings {
 
 class SettingsController;
 
-// The panels the window loads, applies and restores. A panel that has no
-// controller yet answers null in its slot and the window skips it.
+// The panels the window loads, applies and restores.
 enum class PanelSlot {
     Email,
     Data,
@@ -119,17 +119,26 @@ public:
     GeneralControl& general() { return m_general; }
 
     // The form publishing panel.
-    void setSettingsController(SettingsController* controller) override
-    {
-        m_formPublishing.setSettingsController(controller);
-    }
     void applyAccountSuccess(const wxString& accounts) override
     {
         m_formPublishing.applyAccountSuccess(accounts);
     }
     FormPublishingControl& formPublishing() { return m_formPublishing; }
 
+    // --- the mailing-list panel and its field-matching sheet ---------------
+    void setSettingsController(SettingsController* controller) override;
+    void updateNewsLetterTmpElement(const wxString& oldName, const wxString& newName) override
+    {
+        m_newsLetter.updateNewsLetterTmpElement(oldName, newName);
+    }
+    void applyNewsLetterAccountSuccess() override { m_newsLetter.applyNewsLetterAccountSuccess(); }
+    NewsLetterControl& newsLetter() { return m_newsLetter; }
+    FieldsMatchingWindowControl& fieldsMatching() { return m_fieldsMatching; }
+
 private:
+    FieldsMatchingWindowControl m_fieldsMatching;
+    NewsLetterControl m_newsLetter;
+
     EmailControl m_email;
     DataControl m_data;
     RedirectControl m_redirect;

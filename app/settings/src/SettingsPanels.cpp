@@ -15,10 +15,10 @@ SettingsPanel* SettingsPanelSet::panel(PanelSlot slot)
         return &m_payment;
     case PanelSlot::General:
         return &m_general;
+    case PanelSlot::MailingLists:
+        return &m_newsLetter;
     case PanelSlot::FormPublishing:
         return &m_formPublishing;
-    case PanelSlot::MailingLists:
-        break;
     }
     return nullptr;
 }
@@ -27,6 +27,14 @@ void SettingsPanelSet::setWebView(IEditorForm* page)
 {
     m_email.setWebView(page);
     m_redirect.setWebView(page);
+}
+
+void SettingsPanelSet::setSettingsController(SettingsController* controller)
+{
+    m_newsLetter.setFieldsMatchingWindowControl(&m_fieldsMatching);
+    m_newsLetter.setSettingsController(controller);
+    m_fieldsMatching.setSettingsController(controller);
+    m_formPublishing.setSettingsController(controller);
 }
 
 } // namespace qvsettings

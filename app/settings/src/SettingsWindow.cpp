@@ -3,8 +3,10 @@
 #include "DataPanelView.h"
 #include "Desktop.h"
 #include "EmailPanelView.h"
+#include "FieldsMatchingSheet.h"
 #include "FormPublishingPanelView.h"
 #include "GeneralPanelView.h"
+#include "NewsLetterPanelView.h"
 #include "PaymentPanelView.h"
 #include "RedirectPanelView.h"
 #include "Sheet.h"
@@ -36,17 +38,16 @@ constexpr int kMinimumWidth = 640;
 // How many times the window fits a newly shown panel again while idle.
 constexpr int kIdleFits = 2;
 
-// The toolbar's items, left to right, with their images. The form publishing
-// and mailing-list items join once those panels exist.
+// The toolbar's items, left to right, with their images.
 struct ToolbarItem {
     PanelId item;
     const char* image;
 };
 constexpr ToolbarItem kToolbarItems[] = {
-    {PanelId::General, "general.svg"},           {PanelId::NotificationEmail, "notification.svg"},
-    {PanelId::ConfirmEmail, "confirm.svg"},      {PanelId::SavingData, "data.svg"},
-    {PanelId::ConfirmOptions, "options.svg"},    {PanelId::Payment, "payment.svg"},
-    {PanelId::FormPublishing, "publishing.svg"},
+    {PanelId::General, "general.svg"},        {PanelId::NotificationEmail, "notification.svg"},
+    {PanelId::ConfirmEmail, "confirm.svg"},   {PanelId::SavingData, "data.svg"},
+    {PanelId::ConfirmOptions, "options.svg"}, {PanelId::MailingLists, "lists.svg"},
+    {PanelId::Payment, "payment.svg"},        {PanelId::FormPublishing, "publishing.svg"},
 };
 
 // The usable part of the screen a window is on (the first screen when it is
@@ -220,6 +221,10 @@ void SettingsWindow::makePanelViews(SettingsPanelSet& panels)
         createFormPublishingPanels(m_host, panels.formPublishing());
     m_views[PanelId::FormPublishing] = publishing.logIn;
     m_views[PanelId::FormPublishingLoggedIn] = publishing.loggedIn;
+    const NewsLetterPanels newsLetter = createNewsLetterPanels(m_host, panels.newsLetter());
+    m_views[PanelId::MailingLists] = newsLetter.logIn;
+    m_views[PanelId::MailingListsLoggedIn] = newsLetter.lists;
+    panels.fieldsMatching().setSheetMaker(fieldsMatchingSheetMaker(this));
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (it->second) {
             it->second->Hide();

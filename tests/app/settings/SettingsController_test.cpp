@@ -478,7 +478,7 @@ TEST_F(SettingsControllerTest, TheRealPanelsLoadWithTheWindow)
     EXPECT_EQ(&product->panels(), product->panelSet());
     EXPECT_EQ(&product->panelSet()->formPublishing(),
               product->panels().panel(PanelSlot::FormPublishing));
-    EXPECT_EQ(nullptr, product->panels().panel(PanelSlot::MailingLists));
+    EXPECT_EQ(&product->panelSet()->newsLetter(), product->panels().panel(PanelSlot::MailingLists));
     product->showWindow();
     EXPECT_TRUE(product->isWindowLoaded());
     EXPECT_EQ(nullptr, product->getWindow());

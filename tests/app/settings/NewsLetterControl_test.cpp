@@ -1,0 +1,287 @@
+// The Mailing Lists panel inside the real settings window controller over the
+// real form settings model: the key and Go, the views it asks for, the busy
+// state while the reader works, the lists table into the settings, opening
+// the field-matching sheet and what reaches it while it is up, and its links.
+
+#include "MailingListTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace mailingtest;
+using qvsettings::PanelId;
+using qvsettings::SheetParent;
+
+MailChimpSettings account()
+{
+    MailChimpSettings s;
+    s.lists = {list("a1", "Customers", {field("EMAIL", "email", true)}),
+               list("b2", "Partners", {field("EMAIL", "email", true)}, true)};
+    return s;
+}
+
+class NewsLetterControlTest : public MailingListTest {};
+
+TEST_F(NewsLetterControlTest, WithoutAKeyThePanelOpensOnItsLogInViewAndGoFollowsTheKey)
+{
+    open();
+    EXPECT_EQ(PanelId::MailingLists, controller->lastNewsLetterView());
+    EXPECT_EQ(wxString(), view.key);
+    EXPECT_FALSE(view.goEnabled);
+    EXPECT_FALSE(panel().goEnabled());
+
+    // Return in an empty key field fetches nothing.
+    panel().sendGoOnApiKeyEnter();
+    EXPECT_TRUE(reader.seen.empty());
+
+    // One character enables Go; Return then fetches.
+    view.key = "k";
+    panel().controlTextDidChange();
+    EXPECT_TRUE(view.goEnabled);
+    EXPECT_EQ(wxString("Go"), view.goTitle);
+    panel().sendGoOnApiKeyEnter();
+    ASSERT_EQ(1u, reader.seen.size());
+
+    // Cleared again: Go goes off and Return does nothing.
+    view.key.clear();
+    panel().controlTextDidChange();
+    EXPECT_FALSE(view.goEnabled);
+    panel().sendGoOnApiKeyEnter();
+    EXPECT_EQ(1u, reader.seen.size());
+}
+
+TEST_F(NewsLetterControlTest, AStoredKeyOpensTheListsViewWithTheStoredListsWithoutFetching)
+{
+    MailChimpSettings s = account();
+    s.apiKey = "stored-us6";
+    store(s);
+    open();
+    EXPECT_TRUE(reader.seen.empty());
+    EXPECT_EQ(PanelId::MailingListsLoggedIn, controller->lastNewsLetterView());
+    EXPECT_EQ(wxString("stored-us6"), view.key);
+    EXPECT_EQ((std::vector<wxString>{"a1", "b2"}), panel().listIds());
+    EXPECT_EQ((std::vector<wxString>{"Customers", "Partners"}), panel().listNames());
+    EXPECT_EQ((std::vector<wxString>{"0", "1"}), panel().listStates());
+    ASSERT_EQ(2u, panel().numberOfRows());
+    EXPECT_EQ(wxString("0"), panel().objectValue("edited", 0));
+    EXPECT_EQ(wxString("Partners"), panel().objectValue("name", 1));
+    EXPECT_EQ(wxString(), panel().objectValue("edited", 2));
+    EXPECT_EQ(wxString(), panel().objectValue("name", 7));
+
+    // Changing the key goes back to the log-in view, nothing selected.
+    view.selected = 1;
+    panel().newsLetterSettingsChange();
+    EXPECT_EQ(-1, view.selected);
+    EXPECT_EQ(PanelId::MailingLists, controller->lastNewsLetterView());
+    EXPECT_TRUE(view.goEnabled);
+}
+
+TEST_F(NewsLetterControlTest, AFetchShowsItIsBusyAndPutsTheButtonsBackWhateverItsOutcome)
+{
+    struct Case {
+        const char* name;
+        bool answers;
+        PanelId viewAfter;
+        std::vector<wxString> namesAfter;
+    };
+    const Case cases[] = {
+        {"read", true, PanelId::MailingListsLoggedIn, {"Customers", "Partners"}},
+        {"failed", false, PanelId::MailingLists, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MailChimpSettings before;
+        before.apiKey = "old-us1";
+        before.lists = {list("z9", "Kept")};
+        store(before);
+        if (controller->isWindowLoaded())
+            controller->refresh();
+        else
+            open();
+        reader.seen.clear();
+        pageGui.clear();
+        reader.account = account();
+        reader.answers = c.answers;
+        view.key = "  new-us6 ";
+        panel().newsLetterSendApiKey();
+
+        ASSERT_EQ(1u, reader.seen.size());
+        const FakeReader::Seen& during = reader.seen[0];
+        EXPECT_EQ(wxString("new-us6"), during.key);
+        EXPECT_EQ(wxString("Connecting..."), during.goTitle);
+        EXPECT_FALSE(during.goEnabled);
+        EXPECT_EQ(wxString("Refreshing..."), during.refreshTitle);
+        EXPECT_FALSE(during.refreshEnabled);
+        EXPECT_TRUE(during.working);
+
+        EXPECT_EQ(wxString("Go"), view.goTitle);
+        EXPECT_TRUE(view.goEnabled);
+        EXPECT_EQ(wxString("Refresh"), view.refreshTitle);
+        EXPECT_TRUE(view.refreshEnabled);
+        EXPECT_FALSE(view.working);
+        EXPECT_EQ(c.viewAfter, controller->lastNewsLetterView());
+        EXPECT_EQ(c.namesAfter, panel().listNames());
+        EXPECT_EQ(c.namesAfter.size(), panel().listStates().size());
+        if (c.answers) {
+            EXPECT_EQ(wxString("new-us6"), stored().apiKey);
+            ASSERT_EQ(2u, stored().lists.size());
+        } else {
+            // The reader's failure is the core's to tell; nothing changed.
+            EXPECT_EQ(1u, pageGui.count("displayNewsLetterMessage"));
+            EXPECT_EQ(wxString("old-us1"), stored().apiKey);
+            ASSERT_EQ(1u, stored().lists.size());
+            EXPECT_EQ(wxString("z9"), stored().lists[0].listid);
+        }
+    }
+}
+
+TEST_F(NewsLetterControlTest, TickedListsAreWhatTheSettingsKeepAndOtherListsStayAsTheyWere)
+{
+    MailChimpSettings s = account();
+    s.apiKey = "stored-us6";
+    store(s);
+    open();
+    // Lists the table does not show (stored since) keep their state.
+    MailChimpSettings grown = stored();
+    grown.lists.push_back(list("c3", "Press", {}, true));
+    store(grown);
+
+    panel().setObjectValue("edited", 0); // 0 -> 1
+    panel().setObjectValue("edited", 1); // 1 -> 0
+    panel().setObjectValue("name", 0);   // not editable
+    panel().setObjectValue("edited", 9); // no such row
+    EXPECT_EQ((std::vector<wxString>{"1", "0"}), panel().listStates());
+
+    // The settings window applies every panel when it stops being key.
+    view.key = "typed-but-not-fetched";
+    controller->windowDidResignKey();
+    ASSERT_EQ(3u, stored().lists.size());
+    EXPECT_TRUE(stored().lists[0].is_present);
+    EXPECT_FALSE(stored().lists[1].is_present);
+    EXPECT_TRUE(stored().lists[2].is_present);
+    EXPECT_EQ(wxString("typed-but-not-fetched"), stored().apiKey);
+    EXPECT_EQ(1u, stored().lists[0].merge_tags.size());
+
+    // Toggling twice is no change.
+    panel().setObjectValue("edited", 0);
+    panel().setObjectValue("edited", 0);
+    controller->windowDidResignKey();
+    EXPECT_TRUE(stored().lists[0].is_present);
+}
+
+TEST_F(NewsLetterControlTest, TheTickedListsReachTheSavedProject)
+{
+    reader.account = account();
+    open();
+    view.key = "new-us6";
+    panel().newsLetterSendApiKey();
+    panel().setObjectValue("edited", 0);
+    controller->windowDidResignKey();
+    ASSERT_NO_FATAL_FAILURE(saved("Lists.qv"));
+    const Json::Value root =
+        pmplatform::parseJson(pmplatform::member(form("Lists.qv"), "settings.json"));
+    const Json::Value& lists = root["mailchimp"]["lists"];
+    ASSERT_EQ(2u, lists.size());
+    EXPECT_EQ("a1", lists[0]["listid"].asString());
+    EXPECT_TRUE(lists[0]["is_present"].asBool());
+    EXPECT_TRUE(lists[1]["is_present"].asBool());
+    // The key is a secret: never in the project as typed.
+    EXPECT_EQ(std::string::npos,
+              pmplatform::member(form("Lists.qv"), "settings.json").find("new-us6"));
+}
+
+TEST_F(NewsLetterControlTest, OpeningFieldMatchingNeedsAChosenList)
+{
+    MailChimpSettings s = account();
+    s.apiKey = "stored-us6";
+    store(s);
+    open();
+
+    panel().newsLetterOpenFieldsMatchingWindow();
+    ASSERT_EQ(1u, window->alerts.size());
+    EXPECT_EQ(text(LS_SELECT_LIST), window->alerts[0].texts.message.utf8_string());
+    EXPECT_EQ(wxString("OK"), window->alerts[0].texts.defaultButton);
+    EXPECT_EQ(wxString(), window->alerts[0].texts.informative);
+    EXPECT_EQ(wxString("alert_64.png"), window->alerts[0].texts.icon);
+    EXPECT_EQ(SheetParent::Window, window->alerts[0].parent);
+    EXPECT_TRUE(sheets.empty());
+    // A double click on no row does nothing at all.
+    panel().doubleClickedTable();
+    EXPECT_EQ(1u, window->alerts.size());
+
+    view.selected = 1;
+    panel().doubleClickedTable();
+    ASSERT_NE(nullptr, upSheet());
+    EXPECT_TRUE(sheet().isSheetUp());
+    EXPECT_EQ(wxString("b2"), sheet().listId());
+    EXPECT_EQ(wxString("Partners"), sheet().listName());
+    EXPECT_EQ(1u, sheet().records().size());
+    EXPECT_EQ(text(LS_CREATE_ALL_ELEMENTS), sheet().creationButtonTitle().utf8_string());
+}
+
+TEST_F(NewsLetterControlTest, ReloadingWhileTheSheetIsUpClosesItWithoutStoringAnything)
+{
+    pageGui.candidates["email"] = "email|work_email";
+    MailChimpSettings s = account();
+    s.apiKey = "stored-us6";
+    s.lists[0].merge_tags[0].qv_name = "email";
+    store(s);
+    open();
+    view.selected = 0;
+    panel().openFieldsMatchingWindow();
+    ASSERT_NE(nullptr, upSheet());
+    FakeSheet* up = upSheet();
+    sheet().setElementSelected(0, "work_email");
+
+    // The project core asks the window to show the settings again.
+    controller->refresh();
+    EXPECT_FALSE(up->up);
+    EXPECT_FALSE(sheet().isSheetUp());
+    EXPECT_EQ(wxString("email"), stored().lists[0].merge_tags[0].qv_name);
+}
+
+TEST_F(NewsLetterControlTest, RenamesReachTheSheetOnlyWhileItIsUp)
+{
+    pageGui.candidates["email"] = "email";
+    MailChimpSettings s = account();
+    s.apiKey = "stored-us6";
+    s.lists[0].merge_tags[0].qv_name = "email";
+    store(s);
+    open();
+    view.selected = 0;
+    panel().openFieldsMatchingWindow();
+    ASSERT_TRUE(sheet().isSheetUp());
+
+    // As the editor page reports a rename, through the window.
+    controller->updateNewsLetterTmpElement("email", "contact_email");
+    EXPECT_EQ(std::vector<wxString>{"contact_email"}, sheet().matchingFieldsTmp());
+
+    sheet().closeNoApplyFieldsChanges();
+    controller->updateNewsLetterTmpElement("contact_email", "mail");
+    EXPECT_EQ(std::vector<wxString>{"contact_email"}, sheet().matchingFieldsTmp());
+}
+
+TEST_F(NewsLetterControlTest, TheLinksOpenTheSignUpAndHelpPages)
+{
+    open();
+    panel().launchMailChimpAccount();
+    panel().showNewsLetterHelp();
+    EXPECT_EQ(
+        (std::vector<std::string>{"https://login.mailchimp.com/signup/?pid=quorvel&source=website",
+                                  "https://www.quorvel.com/help/articles/930/"}),
+        opened);
+}
+
+TEST_F(NewsLetterControlTest, TheAccountSuccessOfTheWindowFetchesAgain)
+{
+    reader.account = account();
+    open();
+    view.key = "new-us6";
+    controller->applyNewsLetterAccountSuccess();
+    ASSERT_EQ(1u, reader.seen.size());
+    EXPECT_EQ(2u, panel().numberOfRows());
+}
+
+} // namespace
