@@ -78,6 +78,7 @@ protected:
     static void click(wxWindow* control)
     {
         ASSERT_NE(nullptr, control);
+        ASSERT_TRUE(qvguitest::waitUntilOnScreen(control));
         const wxRect rect = control->GetScreenRect();
         clickAt(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
     }

@@ -110,7 +110,7 @@ protected:
     static void click(wxWindow* control)
     {
         settle();
-        ASSERT_TRUE(control->IsShownOnScreen());
+        ASSERT_TRUE(waitUntilOnScreen(control));
         const wxRect rect = control->GetScreenRect();
         xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
                  std::to_string(rect.y + rect.height / 2), "click", "1"});

@@ -55,6 +55,7 @@ public:
     static void click(wxWindow* control)
     {
         qvguitest::settle();
+        ASSERT_TRUE(qvguitest::waitUntilOnScreen(control));
         const wxRect rect = control->GetScreenRect();
         xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
                  std::to_string(rect.y + rect.height / 2), "click", "1"});

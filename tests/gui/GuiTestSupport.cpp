@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/stattext.h>
@@ -31,6 +32,26 @@ bool runUntil(const std::function<bool()>& done)
         wxTheApp->ProcessPendingEvents();
     }
     return true;
+}
+
+bool waitUntilOnScreen(wxWindow* control)
+{
+    wxRect last;
+    int sameTimes = 0;
+    return runUntil([&]() {
+        GtkWidget* widget = control->GetHandle();
+        GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+        if (!control->IsShownOnScreen() || !window || !gdk_window_is_viewable(window)) {
+            sameTimes = 0;
+            return false;
+        }
+        const wxRect now = control->GetScreenRect();
+        sameTimes = now == last ? sameTimes + 1 : 0;
+        last = now;
+        if (sameTimes < 2)
+            wxMilliSleep(30);
+        return sameTimes >= 2;
+    });
 }
 
 void settle()

@@ -21,6 +21,11 @@ namespace qvguitest {
 bool runUntil(const std::function<bool()>& done);
 // Runs the event loop until nothing is left to handle right now.
 void settle();
+// Runs the event loop until the X server shows `control` and it has stopped
+// moving: a window shown a moment ago may not be mapped or placed yet, and a
+// pointer sent to where it will be lands on whatever is there now. False
+// after the safety limit.
+bool waitUntilOnScreen(wxWindow* control);
 
 // Every shown control of the window lies inside it, no text is cut off by
 // the room it was given (texts that shorten themselves aside), and the
