@@ -110,7 +110,11 @@ public:
     static void OnZentraJobStatus(int state, size_t job, const wxString& text, void* data);
 
 private:
-    enum Mode { ModeLookUp = 0, ModeTransfer = 1, ModeCancelled = 2 };
+    // ModeClosing: an upload failed and the client is closing its
+    // transaction; the window hears of the failure (and may offer Retry)
+    // only once the close has ended, so that the close's own answer cannot
+    // be taken for the end of a transfer retried meanwhile.
+    enum Mode { ModeLookUp = 0, ModeTransfer = 1, ModeCancelled = 2, ModeClosing = 3 };
 
     // Reads the account reply into m_accounts; 0, -1 or -2 with `list` the
     // account list text or the address the answer shows.
@@ -127,6 +131,8 @@ private:
     void finishedReport(int kind, const wxString& text);
     void outputReport(int kind, const wxString& text);
     void accountResultInTransfer(const wxString& text);
+    // In ModeClosing: the close has ended one way or another.
+    void closedAfterFailure();
     void announceCurrentFile();
     void uploadFinished();
     void storeHostingAccount(const wxString& user, const wxString& password, const wxString& list);

@@ -95,7 +95,7 @@ void QVZentraAdapter::OnZentraJobStatus(int /*state*/, size_t /*job*/, const wxS
 void QVZentraAdapter::connectReport(int kind, const wxString& text)
 {
     const Mode now = mode();
-    if (now == ModeCancelled || m_gui == nullptr)
+    if (now == ModeCancelled || now == ModeClosing || m_gui == nullptr)
         return;
     if (isErrorKind(kind)) {
         m_gui->applyAccountResult(kWrongAccount, homePageAddress());
@@ -156,7 +156,14 @@ void QVZentraAdapter::accountResultInTransfer(const wxString& text)
 
 void QVZentraAdapter::transactionReport(int kind, const wxString& text)
 {
-    if (mode() == ModeCancelled || m_gui == nullptr || !isErrorKind(kind))
+    const Mode now = mode();
+    if (now == ModeCancelled || m_gui == nullptr)
+        return;
+    if (now == ModeClosing) {
+        closedAfterFailure();
+        return;
+    }
+    if (!isErrorKind(kind))
         return;
     PrintErrorMsg(text);
     m_gui->finishedProgress(false);
@@ -167,6 +174,10 @@ void QVZentraAdapter::finishedReport(int kind, const wxString& text)
     const Mode now = mode();
     if (now == ModeCancelled || m_gui == nullptr)
         return;
+    if (now == ModeClosing) {
+        closedAfterFailure();
+        return;
+    }
     if (kind == kTimeOutKind) {
         m_gui->applyAccountResult(kNoConnection, wxString());
         // A transfer that can go no further ends, so its window offers Retry
@@ -193,6 +204,12 @@ void QVZentraAdapter::outputReport(int kind, const wxString& text)
     const Mode now = mode();
     if (now == ModeCancelled || m_gui == nullptr)
         return;
+    if (now == ModeClosing) {
+        // Uploads still queued were cancelled; an error now is the close's.
+        if (isErrorKind(kind))
+            closedAfterFailure();
+        return;
+    }
     if (!isErrorKind(kind)) {
         announceCurrentFile();
         return;
@@ -201,13 +218,22 @@ void QVZentraAdapter::outputReport(int kind, const wxString& text)
         m_gui->applyAccountResult(kNoConnection, wxString());
         return;
     }
-    // The client is stopped before the window hears of the failure: its
-    // Retry may come at once, and must find the transaction closing, not
-    // still uploading, and its own mode left alone.
-    setMode(ModeCancelled);
+    // The window hears of the failure only once the client has closed its
+    // transaction: a Retry must find the client idle, and the close's answer
+    // must not arrive in the middle of the retried transfer. All callbacks
+    // run on the engine's one worker thread, so the close cannot answer
+    // before the mode says it is awaited.
+    setMode(ModeClosing);
     PrintErrorMsg(text);
     if (m_client != nullptr)
         m_client->StopCurrentSync(true, 0);
+    if (m_client == nullptr || m_client->GetState() != ONDS_CLOSING)
+        closedAfterFailure();
+}
+
+void QVZentraAdapter::closedAfterFailure()
+{
+    setMode(ModeCancelled);
     m_gui->finishedProgress(false);
 }
 
