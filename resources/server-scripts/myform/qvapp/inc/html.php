@@ -43,11 +43,12 @@ function qv_results_table(array $submission, array $texts): string
         "</tbody>\n</table>";
 }
 
-// The owner's message (confirmation page, inline message) with its tokens
-// filled: [_form_results_] the table, [name] the escaped value of a visible
-// field. Tokens of parts that are not there ([_cart_summary_] without a
-// payment) are removed.
-function qv_fill_tokens(string $template, array $submission, array $texts): string
+// The owner's message (confirmation page, inline message, email body) with
+// its tokens filled: [_form_results_] the table, [name] the escaped value of
+// a visible field, and the further tokens `$tokens` brings (the payment's:
+// [_cart_summary_], [name_price] ...) with their HTML. Tokens of parts that
+// are not there ([_cart_summary_] without a payment) are removed.
+function qv_fill_tokens(string $template, array $submission, array $texts, array $tokens = array()): string
 {
     $values = array();
     foreach ($submission['fields'] as $key => $field) {
@@ -56,7 +57,10 @@ function qv_fill_tokens(string $template, array $submission, array $texts): stri
     $table = qv_results_table($submission, $texts);
     $filled = preg_replace_callback(
         '/\[(_[a-z_]+_|[A-Za-z][A-Za-z0-9_-]{0,63})\]/',
-        function (array $m) use ($values, $table): string {
+        function (array $m) use ($values, $table, $tokens): string {
+            if (array_key_exists($m[0], $tokens)) {
+                return $tokens[$m[0]];
+            }
             if ($m[1] === '_form_results_') {
                 return $table;
             }
