@@ -91,8 +91,9 @@ function qv_simple_page(string $title, string $bodyHtml, string $language = 'en'
         "h1{font-size:1.5em;margin:0 0 .6em;color:#222}\n" .
         ".qv-errors dt{font-weight:bold;margin-top:.8em}\n" .
         ".qv-errors dd{margin:.2em 0 0;color:#b00020}\n" .
-        "table.qv-results{width:100%;border-collapse:collapse;margin:1em 0}\n" .
-        "table.qv-results td,table.qv-results th{text-align:left;padding:6px 8px;" .
+        "table.qv-results,table.qv-cart{width:100%;border-collapse:collapse;margin:1em 0}\n" .
+        "table.qv-results td,table.qv-results th,table.qv-cart td,table.qv-cart th{text-align:left;" .
+        "padding:6px 8px;" .
         "border-bottom:1px solid #e9e9e9;vertical-align:top}\n" .
         "a{color:#0066cc}\n" .
         "</style>\n</head>\n<body>\n<main>\n<h1>" . qv_html($title) . "</h1>\n" . $bodyHtml .
