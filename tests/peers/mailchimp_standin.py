@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The mailing-list service's API 3.0 (read only), standing in for the
-service in the mailing-list reader's tests.
+"""The mailing-list service's API 3.0, standing in for the service in the
+mailing-list reader's tests (its lists, fields and groups) and in the form
+application's (the subscription of a member).
 
 Started by the test fixtures on a free loopback port:
 
@@ -12,7 +13,8 @@ appends one line per request to the log file:
 
     GET <path> host=<Host header> user=<basic user name> auth=<ok|bad|none>
 
-The key itself is never written anywhere: the tests look for it in the log.
+and for a request that writes, its JSON body after " body=" on the same
+line (compact, keys in name order). The key itself is never written anywhere: the tests look for it in the log.
 
 The account (--data, JSON) is
     {"lists": [{"id", "name", "merge_fields": [...],
@@ -27,6 +29,20 @@ and is answered as the service does:
 Collections page with ?count (default 10) and ?offset, and carry
 "total_items". Ids in paths are percent-decoded before they are looked up.
 
+Members, kept in memory while the stand-in runs:
+  PUT   /3.0/lists/<id>/members/<hash>   add or update ("status_if_new" for
+                                         a new member, "status" replaces)
+  POST  /3.0/lists/<id>/members          add; 400 "Member Exists" if known
+  PATCH /3.0/lists/<id>/members/<hash>   update a known member, else 404
+  GET   /3.0/lists/<id>/members/<hash>   the member, else 404
+<hash> is the MD5 of the lower-case address, as the service has it; another
+one gets 400. "email_address" must be an address, a status one of
+"subscribed", "unsubscribed", "cleaned", "pending", "transactional", and
+every key of "merge_fields" a tag of the list's merge fields: otherwise 400
+"Invalid Resource" with the offending part in "detail". Answers are the
+member: {"id", "email_address", "status", "merge_fields", "interests",
+"list_id"}.
+
 Requests are checked for HTTP basic authentication whose password is the key
 read from --api-key-file; any other (or none) gets 401 with the service's
 error document. An unknown list or category gets 404 with an error document.
@@ -35,8 +51,10 @@ A request whose path contains the --stall text is read and never answered.
 
 import argparse
 import base64
+import hashlib
 import http.server
 import json
+import re
 import ssl
 import sys
 import threading
@@ -44,6 +62,7 @@ import time
 import urllib.parse
 
 DEFAULT_PAGE = 10
+STATUSES = ("subscribed", "unsubscribed", "cleaned", "pending", "transactional")
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -64,9 +83,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         user, _, password = decoded.partition(":")
         return user, password
 
-    def _record(self, user, auth):
-        line = "%s %s host=%s user=%s auth=%s\n" % (
+    def _record(self, user, auth, body=None):
+        line = "%s %s host=%s user=%s auth=%s" % (
             self.command, self.path, self.headers.get("Host", ""), user, auth)
+        if body is not None:
+            line += " body=" + json.dumps(body, sort_keys=True, separators=(",", ":"),
+                                         ensure_ascii=False)
+        line += "\n"
         with self.server.log_lock:
             with open(self.server.log_path, "a", encoding="utf-8") as log:
                 log.write(line)
@@ -88,20 +111,111 @@ class Handler(http.server.BaseHTTPRequestHandler):
         offset = int(query.get("offset", ["0"])[0])
         self._reply(200, {name: items[offset:offset + count], "total_items": len(items)})
 
-    def do_GET(self):
+    def _read_body(self):
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        raw = self.rfile.read(length) if length > 0 else b""
+        try:
+            return json.loads(raw.decode("utf-8")) if raw else {}
+        except (ValueError, UnicodeDecodeError):
+            return raw.decode("utf-8", "replace")
+
+    def _begin(self, body=None):
+        """Records the request; the path's segments when it may go on,
+        None when it was answered (stalled, refused)."""
         user, password = self._credentials()
         auth = "none" if password is None else (
             "ok" if password == self.server.api_key else "bad")
-        self._record(user, auth)
-        parsed = urllib.parse.urlsplit(self.path)
+        self._record(user, auth, body)
         if self.server.stall and self.server.stall in self.path:
             while not self.server.stopping:
                 time.sleep(0.2)
-            return
+            return None
         if auth != "ok":
             self._error(401, "API Key Invalid", "Your API key may be invalid.")
+            return None
+        return [urllib.parse.unquote(s) for s in urllib.parse.urlsplit(self.path).path.split("/")[1:]]
+
+    def _write(self):
+        body = self._read_body()
+        segments = self._begin(body)
+        if segments is None:
             return
-        segments = [urllib.parse.unquote(s) for s in parsed.path.split("/")[1:]]
+        if segments[:2] != ["3.0", "lists"] or len(segments) < 4 or segments[3] != "members":
+            self._error(404, "Resource Not Found", "Unknown path.")
+            return
+        found = [l for l in self.server.data.get("lists", []) if l["id"] == segments[2]]
+        if not found:
+            self._error(404, "Resource Not Found", "The requested list was not found.")
+            return
+        the_list = found[0]
+        if not isinstance(body, dict):
+            self._error(400, "Invalid Resource", "The body is no JSON object.")
+            return
+        members = self.server.members.setdefault(the_list["id"], {})
+        if self.command == "POST" and len(segments) == 4:
+            address = body.get("email_address", "")
+            key = hashlib.md5(str(address).lower().encode("utf-8")).hexdigest()
+            if key in members:
+                self._error(400, "Member Exists", "%s is already a list member." % address)
+                return
+        elif len(segments) == 5 and self.command in ("PUT", "PATCH"):
+            key = segments[4]
+            if self.command == "PATCH" and key not in members:
+                self._error(404, "Resource Not Found", "The requested member was not found.")
+                return
+            address = body.get("email_address", members.get(key, {}).get("email_address", ""))
+            if hashlib.md5(str(address).lower().encode("utf-8")).hexdigest() != key:
+                self._error(400, "Invalid Resource", "The member hash does not match the address.")
+                return
+        else:
+            self._error(405, "Method Not Allowed", "Not for this resource.")
+            return
+        problem = self._member_problem(the_list, body)
+        if problem:
+            self._error(400, "Invalid Resource", problem)
+            return
+        member = members.get(key, {"id": key, "email_address": address, "status": "",
+                                   "merge_fields": {}, "interests": {}, "list_id": the_list["id"]})
+        if not member["status"]:
+            member["status"] = body.get("status") or body.get("status_if_new") or "subscribed"
+        elif body.get("status"):
+            member["status"] = body["status"]
+        member["merge_fields"].update(body.get("merge_fields", {}))
+        member["interests"].update(body.get("interests", {}))
+        members[key] = member
+        self._reply(200, member)
+
+    def _member_problem(self, the_list, body):
+        address = body.get("email_address")
+        if address is not None and (not isinstance(address, str) or
+                                    not re.match(r"^[^@\s]+@[^@\s]+\.[^@\s]+$", address)):
+            return "Please provide a valid email address."
+        for key in ("status", "status_if_new"):
+            if key in body and body[key] not in STATUSES:
+                return "Invalid %s: %s" % (key, body[key])
+        tags = {f.get("tag") for f in the_list.get("merge_fields", [])}
+        fields = body.get("merge_fields", {})
+        if not isinstance(fields, dict):
+            return "merge_fields must be an object"
+        for tag in fields:
+            if tag not in tags:
+                return "Your merge fields were invalid: %s is unknown" % tag
+        interests = body.get("interests", {})
+        known = {i["id"] for c in the_list.get("categories", []) for i in c.get("interests", [])}
+        if not isinstance(interests, dict) or any(i not in known or not isinstance(v, bool)
+                                                  for i, v in interests.items()):
+            return "Invalid interest ids"
+        return ""
+
+    do_PUT = _write
+    do_POST = _write
+    do_PATCH = _write
+
+    def do_GET(self):
+        segments = self._begin()
+        if segments is None:
+            return
+        parsed = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(parsed.query)
         lists = self.server.data.get("lists", [])
         if segments[:2] != ["3.0", "lists"]:
@@ -116,6 +230,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         the_list = found[0]
         rest = segments[3:]
+        if len(rest) == 2 and rest[0] == "members":
+            member = self.server.members.get(the_list["id"], {}).get(rest[1])
+            if member is None:
+                self._error(404, "Resource Not Found", "The requested member was not found.")
+            else:
+                self._reply(200, member)
+            return
         categories = the_list.get("categories", [])
         if rest == ["merge-fields"]:
             self._page("merge_fields", the_list.get("merge_fields", []), query)
@@ -146,6 +267,7 @@ class Server(http.server.ThreadingHTTPServer):
             self.api_key = key.read().strip()
         self.stall = args.stall
         self.stopping = False
+        self.members = {}
         self.tls_context = tls_context
 
     def get_request(self):

@@ -4,7 +4,8 @@
 // on its own it shows nothing. A new export of the form keeps this file.
 return array(
     // How notification and auto-response emails leave the server: 'mail'
-    // (PHP's mail function) or 'smtp' with the settings below.
+    // (PHP's mail function, the only transport this version offers; the
+    // smtp settings below are kept for a later one).
     'mail_transport' => 'mail',
     'smtp_host' => '',
     'smtp_port' => 587,
@@ -20,4 +21,11 @@ return array(
     // The largest uploaded file the form takes, in bytes, whatever the
     // form's own limit says.
     'max_upload_bytes' => 10485760,
+    // The mailing-list service the form subscribes submitters with: its
+    // domain (the data centre named in the API key goes in front of it), a
+    // file of certificate authorities to trust instead of the server's own
+    // (empty: the server's), and how many seconds a request may take.
+    'mailing_list_domain' => 'api.mailchimp.com',
+    'mailing_list_ca_file' => '',
+    'mailing_list_timeout' => 10,
 );

@@ -12,7 +12,22 @@
 //    "forms": [{"project": name, "redirect": "inline" | "confirmpage" | "gotopage",
 //               "address": page address, "csv": file name or "",
 //               "database": {"server", "port", "username", "password",
-//                            "database", "tablename"} or absent}]}
+//                            "database", "tablename"} or absent,
+//               "email": {"notification": {"to", "cc", "bcc", "from",
+//                                          "replyto", "subject", "template"},
+//                         "autoresponse": {"to", "from", "subject",
+//                                          "template"}} or absent,
+//               "payment": {"fixedprice", "invoicelabel", "currency",
+//                           "symbol", "type": "redirect" | "invoice",
+//                           "paypal": {"business", "token"},
+//                           "authorizenet": {"login", "key", "test"},
+//                           "2co": {"vendor", "secret", "test"}} or absent,
+//               "mailchimp": {"key", "lists": [{"id", "name", "subscribe",
+//                             "double_optin", "fields": {tag: element}}]}
+//                            or absent}]}
+// The form is designed once, with payments and the notification on (the
+// page offers prices and attachments only then); each entry then sets its
+// own settings before its export.
 // Run by the runner only; without a plan it fails.
 
 #include "EditorPageFixture.h"
@@ -54,6 +69,114 @@ protected:
                                                 : RedirectSettings::INLINE_MESSAGE;
         redirect.gotopage = wx(form["address"].asString());
         pm->formSettingsAdapter()->setRedirectSettings(&redirect);
+
+        emailSettings(form["email"]);
+        paymentSettings(form["payment"]);
+        mailingListSettings(form["mailchimp"]);
+    }
+
+    // The templates are applied as the email panel applies them: the
+    // installed template's HTML becomes the message body.
+    void emailSettings(const Json::Value& plan)
+    {
+        EmailSettings email;
+        const Json::Value& n = plan["notification"];
+        email.notification_message.is_present = n.isObject();
+        if (n.isObject()) {
+            email.notification_message.to = wx(n["to"].asString());
+            email.notification_message.cc = wx(n["cc"].asString());
+            email.notification_message.bcc = wx(n["bcc"].asString());
+            email.notification_message.from = wx(n["from"].asString());
+            email.notification_message.replyto = wx(n["replyto"].asString());
+            EmailSettings::CustomMessage& custom = email.notification_message.custom;
+            custom.subject = wx(n["subject"].asString());
+            custom.key = wx(n["template"].asString());
+            custom.body = pm->tlvTemplatesAdapter()->applyNotifTLVTemplate(custom.key);
+            custom.is_present = true;
+            ASSERT_FALSE(custom.body.empty()) << n["template"].asString();
+        }
+        const Json::Value& a = plan["autoresponse"];
+        email.auto_response_message.is_present = a.isObject();
+        if (a.isObject()) {
+            email.auto_response_message.to = wx(a["to"].asString());
+            email.auto_response_message.from = wx(a["from"].asString());
+            EmailSettings::CustomMessage& custom = email.auto_response_message.custom;
+            custom.subject = wx(a["subject"].asString());
+            custom.key = wx(a["template"].asString());
+            custom.body = pm->tlvTemplatesAdapter()->applyAutoTLVTemplate(custom.key);
+            custom.is_present = true;
+            ASSERT_FALSE(custom.body.empty()) << a["template"].asString();
+        }
+        pm->formSettingsAdapter()->setEmailSettings(&email);
+    }
+
+    void paymentSettings(const Json::Value& plan)
+    {
+        PaymentSettings payment;
+        payment.confirmpayment =
+            pm->formSettingsAdapter()->getDefaultCustomizeValue(DM_PAYMENT_CONFIRMATION);
+        payment.is_present = plan.isObject();
+        if (plan.isObject()) {
+            payment.fixedprice = wx(plan["fixedprice"].asString());
+            payment.invoicelabel = wx(plan["invoicelabel"].asString());
+            payment.shopcurrency = wx(plan["currency"].asString());
+            payment.currencysymbol = wx(plan["symbol"].asString());
+            payment.paymenttype = wx(plan["type"].asString());
+            const Json::Value& paypal = plan["paypal"];
+            payment.paypalwps.enabled = paypal.isObject();
+            payment.paypalwps.business = wx(paypal["business"].asString());
+            payment.paypalwps.pdt_token = wx(paypal["token"].asString());
+            const Json::Value& authnet = plan["authorizenet"];
+            payment.authorizenetsim.enabled = authnet.isObject();
+            payment.authorizenetsim.api_login = wx(authnet["login"].asString());
+            payment.authorizenetsim.api_key = wx(authnet["key"].asString());
+            payment.authorizenetsim.test_mode = authnet["test"].asBool();
+            const Json::Value& twoco = plan["2co"];
+            payment.twocheckout.enabled = twoco.isObject();
+            payment.twocheckout.vendor_number = wx(twoco["vendor"].asString());
+            payment.twocheckout.secret = wx(twoco["secret"].asString());
+            payment.twocheckout.test_mode = twoco["test"].asBool();
+        }
+        pm->formSettingsAdapter()->setPaymentSettings(&payment);
+    }
+
+    // Lists as the mailing-list panels leave them after the fields were
+    // matched: the rule is "Always", "Never" or "<element>=<value>".
+    void mailingListSettings(const Json::Value& plan)
+    {
+        MailChimpSettings mailchimp;
+        mailchimp.apiKey = wx(plan["key"].asString());
+        for (const Json::Value& entry : plan["lists"]) {
+            MailChimpList list;
+            list.listid = wx(entry["id"].asString());
+            list.name = wx(entry["name"].asString());
+            list.subscribe = wx(entry["subscribe"].asString());
+            list.unsubscribe = wx(entry["unsubscribe"].asString());
+            list.double_optin = entry["double_optin"].asBool();
+            list.is_present = true;
+            for (const std::string& tag : entry["fields"].getMemberNames()) {
+                MailChimpFields field;
+                field.tag = wx(tag);
+                field.name = wx(tag);
+                field.field_type = tag == "EMAIL" ? "email" : "text";
+                field.req = tag == "EMAIL";
+                field.qv_name = wx(entry["fields"][tag].asString());
+                list.merge_tags.push_back(field);
+            }
+            mailchimp.lists.push_back(list);
+        }
+        pm->formSettingsAdapter()->setMailChimpSettings(&mailchimp);
+    }
+
+    // What the page offers while the form is designed.
+    void designSettings()
+    {
+        PaymentSettings payment;
+        payment.is_present = true;
+        pm->formSettingsAdapter()->setPaymentSettings(&payment);
+        EmailSettings email;
+        email.notification_message.is_present = true;
+        pm->formSettingsAdapter()->setEmailSettings(&email);
     }
 
     // The fixture form: every kind of check the server makes, a field shown
@@ -81,6 +204,16 @@ protected:
         type("name", "topic");
         type("label", "Topic");
         act("qvt_tick", {"required", "true"});
+        // Priced per option; the quantity above counts it.
+        act("qvt_choose", {"pay-mode", "options"});
+        type("pay-text", "Workshop");
+        type("opt-price-0", "12.50");
+        type("opt-price-1", "20");
+        type("opt-price-2", "7.05");
+        select("quantity");
+        act("qvt_choose", {"pay-mode", "quantity"});
+        act("qvt_choose", {"pay-of", "topic"});
+        select("topic");
 
         // Asked for only when the topic is the second option.
         add("text");
@@ -109,6 +242,13 @@ protected:
         type("extensions", "pdf, txt, png");
         type("maxSize", "1");
         act("qvt_tick", {"database", "true"});
+        act("qvt_tick", {"attach", "true"});
+
+        // What a visitor chooses to give.
+        add("text");
+        type("name", "donation");
+        type("label", "Donation");
+        act("qvt_choose", {"pay-mode", "amount"});
 
         add("submit");
         act("qvt_unselect");
@@ -129,6 +269,7 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
     ASSERT_TRUE(plan["forms"].isArray() && !plan["forms"].empty());
 
     ASSERT_NO_FATAL_FAILURE(storageSettings(plan["forms"][0]));
+    designSettings();
     ASSERT_NO_FATAL_FAILURE(designFixtureForm());
 
     for (const Json::Value& form : plan["forms"]) {

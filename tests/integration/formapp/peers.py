@@ -4,18 +4,22 @@ folder, and stopped by its own process id:
 
 - MariaDB (mariadb-install-db, then mariadbd),
 - PHP's built-in server (php -S),
-- nginx in front of PHP-FPM.
+- nginx in front of PHP-FPM,
+- the mailing-list service's stand-in (tests/peers) over HTTPS with a
+  certificate of a test CA made at start.
 
 PHP's mail function hands each message to a capture script that keeps it as
 one file in a folder (the tests read the messages from there).
 """
 
+import json
 import os
 import re
 import shutil
 import signal
 import socket
 import subprocess
+import sys
 import time
 
 # How long a server may take to start or stop before the tests give up.
@@ -316,3 +320,79 @@ class NginxFpm:
             self.nginx.stop()
         if self.fpm:
             self.fpm.stop()
+
+
+def run_openssl(*args):
+    result = subprocess.run([find_program("/usr/bin/openssl", "openssl")] + list(args),
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError("openssl %s failed: %s" % (args[0], result.stderr))
+
+
+def make_certificates(folder, hosts):
+    """A test CA made now, and a server certificate of it for `hosts`.
+    Returns (CA certificate, server certificate, server key)."""
+    ca_key, ca_pem = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
+    key, csr, pem = (os.path.join(folder, n) for n in ("server.key", "server.csr", "server.pem"))
+    ext = os.path.join(folder, "server.ext")
+    run_openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                "-keyout", ca_key, "-out", ca_pem, "-days", "2", "-subj", "/CN=Form app test CA")
+    with open(ext, "w") as f:
+        f.write("basicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
+                "extendedKeyUsage = serverAuth\nsubjectAltName = %s\n"
+                % ",".join("DNS:" + h for h in hosts))
+    run_openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                "-keyout", key, "-out", csr, "-subj", "/CN=" + hosts[0])
+    run_openssl("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key, "-set_serial",
+                str(4000 + os.getpid()), "-out", pem, "-days", "2", "-extfile", ext)
+    return ca_pem, pem, key
+
+
+class MailingListStandIn:
+    """tests/peers/mailchimp_standin.py over HTTPS with a certificate of the
+    test CA for the data-centre host "us6.localhost"."""
+
+    def __init__(self, folder, account, api_key, stall):
+        self.folder = folder
+        self.account = account
+        self.api_key = api_key
+        self.stall = stall
+        self.port = 0
+        self.process = None
+        self.log = os.path.join(folder, "requests.log")
+        self.ca = ""
+
+    def start(self):
+        self.ca, cert, key = make_certificates(self.folder, ["us6.localhost"])
+        with open(os.path.join(self.folder, "account.json"), "w") as f:
+            json.dump(self.account, f)
+        with open(os.path.join(self.folder, "key.txt"), "w") as f:
+            f.write(self.api_key)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peers",
+                              "mailchimp_standin.py")
+        self.process = subprocess.Popen(
+            [sys.executable, "-u", script, "--log", self.log,
+             "--data", os.path.join(self.folder, "account.json"),
+             "--api-key-file", os.path.join(self.folder, "key.txt"),
+             "--stall", self.stall, "--cert", cert, "--key", key],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            start_new_session=True, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("PORT "):
+            self.stop()
+            raise RuntimeError("the mailing-list stand-in did not start: " + line)
+        self.port = int(line.split()[1])
+
+    def requests(self):
+        return read(self.log).splitlines()
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=STOP_LIMIT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=STOP_LIMIT)
+        if self.process and self.process.stdout:
+            self.process.stdout.close()

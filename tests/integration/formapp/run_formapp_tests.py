@@ -5,7 +5,9 @@ Starts MariaDB in a temporary folder, has formapp_exporter (the real editor
 page and desktop code) export the fixture form once per configuration, serves
 the exports with PHP's built-in server and with nginx + PHP-FPM, and posts to
 them as a browser does: valid and invalid submissions, uploads, bots, a
-database that is down. Run by CTest (label integration) under a display:
+database that is down, the emails (caught by a sendmail stand-in, and
+refused by one), payments through the three gateways, and the mailing-list
+subscription against the service's stand-in. Run by CTest (label integration) under a display:
 
     run_formapp_tests.py --exporter build/tests/integration/formapp/formapp_exporter
 """
@@ -13,6 +15,11 @@ database that is down. Run by CTest (label integration) under a display:
 import argparse
 import concurrent.futures
 import csv
+import email
+import email.policy
+import hashlib
+import hmac
+import html
 import html.parser
 import http.client
 import json
@@ -44,7 +51,47 @@ FORMS = [
     {"project": "Embedded", "redirect": "inline", "csv": "embedded.csv", "table": "embedded_results"},
     # The database server named in the settings does not answer.
     {"project": "DbDown", "redirect": "inline", "csv": "dbdown.csv", "table": "dbdown_results"},
+    # Both emails, and the subscription to the stand-in's list.
+    {"project": "Mailed", "redirect": "inline", "csv": "mailed.csv", "table": "mailed_results",
+     "email": {"notification": {"to": "owner@example.com", "cc": "office@example.com",
+                                "bcc": "archive@example.com", "from": "forms@example.com",
+                                "replyto": "[email]", "subject": "Sign-up from [fullname]: [message]",
+                                "template": "classic"},
+               "autoresponse": {"to": "[email]", "from": "forms@example.com",
+                                "subject": "Thanks, [fullname]", "template": "receipt"}},
+     "mailchimp": "good"},
+    # The service's certificate is not one this server trusts.
+    {"project": "ListUntrusted", "redirect": "inline", "csv": "untrusted.csv", "table": "untrusted_results",
+     "mailchimp": "good", "trust": False},
+    # The service takes the request and never answers.
+    {"project": "ListStalls", "redirect": "inline", "csv": "stalls.csv", "table": "stalls_results",
+     "mailchimp": "stalling"},
+    {"project": "Paid", "redirect": "inline", "csv": "paid.csv", "table": "paid_results",
+     "payment": {"fixedprice": "5.00", "invoicelabel": "Registration fee", "currency": "EUR",
+                 "symbol": "\u20ac", "type": "redirect",
+                 "paypal": {"business": "shop@example.com", "token": "pdt-Token_1"},
+                 "authorizenet": {"login": "an-login", "key": "Tr4ns&Key~x", "test": True},
+                 "2co": {"vendor": "901234", "secret": "s3cr3t", "test": False}}},
+    {"project": "Invoiced", "redirect": "confirmpage", "csv": "invoiced.csv", "table": "invoiced_results",
+     "payment": {"fixedprice": "1,000.00", "invoicelabel": "Membership", "currency": "USD",
+                 "symbol": "$", "type": "invoice", "paypal": {"business": "shop@example.com", "token": "t"}}},
 ]
+
+API_KEY = "0123456789abcdef0123456789abcdef-us6"
+STALL = "slowlist"
+LISTS = {
+    "good": [{"id": "list1", "name": "Newsletter", "subscribe": "topic=Option 1",
+              "unsubscribe": "topic=Option 3", "double_optin": True,
+              "fields": {"EMAIL": "email", "FNAME": "fullname", "VISIT": "visit"}}],
+    "stalling": [{"id": STALL, "name": "Slow", "subscribe": "Always", "unsubscribe": "Never",
+                  "double_optin": False, "fields": {"EMAIL": "email"}}],
+}
+ACCOUNT = {"lists": [
+    {"id": "list1", "name": "Newsletter",
+     "merge_fields": [{"tag": "FNAME", "name": "First name", "type": "text"},
+                      {"tag": "VISIT", "name": "Visit", "type": "date"}]},
+    {"id": STALL, "name": "Slow", "merge_fields": []},
+]}
 
 ENV = {}
 
@@ -221,6 +268,51 @@ def language_texts(project):
 
 def new_marker():
     return "m" + uuid.uuid4().hex[:12]
+
+
+# ------------------------------------------------------------------ mail
+
+def mails_since(before):
+    """The messages caught since `before` (a set of file names), parsed."""
+    out = []
+    for name in sorted(set(os.listdir(ENV["mail"])) - before):
+        if name.startswith("."):
+            continue
+        with open(os.path.join(ENV["mail"], name), "rb") as f:
+            raw = f.read()
+        out.append((raw, email.message_from_bytes(raw, policy=email.policy.default)))
+    return out
+
+
+def caught():
+    return set(os.listdir(ENV["mail"]))
+
+
+def header_block(raw):
+    """The raw header lines of a message, unfolded."""
+    end = re.search(rb"\r?\n\r?\n", raw)
+    head = raw[:end.start() if end else len(raw)].decode("ascii", "replace")
+    return re.sub(r"\r?\n[ \t]+", " ", head).splitlines()
+
+
+def html_part(message):
+    return message.get_body(preferencelist=("html",)).get_content()
+
+
+def gateway_forms(text):
+    """The payment page's forms: {gateway: (action, [(name, value)])}."""
+    forms = {}
+    for m in re.finditer(r'<form method="post" class="qv-gateway" data-gateway="([^"]+)" action="([^"]+)">'
+                         r'(.*?)</form>', text, re.S):
+        fields = [(html.unescape(n), html.unescape(v)) for n, v in
+                  re.findall(r'<input type="hidden" name="([^"]*)" value="([^"]*)">', m.group(3))]
+        forms[m.group(1)] = (html.unescape(m.group(2)), fields)
+    return forms
+
+
+def list_requests(address):
+    digest = hashlib.md5(address.lower().encode()).hexdigest()
+    return [l for l in ENV["lists"].requests() if ("/members/" + digest) in l]
 
 
 # ------------------------------------------------------------------ tests
@@ -477,11 +569,249 @@ class ServedForm:
         self.assertIn("To: owner@example.com", message)
         self.assertIn("Subject: Capture check " + self.server.name, message)
 
+    # ---------------------------------------------------------- emails
+
+    def test_a_valid_submission_sends_both_emails_filled_from_their_templates(self):
+        marker = new_marker()
+        address = "zoe+%s@example.com" % marker
+        upload = b"%PDF-1.4 attached " + marker.encode()
+        before = caught()
+        answer = post(self.server, "Mailed", person(marker, email=address),
+                      [("attachment", "Plan \u00e9t\u00e9.pdf", upload)])
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertIsNotNone(csv_row("Mailed", "mailed.csv", marker))
+        mails = mails_since(before)
+        self.assertEqual(2, len(mails), [m.get("Subject") for _, m in mails])
+        by_to = {m["To"]: (raw, m) for raw, m in mails}
+        fullname = "Zo\u00eb <b>\u00d6berg</b> " + marker
+
+        raw, notification = by_to["owner@example.com"]
+        self.assertEqual("forms@example.com", notification["From"])
+        self.assertEqual(address, notification["Reply-To"])
+        self.assertEqual("office@example.com", notification["Cc"])
+        self.assertEqual("archive@example.com", notification["Bcc"])
+        # The message's two lines, as one line of the subject.
+        self.assertEqual("Sign-up from %s: Two lines" % fullname, notification["Subject"])
+        body = html_part(notification)
+        self.assertIn("You have a new form submission", body)
+        self.assertNotIn("[_form_results_]", body)
+        self.assertIn(html.escape(fullname, quote=False), body)
+        self.assertNotIn("<b>\u00d6berg", body)
+        self.assertIn("Option 1, Option 3", body)
+        self.assertIn(fullname, notification.get_body(preferencelist=("plain",)).get_content())
+        attachments = list(notification.iter_attachments())
+        self.assertEqual(1, len(attachments))
+        self.assertEqual("Plan \u00e9t\u00e9.pdf", attachments[0].get_filename())
+        self.assertEqual("application/pdf", attachments[0].get_content_type())
+        self.assertEqual(upload, attachments[0].get_content())
+
+        raw, response = by_to[address]
+        self.assertEqual("forms@example.com", response["From"])
+        self.assertEqual("Thanks, " + fullname, response["Subject"])
+        self.assertEqual("auto-replied", response["Auto-Submitted"])
+        self.assertIsNone(response["Reply-To"])
+        self.assertIsNone(response["Cc"])
+        self.assertIn("Thanks, the form is on its way.", html_part(response))
+        self.assertIn(html.escape(fullname, quote=False), html_part(response))
+        self.assertEqual([], list(response.iter_attachments()))
+
+    def test_values_never_add_lines_to_a_mail_header(self):
+        cases = [
+            # changes, status: 200 sent (the value neutralised), 422 refused
+            ({"message": "hi\r\nBcc: victim@example.com\r\n\r\nforged body"}, 200),
+            ({"message": "hi\nTo: victim@example.com"}, 200),
+            ({"message": "=?UTF-8?B?dmljdGlt?=\r\nCc: victim@example.com"}, 200),
+            ({"fullname": "Eve\r\nCc: victim@example.com"}, 200),
+            ({"email": "eve@example.com\r\nBcc: victim@example.com"}, 422),
+            ({"email": "eve@example.com, victim@example.com"}, 422),
+            ({"email": "Eve <victim@example.com>"}, 422),
+        ]
+        for changes, status in cases:
+            with self.subTest(changes=changes):
+                marker = new_marker()
+                before = caught()
+                answer = post(self.server, "Mailed", person(marker, **changes))
+                self.assertEqual(status, answer.status, answer.text)
+                mails = mails_since(before)
+                self.assertEqual(2 if status == 200 else 0, len(mails))
+                for raw, message in mails:
+                    for line in header_block(raw):
+                        self.assertNotIn("victim", line.lower().split(":", 1)[0])
+                        if not line.startswith("Subject:"):
+                            self.assertNotIn("victim", line)
+                    self.assertIn(message["To"], ("owner@example.com", "zoe@example.com"))
+                    self.assertNotIn("\n", str(message["Subject"]))
+                    self.assertNotIn("\r", str(message["Subject"]))
+
+    # ---------------------------------------------------- mailing list
+
+    def test_the_subscription_reaches_the_service_when_the_rule_holds(self):
+        marker = new_marker()
+        address = "Zoe+%s@Example.com" % marker
+        answer = post(self.server, "Mailed", person(marker, email=address))
+        self.assertEqual(200, answer.status, answer.text)
+        requests = list_requests(address)
+        self.assertEqual(1, len(requests), ENV["lists"].requests()[-5:])
+        line = requests[0]
+        self.assertTrue(line.startswith("PUT /3.0/lists/list1/members/%s " % hashlib.md5(address.lower().encode()).hexdigest()), line)
+        self.assertIn("host=us6.localhost:%d " % ENV["lists"].port, line)
+        self.assertIn("auth=ok", line)
+        body = json.loads(line.split(" body=", 1)[1])
+        self.assertEqual({"email_address": address, "status_if_new": "pending", "email_type": "html",
+                          "merge_fields": {"FNAME": "Zo\u00eb <b>\u00d6berg</b> " + marker, "VISIT": "2025-03-14"}},
+                         body)
+        self.assertNotIn(API_KEY.split("-")[0], read_text(ENV["lists"].log))
+
+        # Another topic: the rule does not hold, nothing is sent.
+        marker = new_marker()
+        address = "zoe+%s@example.com" % marker
+        answer = post(self.server, "Mailed", person(marker, email=address, topic="Option 2", company="ACME"))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual([], list_requests(address))
+
+        # The unsubscribe rule: the member is unsubscribed, and one who was
+        # never subscribed is no failure.
+        for subscribed in (True, False):
+            marker = new_marker()
+            address = "zoe+%s@example.com" % marker
+            if subscribed:
+                self.assertEqual(200, post(self.server, "Mailed", person(marker, email=address)).status)
+            answer = post(self.server, "Mailed", person(marker, email=address, topic="Option 3"))
+            self.assertEqual(200, answer.status, answer.text)
+            patches = [l for l in list_requests(address) if l.startswith("PATCH ")]
+            self.assertEqual(1, len(patches))
+            self.assertEqual({"status": "unsubscribed"}, json.loads(patches[0].split(" body=", 1)[1]))
+
+    def test_a_service_that_fails_leaves_the_submission_stored_and_logged(self):
+        for project, csv_name, cause, reached in (("ListUntrusted", "untrusted.csv", "no secure connection", False),
+                                                  ("ListStalls", "stalls.csv", "no answer", True)):
+            with self.subTest(project=project):
+                marker = new_marker()
+                address = "zoe+%s@example.com" % marker
+                answer = post(self.server, project, person(marker, email=address))
+                self.assertEqual(500, answer.status, answer.text)
+                self.assertIn(language_texts(project)["failure"], answer.text)
+                self.assertNotIn("mailing", answer.text.lower())
+                self.assertIsNotNone(csv_row(project, csv_name, marker))
+                reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"]).group(0)
+                lines = [l for l in log_text(project).splitlines() if reference in l]
+                self.assertEqual(1, len(lines), log_text(project))
+                self.assertIn("[mailing list]", lines[0])
+                self.assertIn(cause, lines[0])
+                self.assertNotIn(API_KEY, log_text(project))
+                # An untrusted service never sees the request: the
+                # certificate is checked first.
+                self.assertEqual(1 if reached else 0, len(list_requests(address)))
+
+    # --------------------------------------------------------- payments
+
+    def test_each_gateway_gets_the_totals_the_server_computed(self):
+        marker = new_marker()
+        # Prices, totals and gateway fields in the post are the browser's
+        # word and change nothing.
+        tampered = {"topic_price": "0.01", "amount_1": "0.01", "x_amount": "0.01", "li_0_price": "0.01",
+                    "total": "0.01", "_cart_total_": "0.01"}
+        fields = person(marker, topic="Option 2", company="ACME", quantity="3", donation="7,5") + \
+            list(tampered.items())
+        answer = post(self.server, "Paid", fields)
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual("no-store", answer.headers.get("cache-control"))
+        self.assertIsNotNone(csv_row("Paid", "paid.csv", marker))
+        summary = answer.page.by_class("qv-cart")
+        self.assertEqual(1, len(summary), answer.text)
+        self.assertIn("\u20ac72.50", answer.page.by_class("qv-cart-total")[0]["text"])
+        self.assertIn("Almost done!", answer.text)
+        forms = gateway_forms(answer.text)
+        self.assertEqual({"paypalwps", "authorizenetsim", "2co"}, set(forms))
+        items = [("Registration fee", "5.00", "1"), ("Workshop: Option 2", "20.00", "3"), ("Donation", "7.50", "1")]
+
+        action, paypal = forms["paypalwps"]
+        self.assertEqual("https://www.paypal.com/cgi-bin/webscr", action)
+        values = dict(paypal)
+        self.assertEqual(("_cart", "1", "shop@example.com", "EUR"),
+                         (values["cmd"], values["upload"], values["business"], values["currency_code"]))
+        for i, (name, price, quantity) in enumerate(items, 1):
+            self.assertEqual((name, price, quantity),
+                             (values["item_name_%d" % i], values["amount_%d" % i], values["quantity_%d" % i]))
+        self.assertNotIn("item_name_4", values)
+        self.assertTrue(values["return"].endswith("/Paid_exported/Paid/Paid.html"), values["return"])
+        self.assertNotIn("pdt-Token_1", answer.text)
+
+        action, authnet = forms["authorizenetsim"]
+        self.assertEqual("https://test.authorize.net/gateway/transact.dll", action)
+        values = dict(authnet)
+        self.assertEqual(("an-login", "72.50", "EUR", "TRUE"),
+                         (values["x_login"], values["x_amount"], values["x_currency_code"], values["x_test_request"]))
+        signed = "^".join([values["x_login"], values["x_fp_sequence"], values["x_fp_timestamp"], "72.50", "EUR"])
+        self.assertEqual(hmac.new(b"Tr4ns&Key~x", signed.encode(), hashlib.md5).hexdigest(), values["x_fp_hash"])
+        self.assertEqual(["item1<|>Registration fee<|><|>1<|>5.00<|>N", "item2<|>Workshop: Option 2<|><|>3<|>20.00<|>N",
+                          "item3<|>Donation<|><|>1<|>7.50<|>N"], [v for n, v in authnet if n == "x_line_item"])
+        self.assertNotIn("Tr4ns", answer.text)
+
+        action, twoco = forms["2co"]
+        self.assertEqual("https://www.2checkout.com/checkout/purchase", action)
+        values = dict(twoco)
+        self.assertEqual(("901234", "2CO", "EUR"), (values["sid"], values["mode"], values["currency_code"]))
+        for i, (name, price, quantity) in enumerate(items):
+            self.assertEqual((name, price, quantity), (values["li_%d_name" % i], values["li_%d_price" % i],
+                                                       values["li_%d_quantity" % i]))
+        self.assertNotIn("demo", values)
+        self.assertNotIn("s3cr3t", answer.text)
+
+        # The same choices without a donation and with one workshop place.
+        answer = post(self.server, "Paid", person(new_marker(), topic="Option 1", quantity="1"))
+        self.assertEqual("17.50", dict(gateway_forms(answer.text)["authorizenetsim"][1])["x_amount"])
+
+        # "Back to form" on the payment page leads to the form's page (the
+        # page's <base> is the form folder), and the owner's own
+        # "?action=back" address to the front file does too.
+        self.assertEqual("Paid/", answer.page.elements[[e["tag"] for e in answer.page.elements].index("base")]["attrs"]["href"])
+        self.assertEqual("Paid.html", answer.page.by_id("qv_goback")["attrs"]["href"])
+        again = request(self.server, "GET", front("Paid") + "?action=back")
+        self.assertEqual(303, again.status)
+        self.assertEqual("Paid/Paid.html", again.headers.get("location"))
+
+    def test_an_amount_that_is_no_price_is_an_error_and_stores_nothing(self):
+        marker = new_marker()
+        answer = post(self.server, "Paid", person(marker, donation="lots"))
+        self.assertEqual(422, answer.status, answer.text)
+        self.assertEqual(language_texts("Paid")["amount"], answer.page.by_id("qvf-donation:error")["text"])
+        self.assertIsNone(csv_row("Paid", "paid.csv", marker))
+
+    def test_an_email_invoice_confirms_with_the_order_and_no_gateway(self):
+        marker = new_marker()
+        answer = post(self.server, "Invoiced", person(marker, topic="Option 3", quantity="2"))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual({}, gateway_forms(answer.text))
+        self.assertIn("<title>Success!</title>", answer.text)
+        self.assertIsNotNone(csv_row("Invoiced", "invoiced.csv", marker))
+
 
 class BuiltinServer(ServedForm, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = ENV["builtin"]
+
+
+class MailTransportFails(unittest.TestCase):
+    """PHP's built-in server whose sendmail refuses every message."""
+
+    def test_a_failing_mail_transport_keeps_the_submission_and_logs_it(self):
+        server = ENV["nomail"]
+        marker = new_marker()
+        before = caught()
+        answer = post(server, "Mailed", person(marker))
+        self.assertEqual(500, answer.status, answer.text)
+        self.assertIn(language_texts("Mailed")["failure"], answer.text)
+        self.assertNotIn("mail", answer.text.lower().replace("email", ""))
+        self.assertIsNotNone(csv_row("Mailed", "mailed.csv", marker))
+        self.assertEqual(1, len(db_rows("mailed_results", marker)))
+        self.assertEqual([], mails_since(before))
+        reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"]).group(0)
+        lines = [l for l in log_text("Mailed").splitlines() if reference in l]
+        self.assertEqual(1, len(lines), log_text("Mailed"))
+        self.assertIn("[email] the notification was not sent", lines[0])
+        self.assertIn("the auto-response was not sent", lines[0])
 
 
 class NginxFpmServer(ServedForm, unittest.TestCase):
@@ -523,7 +853,14 @@ class Export(unittest.TestCase):
                 self.assertEqual(form["redirect"], settings["settings"]["redirect_settings"]["type"])
                 rules = settings["rules"]
                 self.assertEqual(["fullname", "email", "quantity", "topic", "company", "extras",
-                                  "visit", "message", "attachment"], list(rules))
+                                  "visit", "message", "attachment", "donation"], list(rules))
+                self.assertTrue(rules["attachment"]["attach"])
+                payments = settings["payment_rules"]
+                self.assertEqual({"name": "topic", "type": "options", "label": "Topic", "invoicetext": "Workshop",
+                                  "prices": {"Option 1": "12.50", "Option 2": "20.00", "Option 3": "7.05"}},
+                                 payments["topic"])
+                self.assertEqual("topic", payments["quantity"]["quantity_of"])
+                self.assertEqual("amount", payments["donation"]["type"])
                 self.assertTrue(rules["attachment"]["database"])
                 self.assertEqual(["pdf", "txt", "png"], rules["attachment"]["extensions"])
                 self.assertEqual("Option 2", settings["conditional_rules"]["company"]["rule"]["element"]["value"])
@@ -558,6 +895,11 @@ def make_exports(exporter, work, db_port, dead_port):
                               "port": dead_port if form["project"] == "DbDown" else db_port,
                               "username": DB_USER, "password": DB_PASSWORD,
                               "database": DB_NAME, "tablename": form["table"]}}
+        for member in ("email", "payment"):
+            if member in form:
+                entry[member] = form[member]
+        if "mailchimp" in form:
+            entry["mailchimp"] = {"key": API_KEY, "lists": LISTS[form["mailchimp"]]}
         plan["forms"].append(entry)
     plan_path = os.path.join(work, "plan.json")
     with open(plan_path, "w") as f:
@@ -568,6 +910,23 @@ def make_exports(exporter, work, db_port, dead_port):
     if result.returncode != 0:
         raise RuntimeError("the export failed:\n" + result.stdout[-8000:] + result.stderr[-8000:])
     os.remove(os.path.join(form_folder("Embedded"), "Embedded.html"))
+
+
+def point_at_the_stand_in(lists):
+    """The owner's settings of the forms that subscribe: the stand-in's
+    domain, the test CA (except where the certificate must fail) and a short
+    time-out, in user.cfg.php as an owner edits it."""
+    for form in FORMS:
+        if "mailchimp" not in form:
+            continue
+        settings = {"mailing_list_domain": "localhost:%d" % lists.port,
+                    "mailing_list_ca_file": lists.ca if form.get("trust", True) else "",
+                    "mailing_list_timeout": 3}
+        path = os.path.join(form_folder(form["project"]), "user.cfg.php")
+        text = read_text(path)
+        lines = "".join("    %s => %s,\n" % (json.dumps(k), json.dumps(v)) for k, v in settings.items())
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace(");", lines + ");", 1) if text.rstrip().endswith(");") else text)
 
 
 def main():
@@ -598,8 +957,15 @@ def main():
         with open(os.path.join(ENV["site"], "mail-check.php"), "w") as f:
             f.write(MAIL_CHECK)
 
+        os.makedirs(os.path.join(work, "lists"))
+        lists = peers.MailingListStandIn(os.path.join(work, "lists"), ACCOUNT, API_KEY, STALL)
+        lists.start()
+        started.append(lists)
+        ENV["lists"] = lists
+        point_at_the_stand_in(lists)
+
         sendmail, ENV["mail"] = peers.write_capture_script(work)
-        for name in ("builtin", "nginx"):
+        for name in ("builtin", "nginx", "nomail"):
             os.makedirs(os.path.join(work, name))
         builtin = peers.PhpBuiltin(os.path.join(work, "builtin"), ENV["site"],
                                    peers.php_settings(os.path.join(work, "builtin"), sendmail))
@@ -610,12 +976,20 @@ def main():
         nginx.start()
         started.append(nginx)
         ENV["builtin"], ENV["nginx"] = builtin, nginx
+        refusing = os.path.join(work, "refuse-mail.sh")
+        with open(refusing, "w") as f:
+            f.write("#!/bin/sh\ncat > /dev/null\nexit 1\n")
+        nomail = peers.PhpBuiltin(os.path.join(work, "nomail"), ENV["site"],
+                                  peers.php_settings(os.path.join(work, "nomail"), "/bin/sh " + refusing))
+        nomail.start()
+        started.append(nomail)
+        ENV["nomail"] = nomail
 
         program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
         ok = program.result.wasSuccessful()
         # Every notice and warning of PHP is a fault of the application,
         # except PHP's own word on the body the size test sends on purpose.
-        for name in ("builtin", "nginx"):
+        for name in ("builtin", "nginx", "nomail"):
             errors = "".join(
                 line for line in peers.read(os.path.join(work, name, "php-errors.log")).splitlines(True)
                 if not re.search(r"PHP Warning:  POST Content-Length of \d+ bytes exceeds the limit", line))

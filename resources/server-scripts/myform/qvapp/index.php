@@ -10,6 +10,7 @@ require_once __DIR__ . '/inc/submission.php';
 qv_handle_request(qv_form_folder(), array(
     'method' => isset($_SERVER['REQUEST_METHOD']) ? (string) $_SERVER['REQUEST_METHOD'] : 'GET',
     'server' => $_SERVER,
+    'get' => $_GET,
     'post' => $_POST,
     'files' => $_FILES,
     // Requested here directly, the form folder is one level up; through

@@ -177,7 +177,8 @@ function qv_mark_chosen(string $inner, string $tags, string $flag, array $values
 
 // ------------------------------------------------------------ confirmation
 
-function qv_answer_confirmation(array $configuration, array $context, array $submission): void
+function qv_answer_confirmation(array $configuration, array $context, array $submission,
+    array $tokens = array()): void
 {
     $texts = $context['texts'];
     $type = qv_setting($configuration, array('redirect_settings', 'type'));
@@ -195,7 +196,7 @@ function qv_answer_confirmation(array $configuration, array $context, array $sub
     if ($type === 'confirmpage') {
         $page = qv_setting($configuration, array('redirect_settings', 'confirmpage'));
         if (trim($page) !== '') {
-            qv_send_page(200, qv_fill_tokens($page, $submission, $texts));
+            qv_send_page(200, qv_fill_tokens($page, $submission, $texts, $tokens));
             return;
         }
     }
@@ -203,7 +204,7 @@ function qv_answer_confirmation(array $configuration, array $context, array $sub
     if (trim($message) === '') {
         $message = '<p>' . qv_html(qv_text($texts, 'received')) . '</p>[_form_results_]';
     }
-    $filled = qv_fill_tokens($message, $submission, $texts);
+    $filled = qv_fill_tokens($message, $submission, $texts, $tokens);
     $page = qv_form_page($context);
     if ($page !== null) {
         $page = qv_replace_form($page, '<div class="qv-inline-message" role="status">' . $filled . '</div>');

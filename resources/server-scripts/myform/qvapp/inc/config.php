@@ -112,6 +112,9 @@ function qv_user_configuration($formFolder)
         'storage_folder' => '',
         'min_fill_seconds' => 3,
         'max_upload_bytes' => 10485760,
+        'mailing_list_domain' => 'api.mailchimp.com',
+        'mailing_list_ca_file' => '',
+        'mailing_list_timeout' => 10,
     );
     $path = $formFolder . DIRECTORY_SEPARATOR . 'user.cfg.php';
     if (!is_file($path)) {
@@ -145,4 +148,25 @@ function qv_storage_folder($formFolder, array $user)
         return rtrim($chosen, '/');
     }
     return $formFolder . DIRECTORY_SEPARATOR . 'storage';
+}
+
+// The fixed shift of the application's obfuscation of short secrets (the
+// gateway keys, the contact-list addresses): the desktop application moves
+// every printable ASCII character this far along "!" to "~".
+const QV_OBFUSCATION_SHIFT = 37;
+
+// A secret as the owner entered it, from its obfuscated form in the
+// configuration. Characters outside the 94 printable ones stay as they are.
+function qv_restore_secret($text)
+{
+    $restored = '';
+    $length = strlen((string) $text);
+    for ($i = 0; $i < $length; $i++) {
+        $code = ord($text[$i]);
+        if ($code >= 33 && $code <= 126) {
+            $code = 33 + ((($code - 33 - QV_OBFUSCATION_SHIFT) % 94) + 94) % 94;
+        }
+        $restored .= chr($code);
+    }
+    return $restored;
 }

@@ -1,12 +1,385 @@
 <?php
 // The notification to the form's owner and the auto-response to the
-// submitter. Not sent by this version: the answer says so, and the
-// submission goes on to its storage and confirmation.
+// submitter, as the email settings say, through PHP's mail function.
+//
+// Strangers choose what a submission holds, and a mail header is where a
+// stray line break turns one message into a spam relay. So nothing from a
+// submission reaches a header unless it is one plain address (checked, and
+// ASCII only) or one line of text (every control character taken out, then
+// encoded): a value that fails is left out, never repaired into something
+// the submitter did not send. The owner's own addresses from the settings
+// pass the same checks, since tokens may stand inside them.
 declare(strict_types=1);
 
+// Longest subject we write, in characters: mail programs cut longer ones.
+const QV_MAIL_SUBJECT_CHARS = 200;
+// Most bytes of attached files in one notification; beyond it the files
+// stay in storage and the message says nothing of them.
+const QV_MAIL_ATTACHMENT_BYTES = 15728640;
+
 // array('status' => 'sent' | 'not configured' | 'failed', 'problem' => text
-// for the failure log).
-function qv_send_emails(array $configuration, array $submission, array $user): array
+// for the failure log). `$tokens` are further tokens of the messages (the
+// payment's) with their HTML.
+function qv_send_emails(array $configuration, array $submission, array $user, array $texts,
+    array $tokens = array()): array
 {
-    return array('status' => 'not configured', 'problem' => '');
+    $messages = array();
+    $notification = qv_setting_value($configuration, array('email_settings', 'notification_message'));
+    if (is_array($notification) && isset($notification['is_present']) && $notification['is_present'] === true) {
+        $messages['notification'] = qv_notification_message($notification, $submission, $texts, $tokens);
+    }
+    $auto = qv_setting_value($configuration, array('email_settings', 'auto_response_message'));
+    if (is_array($auto) && isset($auto['is_present']) && $auto['is_present'] === true) {
+        $message = qv_auto_response_message($auto, $submission, $texts, $tokens);
+        // No usable address of the submitter: nobody to answer, no fault.
+        if ($message !== null) {
+            $messages['auto-response'] = $message;
+        }
+    }
+    if (count($messages) === 0) {
+        return array('status' => 'not configured', 'problem' => '');
+    }
+    $problems = array();
+    foreach ($messages as $which => $message) {
+        if (is_string($message)) {
+            $problems[] = 'the ' . $which . ' was not sent: ' . $message;
+            continue;
+        }
+        $problem = qv_deliver_mail($message, $user);
+        if ($problem !== '') {
+            $problems[] = 'the ' . $which . ' was not sent: ' . $problem;
+        }
+    }
+    return count($problems) > 0
+        ? array('status' => 'failed', 'problem' => implode('; ', $problems))
+        : array('status' => 'sent', 'problem' => '');
+}
+
+// The message to the owner, or the reason it cannot be made.
+function qv_notification_message(array $settings, array $submission, array $texts, array $tokens)
+{
+    $to = qv_mail_addresses(qv_string_member($settings, 'to'), $submission);
+    if (count($to) === 0) {
+        return 'no valid recipient address';
+    }
+    $custom = isset($settings['custom']) && is_array($settings['custom']) ? $settings['custom'] : array();
+    $headers = array();
+    $from = qv_mail_addresses(qv_string_member($settings, 'from'), $submission);
+    if (count($from) > 0) {
+        $headers['From'] = $from[0];
+    }
+    $replyTo = qv_mail_addresses(qv_string_member($settings, 'replyto'), $submission);
+    if (count($replyTo) > 0) {
+        $headers['Reply-To'] = $replyTo[0];
+    }
+    $cc = qv_mail_addresses(qv_string_member($settings, 'cc'), $submission);
+    if (count($cc) > 0) {
+        $headers['Cc'] = implode(', ', $cc);
+    }
+    $bcc = qv_mail_addresses(qv_string_member($settings, 'bcc'), $submission);
+    if (count($bcc) > 0) {
+        $headers['Bcc'] = implode(', ', $bcc);
+    }
+    return array(
+        'to' => $to,
+        'subject' => qv_mail_subject($custom, qv_text($texts, 'notification_subject'), $submission, $tokens),
+        'html' => qv_mail_html($custom, qv_text($texts, 'notification_title'), $submission, $texts, $tokens),
+        'headers' => $headers,
+        'attachments' => qv_mail_attachments($submission),
+    );
+}
+
+// The message to the submitter: to the address in the field the settings
+// name; null when the submission holds none.
+function qv_auto_response_message(array $settings, array $submission, array $texts, array $tokens)
+{
+    $to = qv_mail_addresses(qv_string_member($settings, 'to'), $submission);
+    if (count($to) === 0) {
+        return null;
+    }
+    $custom = isset($settings['custom']) && is_array($settings['custom']) ? $settings['custom'] : array();
+    // RFC 3834: mail programs do not answer an answer.
+    $headers = array('Auto-Submitted' => 'auto-replied');
+    $from = qv_mail_addresses(qv_string_member($settings, 'from'), $submission);
+    if (count($from) > 0) {
+        $headers['From'] = $from[0];
+    }
+    return array(
+        // One submitter: never a list the submitter could make up.
+        'to' => array($to[0]),
+        'subject' => qv_mail_subject($custom, qv_text($texts, 'autoresponse_subject'), $submission, $tokens),
+        'html' => qv_mail_html($custom, qv_text($texts, 'autoresponse_title'), $submission, $texts, $tokens),
+        'headers' => $headers,
+        'attachments' => array(),
+    );
+}
+
+function qv_string_member(array $settings, string $key): string
+{
+    return isset($settings[$key]) && is_string($settings[$key]) ? $settings[$key] : '';
+}
+
+// ------------------------------------------------------------- addresses
+
+// The addresses of an address setting: plain addresses and field tokens
+// ("[email]"), separated by commas or semicolons. A token stands for the
+// field's value, or for the addresses the form keeps for the chosen options
+// of a contact list. Whatever is not one valid address is dropped.
+function qv_mail_addresses(string $setting, array $submission): array
+{
+    $addresses = array();
+    foreach (preg_split('/[,;]/', $setting) ?: array() as $part) {
+        $part = trim($part);
+        if ($part === '') {
+            continue;
+        }
+        $candidates = array($part);
+        if (preg_match('/^\[([A-Za-z][A-Za-z0-9_-]{0,63})\]$/', $part, $m) === 1) {
+            $candidates = qv_token_addresses(strtolower($m[1]), $submission);
+        }
+        foreach ($candidates as $candidate) {
+            if (qv_is_header_address($candidate) && !in_array($candidate, $addresses, true)) {
+                $addresses[] = $candidate;
+            }
+        }
+    }
+    return $addresses;
+}
+
+function qv_token_addresses(string $key, array $submission): array
+{
+    if (!isset($submission['fields'][$key])) {
+        return array();
+    }
+    $field = $submission['fields'][$key];
+    if ($field['hidden'] || $field['type'] === 'fileupload' || $field['type'] === 'password') {
+        return array();
+    }
+    $contacts = isset($field['rule']['contacts']) && is_array($field['rule']['contacts'])
+        ? $field['rule']['contacts'] : null;
+    if ($contacts === null) {
+        return $field['values'];
+    }
+    // A contact list: the addresses are the owner's, chosen by option; the
+    // submitter picks among them and never names one.
+    $addresses = array();
+    foreach ($field['values'] as $value) {
+        if (isset($contacts[$value]) && is_string($contacts[$value])) {
+            $addresses[] = qv_restore_secret($contacts[$value]);
+        }
+    }
+    return $addresses;
+}
+
+// One address that may stand in a header as it is: printable ASCII, no
+// blank, no line break, nothing that could name a second address.
+function qv_is_header_address(string $value): bool
+{
+    return preg_match('/^[\x21-\x7E]+$/', $value) === 1 && qv_is_email($value);
+}
+
+// ------------------------------------------------------- subject and body
+
+// One line: the settings' subject (or ours) with the tokens as plain text.
+function qv_mail_subject(array $custom, string $default, array $submission, array $tokens): string
+{
+    $subject = qv_string_member($custom, 'subject');
+    if (trim($subject) === '') {
+        $subject = $default;
+    }
+    $plain = array();
+    foreach ($tokens as $token => $html) {
+        $plain[$token] = html_entity_decode(strip_tags($html), ENT_QUOTES | ENT_HTML5, 'UTF-8');
+    }
+    $filled = preg_replace_callback(
+        '/\[(_[a-z_]+_|[A-Za-z][A-Za-z0-9_-]{0,63})\]/',
+        function (array $m) use ($submission, $plain): string {
+            if (array_key_exists($m[0], $plain)) {
+                return $plain[$m[0]];
+            }
+            if ($m[1][0] === '_') {
+                return '';
+            }
+            $key = strtolower($m[1]);
+            if (!isset($submission['fields'][$key])) {
+                return $m[0];
+            }
+            $field = $submission['fields'][$key];
+            return $field['hidden'] ? '' : implode(', ', $field['shown']);
+        },
+        $subject
+    );
+    $line = trim((string) preg_replace('/[\x00-\x1F\x7F\x{2028}\x{2029}]+/u', ' ', (string) $filled));
+    if (preg_match('/^.{' . (QV_MAIL_SUBJECT_CHARS + 1) . '}/su', $line) === 1) {
+        $line = (string) preg_replace('/^(.{' . QV_MAIL_SUBJECT_CHARS . '}).*$/su', '$1', $line);
+    }
+    return $line;
+}
+
+// The HTML body: the settings' template with its tokens filled, or a plain
+// page of the results when the message has no template of its own.
+function qv_mail_html(array $custom, string $title, array $submission, array $texts, array $tokens): string
+{
+    $body = qv_string_member($custom, 'body');
+    $chosen = (isset($custom['is_present']) && $custom['is_present'] === true) ||
+        qv_string_member($custom, 'key') !== '';
+    if ($chosen && trim($body) !== '') {
+        return qv_fill_tokens($body, $submission, $texts, $tokens);
+    }
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" . qv_html($title) .
+        "</title>\n</head>\n<body style=\"font-family:Helvetica,Arial,sans-serif;color:#333333\">\n<h1 " .
+        "style=\"font-size:18px\">" . qv_html($title) . "</h1>\n" .
+        qv_fill_tokens('[_form_results_]', $submission, $texts, $tokens) . "\n</body>\n</html>\n";
+}
+
+// A text version of the HTML body for mail programs that show no HTML.
+function qv_mail_text(string $html): string
+{
+    $text = (string) preg_replace('~<(style|script|head|title)\b.*?</\1>~is', '', $html);
+    $text = (string) preg_replace('~<(br|/p|/tr|/h[1-6]|/div|/li|/table)\b[^>]*>~i', "\n", $text);
+    $text = (string) preg_replace('~</t[dh]>~i', "\t", $text);
+    $text = html_entity_decode(strip_tags($text), ENT_QUOTES | ENT_HTML5, 'UTF-8');
+    $text = (string) preg_replace('/[ \t]*\n[ \t]*/', "\n", $text);
+    $text = (string) preg_replace("/\n{3,}/", "\n\n", $text);
+    return trim($text) . "\n";
+}
+
+// The uploaded files the form attaches to the notification.
+function qv_mail_attachments(array $submission): array
+{
+    $attachments = array();
+    $total = 0;
+    foreach ($submission['fields'] as $field) {
+        if ($field['type'] !== 'fileupload' || $field['hidden'] || !isset($field['file']['path']) ||
+            !isset($field['rule']['attach']) || $field['rule']['attach'] !== true) {
+            continue;
+        }
+        $size = @filesize($field['file']['path']);
+        if ($size === false || $total + $size > QV_MAIL_ATTACHMENT_BYTES) {
+            continue;
+        }
+        $total += $size;
+        $attachments[] = array(
+            'path' => $field['file']['path'],
+            'name' => $field['file']['client_name'] !== '' ? $field['file']['client_name']
+                : $field['file']['stored'],
+            'extension' => $field['file']['extension'],
+        );
+    }
+    return $attachments;
+}
+
+// ---------------------------------------------------------------- sending
+
+// '' when the message was handed over, else what went wrong.
+function qv_deliver_mail(array $message, array $user): string
+{
+    if ($user['mail_transport'] !== 'mail') {
+        // Only PHP's mail function is offered: a transport we do not have
+        // must not pass for delivered mail.
+        return 'the mail transport "' . preg_replace('/[^a-z0-9_-]/i', '', $user['mail_transport']) .
+            '" is not available';
+    }
+    list($headers, $body) = qv_mime_message($message);
+    $lines = array();
+    foreach ($headers as $name => $value) {
+        $lines[] = $name . ': ' . $value;
+    }
+    $sent = @mail(implode(', ', $message['to']), qv_mime_header($message['subject']), $body,
+        implode("\r\n", $lines));
+    return $sent ? '' : 'the mail transport refused the message';
+}
+
+// The headers (besides To and Subject) and the body of a message: HTML with
+// its text version, and the attachments when there are any.
+function qv_mime_message(array $message): array
+{
+    $headers = $message['headers'];
+    $headers['Date'] = date(DATE_RFC2822);
+    $headers['MIME-Version'] = '1.0';
+    $alternative = 'qv-alt-' . bin2hex(random_bytes(12));
+    $parts = "--" . $alternative . "\r\n" . qv_mime_text_part('text/plain', qv_mail_text($message['html'])) .
+        "--" . $alternative . "\r\n" . qv_mime_text_part('text/html', $message['html']) .
+        "--" . $alternative . "--\r\n";
+    if (count($message['attachments']) === 0) {
+        $headers['Content-Type'] = 'multipart/alternative; boundary="' . $alternative . '"';
+        return array($headers, $parts);
+    }
+    $mixed = 'qv-mix-' . bin2hex(random_bytes(12));
+    $headers['Content-Type'] = 'multipart/mixed; boundary="' . $mixed . '"';
+    $body = "--" . $mixed . "\r\nContent-Type: multipart/alternative; boundary=\"" . $alternative .
+        "\"\r\n\r\n" . $parts;
+    foreach ($message['attachments'] as $attachment) {
+        $data = @file_get_contents($attachment['path']);
+        if ($data === false) {
+            continue;
+        }
+        $body .= "--" . $mixed . "\r\n" .
+            'Content-Type: ' . qv_mime_type($attachment['extension']) . '; name="' .
+            str_replace('"', '_', qv_mime_header($attachment['name'])) . "\"\r\n" .
+            'Content-Disposition: attachment; ' . qv_mime_file_name($attachment['name']) . "\r\n" .
+            "Content-Transfer-Encoding: base64\r\n\r\n" .
+            chunk_split(base64_encode($data), 76, "\r\n");
+    }
+    return array($headers, $body . "--" . $mixed . "--\r\n");
+}
+
+function qv_mime_text_part(string $type, string $text): string
+{
+    return 'Content-Type: ' . $type . "; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" .
+        chunk_split(base64_encode($text), 76, "\r\n");
+}
+
+// A header text: as it is when it is plain printable ASCII, else as
+// encoded words (RFC 2047) cut between characters, never inside one.
+function qv_mime_header(string $text): string
+{
+    $text = (string) preg_replace('/[\x00-\x1F\x7F]/', ' ', $text);
+    if (preg_match('/^[\x20-\x7E]*$/', $text) === 1 && strpos($text, '=?') === false) {
+        return $text;
+    }
+    preg_match_all('/./us', $text, $characters);
+    $words = array();
+    $chunk = '';
+    foreach ($characters[0] as $character) {
+        if (strlen($chunk . $character) > 45) {
+            $words[] = '=?UTF-8?B?' . base64_encode($chunk) . '?=';
+            $chunk = '';
+        }
+        $chunk .= $character;
+    }
+    if ($chunk !== '') {
+        $words[] = '=?UTF-8?B?' . base64_encode($chunk) . '?=';
+    }
+    return implode(' ', $words);
+}
+
+// The file name of an attachment: as it is when it is plain ASCII, else in
+// the standard form for non-ASCII parameters (RFC 2231); the content type's
+// name carries it as encoded words for the mail programs that read only
+// that. Quotes and backslashes never reach a quoted parameter.
+function qv_mime_file_name(string $name): string
+{
+    $name = str_replace(array('"', '\\'), '_', $name);
+    if ($name === '') {
+        $name = 'attachment';
+    }
+    if (preg_match('/^[\x20-\x7E]+$/', $name) === 1) {
+        return 'filename="' . $name . '"';
+    }
+    return 'filename*=UTF-8\'\'' . rawurlencode($name);
+}
+
+function qv_mime_type(string $extension): string
+{
+    $types = array(
+        'pdf' => 'application/pdf', 'txt' => 'text/plain', 'csv' => 'text/csv',
+        'png' => 'image/png', 'jpg' => 'image/jpeg', 'jpeg' => 'image/jpeg', 'gif' => 'image/gif',
+        'webp' => 'image/webp', 'zip' => 'application/zip', 'doc' => 'application/msword',
+        'docx' => 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
+        'xls' => 'application/vnd.ms-excel',
+        'xlsx' => 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+        'odt' => 'application/vnd.oasis.opendocument.text', 'rtf' => 'application/rtf',
+    );
+    return isset($types[$extension]) ? $types[$extension] : 'application/octet-stream';
 }

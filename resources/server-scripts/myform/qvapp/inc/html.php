@@ -43,11 +43,12 @@ function qv_results_table(array $submission, array $texts): string
         "</tbody>\n</table>";
 }
 
-// The owner's message (confirmation page, inline message) with its tokens
-// filled: [_form_results_] the table, [name] the escaped value of a visible
-// field. Tokens of parts that are not there ([_cart_summary_] without a
-// payment) are removed.
-function qv_fill_tokens(string $template, array $submission, array $texts): string
+// The owner's message (confirmation page, inline message, email body) with
+// its tokens filled: [_form_results_] the table, [name] the escaped value of
+// a visible field, and the further tokens `$tokens` brings (the payment's:
+// [_cart_summary_], [name_price] ...) with their HTML. Tokens of parts that
+// are not there ([_cart_summary_] without a payment) are removed.
+function qv_fill_tokens(string $template, array $submission, array $texts, array $tokens = array()): string
 {
     $values = array();
     foreach ($submission['fields'] as $key => $field) {
@@ -56,7 +57,10 @@ function qv_fill_tokens(string $template, array $submission, array $texts): stri
     $table = qv_results_table($submission, $texts);
     $filled = preg_replace_callback(
         '/\[(_[a-z_]+_|[A-Za-z][A-Za-z0-9_-]{0,63})\]/',
-        function (array $m) use ($values, $table): string {
+        function (array $m) use ($values, $table, $tokens): string {
+            if (array_key_exists($m[0], $tokens)) {
+                return $tokens[$m[0]];
+            }
             if ($m[1] === '_form_results_') {
                 return $table;
             }
@@ -87,8 +91,9 @@ function qv_simple_page(string $title, string $bodyHtml, string $language = 'en'
         "h1{font-size:1.5em;margin:0 0 .6em;color:#222}\n" .
         ".qv-errors dt{font-weight:bold;margin-top:.8em}\n" .
         ".qv-errors dd{margin:.2em 0 0;color:#b00020}\n" .
-        "table.qv-results{width:100%;border-collapse:collapse;margin:1em 0}\n" .
-        "table.qv-results td,table.qv-results th{text-align:left;padding:6px 8px;" .
+        "table.qv-results,table.qv-cart{width:100%;border-collapse:collapse;margin:1em 0}\n" .
+        "table.qv-results td,table.qv-results th,table.qv-cart td,table.qv-cart th{text-align:left;" .
+        "padding:6px 8px;" .
         "border-bottom:1px solid #e9e9e9;vertical-align:top}\n" .
         "a{color:#0066cc}\n" .
         "</style>\n</head>\n<body>\n<main>\n<h1>" . qv_html($title) . "</h1>\n" . $bodyHtml .

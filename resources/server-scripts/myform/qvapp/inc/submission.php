@@ -7,7 +7,8 @@
 // that fails is logged in the storage folder and the submitter is told that
 // something went wrong, with the reference of the log lines; the steps
 // after it still run, so that each way the owner receives submissions gets
-// what it can.
+// what it can. A submission that pays through a gateway is answered with
+// the payment page once all of that went well.
 declare(strict_types=1);
 
 require_once __DIR__ . '/config.php';
@@ -24,7 +25,7 @@ require_once __DIR__ . '/mailinglist.php';
 require_once __DIR__ . '/payment.php';
 require_once __DIR__ . '/answers.php';
 
-// $request: 'method', 'server' ($_SERVER), 'post', 'files', 'base' (the
+// $request: 'method', 'server' ($_SERVER), 'get', 'post', 'files', 'base' (the
 // form folder's address relative to the request).
 function qv_handle_request(string $formFolder, array $request): void
 {
@@ -39,6 +40,13 @@ function qv_handle_request(string $formFolder, array $request): void
     if ($configuration === null) {
         qv_send_page(500, qv_simple_page(qv_text($context['texts'], 'failure_title'),
             '<p>' . qv_html(qv_text($context['texts'], 'no_configuration')) . '</p>'));
+        return;
+    }
+    if ($request['method'] === 'GET' && isset($request['get']['action']) && $request['get']['action'] === 'back') {
+        // "Back to form" of the payment page.
+        http_response_code(303);
+        header('Location: ' . qv_form_page_address($context));
+        header('Cache-Control: no-store');
         return;
     }
     if ($request['method'] !== 'POST') {
@@ -68,6 +76,7 @@ function qv_handle_request(string $formFolder, array $request): void
     $submission['reference'] = $reference;
     qv_apply_conditional_rules($submission, qv_rule_set($configuration, 'conditional_rules'));
     $errors = qv_check_submission($submission, $context['texts'], (int) $user['max_upload_bytes']);
+    $cart = qv_payment_cart($configuration, $submission, $context['texts'], $errors);
     if (count($errors) > 0) {
         qv_answer_errors($configuration, $context, $submission, $errors);
         return;
@@ -102,9 +111,10 @@ function qv_handle_request(string $formFolder, array $request): void
             $failed = true;
         }
     }
+    $tokens = qv_payment_tokens($cart, $configuration, $context['texts']);
     foreach (array(
-        'email' => qv_send_emails($configuration, $submission, $user),
-        'mailing list' => qv_subscribe_mailing_lists($configuration, $submission),
+        'email' => qv_send_emails($configuration, $submission, $user, $context['texts'], $tokens),
+        'mailing list' => qv_subscribe_mailing_lists($configuration, $submission, $user),
     ) as $step => $outcome) {
         if ($outcome['status'] === 'failed') {
             qv_log_failure($storage, $reference, $step, $outcome['problem']);
@@ -115,19 +125,10 @@ function qv_handle_request(string $formFolder, array $request): void
         qv_answer_failure($context, $reference);
         return;
     }
-    $payment = qv_payment_redirect($configuration, $submission);
-    if ($payment['status'] === 'redirect' && $payment['address'] !== '') {
-        http_response_code(303);
-        header('Location: ' . $payment['address']);
-        header('Cache-Control: no-store');
+    if (qv_answer_payment($configuration, $context, $submission, $cart, $tokens, $request['server'])) {
         return;
     }
-    if ($payment['status'] === 'failed') {
-        qv_log_failure($storage, $reference, 'payment', $payment['problem']);
-        qv_answer_failure($context, $reference);
-        return;
-    }
-    qv_answer_confirmation($configuration, $context, $submission);
+    qv_answer_confirmation($configuration, $context, $submission, $tokens);
 }
 
 // The time of the submission in the form's time zone (UTC when the zone is
