@@ -12,6 +12,7 @@
 #include "RunningApplication.h"
 #include "SettingsController.h"
 #include "SettingsWindow.h"
+#include "SettingsWindowDriver.h"
 #include "Sheet.h"
 #include "TestSupport.h"
 
@@ -42,93 +43,13 @@ using qvsettings::PanelId;
 
 namespace {
 
-class SettingsWindowTest : public appguitest::RunningApplicationTest {
+class SettingsWindowTest : public appguitest::RunningApplicationTest,
+                           public appguitest::SettingsWindowDriver {
 protected:
+    SettingsWindowTest() : SettingsWindowDriver([this]() { return window(); }) {}
+    using appguitest::RunningApplicationTest::xdotool;
+
     qvsettings::SettingsWindow* window() const { return frame()->settingsWindow(); }
-
-    // Keys go to the window under the pointer: there is no window manager.
-    static void key(wxWindow* window, const std::string& name)
-    {
-        window->Raise();
-        settle();
-        const wxRect rect = window->GetScreenRect();
-        xdotool({"mousemove", "--sync", std::to_string(rect.x + 8), std::to_string(rect.y + 8),
-                 "key", name});
-    }
-
-    // Where the middle of each tool of the toolbar is on the screen, as the
-    // toolkit laid the tools out (the toolbar's own hit test is not there on
-    // this toolkit).
-    std::map<int, wxPoint> toolMiddles() const
-    {
-        wxToolBar* toolbar = window()->toolbar();
-        GtkWidget* widget = toolbar->GetHandle();
-        if (!GTK_IS_TOOLBAR(widget) && GTK_IS_BIN(widget))
-            widget = gtk_bin_get_child(GTK_BIN(widget));
-        std::map<int, wxPoint> middles;
-        if (!GTK_IS_TOOLBAR(widget))
-            return middles;
-        GtkToolbar* bar = GTK_TOOLBAR(widget);
-        const int count = gtk_toolbar_get_n_items(bar);
-        for (int i = 0; i < count && i < static_cast<int>(toolbar->GetToolsCount()); ++i) {
-            GtkWidget* item = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, i));
-            GtkAllocation area;
-            gtk_widget_get_allocation(item, &area);
-            int x = 0;
-            int y = 0;
-            gdk_window_get_origin(gtk_widget_get_window(item), &x, &y);
-            middles[toolbar->GetToolByPos(static_cast<size_t>(i))->GetId()] =
-                wxPoint(x + area.x + area.width / 2, y + area.y + area.height / 2);
-        }
-        return middles;
-    }
-
-    void clickTool(PanelId item)
-    {
-        const std::map<int, wxPoint> middles = toolMiddles();
-        const auto it = middles.find(window()->toolId(item));
-        ASSERT_NE(middles.end(), it) << "no tool on screen for the item";
-        window()->Raise();
-        settle();
-        xdotool({"mousemove", "--sync", std::to_string(it->second.x), std::to_string(it->second.y),
-                 "click", "1"});
-    }
-
-    // A control of the settings window by its name.
-    template <typename T>
-    T* named(const wxString& name) const
-    {
-        auto* control = dynamic_cast<T*>(wxWindow::FindWindowByName(name, window()));
-        EXPECT_NE(nullptr, control) << name.utf8_string();
-        return control;
-    }
-
-    // Clicks the middle of a control, as a person would.
-    static void click(wxWindow* control)
-    {
-        settle();
-        const wxRect rect = control->GetScreenRect();
-        xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
-                 std::to_string(rect.y + rect.height / 2), "click", "1"});
-        settle();
-    }
-
-    static void keys(const std::vector<std::string>& names)
-    {
-        for (const std::string& name : names)
-            xdotool({"key", name});
-        settle();
-    }
-
-    static void typeInto(wxTextCtrl* field, const std::string& text)
-    {
-        click(field);
-        ASSERT_TRUE(runUntil([&]() { return field->HasFocus(); }));
-        keys({"ctrl+a", "BackSpace"});
-        xdotool({"type", "--delay", "30", text});
-        ASSERT_TRUE(runUntil([&]() { return field->GetValue() == wxString::FromUTF8(text); }))
-            << field->GetValue().utf8_string();
-    }
 
     static bool listShown(wxWindow* popUp)
     {
