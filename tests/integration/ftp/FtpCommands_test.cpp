@@ -221,6 +221,8 @@ TEST_P(EachServer, ARefusedFolderFails)
     expectNoPassword(outcome);
 }
 
+// Active data connections under TLS are left out: libcurl 7.88 accepts the
+// server's data connection and never starts TLS on it.
 INSTANTIATE_TEST_SUITE_P(Servers, EachServer,
                          testing::Values(Server::FtpPassive, Server::FtpActive, Server::ExplicitTls,
                                          Server::ExplicitSsl, Server::ImplicitTls, Server::Proftpd,

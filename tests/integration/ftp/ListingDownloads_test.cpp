@@ -4,9 +4,8 @@
 // wanted, a link to a folder further up fetched into the same place below
 // the local folder, and a link whose target climbs inside it skipped.
 
-#include "FtpCommandsFixture.h"
-
 #include "FolderHelper.h"
+#include "FtpCommandsFixture.h"
 #include "FtpWorkerBase.h"
 
 #include <gtest/gtest.h>
