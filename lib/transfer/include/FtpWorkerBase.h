@@ -214,10 +214,12 @@ bool FtpWorkerBase::getFiles(Entries& entries, EFtpWorkerProtocols protocol,
     for (auto& entry : entries) {
         int ups = 0;
         wxString target;
-        const bool linkOk = !entry.isDir && entry.isLink && entry.GetLink(ups, target);
-        getEntry(entry.name, entry.isDir, entry.isLink, linkOk, ups, target, protocol, remoteFolder,
-                 localFolder, proxy, handler, options, userData, clientId, wxULongLong(entry.size),
-                 entry.modTime, transferType);
+        // A listing marks a link as a folder too (it cannot tell what the
+        // link points to): a link is fetched as a link, by its target.
+        const bool linkOk = entry.isLink && entry.GetLink(ups, target);
+        getEntry(entry.name, entry.isDir && !entry.isLink, entry.isLink, linkOk, ups, target,
+                 protocol, remoteFolder, localFolder, proxy, handler, options, userData, clientId,
+                 wxULongLong(entry.size), entry.modTime, transferType);
         if (batchCancelled())
             break;
     }

@@ -32,7 +32,13 @@ enum class TaskConflictCheck {
     LocalFile,
     // The local file when the job names one; without one there is nothing
     // to check and the job runs.
-    LocalFileWhenNamed
+    LocalFileWhenNamed,
+    // The remote target (remoteUrl and remoteName) through the information
+    // command, over FTP, FTPS and SFTP; over other protocols there is
+    // nothing to ask and the job fails as an unknown task.
+    RemoteTarget,
+    // A rename's new name, looked up in the folder it names.
+    RenameTarget
 };
 
 // What ftpWorkerMsg::getTargets shows as the job's target.

@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -173,6 +174,22 @@ public:
     // stop.
     bool ProgressUpdateNotifier();
 
+    // Nested requests on this command's session, for the same job.
+    // The listing of the job's folder (path, when given, is listed instead:
+    // a name inside it) into listing, or into the job's text without one;
+    // the listing's result code, 0 before Init.
+    int GetDirListing(wxString* listing, const wxString& path);
+    // The job's remote target: a conflict status (ftpWorkerMsg), 0 when the
+    // command cannot be prepared.
+    int RemoteFileInfo(bool forUpload);
+    // Whether a name can travel inside an FTP command or an SFTP quote
+    // command: no line break and no NUL, which would end the command and
+    // start one of the name's choosing.
+    static bool IsSendableName(const wxString& name);
+    // An SFTP quote argument: in double quotes, with '"' and '\' escaped
+    // by a backslash as libcurl's parser reads them.
+    static wxString SftpQuoted(const wxString& path);
+
     // libcurl callbacks.
     static int ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow,
                                 curl_off_t ulTotal, curl_off_t ulNow);
@@ -185,6 +202,9 @@ public:
     static size_t ReadMemoryCallback(char* buffer, size_t size, size_t count, void* uploadBuffer);
     static int SeekMemoryCallback(void* uploadBuffer, curl_off_t offset, int origin);
     static size_t BlackholeCallback(char* data, size_t size, size_t count, void* unused);
+    // The SSH host key of an SFTP server, checked against the known hosts
+    // (SftpKnownHosts) before any login data is sent; the command is the data.
+    static int HostKeyCallback(void* command, int keyType, const char* key, size_t keyLength);
 
     // Addresses.
     // A path (not a host: a ":" is encoded too) percent-encoded from its
@@ -224,6 +244,18 @@ protected:
     // ends as a time-out with its own text, a reply too large for the job's
     // memory as CURLE_FILESIZE_EXCEEDED; neither is tried again.
     CURLcode PerformRequest();
+    // Fails the job without a request (no retry) when one of the names the
+    // command sends cannot be sent (IsSendableName).
+    bool RefuseUnsendable(std::initializer_list<const wxString*> names);
+    // A new empty receive buffer for the job (its old one goes), bound by
+    // the engine's limit on replies kept in memory; the job owns it.
+    MemoryClass* NewJobMemory();
+    // After a change: a fresh listing of the job's folder into its text,
+    // when the job has an event handler and asks for one.
+    void RefreshListingAfterChange();
+    // The raw commands of the quote list in a trace line ("Quote: A | B"),
+    // NOOP left out.
+    void TraceQuoteList();
     // Fails the job without a request when its remote name has a "." or
     // ".." segment (also percent-encoded): libcurl and servers resolve them,
     // and the upload would land outside the folder the job names.

@@ -55,6 +55,9 @@ private:
     // The target check of a job the engine wants confirmed; false when the
     // job must not run now.
     bool CheckConflict();
+    // A remote target, through the information command; false when the
+    // job failed or went back to the queue.
+    bool CheckRemoteTarget();
     void RunCommand();
 
     FtpCurlInfo* m_curlInfo;

@@ -1,10 +1,16 @@
 #include "TransferTasks.h"
 
 #include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmd_CHMOD.h"
+#include "ftpWorkerCmd_DELE.h"
 #include "ftpWorkerCmd_HTTPPUT.h"
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
+#include "ftpWorkerCmd_INFO.h"
+#include "ftpWorkerCmd_MKD.h"
 #include "ftpWorkerCmd_POST.h"
 #include "ftpWorkerCmd_PUTBUF.h"
+#include "ftpWorkerCmd_RDIR.h"
+#include "ftpWorkerCmd_RENAME.h"
 
 #include <iterator>
 
@@ -25,46 +31,49 @@ using S = TaskStatistics;
 constexpr TransferCommandFactory none = nullptr;
 
 // The columns are the fields of TransferTask, "text" its textIsContent and
-// "reset" its resetsConnection. Listings, folders, downloads and FTP uploads
-// of files have no command yet. A POST goes to an address whatever the
+// "reset" its resetsConnection. Folders, downloads and FTP uploads of files
+// have no command yet. A POST goes to an address whatever the
 // protocol of the job's server: it has the same command in both columns.
 constexpr TransferTask kTasks[] = {
     // type                   ftpCommand                httpCommand                   conflict               display            direction    progress             statistics                 text   reset
     {TaskGetFile, none, none, C::LocalFile, T::LocalFileName, D::Download, P::DownloadCounters,
      S::Download, false, false},
-    {TaskGetBuffer, none, none, C::None, T::Nothing, D::Download, P::DownloadCounters, S::Download,
-     false, false},
-    {TaskGetStream, none, none, C::None, T::Unchanged, D::Download, P::DownloadCounters,
+    {TaskGetBuffer, none, none, C::RemoteTarget, T::Nothing, D::Download, P::DownloadCounters,
      S::Download, false, false},
-    {TaskGetZipStream, none, none, C::None, T::RemoteUrlName, D::Download, P::DownloadCounters,
+    {TaskGetStream, none, none, C::RemoteTarget, T::Unchanged, D::Download, P::DownloadCounters,
      S::Download, false, false},
-    {TaskGetFolder, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted, false,
-     false},
-    {TaskGetFolderZip, none, none, C::None, T::Unchanged, D::None, P::Unrecognized, S::Unlisted,
+    {TaskGetZipStream, none, none, C::RemoteTarget, T::RemoteUrlName, D::Download,
+     P::DownloadCounters, S::Download, false, false},
+    {TaskGetFolder, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted,
      false, false},
-    {TaskFileInfo, none, none, C::None, T::Unchanged, D::None, P::Unrecognized, S::Unlisted, false,
-     false},
-    {TaskPutFile, none, make<ftpWorkerCmdHttpPut>, C::None, T::RemoteName, D::Upload,
+    {TaskGetFolderZip, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Unrecognized,
+     S::Unlisted, false, false},
+    {TaskFileInfo, make<ftpWorkerCmdInfo>, none, C::RemoteTarget, T::Unchanged, D::None,
+     P::Unrecognized, S::Unlisted, false, false},
+    {TaskPutFile, none, make<ftpWorkerCmdHttpPut>, C::RemoteTarget, T::RemoteName, D::Upload,
      P::UploadCounters, S::Upload, false, false},
-    {TaskPutFolder, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted, false,
-     false},
-    {TaskPutBuffer, make<ftpWorkerCmdPutBuf>, make<ftpWorkerCmdHttpPutBuf>, C::None, T::RemoteName,
-     D::Upload, P::AnnounceOnly, S::Upload, true, false},
-    {TaskMakeFolder, none, none, C::None, T::ServerOnly, D::None, P::Silent, S::Unlisted, false,
-     false},
-    {TaskRename, none, none, C::None, T::RemoteNameLast, D::None, P::AnnounceOnly, S::Unlisted,
+    {TaskPutFolder, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted,
      false, false},
-    {TaskDeleteFile, none, none, C::None, T::RemoteName, D::None, P::Silent, S::Unlisted, false,
-     false},
-    {TaskRemoveFolder, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted, false,
-     false},
-    {TaskRemoveFolderContent, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted,
+    {TaskPutBuffer, make<ftpWorkerCmdPutBuf>, make<ftpWorkerCmdHttpPutBuf>, C::RemoteTarget,
+     T::RemoteName, D::Upload, P::AnnounceOnly, S::Upload, true, false},
+    {TaskMakeFolder, make<ftpWorkerCmdMkd>, none, C::RemoteTarget, T::ServerOnly, D::None,
+     P::Silent, S::Unlisted, false, false},
+    {TaskRename, make<ftpWorkerCmdRename>, none, C::RenameTarget, T::RemoteNameLast, D::None,
+     P::AnnounceOnly, S::Unlisted, false, false},
+    {TaskDeleteFile, make<ftpWorkerCmdDele>, none, C::RemoteTarget, T::RemoteName, D::None,
+     P::Silent, S::Unlisted, false, false},
+    {TaskRemoveFolder, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted,
      false, false},
-    {TaskChmod, none, none, C::None, T::RemoteName, D::None, P::Silent, S::Unlisted, false, false},
-    {TaskList, none, none, C::None, T::Nothing, D::None, P::Silent, S::NotCounted, false, false},
+    {TaskRemoveFolderContent, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent,
+     S::Unlisted, false, false},
+    {TaskChmod, make<ftpWorkerCmdChmod>, none, C::RemoteTarget, T::RemoteName, D::None, P::Silent,
+     S::Unlisted, false, false},
+    {TaskList, make<ftpWorkerCmdRdir>, none, C::RemoteTarget, T::Nothing, D::None, P::Silent,
+     S::NotCounted, false, false},
     {TaskPost, make<ftpWorkerCmdPost>, make<ftpWorkerCmdPost>, C::LocalFileWhenNamed,
      T::LocalFileName, D::None, P::DownloadCounters, S::DownloadWhenAttachment, false, false},
-    {TaskHttpGet, none, none, C::None, T::Unchanged, D::None, P::Silent, S::Unlisted, false, false},
+    {TaskHttpGet, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted, false,
+     false},
     {TaskResetConnection, none, none, C::None, T::Unchanged, D::None, P::Unrecognized, S::Unlisted,
      false, true},
 };

@@ -134,12 +134,18 @@ bool ftpWorkerCmdBase::GetFeedback()
         // the delete command.
         job->setState(job->state.load());
     } else if (m_result == CURLE_PEER_FAILED_VERIFICATION) {
-        job->text = FtpWorkerEngine::ErrorMessage(m_result);
+        // An SFTP host key that was refused names the host and the keys.
+        job->text = m_failureText.empty() ? FtpWorkerEngine::ErrorMessage(m_result) : m_failureText;
         job->setState(StateFailed);
     } else if (m_result == -1) {
-        job->text = _("Internal error, failed to convert the data to a format that the server is "
-                      "able to process. "
-                      "May be the file or text contains unexpected characters.");
+        // A command that failed for a reason of its own (the listing hint
+        // of a server without hidden-file listings) keeps its text.
+        if (!m_failureText.empty())
+            job->text = m_failureText;
+        else
+            job->text = _("Internal error, failed to convert the data to a format that the server "
+                          "is able to process. "
+                          "May be the file or text contains unexpected characters.");
         // Nothing else would ever end the job.
         job->setState(StateFailed);
     } else {

@@ -110,6 +110,9 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
         switch (protocol) {
         case ProtocolSftp: {
             curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_ANY));
+            // Before the first request: the home-folder lookup below is one.
+            curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, &ftpWorkerCmdBase::HostKeyCallback);
+            curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYDATA, static_cast<void*>(this));
             curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
             m_quoteBuilder = &ftpWorkerCmdBase::BuildQuoteCommandSFTP;
             // The path part: after the credentials (up to the last "@") or
@@ -127,6 +130,9 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
             if (m_remotePath.find('~') != wxString::npos) {
                 m_homePath = GetPwdTilde();
                 if (m_result != 0) {
+                    // A refused host key says why in words of its own.
+                    if (!m_failureText.empty())
+                        m_job->text = m_failureText;
                     m_job->setState(StateFailed);
                     return false;
                 }

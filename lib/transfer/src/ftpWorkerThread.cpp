@@ -1,6 +1,7 @@
 #include "ftpWorkerThread.h"
 
 #include "FtpWorkerEngine.h"
+#include "TransferRemoteCheck.h"
 #include "TransferTasks.h"
 #include "TransferTrace.h"
 #include "ftpWorkerCmdBase.h"
@@ -178,10 +179,13 @@ bool FtpWorkerThread::CheckConflict()
         break;
     }
     case TaskConflictCheck::None:
-        // A remote target is looked at by the information command, which
-        // this engine does not have yet.
         failUnknownTask(job);
         return false;
+    case TaskConflictCheck::RemoteTarget:
+    case TaskConflictCheck::RenameTarget:
+        if (!CheckRemoteTarget())
+            return false;
+        break;
     }
     wxThread::Yield();
     if (job->conflictStatus >= 3) {
@@ -194,6 +198,27 @@ bool FtpWorkerThread::CheckConflict()
         return false;
     }
     return true;
+}
+
+bool FtpWorkerThread::CheckRemoteTarget()
+{
+    ftpWorkerMsg* job = m_currentJob;
+    const EFtpWorkerProtocols protocol = job->protocol;
+    if (protocol != ProtocolFtp && protocol != ProtocolSftp && protocol != ProtocolFtpsImplicit &&
+        protocol != ProtocolFtpsSsl && protocol != ProtocolFtpsTls) {
+        // Only the file-transfer protocols can be asked about a target.
+        failUnknownTask(job);
+        return false;
+    }
+    const int status = TransferTaskOf(job->task).conflict == TaskConflictCheck::RenameTarget
+                           ? remotecheck::checkRenameTarget(m_curlInfo, job)
+                           : remotecheck::checkTarget(m_curlInfo, job);
+    if (status != 1 || ConnectionErrorHandler())
+        return true;
+    // Queued again for a second try on one connection, or failed for good.
+    if (job->state.load() != StateQueued)
+        job->setState(StateFailed);
+    return false;
 }
 
 void FtpWorkerThread::doTransfer()

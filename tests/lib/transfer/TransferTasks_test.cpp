@@ -7,10 +7,16 @@
 #include "TransferTasks.h"
 #include "TransferTestSupport.h"
 #include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmd_CHMOD.h"
+#include "ftpWorkerCmd_DELE.h"
 #include "ftpWorkerCmd_HTTPPUT.h"
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
+#include "ftpWorkerCmd_INFO.h"
+#include "ftpWorkerCmd_MKD.h"
 #include "ftpWorkerCmd_POST.h"
 #include "ftpWorkerCmd_PUTBUF.h"
+#include "ftpWorkerCmd_RDIR.h"
+#include "ftpWorkerCmd_RENAME.h"
 
 #include <set>
 #include <string>
@@ -80,6 +86,12 @@ const std::type_info* const post = &typeid(ftpWorkerCmdPost);
 const std::type_info* const httpPut = &typeid(ftpWorkerCmdHttpPut);
 const std::type_info* const httpPutBuf = &typeid(ftpWorkerCmdHttpPutBuf);
 const std::type_info* const putBuf = &typeid(ftpWorkerCmdPutBuf);
+const std::type_info* const infoCmd = &typeid(ftpWorkerCmdInfo);
+const std::type_info* const mkd = &typeid(ftpWorkerCmdMkd);
+const std::type_info* const renameCmd = &typeid(ftpWorkerCmdRename);
+const std::type_info* const dele = &typeid(ftpWorkerCmdDele);
+const std::type_info* const chmodCmd = &typeid(ftpWorkerCmdChmod);
+const std::type_info* const rdir = &typeid(ftpWorkerCmdRdir);
 
 class TaskRow : public TraceFixture, public testing::WithParamInterface<Row> {};
 
@@ -158,41 +170,41 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TaskRow,
     testing::Values(Row{TaskGetFile, none, none, C::LocalFile, "local.txt", "localhost",
                         D::Download, P::DownloadCounters, S::Download, false, false},
-                    Row{TaskGetBuffer, none, none, C::None, "", "", D::Download,
+                    Row{TaskGetBuffer, none, none, C::RemoteTarget, "", "", D::Download,
                         P::DownloadCounters, S::Download, false, false},
-                    Row{TaskGetStream, none, none, C::None, "before", "before.example", D::Download,
-                        P::DownloadCounters, S::Download, false, false},
-                    Row{TaskGetZipStream, none, none, C::None, "remote.bin", "host.example",
+                    Row{TaskGetStream, none, none, C::RemoteTarget, "before", "before.example",
                         D::Download, P::DownloadCounters, S::Download, false, false},
-                    Row{TaskGetFolder, none, none, C::None, "before", "before.example", D::None,
-                        P::Silent, S::Unlisted, false, false},
-                    Row{TaskGetFolderZip, none, none, C::None, "before", "before.example", D::None,
-                        P::Unrecognized, S::Unlisted, false, false},
-                    Row{TaskFileInfo, none, none, C::None, "before", "before.example", D::None,
-                        P::Unrecognized, S::Unlisted, false, false},
-                    Row{TaskPutFile, none, httpPut, C::None, "sub/name.txt", "host.example",
+                    Row{TaskGetZipStream, none, none, C::RemoteTarget, "remote.bin", "host.example",
+                        D::Download, P::DownloadCounters, S::Download, false, false},
+                    Row{TaskGetFolder, none, none, C::RemoteTarget, "before", "before.example",
+                        D::None, P::Silent, S::Unlisted, false, false},
+                    Row{TaskGetFolderZip, none, none, C::RemoteTarget, "before", "before.example",
+                        D::None, P::Unrecognized, S::Unlisted, false, false},
+                    Row{TaskFileInfo, infoCmd, none, C::RemoteTarget, "before", "before.example",
+                        D::None, P::Unrecognized, S::Unlisted, false, false},
+                    Row{TaskPutFile, none, httpPut, C::RemoteTarget, "sub/name.txt", "host.example",
                         D::Upload, P::UploadCounters, S::Upload, false, false},
-                    Row{TaskPutFolder, none, none, C::None, "before", "before.example", D::None,
-                        P::Silent, S::Unlisted, false, false},
-                    Row{TaskPutBuffer, putBuf, httpPutBuf, C::None, "sub/name.txt", "host.example",
-                        D::Upload, P::AnnounceOnly, S::Upload, true, false},
-                    Row{TaskMakeFolder, none, none, C::None, "", "host.example", D::None, P::Silent,
-                        S::Unlisted, false, false},
-                    Row{TaskRename, none, none, C::None, "name.txt", "host.example", D::None,
-                        P::AnnounceOnly, S::Unlisted, false, false},
-                    Row{TaskDeleteFile, none, none, C::None, "sub/name.txt", "host.example",
+                    Row{TaskPutFolder, none, none, C::RemoteTarget, "before", "before.example",
                         D::None, P::Silent, S::Unlisted, false, false},
-                    Row{TaskRemoveFolder, none, none, C::None, "before", "before.example", D::None,
+                    Row{TaskPutBuffer, putBuf, httpPutBuf, C::RemoteTarget, "sub/name.txt",
+                        "host.example", D::Upload, P::AnnounceOnly, S::Upload, true, false},
+                    Row{TaskMakeFolder, mkd, none, C::RemoteTarget, "", "host.example", D::None,
                         P::Silent, S::Unlisted, false, false},
-                    Row{TaskRemoveFolderContent, none, none, C::None, "before", "before.example",
+                    Row{TaskRename, renameCmd, none, C::RenameTarget, "name.txt", "host.example",
+                        D::None, P::AnnounceOnly, S::Unlisted, false, false},
+                    Row{TaskDeleteFile, dele, none, C::RemoteTarget, "sub/name.txt", "host.example",
                         D::None, P::Silent, S::Unlisted, false, false},
-                    Row{TaskChmod, none, none, C::None, "sub/name.txt", "host.example", D::None,
-                        P::Silent, S::Unlisted, false, false},
-                    Row{TaskList, none, none, C::None, "", "", D::None, P::Silent, S::NotCounted,
-                        false, false},
+                    Row{TaskRemoveFolder, none, none, C::RemoteTarget, "before", "before.example",
+                        D::None, P::Silent, S::Unlisted, false, false},
+                    Row{TaskRemoveFolderContent, none, none, C::RemoteTarget, "before",
+                        "before.example", D::None, P::Silent, S::Unlisted, false, false},
+                    Row{TaskChmod, chmodCmd, none, C::RemoteTarget, "sub/name.txt", "host.example",
+                        D::None, P::Silent, S::Unlisted, false, false},
+                    Row{TaskList, rdir, none, C::RemoteTarget, "", "", D::None, P::Silent,
+                        S::NotCounted, false, false},
                     Row{TaskPost, post, post, C::LocalFileWhenNamed, "local.txt", "localhost",
                         D::None, P::DownloadCounters, S::DownloadWhenAttachment, false, false},
-                    Row{TaskHttpGet, none, none, C::None, "before", "before.example", D::None,
-                        P::Silent, S::Unlisted, false, false},
+                    Row{TaskHttpGet, none, none, C::RemoteTarget, "before", "before.example",
+                        D::None, P::Silent, S::Unlisted, false, false},
                     Row{TaskResetConnection, none, none, C::None, "before", "before.example",
                         D::None, P::Unrecognized, S::Unlisted, false, true}));

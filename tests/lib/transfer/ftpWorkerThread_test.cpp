@@ -70,12 +70,15 @@ TEST_F(Worker, TasksWithoutACommandFailAsUnknownTasks)
     const Case cases[] = {
         {TaskGetFile, ProtocolFtp},
         {TaskGetBuffer, ProtocolHttp},
-        {TaskFileInfo, ProtocolFtp},
+        // The remote-folder commands run over FTP, FTPS and SFTP only.
+        {TaskFileInfo, ProtocolHttp},
         {TaskPutFile, ProtocolFtp},
         {TaskPutFolder, ProtocolSftp},
-        {TaskList, ProtocolFtp},
-        {TaskRename, ProtocolFtp},
-        {TaskDeleteFile, ProtocolFtp},
+        {TaskList, ProtocolHttps},
+        {TaskRename, ProtocolHttp},
+        {TaskDeleteFile, ProtocolHttp},
+        {TaskRemoveFolder, ProtocolFtp},
+        {TaskRemoveFolderContent, ProtocolSftp},
         {TaskHttpGet, ProtocolHttps},
         {TaskPutFile, ProtocolZentra},
         {static_cast<TaskType>(4), ProtocolFtp},
@@ -110,7 +113,7 @@ TEST_F(Worker, SkippedJobIsReportedWithoutARequest)
 
 TEST_F(Worker, JobNobodyWaitsForLeavesTheEngineAndGoesWithTheWorker)
 {
-    ftpWorkerMsg* record = job(TaskList, ProtocolFtp);
+    ftpWorkerMsg* record = job(TaskList, ProtocolHttp);
     record->callback = nullptr;
     record->userData = nullptr;
     // Once a worker has it, the record is the worker's: its number is read
@@ -185,7 +188,7 @@ TEST_F(Worker, EngineThatAsksForConfirmationHasLocalTargetsChecked)
         << "checked, then run (and there is no download command yet)";
     EXPECT_EQ(2, missing->conflictStatus);
 
-    // A remote target needs the information command, which is not there.
+    // Only FTP, FTPS and SFTP servers can be asked about a remote target.
     const size_t remote = add(job(TaskPutFile));
     EXPECT_EQ(StateFailed, finalState(remote));
     EXPECT_EQ(-1, engine->GetMsgByNumber(remote)->resultCode);

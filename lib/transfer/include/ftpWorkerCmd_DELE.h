@@ -1,0 +1,17 @@
+#pragma once
+// Deletes one remote file: "DELE name" (FTP, FTPS) or "rm" (SFTP), sent
+// after a header-only request on the file's folder. A blank name sends
+// nothing and counts as done. A refused delete leaves the server's first
+// error reply as the job's text.
+
+#include "ftpWorkerCmdBase.h"
+
+class ftpWorkerCmdDele : public ftpWorkerCmdBase {
+public:
+    explicit ftpWorkerCmdDele(FtpCurlInfo* curlInfo);
+    ~ftpWorkerCmdDele() override;
+
+    bool Exec() override;
+    void BuildQuoteCommandSFTP() override;
+    void BuildQuoteCommand() override;
+};
