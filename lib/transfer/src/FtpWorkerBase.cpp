@@ -1,6 +1,7 @@
 #include "FtpWorkerBase.h"
 
 #include "TransferTrace.h"
+#include "ftpWorkerCmd_CHMOD.h"
 
 #include <wx/app.h>
 #include <wx/defs.h>
@@ -24,18 +25,6 @@ bool sendable(const wxString& text)
     return true;
 }
 
-// Modes go to the server as they are ("SITE CHMOD 755 name"): only octal
-// digits, the most a mode has.
-bool octalMode(const wxString& mode)
-{
-    if (mode.empty() || mode.length() > 4)
-        return false;
-    for (const wxUniChar c : mode)
-        if (c < '0' || c > '7')
-            return false;
-    return true;
-}
-
 // Why the job may not be sent; empty when it may.
 wxString refusalOf(const ftpWorkerMsg& job)
 {
@@ -44,7 +33,7 @@ wxString refusalOf(const ftpWorkerMsg& job)
     if (!namesOk)
         return _("The name cannot be sent to the server: it holds a line break or a NUL "
                  "character.");
-    if (job.task == TaskChmod && !octalMode(job.localPath))
+    if (job.task == TaskChmod && !ftpWorkerCmdChmod::IsOctalMode(job.localPath))
         return _("The permissions must be given as octal digits (0 to 7), such as 755.");
     return wxString();
 }
