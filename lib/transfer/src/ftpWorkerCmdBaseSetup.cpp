@@ -107,6 +107,20 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
         }
     }
 
+    // FTPS stays on TLS 1.2. Over TLS 1.3 the server sends its session
+    // tickets after the handshake of every data connection; an upload's
+    // connection never reads them, so when libcurl closes it the unread
+    // tickets turn the close into a reset, and servers that insist on a
+    // clean end of the upload (vsftpd on OpenSSL 3) answer "426 Failure
+    // reading network stream." for about every second file.
+    if (protocol == ProtocolFtpsImplicit || protocol == ProtocolFtpsSsl ||
+        protocol == ProtocolFtpsTls) {
+        // libcurl keeps the highest version in the upper 16 bits
+        // (CURL_SSLVERSION_MAX_TLSv1_2).
+        constexpr long tls12 = static_cast<long>(CURL_SSLVERSION_TLSv1_2);
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, tls12 | (tls12 << 16));
+    }
+
     if (m_job) {
         switch (protocol) {
         case ProtocolSftp: {

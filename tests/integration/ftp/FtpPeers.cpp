@@ -361,7 +361,10 @@ bool Vsftpd::start(const Options& options)
         if (!options.denyFile.empty())
             conf << "deny_file=" << options.denyFile << "\n";
         if (tls) {
-            conf << "ssl_enable=YES\n"
+            // vsftpd's built-in cipher list for TLS 1.2 is one old RSA
+            // cipher (DES-CBC3-SHA), which the EC test certificate cannot
+            // serve; servers are set up with HIGH.
+            conf << "ssl_enable=YES\nssl_ciphers=HIGH\n"
                  << "rsa_cert_file=" << pki->serverCert << "\n"
                  << "rsa_private_key_file=" << pki->serverKey << "\n"
                  << "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\n"

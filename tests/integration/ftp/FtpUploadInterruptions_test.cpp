@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, Throttled,
 
 namespace {
 
-class Resumed : public PacedTls {};
+class Resumed : public Uploads {};
 
 } // namespace
 

@@ -194,20 +194,6 @@ private:
     qvtest::TempDir m_local;
 };
 
-// vsftpd over TLS 1.3 now and then answers an upload that ends within a
-// moment of its data connection's handshake with "426 Failure reading network
-// stream." (the session tickets it sends after the handshake are still
-// unread when the client closes, and the connection is reset). The rows
-// over TLS take uploads at a rate that keeps each one going for a while.
-class PacedTls : public Uploads {
-protected:
-    void configure(ftpcommands::Peer& p) override
-    {
-        if (p.kind() == Server::ExplicitTls || p.kind() == Server::ImplicitTls)
-            p.limit(4 * 1024 * 1024);
-    }
-};
-
 inline std::string rowName(const testing::TestParamInfo<Server>& row)
 {
     return ftpcommands::serverName(row.param);

@@ -14,7 +14,7 @@ using namespace ftpuploads;
 
 namespace {
 
-class FileUploads : public PacedTls {};
+class FileUploads : public Uploads {};
 
 } // namespace
 
