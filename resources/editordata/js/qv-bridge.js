@@ -151,10 +151,14 @@
   // takes no payments, else {currency, symbol, fixedprice} as the payment
   // settings hold them (an application that does not tell leaves them
   // empty, and the page writes the amounts alone).
+  Bridge.prototype.getPaymentDisplay = function () {
+    return this.text('getPaymentDisplay', [], '');
+  };
+
   Bridge.prototype.paymentDisplay = function () {
     if (!this.canEnablePayments()) { return null; }
     var parsed = null;
-    try { parsed = JSON.parse(this.text('getPaymentDisplay', [], '')); } catch (ignored) {
+    try { parsed = JSON.parse(this.getPaymentDisplay()); } catch (ignored) {
       parsed = null;
     }
     return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? parsed : {};
