@@ -22,6 +22,7 @@ return array(
     'value' => 'Value',
     'required' => 'This field is required.',
     'choose' => 'Please choose an option.',
+    'tick' => 'Please tick this box to continue.',
     'email' => 'Please enter a valid email address.',
     'url' => 'Please enter a web address starting with http:// or https://.',
     'number' => 'Please enter a number.',
