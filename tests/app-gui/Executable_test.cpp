@@ -32,7 +32,7 @@ public:
     ProgramRun(const std::vector<std::string>& argv, const qvtest::TempDir& home)
         : m_errors(home.file("stderr.txt"))
     {
-        for (const char* name : {"cache", "data", "config"})
+        for (const char* name : {"cache", "data", "config", "run"})
             fs::create_directories(home.file(name));
         // Everything the child needs is made here: between fork and exec a
         // threaded process may only make plain system calls.
@@ -41,12 +41,15 @@ public:
             const std::string entry = *e;
             if (entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
                 entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+                entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
                 entry.rfind("QUORVEL_RESOURCES=", 0) != 0)
                 environment.push_back(entry);
         }
         environment.push_back("XDG_CACHE_HOME=" + home.file("cache"));
         environment.push_back("XDG_DATA_HOME=" + home.file("data"));
         environment.push_back("XDG_CONFIG_HOME=" + home.file("config"));
+        // Its own session: it never meets the instance of another test.
+        environment.push_back("XDG_RUNTIME_DIR=" + home.file("run"));
         std::vector<char*> envp;
         for (std::string& e : environment)
             envp.push_back(e.data());
