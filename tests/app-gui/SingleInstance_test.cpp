@@ -250,7 +250,8 @@ TEST_F(HandOverTest, WhatIsNotARegularFileIsRefusedAndNothingOpens)
         auto second = start({file}, tmp.file("work"));
         // Refused: the later start says why and ends with a failure.
         EXPECT_EQ(1, second->finish());
-        EXPECT_NE(std::string::npos, second->errors().find("refused the files")) << second->errors();
+        EXPECT_NE(std::string::npos, second->errors().find("refused the files"))
+            << second->errors();
     }
     const qvapp::InstanceHandOver::Reply reply =
         qvapp::InstanceHandOver::send(socket, "open /etc/shadow");
@@ -296,19 +297,19 @@ protected:
     {
         const fs::path page = fs::path(tmp.file("cache")) / "Tarnwick Software" / "Quorvel Skiv" /
                               std::to_string(child.pid()) / "quorvel" / "Quorvel.html";
-        return qvguitest::runUntil([&]() {
-            return child.poll() || (isSocket(socket) && fs::exists(page));
-        }) && !child.done();
+        return qvguitest::runUntil(
+                   [&]() { return child.poll() || (isSocket(socket) && fs::exists(page)); }) &&
+               !child.done();
     }
 
     // The process's window whose title starts with `title`.
     bool hasWindowTitled(pid_t pid, const std::string& title)
     {
         std::string out;
-        return qvtest::runProgram("xdotool",
-                                  {"search", "--all", "--pid", std::to_string(pid), "--name",
-                                   "^" + title},
-                                  "", out) == 0 &&
+        return qvtest::runProgram(
+                   "xdotool",
+                   {"search", "--all", "--pid", std::to_string(pid), "--name", "^" + title}, "",
+                   out) == 0 &&
                !out.empty();
     }
 
