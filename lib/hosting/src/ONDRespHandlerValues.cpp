@@ -4,6 +4,7 @@
 
 #include "ONDRespHandler.h"
 
+#include <cmath>
 #include <cstdlib>
 
 std::string ONDRespHandler::WriteCompact(const Json::Value& value)
@@ -35,8 +36,13 @@ int64_t ONDRespHandler::MemberInt(const Json::Value& object, const char* key)
         return value.asInt64();
     if (value.isUInt64())
         return static_cast<int64_t>(value.asUInt64());
-    if (value.isDouble())
-        return static_cast<int64_t>(value.asDouble());
+    if (value.isDouble()) {
+        // A number past the 64-bit range has no value here: converting it
+        // would be undefined, so it reads as a missing one.
+        const double number = value.asDouble();
+        return std::isfinite(number) && std::fabs(number) < 9.2e18 ? static_cast<int64_t>(number)
+                                                                   : 0;
+    }
     if (value.isBool())
         return value.asBool() ? 1 : 0;
     if (value.isString())
