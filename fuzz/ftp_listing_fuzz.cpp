@@ -65,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FolderHelper::m_showHidden = false;
     FileInfoList visible;
     (void)parser.parseFtp(listing, visible);
+    // Hiding takes entries away (only in the Unix styles: a Windows listing
+    // has no hidden names), never adds or changes one.
     FUZZ_CHECK(visible.size() <= all.size());
     for (const FtpFileInfo& entry : visible)
-        FUZZ_CHECK(!entry.OwnName().StartsWith("."));
+        FUZZ_CHECK(parser.findFileName(entry.OwnName(), listing));
 
     FolderHelper::m_showHidden = true;
     FileInfoList again;
