@@ -28,10 +28,15 @@ void readCommonMembers(const Json::Value& reply)
 
     std::vector<SResponseError> errors;
     wxString text;
-    if (ONDRespHandler::ReadErrors(reply, errors, text))
-        FUZZ_CHECK(errors.size() == reply["errors"].size());
-    else
+    if (ONDRespHandler::ReadErrors(reply, errors, text)) {
+        std::size_t objects = 0;
+        for (const Json::Value& entry : reply["errors"])
+            if (entry.isObject())
+                ++objects;
+        FUZZ_CHECK(errors.size() == objects);
+    } else {
         FUZZ_CHECK(errors.empty() && text.empty());
+    }
 }
 
 } // namespace

@@ -57,6 +57,10 @@ bool ONDRespHandler::ReadErrors(const Json::Value& response, std::vector<SRespon
         return false;
     std::string lines;
     for (const Json::Value& element : response["errors"]) {
+        // An entry that is no object names no error (and reading a member
+        // of it would throw).
+        if (!element.isObject())
+            continue;
         SResponseError error;
         const Json::Value& code = element["error_code"];
         if (code.isInt())

@@ -61,6 +61,14 @@ TEST(ReplyErrors, AFailedReplysErrorsWithNumbersOfAnyKind)
     EXPECT_EQ(errors[1].severity, 0);
     EXPECT_EQ(text, "210004 - Wrong password.\n17 - \n");
 
+    // Entries that are no object name no error.
+    errors.clear();
+    ASSERT_TRUE(ONDRespHandler::ReadErrors(
+        reply(R"({"errors": [1, "two", null, [3], {"error_code": 5}]})"), errors, text));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, 5);
+    EXPECT_EQ(text, "5 - \n");
+
     errors.clear();
     text = "unchanged";
     EXPECT_FALSE(ONDRespHandler::ReadErrors(reply(R"({"status": "failed"})"), errors, text));
