@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "TransferText.h"
+
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -51,11 +53,7 @@ std::string bytes(const std::uint8_t* data, std::size_t size)
 wxString replyText(const std::uint8_t* data, std::size_t size)
 {
     const char* text = reinterpret_cast<const char*>(data);
-    const std::size_t length = strnlen(text, size);
-    wxString out = wxString::FromUTF8(text, length);
-    if (out.empty() && length != 0)
-        out = wxString(text, wxConvISO8859_1, length);
-    return out;
+    return transfertext::FromReplyBytes(text, strnlen(text, size));
 }
 
 void fail(const char* what)

@@ -22,8 +22,8 @@ void start();
 std::string bytes(const std::uint8_t* data, std::size_t size);
 
 // The input as text, the way the transfer engine makes text of a reply: up
-// to the first NUL, as UTF-8, and byte by byte as Latin-1 when it is no
-// UTF-8, so that every byte still reaches the parser.
+// to the first NUL, as UTF-8 when it is well-formed UTF-8, else byte by
+// byte as Latin-1, so that every byte still reaches the parser.
 wxString replyText(const std::uint8_t* data, std::size_t size);
 
 // Ends the process with the message: a property of the parser did not hold.
