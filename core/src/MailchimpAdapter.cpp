@@ -51,7 +51,13 @@ bool parseJson(const wxString& reply, Json::Value& root)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     const std::string bytes = utf8(reply);
     std::string errors;
-    return reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors);
+    // Past its nesting limit the reader throws instead of failing: a reply
+    // nested that deep is as unreadable as any other.
+    try {
+        return reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors);
+    } catch (const Json::Exception&) {
+        return false;
+    }
 }
 
 // A member taken as text: strings as they are, numbers and flags written

@@ -319,8 +319,15 @@ int QVZentraAdapter::SortZentraAccounts(const wxString& reply, wxString& list)
     Json::CharReaderBuilder builder;
     std::string errors;
     std::istringstream in(reply.utf8_string());
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject() ||
-        !root["zentra_accounts"].isArray()) {
+    bool parsed = false;
+    // Past its nesting limit the reader throws instead of failing; this runs
+    // on the transfer worker, where nothing would catch it.
+    try {
+        parsed = Json::parseFromStream(builder, in, &root, &errors);
+    } catch (const Json::Exception&) {
+        parsed = false;
+    }
+    if (!parsed || !root.isObject() || !root["zentra_accounts"].isArray()) {
         list = homePageAddress();
         return kWrongAccount;
     }

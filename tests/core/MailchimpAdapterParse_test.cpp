@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -100,6 +101,33 @@ TEST(MailchimpAdapterParseTest, RepliesThatAreNotTheServicesAddNothing)
     EXPECT_FALSE(adapter.ParseGroupings("abc-us6", R"({"categories": {}})", "l", groups));
     EXPECT_TRUE(adapter.ParseGroupings("abc-us6", R"({"categories": []})", "l", groups));
     EXPECT_TRUE(groups.empty());
+}
+
+// The JSON reader throws, rather than fails, past its nesting limit: a reply
+// nested that deep is refused like any other unreadable one, by every step.
+TEST(MailchimpAdapterParseTest, RepliesNestedPastTheReadersLimitAreRefused)
+{
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const wxString replies[] = {
+        deep,
+        "{\"merge_fields\": " + deep + "}",
+        "{\"interests\": [{\"name\": " + deep + "}]}",
+    };
+    MailchimpAdapter adapter;
+    for (const wxString& reply : replies) {
+        SCOPED_TRACE(reply.Left(40));
+        std::vector<MailChimpFields> fields;
+        EXPECT_FALSE(MailchimpAdapter::ParseFields(reply, fields));
+        EXPECT_TRUE(fields.empty());
+        MailChimpFields record;
+        EXPECT_FALSE(MailchimpAdapter::ParseInterests(reply, record));
+        EXPECT_TRUE(record.choices.empty());
+        MailChimpSettings settings;
+        EXPECT_FALSE(adapter.ParseLists("abc-us6", reply, settings));
+        std::vector<MailChimpFields> groups;
+        EXPECT_FALSE(adapter.ParseGroupings("abc-us6", reply, "l", groups));
+        EXPECT_TRUE(groups.empty());
+    }
 }
 
 TEST(MailchimpAdapterParseTest, AddressPartsTakeReqBeforeRequired)

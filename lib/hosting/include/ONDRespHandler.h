@@ -62,6 +62,11 @@ public:
     // of another type gives empty text or 0.
     static std::string MemberText(const Json::Value& object, const char* key);
     static int64_t MemberInt(const Json::Value& object, const char* key);
+    // The reply's "errors" appended to the list, and their text, one
+    // "<code> - <description>" line each (entries that are no object are
+    // left out); false when the reply has no list of errors.
+    static bool ReadErrors(const Json::Value& response, std::vector<SResponseError>& errors,
+                           wxString& text);
     // Seconds since 1970 for feedback, -1 outside the 32-bit range.
     static int64_t FeedbackNow();
 

@@ -33,7 +33,9 @@ bool ONDJsonParser::DoParse(const std::string& text)
         errors = problem.what();
     }
     valid = parsed && root.size() > 0;
-    if (!valid && parsed)
+    // A reader that gives up keeps what it had read until then: nothing of
+    // a reply that could not be read may be selected and acted upon.
+    if (!valid)
         root = Json::Value();
     return valid;
 }

@@ -18,44 +18,6 @@
 
 ONDRespHandler::~ONDRespHandler() = default;
 
-std::string ONDRespHandler::WriteCompact(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value) + "\n";
-}
-
-std::string ONDRespHandler::MemberText(const Json::Value& object, const char* key)
-{
-    if (!object.isObject() || !object.isMember(key))
-        return std::string();
-    const Json::Value& value = object[key];
-    if (value.isString())
-        return value.asString();
-    if (value.isIntegral() || value.isDouble() || value.isBool())
-        return value.asString();
-    return std::string();
-}
-
-int64_t ONDRespHandler::MemberInt(const Json::Value& object, const char* key)
-{
-    if (!object.isObject() || !object.isMember(key))
-        return 0;
-    const Json::Value& value = object[key];
-    if (value.isInt64())
-        return value.asInt64();
-    if (value.isUInt64())
-        return static_cast<int64_t>(value.asUInt64());
-    if (value.isDouble())
-        return static_cast<int64_t>(value.asDouble());
-    if (value.isBool())
-        return value.asBool() ? 1 : 0;
-    if (value.isString())
-        return atoll(value.asCString());
-    return 0;
-}
-
 int64_t ONDRespHandler::FeedbackNow()
 {
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -90,26 +52,8 @@ bool ONDRespHandler::ValidateMsg()
     const Json::Value& status = m_response["status"];
     if (status.isString() && status.asString() == "success")
         return true;
-    const Json::Value& errors = m_response["errors"];
-    if (m_response.isMember("errors") && errors.isArray()) {
-        std::string text;
-        for (const Json::Value& element : errors) {
-            SResponseError error;
-            const Json::Value& code = element["error_code"];
-            if (code.isInt())
-                error.code = code.asInt();
-            else
-                error.code = atoi(MemberText(element, "error_code").c_str());
-            error.severity = static_cast<int32_t>(MemberInt(element, "error_severity"));
-            error.description = MemberText(element, "error_description");
-            error.descriptionLocale = MemberText(element, "error_description_locale");
-            m_errors.push_back(error);
-            text += std::to_string(error.code) + " - " + error.description + "\n";
-        }
-        m_errorText = wxString::FromUTF8(text.data(), text.size());
-    } else {
+    if (!ReadErrors(m_response, m_errors, m_errorText))
         m_errorText = "The message status field reported a failure.";
-    }
     return false;
 }
 

@@ -216,6 +216,10 @@ bool Ondo::HandleErrorMsg(size_t job, const Json::Value& response)
         return false;
     wxString running;
     for (const Json::Value& error : response["errors"]) {
+        // An entry that is no object names no error; reading a member of it
+        // would throw on the worker thread.
+        if (!error.isObject())
+            continue;
         long long code = 0;
         const Json::Value& value = error["error_code"];
         if (value.isIntegral())

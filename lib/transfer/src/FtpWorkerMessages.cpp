@@ -2,6 +2,7 @@
 
 #include "PostParameters.h"
 #include "TransferTasks.h"
+#include "TransferText.h"
 #include "TransferTrace.h"
 
 #include <wx/log.h>
@@ -319,12 +320,16 @@ void MemoryClass::GetBuffer(wxString* out)
         return;
     }
     const size_t length = strnlen(data, size);
-    *out = wxString::FromUTF8(data, length);
+    // Only well-formed UTF-8: the base library would also decode sequences
+    // it cannot encode again (see TransferText.h).
+    *out = transfertext::IsWellFormedUtf8(data, length) ? wxString::FromUTF8(data, length)
+                                                        : wxString();
     if (out->empty() && size != 0) {
         *out = wxString(data, wxConvLocal, length);
-        // Bytes the local code page cannot read either still reach the
+        // Bytes the local code page cannot read either (a UTF-8 locale's
+        // decoder takes the same malformed sequences) still reach the
         // caller, one character per byte, rather than vanishing.
-        if (out->empty() && length != 0)
+        if ((out->empty() && length != 0) || !transfertext::IsEncodable(*out))
             *out = wxString(data, wxConvISO8859_1, length);
     } else if (job) {
         job->options |= FtpOptUtf8;

@@ -1,5 +1,8 @@
 // Addresses of the commands: percent-encoding of paths, texts and
-// credentials, request addresses, and addresses fit for the log.
+// credentials, request addresses, and addresses fit for the log. Plain
+// functions of their text, with no session behind them (those that hand an
+// address to the session live with its set-up), so that the fuzz target of
+// the encoder links this file alone.
 
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBasePrivate.h"
@@ -167,11 +170,6 @@ std::string ftpWorkerCmdBase::MakeCurlUrl(const wxString& base, const wxString& 
     return url;
 }
 
-void ftpWorkerCmdBase::SetCurlUrl(const wxString& base, const wxString& path)
-{
-    curl_easy_setopt(m_curlInfo->Handle(), CURLOPT_URL, MakeCurlUrl(base, path).c_str());
-}
-
 wxString ftpWorkerCmdBase::MaskCredentials(const wxString& address)
 {
     size_t schemeEnd = wxString::npos;
@@ -182,13 +180,4 @@ wxString ftpWorkerCmdBase::MaskCredentials(const wxString& address)
     if (at == wxString::npos || at < schemeEnd + 3)
         return address;
     return address.Left(schemeEnd + 3) + "***:***" + address.Mid(at);
-}
-
-wxString ftpWorkerCmdBase::GetEffectiveCurlUrl()
-{
-    char* url = nullptr;
-    CURL* h = m_curlInfo->m_curl;
-    if (!h || curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
-        return wxString();
-    return MaskCredentials(wxString::FromUTF8(url));
 }

@@ -2,6 +2,7 @@
 // What the sources of the command base share and nobody else uses.
 
 #include "FtpWorkerMessages.h"
+#include "TransferText.h"
 
 #include <curl/curl.h>
 #include <wx/strconv.h>
@@ -21,10 +22,7 @@ inline std::string toUtf8(const wxString& text)
 // one character per byte.
 inline wxString fromCurlText(const char* data, size_t length)
 {
-    wxString text = wxString::FromUTF8(data, length);
-    if (text.empty() && length != 0)
-        text = wxString(data, wxConvISO8859_1, length);
-    return text;
+    return transfertext::FromReplyBytes(data, length);
 }
 
 inline bool isHttpScheme(const wxString& address)

@@ -1,6 +1,7 @@
 // The command's set-up of the session for its job: user agent, limits,
 // switches, certificate checks, the protocol's own settings, the schemes a
-// job may reach, the transfer mode and the SFTP home folder.
+// job may reach, the transfer mode and the SFTP home folder; and the
+// address it hands the session and reads back.
 
 #include "AutoTransferModeManager.h"
 #include "TransferTasks.h"
@@ -308,4 +309,20 @@ wxString ftpWorkerCmdBase::GetPwdTilde()
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, static_cast<curl_debug_callback>(nullptr));
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, static_cast<void*>(nullptr));
     return home;
+}
+
+// The addresses the session is given and reports.
+
+void ftpWorkerCmdBase::SetCurlUrl(const wxString& base, const wxString& path)
+{
+    curl_easy_setopt(m_curlInfo->Handle(), CURLOPT_URL, MakeCurlUrl(base, path).c_str());
+}
+
+wxString ftpWorkerCmdBase::GetEffectiveCurlUrl()
+{
+    char* url = nullptr;
+    CURL* h = m_curlInfo->m_curl;
+    if (!h || curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
+        return wxString();
+    return MaskCredentials(wxString::FromUTF8(url));
 }

@@ -86,6 +86,30 @@ TEST(ReplyRoot, TextNotBeginningWithABraceIsNotParsedAndLeavesNoEarlierReply)
     EXPECT_FALSE(parser.SetRoot("response", "<html><body>502</body></html>"));
 }
 
+// The reader keeps what it read before it gave up; a reply broken after a
+// whole "response" or "headers" member must still be no reply at all.
+TEST(ReplyRoot, ABrokenReplyLeavesNothingToSelect)
+{
+    const char* const replies[] = {
+        R"({"headers":{"message_id":800001,"status":"success"},"x":"unterminated)",
+        R"({"response":{"message_id":7,"status":"success"},"rest":)",
+        R"({"response":{"message_id":7},"deep":[[[[[[[[[[[[[[[[)",
+    };
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        ONDJsonParser parser;
+        EXPECT_FALSE(parser.SetRoot("response", reply));
+        EXPECT_FALSE(parser.SetRoot("headers"));
+        EXPECT_FALSE(parser.IsValid());
+        EXPECT_EQ(-1, parser.GetMsgId());
+        EXPECT_TRUE(parser.GetRoot().isNull());
+    }
+    ONDJsonParser deep;
+    EXPECT_FALSE(deep.DoParse("{\"response\":{\"message_id\":7},\"a\":" + std::string(5000, '[') +
+                              std::string(5000, ']') + "}"));
+    EXPECT_TRUE(deep.GetRoot().isNull());
+}
+
 TEST(ReplyRoot, RepliesAreReadAsUtf8)
 {
     ONDJsonParser parser;

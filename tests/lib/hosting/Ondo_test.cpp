@@ -200,4 +200,26 @@ TEST_F(OndoTest, ReportsAndLogsNeverCarryThePassword)
     EXPECT_EQ("1.0.3034", Ondo::GetVersionString());
 }
 
+// A failure without message id goes to HandleErrorMsg on the worker thread:
+// entries of its error list that are no object are left out, not read.
+TEST_F(OndoTest, ErrorRepliesSkipEntriesThatAreNoObject)
+{
+    withCallbacks();
+    Json::Value response(Json::objectValue);
+    response["status"] = "failed";
+    Json::Value& errors = response["errors"];
+    errors.append(1);
+    errors.append("two");
+    errors.append(Json::Value(Json::arrayValue));
+    Json::Value error(Json::objectValue);
+    error["error_code"] = "210004";
+    error["error_description"] = "Wrong password.";
+    errors.append(error);
+
+    EXPECT_TRUE(client.HandleErrorMsg(3, response));
+    ASSERT_EQ(g_connect.size(), 1u);
+    EXPECT_EQ(g_connect[0].kind, 4);
+    EXPECT_EQ(g_connect[0].text, "210004 - Wrong password.\n");
+}
+
 } // namespace

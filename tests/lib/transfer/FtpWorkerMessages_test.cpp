@@ -1,8 +1,11 @@
 #include "PostParameters.h"
 #include "TransferTestSupport.h"
+#include "TransferText.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace transfertest;
 
@@ -382,6 +385,48 @@ TEST_F(JobRecord, GetBufferStopsAtTheFirstZeroByte)
     wxString out;
     memory.GetBuffer(&out);
     EXPECT_EQ("ab", out);
+}
+
+// The base library's decoder also takes sequences that are no Unicode text
+// and cannot be encoded again (its next UTF-8 conversion fails an assertion):
+// such a reply is read one character per byte, in any locale.
+TEST_F(JobRecord, GetBufferReadsMalformedUtf8ByteByByte)
+{
+    struct Case {
+        const char* name;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"past U+10FFFF", "a\xF4\xA2\x8B\x9A.txt"},
+        {"surrogate", "a\xED\xA0\x80.txt"},
+        {"overlong", "a\xC0\xAF.txt"},
+        {"cut short", "a\xE2\x82"},
+    };
+    const char* const locales[] = {"C", "C.UTF-8"};
+    for (const char* locale : locales) {
+        const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+        std::setlocale(LC_CTYPE, locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + locale);
+            ftpWorkerMsg job(1, nullptr, 0);
+            MemoryClass memory;
+            memory.job = &job;
+            const std::size_t length = std::strlen(c.bytes);
+            ASSERT_TRUE(memory.myAlloc(length + 1));
+            std::memcpy(memory.data, c.bytes, length + 1);
+            memory.size = length;
+            wxString out;
+            memory.GetBuffer(&out);
+            ASSERT_EQ(length, out.length()) << "one character per byte";
+            EXPECT_TRUE(transfertext::IsEncodable(out));
+            EXPECT_EQ(out.utf8_str().length(), std::string(out.utf8_str()).length());
+            EXPECT_FALSE(job.options & FtpOptUtf8);
+        }
+        std::setlocale(LC_CTYPE, saved.c_str());
+    }
+    const char* const wellFormed = "Gr\xC3\xBC\xC3\x9F\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF";
+    EXPECT_TRUE(transfertext::IsWellFormedUtf8(wellFormed, std::strlen(wellFormed)));
+    EXPECT_EQ(transfertext::FromReplyBytes("\xF4\x90\x80\x80", 4).length(), 4u);
 }
 
 TEST_F(JobRecord, GetBufferKeepsBytesThatAreNotUtf8)

@@ -1,0 +1,1 @@
+SELECT "col'x", [a b], T1.c FROM T1 WHERE a = ?1 AND b = :name /* note */ LIMIT 5 OFFSET -1

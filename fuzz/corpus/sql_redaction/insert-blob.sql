@@ -1,0 +1,1 @@
+INSERT INTO TGlobals (Name, Value) VALUES ('ENC_KEY', x'DEADBEEF'); -- key

@@ -1,0 +1,1 @@
+SELECT 1.5e-3, 0x1F, .5, 12abc FROM T WHERE x = 'unterminated

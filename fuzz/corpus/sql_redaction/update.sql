@@ -1,0 +1,1 @@
+UPDATE TServers SET Password = 'se''cret', Port = -21 WHERE IDServer = 3
