@@ -5,6 +5,8 @@
 #include "ftpWorkerCmd_DELE.h"
 #include "ftpWorkerCmd_GET.h"
 #include "ftpWorkerCmd_GETBUF.h"
+#include "ftpWorkerCmd_GETFOLDER.h"
+#include "ftpWorkerCmd_GETFOLDERZIP.h"
 #include "ftpWorkerCmd_HTTPGET.h"
 #include "ftpWorkerCmd_HTTPPUT.h"
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
@@ -34,8 +36,8 @@ using S = TaskStatistics;
 constexpr TransferCommandFactory none = nullptr;
 
 // The columns are the fields of TransferTask, "text" its textIsContent and
-// "reset" its resetsConnection. Folders and FTP uploads of files have no
-// command yet. A POST goes to an address whatever the
+// "reset" its resetsConnection. Folder uploads and removals and FTP uploads
+// of files have no command yet. A POST goes to an address whatever the
 // protocol of the job's server: it has the same command in both columns.
 // So does an HTTP GET. The file and folder downloads speak FTP, FTPS and
 // SFTP only: over HTTP an error page would land in the file as its content.
@@ -49,10 +51,10 @@ constexpr TransferTask kTasks[] = {
      P::DownloadCounters, S::Download, false, false},
     {TaskGetZipStream, make<ftpWorkerCmdGetBuf>, none, C::RemoteTarget, T::RemoteUrlName,
      D::Download, P::DownloadCounters, S::Download, false, false},
-    {TaskGetFolder, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted,
-     false, false},
-    {TaskGetFolderZip, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Unrecognized,
-     S::Unlisted, false, false},
+    {TaskGetFolder, make<ftpWorkerCmdGetFolder>, none, C::RemoteTarget, T::Unchanged, D::None,
+     P::Silent, S::Unlisted, false, false},
+    {TaskGetFolderZip, make<ftpWorkerCmdGetFolderZip>, none, C::RemoteTarget, T::Unchanged, D::None,
+     P::Unrecognized, S::Unlisted, false, false},
     {TaskFileInfo, make<ftpWorkerCmdInfo>, none, C::RemoteTarget, T::Unchanged, D::None,
      P::Unrecognized, S::Unlisted, false, false},
     {TaskPutFile, none, make<ftpWorkerCmdHttpPut>, C::RemoteTarget, T::RemoteName, D::Upload,

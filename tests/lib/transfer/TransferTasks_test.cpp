@@ -11,6 +11,8 @@
 #include "ftpWorkerCmd_DELE.h"
 #include "ftpWorkerCmd_GET.h"
 #include "ftpWorkerCmd_GETBUF.h"
+#include "ftpWorkerCmd_GETFOLDER.h"
+#include "ftpWorkerCmd_GETFOLDERZIP.h"
 #include "ftpWorkerCmd_HTTPGET.h"
 #include "ftpWorkerCmd_HTTPPUT.h"
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
@@ -97,6 +99,8 @@ const std::type_info* const chmodCmd = &typeid(ftpWorkerCmdChmod);
 const std::type_info* const rdir = &typeid(ftpWorkerCmdRdir);
 const std::type_info* const get = &typeid(ftpWorkerCmdGet);
 const std::type_info* const getBuf = &typeid(ftpWorkerCmdGetBuf);
+const std::type_info* const getFolder = &typeid(ftpWorkerCmdGetFolder);
+const std::type_info* const getFolderZip = &typeid(ftpWorkerCmdGetFolderZip);
 const std::type_info* const httpGet = &typeid(ftpWorkerCmdHttpGet);
 
 class TaskRow : public TraceFixture, public testing::WithParamInterface<Row> {};
@@ -183,10 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{TaskGetZipStream, getBuf, none, C::RemoteTarget, "remote.bin",
                         "host.example", D::Download, P::DownloadCounters, S::Download, false,
                         false},
-                    Row{TaskGetFolder, none, none, C::RemoteTarget, "before", "before.example",
+                    Row{TaskGetFolder, getFolder, none, C::RemoteTarget, "before", "before.example",
                         D::None, P::Silent, S::Unlisted, false, false},
-                    Row{TaskGetFolderZip, none, none, C::RemoteTarget, "before", "before.example",
-                        D::None, P::Unrecognized, S::Unlisted, false, false},
+                    Row{TaskGetFolderZip, getFolderZip, none, C::RemoteTarget, "before",
+                        "before.example", D::None, P::Unrecognized, S::Unlisted, false, false},
                     Row{TaskFileInfo, infoCmd, none, C::RemoteTarget, "before", "before.example",
                         D::None, P::Unrecognized, S::Unlisted, false, false},
                     Row{TaskPutFile, none, httpPut, C::RemoteTarget, "sub/name.txt", "host.example",
