@@ -13,7 +13,9 @@
 #include "ftpWorkerCmd_INFO.h"
 #include "ftpWorkerCmd_MKD.h"
 #include "ftpWorkerCmd_POST.h"
+#include "ftpWorkerCmd_PUT.h"
 #include "ftpWorkerCmd_PUTBUF.h"
+#include "ftpWorkerCmd_PUTFOLDER.h"
 #include "ftpWorkerCmd_RDIR.h"
 #include "ftpWorkerCmd_RENAME.h"
 
@@ -36,11 +38,11 @@ using S = TaskStatistics;
 constexpr TransferCommandFactory none = nullptr;
 
 // The columns are the fields of TransferTask, "text" its textIsContent and
-// "reset" its resetsConnection. Folder uploads and removals and FTP uploads
-// of files have no command yet. A POST goes to an address whatever the
-// protocol of the job's server: it has the same command in both columns.
-// So does an HTTP GET. The file and folder downloads speak FTP, FTPS and
-// SFTP only: over HTTP an error page would land in the file as its content.
+// "reset" its resetsConnection. Removals of folders have no command yet. A
+// POST goes to an address whatever the protocol of the job's server: it has
+// the same command in both columns. So does an HTTP GET. The file and folder
+// downloads speak FTP, FTPS and SFTP only: over HTTP an error page would land
+// in the file as its content.
 constexpr TransferTask kTasks[] = {
     // type                   ftpCommand                httpCommand                   conflict               display            direction    progress             statistics                 text   reset
     {TaskGetFile, make<ftpWorkerCmdGet>, none, C::LocalFile, T::LocalFileName, D::Download,
@@ -57,10 +59,10 @@ constexpr TransferTask kTasks[] = {
      P::Unrecognized, S::Unlisted, false, false},
     {TaskFileInfo, make<ftpWorkerCmdInfo>, none, C::RemoteTarget, T::Unchanged, D::None,
      P::Unrecognized, S::Unlisted, false, false},
-    {TaskPutFile, none, make<ftpWorkerCmdHttpPut>, C::RemoteTarget, T::RemoteName, D::Upload,
-     P::UploadCounters, S::Upload, false, false},
-    {TaskPutFolder, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted,
-     false, false},
+    {TaskPutFile, make<ftpWorkerCmdPut>, make<ftpWorkerCmdHttpPut>, C::RemoteTarget, T::RemoteName,
+     D::Upload, P::UploadCounters, S::Upload, false, false},
+    {TaskPutFolder, make<ftpWorkerCmdPutFolder>, none, C::RemoteTarget, T::Unchanged, D::None,
+     P::Silent, S::Unlisted, false, false},
     {TaskPutBuffer, make<ftpWorkerCmdPutBuf>, make<ftpWorkerCmdHttpPutBuf>, C::RemoteTarget,
      T::RemoteName, D::Upload, P::AnnounceOnly, S::Upload, true, false},
     {TaskMakeFolder, make<ftpWorkerCmdMkd>, none, C::RemoteTarget, T::ServerOnly, D::None,

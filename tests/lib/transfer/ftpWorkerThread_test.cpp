@@ -74,14 +74,14 @@ TEST_F(Worker, TasksWithoutACommandFailAsUnknownTasks)
         {TaskGetFolderZip, ProtocolHttps},
         // The remote-folder commands run over FTP, FTPS and SFTP only.
         {TaskFileInfo, ProtocolHttp},
-        {TaskPutFile, ProtocolFtp},
-        {TaskPutFolder, ProtocolSftp},
         {TaskList, ProtocolHttps},
         {TaskRename, ProtocolHttp},
         {TaskDeleteFile, ProtocolHttp},
         {TaskRemoveFolder, ProtocolFtp},
         {TaskRemoveFolderContent, ProtocolSftp},
+        // Uploads of files and folders: over FTP, FTPS and SFTP only.
         {TaskPutFile, ProtocolZentra},
+        {TaskPutFolder, ProtocolZentra},
         {static_cast<TaskType>(4), ProtocolFtp},
         {static_cast<TaskType>(23), ProtocolHttp},
     };
