@@ -101,6 +101,9 @@ struct FtpTransferLimits {
     // Reply bodies kept in memory (reply texts, attachments without a local
     // path) may not grow past this; a larger one fails the job.
     size_t maxReplyBytes = 8 * 1024 * 1024;
+    // Downloads receive at most this many bytes per second; 0: as fast as
+    // they come. Tests slow a download down with it to act on it halfway.
+    long maxReceiveBytesPerSec = 0;
 };
 
 // Statistics of the jobs map.

@@ -3,6 +3,11 @@
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmd_CHMOD.h"
 #include "ftpWorkerCmd_DELE.h"
+#include "ftpWorkerCmd_GET.h"
+#include "ftpWorkerCmd_GETBUF.h"
+#include "ftpWorkerCmd_GETFOLDER.h"
+#include "ftpWorkerCmd_GETFOLDERZIP.h"
+#include "ftpWorkerCmd_HTTPGET.h"
 #include "ftpWorkerCmd_HTTPPUT.h"
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
 #include "ftpWorkerCmd_INFO.h"
@@ -33,23 +38,25 @@ using S = TaskStatistics;
 constexpr TransferCommandFactory none = nullptr;
 
 // The columns are the fields of TransferTask, "text" its textIsContent and
-// "reset" its resetsConnection. Folders, downloads and FTP uploads of files
-// have no command yet. A POST goes to an address whatever the
-// protocol of the job's server: it has the same command in both columns.
+// "reset" its resetsConnection. Removals of folders have no command yet. A
+// POST goes to an address whatever the protocol of the job's server: it has
+// the same command in both columns. So does an HTTP GET. The file and folder
+// downloads speak FTP, FTPS and SFTP only: over HTTP an error page would land
+// in the file as its content.
 constexpr TransferTask kTasks[] = {
     // type                   ftpCommand                httpCommand                   conflict               display            direction    progress             statistics                 text   reset
-    {TaskGetFile, none, none, C::LocalFile, T::LocalFileName, D::Download, P::DownloadCounters,
-     S::Download, false, false},
-    {TaskGetBuffer, none, none, C::RemoteTarget, T::Nothing, D::Download, P::DownloadCounters,
-     S::Download, false, false},
-    {TaskGetStream, none, none, C::RemoteTarget, T::Unchanged, D::Download, P::DownloadCounters,
-     S::Download, false, false},
-    {TaskGetZipStream, none, none, C::RemoteTarget, T::RemoteUrlName, D::Download,
+    {TaskGetFile, make<ftpWorkerCmdGet>, none, C::LocalFile, T::LocalFileName, D::Download,
      P::DownloadCounters, S::Download, false, false},
-    {TaskGetFolder, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted,
-     false, false},
-    {TaskGetFolderZip, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Unrecognized,
-     S::Unlisted, false, false},
+    {TaskGetBuffer, make<ftpWorkerCmdGetBuf>, none, C::RemoteTarget, T::Nothing, D::Download,
+     P::DownloadCounters, S::Download, false, false},
+    {TaskGetStream, make<ftpWorkerCmdGetBuf>, none, C::RemoteTarget, T::Unchanged, D::Download,
+     P::DownloadCounters, S::Download, false, false},
+    {TaskGetZipStream, make<ftpWorkerCmdGetBuf>, none, C::RemoteTarget, T::RemoteUrlName,
+     D::Download, P::DownloadCounters, S::Download, false, false},
+    {TaskGetFolder, make<ftpWorkerCmdGetFolder>, none, C::RemoteTarget, T::Unchanged, D::None,
+     P::Silent, S::Unlisted, false, false},
+    {TaskGetFolderZip, make<ftpWorkerCmdGetFolderZip>, none, C::RemoteTarget, T::Unchanged, D::None,
+     P::Unrecognized, S::Unlisted, false, false},
     {TaskFileInfo, make<ftpWorkerCmdInfo>, none, C::RemoteTarget, T::Unchanged, D::None,
      P::Unrecognized, S::Unlisted, false, false},
     {TaskPutFile, make<ftpWorkerCmdPut>, make<ftpWorkerCmdHttpPut>, C::RemoteTarget, T::RemoteName,
@@ -74,8 +81,8 @@ constexpr TransferTask kTasks[] = {
      S::NotCounted, false, false},
     {TaskPost, make<ftpWorkerCmdPost>, make<ftpWorkerCmdPost>, C::LocalFileWhenNamed,
      T::LocalFileName, D::None, P::DownloadCounters, S::DownloadWhenAttachment, false, false},
-    {TaskHttpGet, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted, false,
-     false},
+    {TaskHttpGet, make<ftpWorkerCmdHttpGet>, make<ftpWorkerCmdHttpGet>, C::RemoteTarget,
+     T::Unchanged, D::None, P::Silent, S::Unlisted, false, false},
     {TaskResetConnection, none, none, C::None, T::Unchanged, D::None, P::Unrecognized, S::Unlisted,
      false, true},
 };

@@ -9,6 +9,11 @@
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmd_CHMOD.h"
 #include "ftpWorkerCmd_DELE.h"
+#include "ftpWorkerCmd_GET.h"
+#include "ftpWorkerCmd_GETBUF.h"
+#include "ftpWorkerCmd_GETFOLDER.h"
+#include "ftpWorkerCmd_GETFOLDERZIP.h"
+#include "ftpWorkerCmd_HTTPGET.h"
 #include "ftpWorkerCmd_HTTPPUT.h"
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
 #include "ftpWorkerCmd_INFO.h"
@@ -94,6 +99,11 @@ const std::type_info* const renameCmd = &typeid(ftpWorkerCmdRename);
 const std::type_info* const dele = &typeid(ftpWorkerCmdDele);
 const std::type_info* const chmodCmd = &typeid(ftpWorkerCmdChmod);
 const std::type_info* const rdir = &typeid(ftpWorkerCmdRdir);
+const std::type_info* const get = &typeid(ftpWorkerCmdGet);
+const std::type_info* const getBuf = &typeid(ftpWorkerCmdGetBuf);
+const std::type_info* const getFolder = &typeid(ftpWorkerCmdGetFolder);
+const std::type_info* const getFolderZip = &typeid(ftpWorkerCmdGetFolderZip);
+const std::type_info* const httpGet = &typeid(ftpWorkerCmdHttpGet);
 const std::type_info* const put = &typeid(ftpWorkerCmdPut);
 const std::type_info* const putFolder = &typeid(ftpWorkerCmdPutFolder);
 
@@ -172,18 +182,19 @@ TEST_P(TaskRow, SaysWhatEachPlaceDoesWithItsTask)
 // failure text did with each task type before the table.
 INSTANTIATE_TEST_SUITE_P(
     Table, TaskRow,
-    testing::Values(Row{TaskGetFile, none, none, C::LocalFile, "local.txt", "localhost",
-                        D::Download, P::DownloadCounters, S::Download, false, false},
-                    Row{TaskGetBuffer, none, none, C::RemoteTarget, "", "", D::Download,
+    testing::Values(Row{TaskGetFile, get, none, C::LocalFile, "local.txt", "localhost", D::Download,
                         P::DownloadCounters, S::Download, false, false},
-                    Row{TaskGetStream, none, none, C::RemoteTarget, "before", "before.example",
+                    Row{TaskGetBuffer, getBuf, none, C::RemoteTarget, "", "", D::Download,
+                        P::DownloadCounters, S::Download, false, false},
+                    Row{TaskGetStream, getBuf, none, C::RemoteTarget, "before", "before.example",
                         D::Download, P::DownloadCounters, S::Download, false, false},
-                    Row{TaskGetZipStream, none, none, C::RemoteTarget, "remote.bin", "host.example",
-                        D::Download, P::DownloadCounters, S::Download, false, false},
-                    Row{TaskGetFolder, none, none, C::RemoteTarget, "before", "before.example",
+                    Row{TaskGetZipStream, getBuf, none, C::RemoteTarget, "remote.bin",
+                        "host.example", D::Download, P::DownloadCounters, S::Download, false,
+                        false},
+                    Row{TaskGetFolder, getFolder, none, C::RemoteTarget, "before", "before.example",
                         D::None, P::Silent, S::Unlisted, false, false},
-                    Row{TaskGetFolderZip, none, none, C::RemoteTarget, "before", "before.example",
-                        D::None, P::Unrecognized, S::Unlisted, false, false},
+                    Row{TaskGetFolderZip, getFolderZip, none, C::RemoteTarget, "before",
+                        "before.example", D::None, P::Unrecognized, S::Unlisted, false, false},
                     Row{TaskFileInfo, infoCmd, none, C::RemoteTarget, "before", "before.example",
                         D::None, P::Unrecognized, S::Unlisted, false, false},
                     Row{TaskPutFile, put, httpPut, C::RemoteTarget, "sub/name.txt", "host.example",
@@ -208,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                         S::NotCounted, false, false},
                     Row{TaskPost, post, post, C::LocalFileWhenNamed, "local.txt", "localhost",
                         D::None, P::DownloadCounters, S::DownloadWhenAttachment, false, false},
-                    Row{TaskHttpGet, none, none, C::RemoteTarget, "before", "before.example",
+                    Row{TaskHttpGet, httpGet, httpGet, C::RemoteTarget, "before", "before.example",
                         D::None, P::Silent, S::Unlisted, false, false},
                     Row{TaskResetConnection, none, none, C::None, "before", "before.example",
                         D::None, P::Unrecognized, S::Unlisted, false, true}));

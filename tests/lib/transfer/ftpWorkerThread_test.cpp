@@ -68,8 +68,10 @@ TEST_F(Worker, TasksWithoutACommandFailAsUnknownTasks)
         EFtpWorkerProtocols protocol;
     };
     const Case cases[] = {
-        {TaskGetFile, ProtocolFtp},
+        // The file and folder downloads speak FTP, FTPS and SFTP only.
+        {TaskGetFile, ProtocolHttp},
         {TaskGetBuffer, ProtocolHttp},
+        {TaskGetFolderZip, ProtocolHttps},
         // The remote-folder commands run over FTP, FTPS and SFTP only.
         {TaskFileInfo, ProtocolHttp},
         {TaskList, ProtocolHttps},
@@ -77,7 +79,6 @@ TEST_F(Worker, TasksWithoutACommandFailAsUnknownTasks)
         {TaskDeleteFile, ProtocolHttp},
         {TaskRemoveFolder, ProtocolFtp},
         {TaskRemoveFolderContent, ProtocolSftp},
-        {TaskHttpGet, ProtocolHttps},
         // Uploads of files and folders: over FTP, FTPS and SFTP only.
         {TaskPutFile, ProtocolZentra},
         {TaskPutFolder, ProtocolZentra},
@@ -185,7 +186,7 @@ TEST_F(Worker, EngineThatAsksForConfirmationHasLocalTargetsChecked)
     missing->localPath = wxString::FromUTF8(folder.file("not-there.txt"));
     const size_t number = add(missing);
     EXPECT_EQ(StateFailed, finalState(number))
-        << "checked, then run (and there is no download command yet)";
+        << "checked, then run (and a download over HTTP has no command)";
     EXPECT_EQ(2, missing->conflictStatus);
 
     // Only FTP, FTPS and SFTP servers can be asked about a remote target.

@@ -1,0 +1,79 @@
+#pragma once
+// What the two folder downloads (ftpWorkerCmdGetFolder into a local folder,
+// ftpWorkerCmdGetFolderZip into the job's StreamObject) share: the walk over
+// a remote folder tree by nested listings, and the file jobs it queues with
+// the engine that owns the worker.
+//
+// Remote listings are hostile until read. The walk never follows ".", "..",
+// a name holding a separator (FolderHelper drops those, and the walk looks
+// again), nor a symbolic link (skipped, with a trace line: it may lead to a
+// folder above or to itself), and it goes no deeper than kMaxDepth levels. A
+// listing that fails fails the job: a folder whose content is unknown is not
+// an empty one.
+//
+// Every walk ends the job in a final state: completed, failed with a text,
+// or cancelled. Addresses in trace lines and job texts show their
+// credentials as "***:***". The nested listings and the queued file jobs
+// keep the job's proxy.
+//
+// Threads: runs on its worker thread; the queued jobs are added under the
+// engine's lock and may start on other workers while the walk goes on.
+
+#include "FtpFileInfo.h"
+#include "ftpWorkerCmdBase.h"
+
+class FtpWorkerEngine;
+
+class FolderDownloadWalk : public ftpWorkerCmdBase {
+public:
+    // The engine is the one owning the session's pool; none for a session
+    // without a pool (a file job then cannot be queued, which fails the job).
+    explicit FolderDownloadWalk(FtpCurlInfo* curlInfo);
+    ~FolderDownloadWalk() override;
+
+    // Neither command sends raw commands.
+    void BuildQuoteCommandSFTP() override;
+    void BuildQuoteCommand() override;
+
+    // Folder levels below the job's folder the walk goes into.
+    static constexpr int kMaxDepth = 32;
+
+    FtpWorkerEngine* m_engine = nullptr;
+
+protected:
+    // The raw listing of a folder (the copy's remoteUrl) on this session;
+    // result receives the listing's libcurl result, reply the server's
+    // first error reply. False when the listing could not be prepared.
+    virtual bool FetchListing(ftpWorkerMsg* copy, wxString& listing, int& result, wxString& reply);
+    // Hands a file job over to the engine, which owns it from then on.
+    virtual void QueueJob(ftpWorkerMsg* job);
+
+    // The entries of a remote folder (an address without the final "/").
+    // False when the walk must stop: the job failed (parseFailure is the
+    // text of a listing that cannot be read), or was cancelled (m_result
+    // 42).
+    bool ListFolder(const wxString& remoteFolder, FileInfoList& entries,
+                    const wxString& parseFailure);
+    // Whether the walk may take the entry; links and unsafe names are left
+    // out (with a trace line).
+    bool Walkable(const FtpFileInfo& entry, const wxString& remoteFolder);
+    // True when the job was cancelled or the thread has to end: traced,
+    // m_result 42.
+    bool Stopped();
+    // The job fails with the text, unless it already failed or was
+    // cancelled (the first reason stays).
+    void Fail(const wxString& text);
+    // A file job for an entry of remoteFolder, copied from the job.
+    ftpWorkerMsg* NewFileJob(TaskType task, const wxString& remoteFolder, const FtpFileInfo& entry);
+    // Fails the job when the walk is about to go deeper than kMaxDepth.
+    bool TooDeep(int depth, const wxString& remoteFolder);
+    // Queues the job, or fails the walk when there is no engine to take it.
+    bool Queue(ftpWorkerMsg* job);
+    // The folder a job downloads: remoteUrl and remoteName, without the
+    // final "/".
+    static wxString FolderAddress(const ftpWorkerMsg& job);
+    // After a walk that stopped: a job that is neither failed nor cancelled
+    // (and whose thread goes on) fails, so that it ends in a final state;
+    // m_result becomes 42, which keeps that state in the feedback.
+    void EndStoppedWalk(const wxString& remoteFolder);
+};

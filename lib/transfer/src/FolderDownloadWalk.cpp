@@ -1,0 +1,201 @@
+#include "FolderDownloadWalk.h"
+
+#include "CTipicalSingleton.h"
+#include "FolderHelper.h"
+#include "FtpWorkerEngine.h"
+#include "TransferTrace.h"
+#include "ftpWorkerCmd_RDIR.h"
+#include "ftpWorkerThreadPool.h"
+
+#include <wx/intl.h>
+
+#include <memory>
+
+namespace {
+
+FtpWorkerEngine* engineOf(FtpCurlInfo* session)
+{
+    if (!session || !session->m_pool || !session->m_pool->GetPool())
+        return nullptr;
+    return session->m_pool->GetPool()->GetEngine();
+}
+
+// A nested listing whose libcurl result the walk reads.
+class NestedListing : public ftpWorkerCmdRdir {
+public:
+    using ftpWorkerCmdRdir::ftpWorkerCmdRdir;
+    int result() const { return m_result; }
+};
+
+} // namespace
+
+FolderDownloadWalk::FolderDownloadWalk(FtpCurlInfo* curlInfo)
+    : ftpWorkerCmdBase(curlInfo), m_engine(engineOf(curlInfo))
+{
+}
+
+FolderDownloadWalk::~FolderDownloadWalk() = default;
+
+void FolderDownloadWalk::BuildQuoteCommandSFTP() {}
+
+void FolderDownloadWalk::BuildQuoteCommand() {}
+
+bool FolderDownloadWalk::FetchListing(ftpWorkerMsg* copy, wxString& listing, int& result,
+                                      wxString& reply)
+{
+    NestedListing rdir(m_curlInfo);
+    // The thread's end also ends a slow listing.
+    if (!rdir.Init(copy, m_mustEnd, m_threadData, std::string())) {
+        result = rdir.result();
+        return false;
+    }
+    rdir.m_listing = &listing;
+    rdir.Exec();
+    result = rdir.result();
+    rdir.GetFtpErrorCodeFromHeaders(&reply);
+    return true;
+}
+
+void FolderDownloadWalk::QueueJob(ftpWorkerMsg* job)
+{
+    m_engine->AddJob(job, true, false);
+}
+
+bool FolderDownloadWalk::Stopped()
+{
+    if (!MustEnd() && m_job->state.load() != StateCancelled)
+        return false;
+    TW_TRACE(TS_MESSAGE, "Aborting job due to a KILL command.");
+    m_result = CURLE_ABORTED_BY_CALLBACK;
+    return true;
+}
+
+void FolderDownloadWalk::Fail(const wxString& text)
+{
+    const StateType state = m_job->state.load();
+    if (state == StateFailed || state == StateCancelled)
+        return;
+    m_job->text = text;
+    m_job->setState(StateFailed);
+}
+
+bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, FileInfoList& entries,
+                                    const wxString& parseFailure)
+{
+    const wxString shown = MaskCredentials(remoteFolder);
+    auto copy = std::make_unique<ftpWorkerMsg>(m_job);
+    copy->setRemoteUrl(remoteFolder);
+    copy->confirm = ConfirmNone;
+    copy->eventHandler = nullptr;
+    // The job's proxy is the only way to its server for some users.
+    copy->proxy = m_job->proxy;
+
+    wxString listing;
+    wxString reply;
+    int result = 0;
+    if (!FetchListing(copy.get(), listing, result, reply)) {
+        TW_TRACE(TS_WARNING,
+                 wxString::Format("Could not initiate ftpWorkerCmdRdir for %s.", shown));
+        if (!Stopped())
+            Fail(wxString::Format(_("Failed to get directory listing of remote folder %s"), shown));
+        return false;
+    }
+    if (Stopped())
+        return false;
+    if (result != CURLE_OK) {
+        TW_TRACE(TS_WARNING, wxString::Format("Listing of %s failed with code %d.", shown, result));
+        // A folder whose content is unknown must not pass for an empty one.
+        wxString text =
+            wxString::Format(_("Failed to get directory listing of remote folder %s"), shown) +
+            " " + FtpWorkerEngine::ErrorMessage(result);
+        if (!reply.empty())
+            text += wxString::Format(_("\n Server has replied: %s."), reply);
+        Fail(text);
+        return false;
+    }
+
+    FolderHelper::m_showHidden = (m_job->options.load() & FtpOptShowHidden) != 0;
+    if (!CTipicalSingleton<FolderHelper>::GetInstance()->parseFtp(listing, entries)) {
+        TW_TRACE(TS_WARNING, wxString::Format("Could not parse folder content of %s.", shown));
+        Fail(wxString::Format(parseFailure, shown));
+        return false;
+    }
+    return true;
+}
+
+bool FolderDownloadWalk::Walkable(const FtpFileInfo& entry, const wxString& remoteFolder)
+{
+    const wxString shown = MaskCredentials(remoteFolder);
+    if (entry.isLink) {
+        // Followed, a link may lead back into the tree (without end) or out
+        // of it.
+        TW_TRACE(TS_MESSAGE,
+                 wxString::Format("Skipping the symbolic link %s in %s.", entry.name, shown));
+        return false;
+    }
+    if (!FtpFileInfo::IsSafeName(entry.name)) {
+        TW_TRACE(TS_WARNING,
+                 wxString::Format("Skipping the entry \"%s\" of %s: not a name inside the folder.",
+                                  entry.name, shown));
+        return false;
+    }
+    return true;
+}
+
+bool FolderDownloadWalk::TooDeep(int depth, const wxString& remoteFolder)
+{
+    if (depth <= kMaxDepth)
+        return false;
+    const wxString shown = MaskCredentials(remoteFolder);
+    TW_TRACE(TS_WARNING,
+             wxString::Format("Folder %s lies deeper than %d levels.", shown, kMaxDepth));
+    Fail(wxString::Format(_("The folder %s lies more than %d levels deep; the folder download "
+                            "was stopped there."),
+                          shown, kMaxDepth));
+    return true;
+}
+
+ftpWorkerMsg* FolderDownloadWalk::NewFileJob(TaskType task, const wxString& remoteFolder,
+                                             const FtpFileInfo& entry)
+{
+    auto* job = new ftpWorkerMsg(m_job);
+    job->task = task;
+    job->setRemoteUrl(remoteFolder);
+    job->remoteName = entry.name;
+    job->fileSize = entry.size.GetValue();
+    job->proxy = m_job->proxy;
+    // The file job starts from the beginning; a resume belongs to the
+    // folder job's caller.
+    job->resumePos = 0;
+    return job;
+}
+
+bool FolderDownloadWalk::Queue(ftpWorkerMsg* job)
+{
+    if (!m_engine) {
+        delete job;
+        TW_TRACE(TS_ERROR, wxString::Format("Job %zu has no engine to queue its downloads.",
+                                            m_job->jobNumber));
+        Fail(_("The folder download has no transfer engine to queue its files with."));
+        return false;
+    }
+    QueueJob(job);
+    return true;
+}
+
+wxString FolderDownloadWalk::FolderAddress(const ftpWorkerMsg& job)
+{
+    wxString address = job.remoteUrl + job.remoteName;
+    while (address.EndsWith("/") && !address.EndsWith("://"))
+        address.RemoveLast();
+    return address;
+}
+
+void FolderDownloadWalk::EndStoppedWalk(const wxString& remoteFolder)
+{
+    const StateType state = m_job->state.load();
+    if (!MustEnd() && state != StateFailed && state != StateCancelled)
+        Fail(wxString::Format(_("Failed to get contents of folder %s"),
+                              MaskCredentials(remoteFolder)));
+    m_result = CURLE_ABORTED_BY_CALLBACK;
+}

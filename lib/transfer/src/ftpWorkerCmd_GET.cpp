@@ -1,0 +1,214 @@
+#include "ftpWorkerCmd_GET.h"
+
+#include "TransferTrace.h"
+
+#include <wx/intl.h>
+
+ftpWorkerCmdGet::ftpWorkerCmdGet(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
+
+ftpWorkerCmdGet::~ftpWorkerCmdGet() = default;
+
+void ftpWorkerCmdGet::BuildQuoteCommandSFTP()
+{
+    curl_slist_free_all(m_quoteList);
+    m_quoteList = nullptr;
+}
+
+void ftpWorkerCmdGet::BuildQuoteCommand()
+{
+    curl_slist_free_all(m_quoteList);
+    m_quoteList = nullptr;
+}
+
+wxString ftpWorkerCmdGet::DownloadBase(const ftpWorkerMsg& job)
+{
+    if (!job.remoteName.empty() && !job.remoteUrl.EndsWith("/"))
+        return job.remoteUrl + "/";
+    return job.remoteUrl;
+}
+
+wxString ftpWorkerCmdGet::DownloadAddress(const ftpWorkerMsg& job)
+{
+    return DownloadBase(job) + job.remoteName;
+}
+
+namespace {
+
+wxString targetProblemText(transferfiles::Problem problem, const wxString& path, int code)
+{
+    switch (problem) {
+    case transferfiles::Problem::NotRegular:
+        return wxString::Format(
+            _("The download cannot be saved: \"%s\" is not a regular file. [%d]"), path, code);
+    case transferfiles::Problem::CannotReplace:
+        return wxString::Format(
+            _("The download could not replace \"%s\"; the file is as it was. [%d]"), path, code);
+    default:
+        return wxString::Format(_("The download cannot be saved: no file could be written "
+                                  "beside \"%s\". [%d]"),
+                                path, code);
+    }
+}
+
+} // namespace
+
+void ftpWorkerCmdGet::LimitReceiveRate(FtpCurlInfo* session)
+{
+    const long rate = session->m_limits.maxReceiveBytesPerSec;
+    if (rate <= 0)
+        return;
+    CURL* h = session->Handle();
+    curl_easy_setopt(h, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(rate));
+    // libcurl reads up to a hundred buffers in a row while a socket has
+    // data before it looks at the rate again: with its default buffer a
+    // fast server's first megabytes would arrive at once.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 4096L);
+}
+
+void ftpWorkerCmdGet::RefuseTarget()
+{
+    m_result = CURLE_WRITE_ERROR;
+    TW_TRACE(TS_ERROR, wxString::Format("Failed to open file %s for writing.", m_job->localPath));
+    m_failureText = targetProblemText(m_target.problem(), m_job->localPath, m_result);
+    // Nothing reached the server's side that a second try would mend.
+    m_noRetry = true;
+}
+
+size_t ftpWorkerCmdGet::WriteTargetCallback(char* data, size_t size, size_t count, void* command)
+{
+    auto* self = static_cast<ftpWorkerCmdGet*>(command);
+    const size_t n = size * count;
+    if (!self->m_target.IsOpen() && !self->m_target.OpenFresh()) {
+        TW_TRACE(TS_ERROR,
+                 wxString::Format("Failed to open file %s for writing.", self->m_job->localPath));
+        // Anything but n makes libcurl end the transfer with a write error.
+        return n + 1;
+    }
+    return self->m_target.Write(data, n) ? n : n + 1;
+}
+
+bool ftpWorkerCmdGet::Exec()
+{
+    if (!ftpWorkerCmdBase::Exec())
+        return false;
+    if (RefuseUnsendable({&m_job->remoteUrl, &m_job->remoteName}))
+        return false;
+    CURL* h = m_curlInfo->Handle();
+    SetCurlUrl(DownloadBase(*m_job), m_job->remoteName);
+    TW_TRACE(TS_VERBOSE, wxString::Format("Download target: %s", m_job->localPath));
+    if (!m_target.Prepare(m_job->getLocalPathBytes())) {
+        RefuseTarget();
+        return false;
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdGet::WriteTargetCallback);
+    LimitReceiveRate(m_curlInfo);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(this));
+    const ETransferType mode = GetTransferMode();
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, mode == TransferAscii ? 1L : 0L);
+    if (m_job->options.load() & FtpOptSetLocalTime)
+        curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+
+    const bool binary = mode == TransferBinary;
+    if (binary && m_job->resumePos != 0) {
+        const int64_t asked = m_job->resumePos;
+        int64_t position = 0;
+        if (!m_target.OpenToResume(asked, &position)) {
+            RefuseTarget();
+            return false;
+        }
+        m_job->resumePos = position;
+        const long long at = static_cast<long long>(position);
+        if (asked == -1)
+            TW_TRACE(TS_VERBOSE, wxString::Format("GET opened \"%s\" in append mode, resuming ftp "
+                                                  "from %lld, file position %lld",
+                                                  m_job->localPath, at, at));
+        else
+            TW_TRACE(TS_VERBOSE,
+                     wxString::Format("GET opened \"%s\" at file position %lld, resumed ftp from "
+                                      "%lld",
+                                      m_job->localPath, at, at));
+        m_job->bytesDone = 0;
+    }
+
+    m_job->startTime = wxDateTime::UNow();
+    curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE,
+                     static_cast<curl_off_t>(binary ? m_job->resumePos : 0));
+    m_result = PerformRequest();
+    FinishTarget(binary);
+    if (m_result != CURLE_OK && m_result != CURLE_ABORTED_BY_CALLBACK) {
+        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result,
+                                              m_job->jobNumber));
+        HeaderLogDump();
+    }
+    if (m_result == CURLE_OK && (m_job->options.load() & FtpOptSetLocalTime))
+        SetModTime();
+    return m_result == CURLE_OK;
+}
+
+void ftpWorkerCmdGet::FinishTarget(bool binary)
+{
+    if (m_result == CURLE_OK) {
+        // An empty remote file sends no data: its local file is made here.
+        if (!m_target.IsOpen() && !m_target.OpenFresh()) {
+            RefuseTarget();
+            return;
+        }
+        if (!m_target.Commit()) {
+            m_result = CURLE_WRITE_ERROR;
+            m_failureText = targetProblemText(transferfiles::Problem::CannotReplace,
+                                              m_job->localPath, m_result);
+            m_noRetry = true;
+            TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the download could not replace %s.",
+                                                m_job->jobNumber, m_job->localPath));
+        }
+        return;
+    }
+    if (m_result == CURLE_WRITE_ERROR && m_target.problem() != transferfiles::Problem::None)
+        m_failureText = targetProblemText(m_target.problem(), m_job->localPath, m_result);
+
+    const StateType state = m_job->state.load();
+    if (state == StatePaused) {
+        // Only what this request wrote is known to belong to this file.
+        const bool wrote = m_target.IsOpen();
+        m_target.Keep();
+        const int64_t kept = m_target.TemporarySize();
+        if (wrote && binary && kept > 0)
+            m_job->resumePos = kept;
+        TW_TRACE(TS_MESSAGE,
+                 wxString::Format("Job %zu stopped while paused; its temporary file keeps %lld "
+                                  "bytes for the resume.",
+                                  m_job->jobNumber, static_cast<long long>(wrote ? kept : 0)));
+        return;
+    }
+    if (m_result == CURLE_ABORTED_BY_CALLBACK || state == StateCancelled) {
+        m_target.Discard();
+        return;
+    }
+    m_target.Keep();
+}
+
+bool ftpWorkerCmdGet::GetFeedback()
+{
+    if (m_result == CURLE_OK && m_curlInfo->HasHandle() && m_job) {
+        curl_off_t speed = 0, size = 0;
+        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SPEED_DOWNLOAD_T, &speed);
+        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SIZE_DOWNLOAD_T, &size);
+        m_job->speed = static_cast<double>(speed);
+        m_job->sizeTransferred = static_cast<double>(size);
+    }
+    return ftpWorkerCmdBase::GetFeedback();
+}
+
+void ftpWorkerCmdGet::SetModTime()
+{
+    curl_off_t remote = -1;
+    curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_FILETIME_T, &remote);
+    if (remote == -1)
+        return;
+    const wxDateTime time(static_cast<time_t>(remote));
+    TW_TRACE(TS_VERBOSE,
+             wxString::Format("Update timestamp in job %zu (get): remote=%s UTC, server "
+                              "timezone=%d, local time=%s",
+                              m_job->jobNumber, time.Format("%c", wxDateTime::UTC),
+                              m_job->serverTimeZone, time.Format("%c", wxDateTime::Local)));
+}

@@ -1,0 +1,68 @@
+#include "ftpWorkerCmd_GETBUF.h"
+
+#include "StreamObject.h"
+#include "TransferTrace.h"
+#include "ftpWorkerCmd_GET.h"
+
+#include <wx/intl.h>
+
+ftpWorkerCmdGetBuf::ftpWorkerCmdGetBuf(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
+
+ftpWorkerCmdGetBuf::~ftpWorkerCmdGetBuf() = default;
+
+bool ftpWorkerCmdGetBuf::Exec()
+{
+    if (!ftpWorkerCmdBase::Exec())
+        return false;
+    if (RefuseUnsendable({&m_job->remoteUrl, &m_job->remoteName}))
+        return false;
+    const bool toStream = m_job->task != TaskGetBuffer;
+    if (toStream && !m_job->stream) {
+        // Downloaded, the bytes would have nowhere to go.
+        TW_TRACE(TS_ERROR, wxString::Format("Job %zu streams a download without a receiver.",
+                                            m_job->jobNumber));
+        m_result = -1;
+        m_failureText = _("The download has no receiver for its data; nothing was downloaded.");
+        m_noRetry = true;
+        return false;
+    }
+    CURL* h = m_curlInfo->Handle();
+    SetCurlUrl(ftpWorkerCmdGet::DownloadBase(*m_job), m_job->remoteName);
+    MemoryClass* memory = NewJobMemory();
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
+    ftpWorkerCmdGet::LimitReceiveRate(m_curlInfo);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(memory));
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, GetTransferMode() == TransferAscii ? 1L : 0L);
+
+    m_job->startTime = wxDateTime::UNow();
+    m_result = PerformRequest();
+    if (m_result != CURLE_OK) {
+        m_job->text.clear();
+        TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result,
+                                              m_job->jobNumber));
+        HeaderLogDump();
+        return false;
+    }
+    if (!toStream) {
+        if (!(m_job->options.load() & FtpOptKeepBuffer))
+            memory->GetBuffer(&m_job->text);
+        return true;
+    }
+    m_job->stream->AddData(ftpWorkerCmdGet::DownloadAddress(*m_job), memory->data, memory->size);
+    // The receiver has taken the bytes; a folder's many file jobs would
+    // otherwise hold every file in memory until they are cleaned up.
+    memory->Free();
+    return true;
+}
+
+bool ftpWorkerCmdGetBuf::GetFeedback()
+{
+    if (m_curlInfo->HasHandle() && m_job) {
+        curl_off_t speed = 0, size = 0;
+        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SPEED_DOWNLOAD_T, &speed);
+        curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_SIZE_DOWNLOAD_T, &size);
+        m_job->speed = static_cast<double>(speed);
+        m_job->sizeTransferred = static_cast<double>(size);
+    }
+    return ftpWorkerCmdBase::GetFeedback();
+}

@@ -1,0 +1,143 @@
+#include "ftpWorkerCmd_GETFOLDER.h"
+
+#include "FolderHelper.h"
+#include "TransferTrace.h"
+#include "ftpWorkerCmdBasePrivate.h"
+
+#include <wx/intl.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+ftpWorkerCmdGetFolder::ftpWorkerCmdGetFolder(FtpCurlInfo* curlInfo) : FolderDownloadWalk(curlInfo)
+{
+}
+
+ftpWorkerCmdGetFolder::~ftpWorkerCmdGetFolder() = default;
+
+bool ftpWorkerCmdGetFolder::Exec()
+{
+    m_job->bytesTotal = m_job->bytesTotal.load() + 1;
+    m_job->startTime = wxDateTime::UNow();
+    const wxString folder = FolderAddress(*m_job);
+    if (!GetContent(folder, m_job->localPath)) {
+        EndStoppedWalk(folder);
+        return false;
+    }
+
+    // A header-only request on the job's folder ends the job with the
+    // server's answer.
+    if (!ftpWorkerCmdBase::Exec())
+        return false;
+    CURL* h = m_curlInfo->Handle();
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, m_quoteList);
+    curl_easy_setopt(h, CURLOPT_URL, cmdbase::toUtf8(BuildUrl(m_job->remoteUrl)).c_str());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    m_replies.clear();
+    m_result = PerformRequest();
+    if (m_result != CURLE_OK) {
+        if (m_result == CURLE_QUOTE_ERROR)
+            GetFtpErrorCodeFromHeaders(&m_job->text);
+        else
+            TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.",
+                                                  m_result, m_job->jobNumber));
+        return false;
+    }
+    m_job->bytesDone = m_job->bytesDone.load() + 1;
+    if (!ProgressUpdateNotifier()) {
+        m_result = CURLE_ABORTED_BY_CALLBACK;
+        return false;
+    }
+    RefreshListingAfterChange();
+    return true;
+}
+
+bool ftpWorkerCmdGetFolder::GetContent(const wxString& remoteFolder, const wxString& localFolder)
+{
+    m_localRoot = localFolder;
+    return GetContentAt(remoteFolder, wxString(), 0);
+}
+
+bool ftpWorkerCmdGetFolder::MakeLocalFolder(const wxString& relative)
+{
+    wxString path = m_localRoot;
+    wxString problem;
+    if (!relative.empty() && !FolderHelper::LocalPathInside(m_localRoot, relative, path, problem)) {
+        TW_TRACE(TS_WARNING, problem);
+        Fail(problem);
+        return false;
+    }
+    std::string bytes = ftpWorkerMsg::LocalPathToBytes(path);
+    while (bytes.size() > 1 && bytes.back() == '/')
+        bytes.pop_back();
+    struct stat info;
+    if (stat(bytes.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    // One level only: its parent is the level above, made before it (or,
+    // for the job's folder, the user's).
+    if (mkdir(bytes.c_str(), 0777) == 0 ||
+        (errno == EEXIST && stat(bytes.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+        return true;
+    TW_TRACE(TS_WARNING, wxString::Format("Could not create target folder %s.", path));
+    Fail(wxString::Format(_("Failed to create local folder %s"), path));
+    return false;
+}
+
+bool ftpWorkerCmdGetFolder::GetContentAt(const wxString& remoteFolder, const wxString& relative,
+                                         int depth)
+{
+    if (TooDeep(depth, remoteFolder))
+        return false;
+    FileInfoList entries;
+    if (!ListFolder(remoteFolder, entries,
+                    _("Failed to get directory listing of remote folder %s")))
+        return false;
+    if (!MakeLocalFolder(relative))
+        return false;
+    if (entries.empty()) {
+        TW_TRACE(TS_VERBOSE, wxString::Format("Folder %s is empty, nothing to do here.",
+                                              MaskCredentials(remoteFolder)));
+        return true;
+    }
+    m_job->bytesTotal = m_job->bytesTotal.load() + static_cast<double>(entries.size());
+    if (!ProgressUpdateNotifier()) {
+        Stopped();
+        return false;
+    }
+
+    for (const FtpFileInfo& entry : entries) {
+        if (Stopped())
+            return false;
+        if (!Walkable(entry, remoteFolder))
+            continue;
+        const wxString sub = remoteFolder + "/" + entry.name;
+        if (entry.isDir) {
+            if (!GetContentAt(sub, relative + entry.name + "/", depth + 1)) {
+                TW_TRACE(TS_WARNING,
+                         wxString::Format("Failed to get contents of %s", MaskCredentials(sub)));
+                if (!Stopped())
+                    Fail(wxString::Format(_("Failed to get contents of folder %s"),
+                                          MaskCredentials(sub)));
+                return false;
+            }
+            continue;
+        }
+        wxString path;
+        wxString problem;
+        if (!FolderHelper::LocalPathInside(m_localRoot, relative + entry.name, path, problem)) {
+            TW_TRACE(TS_WARNING, problem);
+            Fail(problem);
+            return false;
+        }
+        ftpWorkerMsg* job = NewFileJob(TaskGetFile, remoteFolder, entry);
+        // The worker looks at the local target first when the engine asks
+        // for that.
+        job->confirm = ConfirmCheck;
+        job->localPath = path;
+        job->fileTime = entry.modTime;
+        if (!Queue(job))
+            return false;
+    }
+    return true;
+}

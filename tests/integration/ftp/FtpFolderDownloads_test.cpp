@@ -1,0 +1,182 @@
+// Folder downloads against each real server: a nested tree arrives
+// byte-identical in the chosen local folder (hidden entries and links left
+// out), a folder that cannot be listed fails the job, and the zip download
+// hands every folder and file to the receiver.
+
+#include "DownloadsFixture.h"
+
+#include <map>
+#include <set>
+
+using namespace downloads;
+using ftpcommands::Server;
+
+namespace {
+
+class FolderDownloads : public Downloads {
+protected:
+    // The tree below "site" on the server, by relative path.
+    void addTree()
+    {
+        tree = {
+            {"a.txt", "alpha\n"},
+            {"img/b.png", randomBytes(300000, 31)},
+            {"deep/er/c d \xE2\x82\xAC.txt", "deep down\n"},
+            {"deep/empty.bin", ""},
+            {"\xC3\xBC"
+             "ber/n\xC3\xA4he.txt",
+             "umlauts\n"},
+        };
+        for (const auto& [path, bytes] : tree)
+            ASSERT_TRUE(peer->server().addFile("site/" + path, bytes)) << path;
+        ASSERT_TRUE(peer->server().addFolder("site/empty"));
+        ASSERT_TRUE(peer->server().addFile("site/.hidden", "not wanted\n"));
+        // A link back to its own folder: followed, it would never end.
+        ASSERT_TRUE(peer->server().addLink("site/loop", "."));
+        ASSERT_TRUE(peer->server().addLink("site/img/up", ".."));
+    }
+    // Every job the engine still holds ended completed.
+    void expectAllCompleted()
+    {
+        EngineLocker lock(engine->engineMutex);
+        for (const auto& [number, job] : engine->jobs_map)
+            EXPECT_EQ(StateCompleted, job->state.load())
+                << "job " << number << " " << utf8(job->remoteName) << ": " << utf8(job->text);
+    }
+
+    std::map<std::string, std::string> tree;
+};
+
+// Relative path -> content of every file below folder, and its folders
+// (ending with "/").
+std::map<std::string, std::string> localTree(const std::string& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string relative = entry.path().string().substr(folder.size() + 1);
+        if (entry.is_directory())
+            found[relative + "/"] = "";
+        else
+            found[relative] = qvtest::readFile(entry.path().string());
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_P(FolderDownloads, ANestedTreeArrivesByteIdentical)
+{
+    addTree();
+    const std::string target = local.file("dl");
+    ftpWorkerMsg* job = newJob(TaskGetFolder, *peer);
+    job->remoteName = "site";
+    job->setLocalPathBytes(target);
+    const auto outcome = run(job);
+    ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
+    waitQuiet();
+    expectAllCompleted();
+
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, bytes] : tree)
+        expected[path] = bytes;
+    for (const char* folder : {"img/", "deep/", "deep/er/", "empty/",
+                               "\xC3\xBC"
+                               "ber/"})
+        expected[folder] = "";
+    const auto found = localTree(target);
+    ASSERT_EQ(expected.size(), found.size());
+    for (const auto& [path, bytes] : expected) {
+        ASSERT_TRUE(found.count(path)) << path;
+        EXPECT_EQ(sha256(bytes), sha256(found.at(path))) << path;
+    }
+    expectNoPassword(outcome.text);
+}
+
+TEST_P(FolderDownloads, AFolderThatCannotBeListedFailsTheJob)
+{
+    addTree();
+    ASSERT_TRUE(peer->server().addFile("site/locked/secret.txt", "hidden away\n"));
+    ASSERT_EQ(0, chmod(remote("site/locked").c_str(), 0));
+    ftpWorkerMsg* job = newJob(TaskGetFolder, *peer);
+    job->remoteName = "site";
+    job->setLocalPathBytes(local.file("dl"));
+    const auto outcome = run(job);
+    chmod(remote("site/locked").c_str(), 0755);
+    waitQuiet();
+    EXPECT_EQ(StateFailed, outcome.state) << operations();
+    const std::string text = utf8(outcome.text);
+    EXPECT_NE(std::string::npos, text.find("Failed to get directory listing of remote folder"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("***:***@")) << text;
+    EXPECT_NE(std::string::npos, text.find("site/locked")) << text;
+    EXPECT_FALSE(exists(local.file("dl/locked/secret.txt")));
+    expectNoPassword(outcome.text);
+
+    // A folder that is not there at all.
+    ftpWorkerMsg* missing = newJob(TaskGetFolderZip, *peer);
+    RecordingStream stream;
+    missing->stream = &stream;
+    missing->remoteName = "no-such-folder";
+    const auto gone = run(missing);
+    EXPECT_EQ(StateFailed, gone.state);
+    EXPECT_TRUE(stream.items().empty());
+    expectNoPassword(gone.text);
+}
+
+TEST_P(FolderDownloads, TheZipDownloadHandsEveryFolderAndFileToTheReceiver)
+{
+    addTree();
+    RecordingStream stream;
+    ftpWorkerMsg* job = newJob(TaskGetFolderZip, *peer);
+    job->remoteName = "site";
+    job->stream = &stream;
+    const auto outcome = run(job);
+    ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
+    waitQuiet();
+    expectAllCompleted();
+
+    const std::string base = peer->folderUrl() + "site";
+    const auto items = stream.items();
+    std::map<std::string, size_t> folderAt;
+    std::map<std::string, std::string> files;
+    for (size_t i = 0; i < items.size(); ++i) {
+        ASSERT_EQ(0u, items[i].name.rfind(base, 0)) << items[i].name;
+        const std::string relative = items[i].name.substr(base.size());
+        if (items[i].folder) {
+            EXPECT_FALSE(folderAt.count(relative)) << "announced once: " << relative;
+            folderAt[relative] = i;
+            continue;
+        }
+        files[relative] = items[i].bytes;
+        // Its folder was announced first.
+        const std::string folder = relative.substr(0, relative.rfind('/'));
+        ASSERT_TRUE(folderAt.count(folder)) << relative;
+    }
+    const std::set<std::string> folders = {"",
+                                           "/img",
+                                           "/deep",
+                                           "/deep/er",
+                                           "/empty",
+                                           "/\xC3\xBC"
+                                           "ber"};
+    std::set<std::string> announced;
+    for (const auto& [folder, at] : folderAt)
+        announced.insert(folder);
+    EXPECT_EQ(folders, announced);
+    for (const auto& [folder, at] : folderAt) {
+        if (!folder.empty()) {
+            EXPECT_LT(folderAt[folder.substr(0, folder.rfind('/'))], at) << "parent first";
+        }
+    }
+    ASSERT_EQ(tree.size(), files.size());
+    for (const auto& [path, bytes] : tree) {
+        ASSERT_TRUE(files.count("/" + path)) << path;
+        EXPECT_EQ(sha256(bytes), sha256(files.at("/" + path))) << path;
+    }
+    expectNoPassword(outcome.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FolderDownloads,
+                         testing::Values(Server::FtpPassive, Server::ExplicitTls,
+                                         Server::ImplicitTls, Server::Proftpd, Server::Sftp),
+                         rowName);
