@@ -42,7 +42,6 @@ struct RequestCase {
     Expected expected;
 };
 
-
 const RequestCase kRequests[] = {
     {"putFile",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string& file) {

@@ -113,7 +113,6 @@ protected:
     qvtest::TempDir dir;
 };
 
-
 // Its address marks the user data a job carries.
 inline int userDataMark;
 
