@@ -11,6 +11,7 @@
 #include "ftpWorkerCmd_PUTBUF.h"
 #include "ftpWorkerCmd_RDIR.h"
 #include "ftpWorkerCmd_RENAME.h"
+#include "ftpWorkerCmd_RMD.h"
 
 #include <iterator>
 
@@ -62,10 +63,10 @@ constexpr TransferTask kTasks[] = {
      P::AnnounceOnly, S::Unlisted, false, false},
     {TaskDeleteFile, make<ftpWorkerCmdDele>, none, C::RemoteTarget, T::RemoteName, D::None,
      P::Silent, S::Unlisted, false, false},
-    {TaskRemoveFolder, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted,
-     false, false},
-    {TaskRemoveFolderContent, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent,
-     S::Unlisted, false, false},
+    {TaskRemoveFolder, make<ftpWorkerCmdRmd>, none, C::RemoteTarget, T::Unchanged, D::None,
+     P::Silent, S::Unlisted, false, false},
+    {TaskRemoveFolderContent, ftpWorkerCmdRmd::MakeWithContent, none, C::RemoteTarget, T::Unchanged,
+     D::None, P::Silent, S::Unlisted, false, false},
     {TaskChmod, make<ftpWorkerCmdChmod>, none, C::RemoteTarget, T::RemoteName, D::None, P::Silent,
      S::Unlisted, false, false},
     {TaskList, make<ftpWorkerCmdRdir>, none, C::RemoteTarget, T::Nothing, D::None, P::Silent,
