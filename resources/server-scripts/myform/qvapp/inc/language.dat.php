@@ -5,6 +5,7 @@
 return array(
     'not_available' => 'This form cannot take submissions yet.',
     'no_configuration' => 'The configuration of this form is missing or damaged.',
+    'post_only_title' => 'Please open the form',
     'post_only' => 'This address takes the submissions of a form. Please open the form itself.',
     'back_to_form' => 'Back to the form',
     'thank_you' => 'Thank you!',
