@@ -147,11 +147,11 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
 {
     const wxString shown = MaskCredentials(folder);
     if (depth > kMaxDepth) {
-        TW_TRACE(TS_WARNING, wxString::Format("Folder %s lies more than %d levels deep.", shown,
-                                              kMaxDepth));
+        TW_TRACE(TS_WARNING,
+                 wxString::Format("Folder %s lies more than %d levels deep.", shown, kMaxDepth));
         return FailWalk(wxString::Format(
             _("Folder %s lies more than %d levels below the folder to remove; nothing in it "
-                  "was removed."),
+              "was removed."),
             shown, kMaxDepth));
     }
 
@@ -225,8 +225,8 @@ bool ftpWorkerCmdRmd::RemoveSubFolder(const wxString& folder, const wxString& na
     if (!DeleteContent(sub, depth + 1)) {
         TW_TRACE(TS_WARNING,
                  wxString::Format("Failed to delete contents of %s", MaskCredentials(sub)));
-        return FailWalk(wxString::Format(_("Failed to delete contents of folder %s"),
-                                         MaskCredentials(folder)));
+        return FailWalk(
+            wxString::Format(_("Failed to delete contents of folder %s"), MaskCredentials(folder)));
     }
     std::unique_ptr<ftpWorkerMsg> copy = NestedJob(parentOf(sub), lastSegmentOf(sub));
     Nested<ftpWorkerCmdRmd> rmd(m_curlInfo);
@@ -239,8 +239,8 @@ bool ftpWorkerCmdRmd::RemoveSubFolder(const wxString& folder, const wxString& na
         return true;
     TW_TRACE(TS_WARNING, wxString::Format("Failed to remove folder %s (%d).", MaskCredentials(sub),
                                           rmd.result()));
-    wxString text = wxString::Format(_("Failed to remove folder %s (%d)"), MaskCredentials(sub),
-                                     rmd.result());
+    wxString text =
+        wxString::Format(_("Failed to remove folder %s (%d)"), MaskCredentials(sub), rmd.result());
     if (!copy->text.empty())
         text += ": " + copy->text;
     return FailWalk(text);
@@ -257,8 +257,8 @@ bool ftpWorkerCmdRmd::DeleteEntry(const wxString& folder, const wxString& name)
     if (!ready) {
         TW_TRACE(TS_WARNING,
                  wxString::Format("Failed to initialize ftpWorkerCmdDele for %s/%s.", shown, name));
-        return FailWalk(wxString::Format(_("Failed to delete (%d) %s/%s"), dele.result(), shown,
-                                         name));
+        return FailWalk(
+            wxString::Format(_("Failed to delete (%d) %s/%s"), dele.result(), shown, name));
     }
     if (dele.Exec())
         return true;

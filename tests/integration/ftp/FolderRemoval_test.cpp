@@ -93,7 +93,8 @@ protected:
     std::vector<std::string> operationsFrom(size_t index)
     {
         const std::vector<std::string> all = peer->operations();
-        return index < all.size() ? std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(index), all.end())
+        return index < all.size() ? std::vector<std::string>(
+                                        all.begin() + static_cast<std::ptrdiff_t>(index), all.end())
                                   : std::vector<std::string>();
     }
 
@@ -159,11 +160,10 @@ TEST_P(FolderRemoval, AnEmptyFolderGoesAndAFullOneIsRefused)
         EXPECT_TRUE(outcome.text.StartsWith("[550] ")) << outcome.text;
     }
     if (peer->sftp())
-        EXPECT_EQ(
-            (std::vector<std::string>{"rmdir name \"" + peer->home() + "/empty\"",
-                                      "rmdir name \"" + peer->home() + "/full\"",
-                                      "sent status Failure"}),
-            peer->operations())
+        EXPECT_EQ((std::vector<std::string>{"rmdir name \"" + peer->home() + "/empty\"",
+                                            "rmdir name \"" + peer->home() + "/full\"",
+                                            "sent status Failure"}),
+                  peer->operations())
             << dump(peer->operations());
     else
         EXPECT_EQ((std::vector<std::string>{"RMD empty", "NOOP", "RMD full"}), peer->operations())
