@@ -176,8 +176,8 @@ Pass runEngine(const Target& target, const DataSet& set, Direction direction,
     if (set.tree) {
         ftpWorkerMsg* job = newJob(engine, book, target,
                                    direction == Direction::Upload ? TaskPutFolder : TaskGetFolder);
-        job->setRemoteUrl(
-            wxString::FromUTF8(target.loginBase + (direction == Direction::Upload ? "up/" : "src/")));
+        job->setRemoteUrl(wxString::FromUTF8(target.loginBase +
+                                             (direction == Direction::Upload ? "up/" : "src/")));
         job->remoteName = wxString::FromUTF8(set.folder);
         job->localPath = wxString::FromUTF8(local);
         jobs.push_back(job);
@@ -185,9 +185,8 @@ Pass runEngine(const Target& target, const DataSet& set, Direction direction,
         for (const std::string& file : set.files) {
             ftpWorkerMsg* job = newJob(engine, book, target,
                                        direction == Direction::Upload ? TaskPutFile : TaskGetFile);
-            job->setRemoteUrl(
-                wxString::FromUTF8(target.loginBase +
-                                   (direction == Direction::Upload ? "up/" : "src/") + set.folder));
+            job->setRemoteUrl(wxString::FromUTF8(
+                target.loginBase + (direction == Direction::Upload ? "up/" : "src/") + set.folder));
             job->remoteName = wxString::FromUTF8(file);
             job->localPath = wxString::FromUTF8(local + "/" + file);
             struct stat info {};

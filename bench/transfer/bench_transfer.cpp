@@ -118,8 +118,8 @@ bool stage(peers::FtpServerBase& server, const std::string& sourceRoot,
     if (!account || !server.addFolder("src"))
         return false;
     for (const DataSet& set : sets)
-        if (peers::runCommand({"/bin/cp", "-a", sourceRoot + "/" + set.folder,
-                               server.home() + "/src/"}) != 0)
+        if (peers::runCommand(
+                {"/bin/cp", "-a", sourceRoot + "/" + set.folder, server.home() + "/src/"}) != 0)
             return false;
     return peers::runCommand({"/bin/chown", "-R",
                               std::to_string(account->uid) + ":" + std::to_string(account->gid),
@@ -158,8 +158,7 @@ void printTable(const std::vector<Row>& rows, const Options& options)
             continue;
         }
         if (row.seconds.empty()) {
-            printf("%9s %9s %9s %9s %7s  failed: %s\n", "-", "-", "-", "-", "-",
-                   row.error.c_str());
+            printf("%9s %9s %9s %9s %7s  failed: %s\n", "-", "-", "-", "-", "-", row.error.c_str());
             continue;
         }
         const double low = *std::min_element(row.seconds.begin(), row.seconds.end());
@@ -304,9 +303,9 @@ int main(int argc, char** argv)
                 engineRow.available = engineCan(set, direction);
                 // Upload lands in up/<set> on the server; download in the
                 // local download folder.
-                const std::string arrived =
-                    direction == Direction::Upload ? entry.server->home() + "/up/" + set.folder
-                                                   : downloadRoot + "/" + set.folder;
+                const std::string arrived = direction == Direction::Upload
+                                                ? entry.server->home() + "/up/" + set.folder
+                                                : downloadRoot + "/" + set.folder;
                 const std::string localRoot =
                     direction == Direction::Upload ? sourceRoot : downloadRoot;
                 for (int run = 0; run < options.runs; ++run) {
