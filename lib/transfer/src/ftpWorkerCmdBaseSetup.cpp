@@ -66,6 +66,7 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
     m_quoteBuilder = &ftpWorkerCmdBase::BuildQuoteCommand;
     if (job) {
         m_job = job;
+        m_userAgent = userAgent;
         advanceState(job, StateStarted);
     }
 
@@ -170,6 +171,11 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
     m_initialized = true;
     curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     return true;
+}
+
+bool ftpWorkerCmdBase::InitAgain()
+{
+    return Init(nullptr, m_mustEnd, m_threadData, m_userAgent);
 }
 
 void ftpWorkerCmdBase::ApplyAllowedSchemes()
