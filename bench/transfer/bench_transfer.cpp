@@ -14,6 +14,7 @@
 #include "BenchSets.h"
 #include "FtpPeers.h"
 #include "TestSupport.h"
+#include "TraceSystem.h"
 #include "ftpWorkerCmdBase.h"
 
 #include <wx/init.h>
@@ -215,6 +216,10 @@ int main(int argc, char** argv)
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxLog::SetLogLevel(wxLOG_Warning);
+    // The engine's trace as the application has it with logging off: no
+    // file, nothing below a warning on the terminal.
+    TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel bench", wxString(), true, false,
+                                     false, false);
 
     qvtest::TempDir work;
     // The engine records the SSH host key it first sees in a known-hosts
@@ -338,5 +343,6 @@ int main(int argc, char** argv)
         }
     }
     printTable(rows, options);
+    TraceSystem::ReleaseInstance();
     return 0;
 }
