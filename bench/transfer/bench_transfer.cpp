@@ -215,9 +215,11 @@ int main(int argc, char** argv)
         return 1;
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxLog::SetLogLevel(wxLOG_Warning);
     // The engine's trace as the application has it with logging off: no
-    // file, nothing below a warning on the terminal.
+    // file. Its diagnostics (one per SFTP request about the certificate
+    // bundle, which SFTP does not use) would bury the progress lines; a
+    // failed pass says why in the table.
+    wxLog::SetLogLevel(wxLOG_FatalError);
     TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel bench", wxString(), true, false,
                                      false, false);
 
