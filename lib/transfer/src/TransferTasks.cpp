@@ -18,6 +18,7 @@
 #include "ftpWorkerCmd_PUTFOLDER.h"
 #include "ftpWorkerCmd_RDIR.h"
 #include "ftpWorkerCmd_RENAME.h"
+#include "ftpWorkerCmd_RMD.h"
 
 #include <iterator>
 
@@ -38,8 +39,7 @@ using S = TaskStatistics;
 constexpr TransferCommandFactory none = nullptr;
 
 // The columns are the fields of TransferTask, "text" its textIsContent and
-// "reset" its resetsConnection. Removals of folders have no command yet. A
-// POST goes to an address whatever the protocol of the job's server: it has
+// "reset" its resetsConnection. A POST goes to an address whatever the protocol of the job's server: it has
 // the same command in both columns. So does an HTTP GET. The file and folder
 // downloads speak FTP, FTPS and SFTP only: over HTTP an error page would land
 // in the file as its content.
@@ -71,10 +71,10 @@ constexpr TransferTask kTasks[] = {
      P::AnnounceOnly, S::Unlisted, false, false},
     {TaskDeleteFile, make<ftpWorkerCmdDele>, none, C::RemoteTarget, T::RemoteName, D::None,
      P::Silent, S::Unlisted, false, false},
-    {TaskRemoveFolder, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted,
-     false, false},
-    {TaskRemoveFolderContent, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent,
-     S::Unlisted, false, false},
+    {TaskRemoveFolder, make<ftpWorkerCmdRmd>, none, C::RemoteTarget, T::Unchanged, D::None,
+     P::Silent, S::Unlisted, false, false},
+    {TaskRemoveFolderContent, ftpWorkerCmdRmd::MakeWithContent, none, C::RemoteTarget, T::Unchanged,
+     D::None, P::Silent, S::Unlisted, false, false},
     {TaskChmod, make<ftpWorkerCmdChmod>, none, C::RemoteTarget, T::RemoteName, D::None, P::Silent,
      S::Unlisted, false, false},
     {TaskList, make<ftpWorkerCmdRdir>, none, C::RemoteTarget, T::Nothing, D::None, P::Silent,

@@ -10,6 +10,7 @@
 #include "ftpWorkerCmd_INFO.h"
 #include "ftpWorkerCmd_MKD.h"
 #include "ftpWorkerCmd_RENAME.h"
+#include "ftpWorkerCmd_RMD.h"
 
 #include <memory>
 #include <string>
@@ -101,6 +102,9 @@ TEST_P(QuoteLists, AreTheCommandsTheServerGets)
     case TaskFileInfo:
         list = built<ftpWorkerCmdInfo>(job, c.sftp);
         break;
+    case TaskRemoveFolder:
+        list = built<ftpWorkerCmdRmd>(job, c.sftp);
+        break;
     default:
         FAIL() << "no command";
     }
@@ -126,6 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
             "ChmodSftp", TaskChmod, true, "644", "a.txt", 0, {"chmod 644 \"/srv/dir/a.txt\""}},
         QuoteCase{"MkdFtp", TaskMakeFolder, false, "", "new", 0, {"MKD new", "NOOP"}},
         QuoteCase{"MkdSftp", TaskMakeFolder, true, "", "new", 0, {"mkdir \"/srv/dir/new\""}},
+        QuoteCase{"RmdFtp", TaskRemoveFolder, false, "", "old", 0, {"RMD old", "NOOP"}},
+        QuoteCase{"RmdSftp", TaskRemoveFolder, true, "", "old", 0, {"rmdir \"/srv/dir/old\""}},
+        QuoteCase{"RmdSftpEscapes",
+                  TaskRemoveFolder,
+                  true,
+                  "",
+                  "o\"l\\d",
+                  0,
+                  {"rmdir \"/srv/dir/o\\\"l\\\\d\""}},
         QuoteCase{"InfoFtp", TaskFileInfo, false, "", "a.txt", 0, {"TYPE I", "SIZE a.txt"}},
         QuoteCase{"RenameFtp",
                   TaskRename,
@@ -274,8 +287,8 @@ TEST_F(CommandWorker, DeleteWithoutANameSendsNothingAndCompletes)
 TEST_F(CommandWorker, CommandsRefuseNamesWithLineBreaksBeforeConnecting)
 {
     log.engine = engine.get();
-    for (const TaskType task :
-         {TaskDeleteFile, TaskMakeFolder, TaskChmod, TaskRename, TaskFileInfo, TaskList}) {
+    for (const TaskType task : {TaskDeleteFile, TaskMakeFolder, TaskChmod, TaskRename, TaskFileInfo,
+                                TaskList, TaskRemoveFolder, TaskRemoveFolderContent}) {
         ftpWorkerMsg* record = job(task, "a.txt\r\nDELE b.txt");
         record->localPath = task == TaskChmod ? "644" : "a.txt";
         if (task == TaskList)
@@ -289,4 +302,49 @@ TEST_F(CommandWorker, CommandsRefuseNamesWithLineBreaksBeforeConnecting)
     EXPECT_FALSE(logged("Could not recover")) << "a refused name is not a connection problem";
     EXPECT_FALSE(logged("Couldn't connect")) << "nothing was sent";
     EXPECT_FALSE(logged("secret-word"));
+}
+
+TEST_F(CommandWorker, FolderRemovalsRefuseNamesThatAreNoFolderOfTheirOwn)
+{
+    log.engine = engine.get();
+    // Without a name the request would name the folder holding it; ".."
+    // the one above.
+    for (const TaskType task : {TaskRemoveFolder, TaskRemoveFolderContent}) {
+        for (const char* name : {"", " \t ", "..", "a/../..", "%2E%2E"}) {
+            SCOPED_TRACE(std::string(name) + " task " + std::to_string(task));
+            ftpWorkerMsg* done = runToEnd(job(task, name));
+            ASSERT_NE(nullptr, done);
+            EXPECT_EQ(StateFailed, done->state.load());
+            EXPECT_EQ(CURLE_URL_MALFORMAT, done->resultCode);
+            EXPECT_FALSE(done->text.empty());
+            EXPECT_EQ(wxString::npos, done->text.find("secret-word")) << done->text;
+        }
+    }
+    EXPECT_FALSE(logged("Couldn't connect")) << "nothing was sent";
+    EXPECT_FALSE(logged("Could not recover"));
+    EXPECT_FALSE(logged("secret-word"));
+}
+
+TEST_F(CommandWorker, AFolderThatCannotBeListedIsNoEmptyFolder)
+{
+    log.engine = engine.get();
+    ftpWorkerMsg* record = job(TaskRemoveFolderContent, "old");
+    const size_t number = record->jobNumber;
+    ftpWorkerMsg* done = runToEnd(record);
+    ASSERT_NE(nullptr, done);
+    EXPECT_EQ(StateFailed, done->state.load());
+    EXPECT_TRUE(done->text.StartsWith(
+        "Failed to list the contents of folder ftp://***:***@127.0.0.1:9/folder/old."))
+        << done->text;
+    EXPECT_NE(wxString::npos, done->text.find("[7]")) << "the listing's own code: " << done->text;
+    EXPECT_EQ(wxString::npos, done->text.find("secret-word"));
+    EXPECT_FALSE(logged("secret-word"));
+    // The folder itself was counted, and nothing was removed.
+    EXPECT_EQ(1.0, done->bytesTotal.load());
+    EXPECT_EQ(0.0, done->bytesDone.load());
+    // The job's last announcement is its failure.
+    const auto calls = log.snapshot();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(number, calls.back().first);
+    EXPECT_EQ(StateFailed, calls.back().second);
 }

@@ -24,10 +24,13 @@
 #include "ftpWorkerCmd_PUTFOLDER.h"
 #include "ftpWorkerCmd_RDIR.h"
 #include "ftpWorkerCmd_RENAME.h"
+#include "ftpWorkerCmd_RMD.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 using namespace transfertest;
 
@@ -104,6 +107,7 @@ const std::type_info* const getBuf = &typeid(ftpWorkerCmdGetBuf);
 const std::type_info* const getFolder = &typeid(ftpWorkerCmdGetFolder);
 const std::type_info* const getFolderZip = &typeid(ftpWorkerCmdGetFolderZip);
 const std::type_info* const httpGet = &typeid(ftpWorkerCmdHttpGet);
+const std::type_info* const rmd = &typeid(ftpWorkerCmdRmd);
 const std::type_info* const put = &typeid(ftpWorkerCmdPut);
 const std::type_info* const putFolder = &typeid(ftpWorkerCmdPutFolder);
 
@@ -136,6 +140,19 @@ TEST(TransferTasks, ValueWithoutARowIsAnUnknownTask)
         EXPECT_EQ(S::Unlisted, row.statistics);
         EXPECT_FALSE(row.textIsContent);
         EXPECT_FALSE(row.resetsConnection);
+    }
+}
+
+TEST(TransferTasks, OnlyTheRemovalWithContentEmptiesTheFolderFirst)
+{
+    FtpCurlInfo session(nullptr);
+    for (const auto& [type, withContent] :
+         {std::pair{TaskRemoveFolder, false}, std::pair{TaskRemoveFolderContent, true}}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const std::unique_ptr<ftpWorkerCmdBase> command = TransferTaskOf(type).ftpCommand(&session);
+        const auto* rmdCommand = dynamic_cast<const ftpWorkerCmdRmd*>(command.get());
+        ASSERT_NE(nullptr, rmdCommand);
+        EXPECT_EQ(withContent, rmdCommand->m_withContent);
     }
 }
 
@@ -209,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                         D::None, P::AnnounceOnly, S::Unlisted, false, false},
                     Row{TaskDeleteFile, dele, none, C::RemoteTarget, "sub/name.txt", "host.example",
                         D::None, P::Silent, S::Unlisted, false, false},
-                    Row{TaskRemoveFolder, none, none, C::RemoteTarget, "before", "before.example",
+                    Row{TaskRemoveFolder, rmd, none, C::RemoteTarget, "before", "before.example",
                         D::None, P::Silent, S::Unlisted, false, false},
-                    Row{TaskRemoveFolderContent, none, none, C::RemoteTarget, "before",
+                    Row{TaskRemoveFolderContent, rmd, none, C::RemoteTarget, "before",
                         "before.example", D::None, P::Silent, S::Unlisted, false, false},
                     Row{TaskChmod, chmodCmd, none, C::RemoteTarget, "sub/name.txt", "host.example",
                         D::None, P::Silent, S::Unlisted, false, false},

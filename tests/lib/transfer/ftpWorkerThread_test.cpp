@@ -77,8 +77,8 @@ TEST_F(Worker, TasksWithoutACommandFailAsUnknownTasks)
         {TaskList, ProtocolHttps},
         {TaskRename, ProtocolHttp},
         {TaskDeleteFile, ProtocolHttp},
-        {TaskRemoveFolder, ProtocolFtp},
-        {TaskRemoveFolderContent, ProtocolSftp},
+        {TaskRemoveFolder, ProtocolHttp},
+        {TaskRemoveFolderContent, ProtocolHttps},
         // Uploads of files and folders: over FTP, FTPS and SFTP only.
         {TaskPutFile, ProtocolZentra},
         {TaskPutFolder, ProtocolZentra},
