@@ -3,6 +3,7 @@
 // hands to the main thread; the release of waiting reporters at shutdown;
 // SettingsUI.
 
+#include "FormSettingsAdapter.h"
 #include "GUI.h"
 #include "PlatformTestSupport.h"
 #include "RecordingAppController.h"
@@ -222,6 +223,26 @@ TEST_F(GuiTest, QueriesComeFromTheController)
     const wxString build = gui->getBuildVersion();
     EXPECT_FALSE(build.empty());
     EXPECT_TRUE(bundleVersion().EndsWith("." + build)) << bundleVersion() << " " << build;
+}
+
+// The reader upgrades documents of older builds, clearing their mailing-list
+// key among other steps; the documents this build writes must read back as
+// they were, or every reopened project loses its key.
+TEST_F(GuiTest, ADocumentWrittenWithThisBuildsNumberKeepsItsMailingListKey)
+{
+    const wxString build = gui->getBuildVersion();
+    const wxString key = "0123456789abcdef0123456789abcdef";
+    FormSettingsAdapter written;
+    written.initSettings("{ }", wxString(), build);
+    MailChimpSettings mailing;
+    mailing.apiKey = "0123abcd-us7";
+    written.setMailChimpSettings(&mailing);
+    const wxString document = written.getSettings("Contact", key, build, false);
+
+    FormSettingsAdapter reopened;
+    reopened.initSettings(document, key, build);
+    EXPECT_EQ(wxString("0123abcd-us7"), reopened.getMailChimpSettings()->apiKey)
+        << "build " << build;
 }
 
 TEST_F(GuiTest, WithoutPreferencesTheNoticesAreDropped)
