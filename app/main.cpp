@@ -1,23 +1,26 @@
 // The quorvel executable: the interface language check, then the desktop
 // application with its main window.
 //
-//   quorvel [--quit-after-load] [file...]
+//   quorvel [--quit-after-load] [--verbose] [file...]
 //
 // Files named on the command line are handed over at launch: a ".qvt" is
 // imported as a theme, anything else opens as a project once the editor page
 // has loaded. --quit-after-load quits as soon as the editor page has loaded
-// (a start-up check). SIGTERM and SIGINT ask to quit, as the Quit command
-// does.
+// (a start-up check). --verbose (or QUORVEL_VERBOSE=1) shows the diagnostic
+// lines on the terminal too. SIGTERM and SIGINT ask to quit, as the Quit
+// command does.
 
 #include "ApplicationShell.h"
 #include "DesktopServices.h"
 #include "LanguageCheck.h"
 #include "MyWebView.h"
 #include "PageCaller.h"
+#include "StartupWatch.h"
+#include "TerminalOutput.h"
+#include "TraceHooks.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
-#include <wx/timer.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -32,9 +35,9 @@ public:
     bool OnInit() override
     {
         // The toolkit's start-up installs its own target, which shows
-        // warnings as modal dialogs: standard error again, before anything
-        // logs.
-        delete wxLog::SetActiveTarget(new wxLogStderr);
+        // warnings as modal dialogs: ours again, before anything logs.
+        qvapp::TerminalOutput::installLogTarget();
+        qvapp::installTraceHooks();
 
         std::vector<wxString> files;
         bool endOfOptions = false;
@@ -44,8 +47,10 @@ public:
                 endOfOptions = true;
             } else if (!endOfOptions && arg == "--quit-after-load") {
                 m_quitAfterLoad = true;
+            } else if (!endOfOptions && arg == "--verbose") {
+                // Taken by main() before anything else ran.
             } else if (!endOfOptions && arg.StartsWith("--")) {
-                wxLogWarning("Unknown option %s", arg);
+                qvapp::TerminalOutput::tell("unknown option " + arg);
             } else {
                 files.push_back(arg);
             }
@@ -57,24 +62,18 @@ public:
 
         m_shell = std::make_unique<qvapp::ApplicationShell>(m_services);
         m_shell->start(files);
-
-        if (m_quitAfterLoad) {
-            m_loadTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-                qvapp::MainFrame* frame = m_shell->frame();
-                if (!frame || !frame->webView()->page().isPageLoaded())
-                    return;
-                m_loadTimer.Stop();
+        m_startup.watch(*m_shell, [this]() {
+            if (m_quitAfterLoad) {
                 wxLogMessage("The editor page has loaded.");
                 quit();
-            });
-            m_loadTimer.Start(100);
-        }
+            }
+        });
+        m_startup.setUpDone();
         return true;
     }
 
     int OnExit() override
     {
-        m_loadTimer.Stop();
         if (m_shell)
             m_shell->finish();
         return wxApp::OnExit();
@@ -95,7 +94,7 @@ private:
 
     qvapp::DesktopServices m_services;
     std::unique_ptr<qvapp::ApplicationShell> m_shell;
-    wxTimer m_loadTimer;
+    qvapp::StartupWatch m_startup;
     bool m_quitAfterLoad = false;
 };
 
@@ -115,8 +114,10 @@ extern "C" const char* __lsan_default_suppressions()
 int main(int argc, char** argv)
 {
     // Before anything logs: the GUI library's default target would turn a
-    // warning into a modal dialog.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // warning into a modal dialog, and the terminal shows only what the
+    // person asked for.
+    qvapp::TerminalOutput::setUp(
+        qvapp::TerminalOutput::verboseRequested(argc, argv, std::getenv("QUORVEL_VERBOSE")));
 
     const std::string languages = qvapp::LanguageCheck::configFile();
     if (!languages.empty() &&
