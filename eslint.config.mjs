@@ -72,5 +72,14 @@ export default [
       sourceType: 'module',
       globals: { ...globals.node }
     }
+  },
+  {
+    // Node tests that hand functions to a browser page to run there.
+    files: ['tests/forms/**/*.mjs'],
+    languageOptions: {
+      ecmaVersion: 'latest',
+      sourceType: 'module',
+      globals: { ...globals.node, ...globals.browser }
+    }
   }
 ];

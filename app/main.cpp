@@ -9,9 +9,17 @@
 // (a start-up check). --verbose (or QUORVEL_VERBOSE=1) shows the diagnostic
 // lines on the terminal too. SIGTERM and SIGINT ask to quit, as the Quit
 // command does.
+//
+// One instance runs per user session (InstanceHandOver.h): a start while one
+// runs hands its files to it, which brings its window forward and takes them
+// as files handed over while running, and ends with status 0 (1 when the
+// running instance refused them). A start-up check neither hands over nor
+// answers: it checks this executable, not the one already running.
 
 #include "ApplicationShell.h"
 #include "DesktopServices.h"
+#include "HandOverInbox.h"
+#include "InstanceHandOver.h"
 #include "LanguageCheck.h"
 #include "MyWebView.h"
 #include "PageCaller.h"
@@ -26,9 +34,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+
+// The socket of the running instance (this process, once it has claimed
+// it) and what arrives on it for the main thread.
+qvapp::HandOverInbox g_inbox;
+std::unique_ptr<qvapp::InstanceHandOver> g_instance;
 
 class QuorvelApp : public wxApp {
 public:
@@ -62,6 +78,11 @@ public:
 
         m_shell = std::make_unique<qvapp::ApplicationShell>(m_services);
         m_shell->start(files);
+        g_inbox.attach(this, [this](const std::vector<wxString>& paths) {
+            if (m_shell && m_shell->controller())
+                m_shell->controller()->filesHandedOver(paths);
+        });
+
         m_startup.watch(*m_shell, [this]() {
             if (m_quitAfterLoad) {
                 wxLogMessage("The editor page has loaded.");
@@ -74,6 +95,10 @@ public:
 
     int OnExit() override
     {
+        // Nothing arrives any more: the socket goes before the windows.
+        if (g_instance)
+            g_instance->stop();
+        g_inbox.detach();
         if (m_shell)
             m_shell->finish();
         return wxApp::OnExit();
@@ -97,6 +122,64 @@ private:
     qvapp::StartupWatch m_startup;
     bool m_quitAfterLoad = false;
 };
+
+// The request of this start: its folder and the files named on its command
+// line, read as QuorvelApp reads them. True when it is a start-up check.
+bool launchRequest(int argc, char** argv, qvapp::handover::Request& request)
+{
+    bool quitAfterLoad = false;
+    bool endOfOptions = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!endOfOptions && arg == "--")
+            endOfOptions = true;
+        else if (!endOfOptions && arg == "--quit-after-load")
+            quitAfterLoad = true;
+        else if (endOfOptions || arg.rfind("--", 0) != 0)
+            request.files.push_back(arg);
+    }
+    std::vector<char> cwd(4096);
+    if (::getcwd(cwd.data(), cwd.size()))
+        request.workingDir = cwd.data();
+    return quitAfterLoad;
+}
+
+// Hands this start over to the running instance, or makes this process the
+// instance. An exit status when this process is done, else -1.
+int claimInstance(int argc, char** argv)
+{
+    qvapp::handover::Request request;
+    if (launchRequest(argc, argv, request))
+        return -1;
+    auto instance = std::make_unique<qvapp::InstanceHandOver>(
+        qvapp::InstanceHandOver::socketPath(),
+        [](const std::string& line) { qvdesktop::systemLog(wxString::FromUTF8(line)); });
+    std::string detail;
+    switch (instance->claim(request, detail)) {
+    case qvapp::InstanceHandOver::Claim::HandedOver:
+        return 0;
+    // This start ends without a window of its own: the terminal is where
+    // the person learns why nothing opened.
+    case qvapp::InstanceHandOver::Claim::Refused:
+        qvdesktop::reportUnshownError("The running instance refused the files: " +
+                                      wxString::FromUTF8(detail));
+        return 1;
+    case qvapp::InstanceHandOver::Claim::NoAnswer:
+        // Starting anyway would make the second copy this avoids.
+        qvdesktop::reportUnshownError("Another instance runs but does not answer: " +
+                                      wxString::FromUTF8(detail));
+        return 1;
+    case qvapp::InstanceHandOver::Claim::Unavailable:
+        qvdesktop::systemLog("Running without the single-instance socket: " +
+                             wxString::FromUTF8(detail));
+        return -1;
+    case qvapp::InstanceHandOver::Claim::Listening:
+        break;
+    }
+    instance->start([](std::vector<std::string> files) { g_inbox.post(std::move(files)); });
+    g_instance = std::move(instance);
+    return -1;
+}
 
 } // namespace
 
@@ -125,5 +208,10 @@ int main(int argc, char** argv)
         qvapp::LanguageCheck::restartOurselves(argv);
         std::abort();
     }
-    return wxEntry(argc, argv);
+    const int handedOver = claimInstance(argc, argv);
+    if (handedOver >= 0)
+        return handedOver;
+    const int status = wxEntry(argc, argv);
+    g_instance.reset();
+    return status;
 }

@@ -96,10 +96,16 @@ public:
     bool isLoaded() const { return m_isLoaded; }
 
     // Files handed over (the command line). Only the first path counts: a
-    // ".qvt" (exactly) is imported as a theme, anything else is opened as a
-    // project: at once after launch (asking about unsaved changes), else
-    // once the editor page has loaded.
+    // ".qvt" (exactly) is imported as a theme, a ".qve" (exactly) is offered
+    // to the email templates, anything else is opened as a project: at once
+    // after launch (asking about unsaved changes), else once the editor page
+    // has loaded.
     void openFiles(const std::vector<wxString>& paths);
+
+    // Another start of the application handed these files over while this
+    // one runs (none: it was started again without files). The main window
+    // comes forward, then the files take the road of openFiles.
+    void filesHandedOver(const std::vector<wxString>& paths);
 
     // The application is asked to show itself again: the main window comes
     // back, with the project it had.
@@ -301,6 +307,9 @@ private:
     void showSaveChangesSheet(IAppView::EndHandler onEnd);
     // The theme import shared by launch files and the Import Theme command.
     void importThemeFile(const wxString& path, bool fromFileManager);
+    // An email template package handed over: the user picks the email it
+    // is for, then it is imported as the settings window's import does.
+    void importEmailTemplateFile(const wxString& path);
     void onSavePanel(int afterSave, bool ok, const wxString& path);
     void saveBeforeNotice(bool saved, AfterSave afterSave, int informative);
     void hideThemesWindow();

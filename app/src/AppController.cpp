@@ -184,8 +184,14 @@ void AppController::openFiles(const std::vector<wxString>& paths)
     const wxString& path = paths.front();
     const wxString name = lastPathComponent(path);
     const int dot = name.Find('.', true);
-    if (dot != wxNOT_FOUND && name.Mid(static_cast<size_t>(dot) + 1) == "qvt") {
+    const wxString extension =
+        dot == wxNOT_FOUND ? wxString() : name.Mid(static_cast<size_t>(dot) + 1);
+    if (extension == "qvt") {
         importThemeFile(path, true);
+        return;
+    }
+    if (extension == "qve") {
+        importEmailTemplateFile(path);
         return;
     }
     view().showMainWindow();
@@ -194,6 +200,14 @@ void AppController::openFiles(const std::vector<wxString>& paths)
     else
         // Opened by the core once the editor page has loaded.
         m_manager->fileFromFileManager(path, name);
+}
+
+void AppController::filesHandedOver(const std::vector<wxString>& paths)
+{
+    if (!m_manager)
+        return;
+    view().showMainWindow();
+    openFiles(paths);
 }
 
 void AppController::reopen()

@@ -255,6 +255,34 @@ void AppController::importThemeFile(const wxString& path, bool fromFileManager)
         displayAlert(_("The theme has been successfully imported."));
 }
 
+void AppController::importEmailTemplateFile(const wxString& path)
+{
+    if (!m_manager)
+        return;
+    // A package does not say which email it was made for, and importing
+    // applies it to the form: the user decides, as choosing the panel to
+    // import from does in the settings window.
+    AlertRequest alert;
+    alert.message = _("Import the email template?");
+    alert.informative = wxString::Format(
+        _("\"%s\" can become a template of the notification email, sent to you, or of the "
+          "confirm email, sent to the person who submitted the form."),
+        lastPathComponent(path));
+    alert.defaultButton = _("Notification Email");
+    alert.alternateButton = _("Confirm Email");
+    alert.otherButton = text(LS_CANCEL);
+    view().showAlert(alert, [this, path](int code) {
+        TLVTemplatesAdapter* templates = m_manager ? m_manager->tlvTemplatesAdapter() : nullptr;
+        if (code == AlertOther || templates == nullptr)
+            return;
+        // A failure has been told by the adapter.
+        const wxString key = code == AlertDefault ? templates->importEmailNotificationOK(path)
+                                                  : templates->importEmailAutoResponseOK(path);
+        if (!key.empty())
+            displayAlert(_("The email template has been successfully imported."));
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Menus
 

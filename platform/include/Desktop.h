@@ -39,7 +39,9 @@ std::string dataHome();
 // home folder.
 std::string cacheHome();
 // $QUORVEL_RESOURCES when set (made absolute), else the folder "resources"
-// beside the running executable. Never ends in "/".
+// beside the running executable (the build tree), else, when that is missing
+// and <prefix>/share/quorvel exists for an executable in <prefix>/bin (an
+// installation), that folder. Never ends in "/".
 std::string resourcesFolder();
 
 // The application's version, "2.10.<build>".

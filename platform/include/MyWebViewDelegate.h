@@ -2,7 +2,7 @@
 // The native object the editor page sees as "nativeApp": the one way the page
 // calls the application.
 //
-// The delegate holds the table of the eighteen page-callable methods, turns
+// The delegate holds the table of the nineteen page-callable methods, turns
 // the page's texts into calls of its handler and the handler's answers into
 // page values, and refuses every other name. What each method does (the
 // project core, the form settings, the controller's sheets) belongs to the
@@ -55,6 +55,10 @@ public:
         virtual wxString getThemeType() = 0;
         virtual bool useColorbox() = 0;
         virtual wxString obfuscate(const wxString& text) = 0;
+        // getPaymentDisplay: what the published page needs to show prices,
+        // as a JSON object {"currency", "symbol", "fixedprice"} from the
+        // form's payment settings; the empty text while payments are off.
+        virtual wxString getPaymentDisplay() = 0;
     };
 
     // The global name of the object in the page.

@@ -40,6 +40,7 @@ public:
     wxString getThemeType() override;
     bool useColorbox() override;
     wxString obfuscate(const wxString& text) override;
+    wxString getPaymentDisplay() override;
 
 private:
     ProjectManager& m_manager;

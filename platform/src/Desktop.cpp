@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -141,7 +142,18 @@ std::string resourcesFolder()
     std::string::size_type slash = path.rfind('/');
     if (slash == std::string::npos)
         return std::string();
-    return path.substr(0, slash) + "/resources";
+    const std::string folder = path.substr(0, slash);
+    const std::string beside = folder + "/resources";
+    // Installed, the executable is <prefix>/bin/quorvel and its resources
+    // are the prefix's shared data; found relative to it, so a prefix can
+    // be moved as a whole.
+    // (/proc/self/exe names the real file, so the parent is plain text.)
+    const std::string installed = folder.substr(0, folder.rfind('/')) + "/share/quorvel";
+    struct stat info {};
+    if (::stat(beside.c_str(), &info) != 0 && ::stat(installed.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode))
+        return installed;
+    return beside;
 }
 
 wxString bundleVersion()

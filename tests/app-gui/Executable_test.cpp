@@ -29,18 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One run of a program with its own user folders (and its own runtime
-// folder, where a single-instance hand-over would meet another run); its
-// standard error goes to a file. `extraEnvironment` entries are added.
+// One run of a program with its own user folders; standard error goes to a
+// file. `extraEnvironment` entries are added.
 class ProgramRun {
 public:
     ProgramRun(const std::vector<std::string>& argv, const qvtest::TempDir& home,
                const std::vector<std::string>& extraEnvironment = {})
         : m_errors(home.file("stderr.txt"))
     {
-        for (const char* name : {"cache", "data", "config", "runtime"})
+        for (const char* name : {"cache", "data", "config", "run"})
             fs::create_directories(home.file(name));
-        fs::permissions(home.file("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+        fs::permissions(home.file("run"), fs::perms::owner_all, fs::perm_options::replace);
         // Everything the child needs is made here: between fork and exec a
         // threaded process may only make plain system calls.
         std::vector<std::string> environment;
@@ -56,7 +55,8 @@ public:
         environment.push_back("XDG_CACHE_HOME=" + home.file("cache"));
         environment.push_back("XDG_DATA_HOME=" + home.file("data"));
         environment.push_back("XDG_CONFIG_HOME=" + home.file("config"));
-        environment.push_back("XDG_RUNTIME_DIR=" + home.file("runtime"));
+        // Its own session: it never meets the instance of another test.
+        environment.push_back("XDG_RUNTIME_DIR=" + home.file("run"));
         environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> envp;
         for (std::string& e : environment)

@@ -71,6 +71,8 @@ TEST_F(LifecycleTest, FilesHandedOverAtLaunchAreRouted)
         // The extension is compared exactly.
         {"QVT in capitals", {"/home/u/Blue.QVT"}, false, true},
         {"any other file", {"/home/u/notes.txt"}, false, true},
+        // An email template asks which email it is for; it is no project.
+        {"an email template", {"/home/u/Offer.qve"}, false, false},
         // Only the first path counts.
         {"two files", {"/home/u/Orders.qv", "/home/u/Blue.qvt"}, false, true},
     };

@@ -128,7 +128,7 @@ test('loading outside data repairs ids and names instead of trusting them', () =
   assert.equal(new Set(keys).size, 4, `names unique without case: ${keys}`);
   assert.ok(m.elements.every((e) => /^[A-Za-z][A-Za-z0-9_-]{0,63}$/.test(e.name)));
   assert.deepEqual(m.form,
-    { title: 'T', description: '', labelPosition: 'top', background: 'b.png' });
+    { title: 'T', description: '', labelPosition: 'top', titleLevel: 'h1', background: 'b.png' });
   assert.ok(m.add('text').id !== 'e5' && m.nextId > 5);
 });
 

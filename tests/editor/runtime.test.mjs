@@ -30,11 +30,16 @@ test('field checks, one message per problem', () => {
     [{ type: 'number' }, ['1e3'], [], M.number],
     [{ type: 'number', min: 1, step: 2 }, ['4'], [], 'Please enter a value in steps of 2.'],
     [{ type: 'number', step: 0.1 }, ['0.3'], [], ''],
-    [{ type: 'date', min: '2024-01-01' }, ['2024-02-30'], [], M.date],
+    [{ type: 'date', min: '2024-01-01' }, ['2024-02-30'], [], 'Please enter a date as YYYY-MM-DD.'],
     [{ type: 'date', min: '2024-01-01' }, ['2023-12-31'], [],
       'Please enter a value of at least 2024-01-01.'],
     [{ type: 'date', max: '2024-12-31' }, ['2024-06-01'], [], ''],
     [{ type: 'radiogroup', required: true, values: ['A', 'B'] }, [], [], M.choose],
+    [{ type: 'checkbox', required: true, values: ['A', 'B'], multiple: true }, [], [], M.choose],
+    // One box to tick is a consent.
+    [{ type: 'checkbox', required: true, values: ['I accept'] }, [], [],
+      'Please tick this box to continue.'],
+    [{ type: 'checkbox', required: true, values: ['I accept'] }, ['I accept'], [], ''],
     [{ type: 'checkbox', required: true, values: ['A', 'B'] }, ['B'], [], ''],
     [{ type: 'dropdown', values: ['A', 'B'] }, ['C'], [], M.choice],
     [{ type: 'fileupload', required: true }, [], [], M.required],
@@ -49,6 +54,57 @@ test('field checks, one message per problem', () => {
   for (const [rule, values, files, expected] of table) {
     assert.equal(runtime.checkField(rule, values, files), expected, JSON.stringify([rule, values]));
   }
+});
+
+test('dates: what the browser sends, or typed as the field shows them', () => {
+  const table = [
+    // value, pattern shown, date sent or '' when no date
+    ['2024-02-29', 'MM/DD/YYYY', '2024-02-29'],
+    ['2023-02-29', 'MM/DD/YYYY', ''],
+    ['02/29/2024', 'MM/DD/YYYY', '2024-02-29'],
+    ['2/9/2024', 'MM/DD/YYYY', '2024-02-09'],
+    ['29.02.2024', 'DD.MM.YYYY', '2024-02-29'],
+    ['31/04/2024', 'DD/MM/YYYY', ''],
+    ['13/01/2024', 'MM/DD/YYYY', ''],
+    ['2024/13/01', 'YYYY/MM/DD', ''],
+    ['tomorrow', 'MM/DD/YYYY', '']
+  ];
+  for (const [value, pattern, expected] of table) {
+    assert.equal(runtime.isoDate(value, pattern), expected, `${value} as ${pattern}`);
+  }
+  // The message names the format the field shows, and the range checks
+  // read the date whichever way it was typed.
+  const rule = { type: 'date', min: '2024-01-01' };
+  assert.equal(runtime.checkField(rule, ['soon'], [], 'DD.MM.YYYY'),
+    'Please enter a date as DD.MM.YYYY.');
+  assert.equal(runtime.checkField(rule, ['31.12.2023'], [], 'DD.MM.YYYY'),
+    'Please enter a value of at least 2024-01-01.');
+  assert.equal(runtime.checkField(rule, ['01.01.2024'], [], 'DD.MM.YYYY'), '');
+  // The browser's own languages give their own patterns.
+  assert.equal(runtime.datePattern('en-US'), 'MM/DD/YYYY');
+  assert.equal(runtime.datePattern('de-DE'), 'DD.MM.YYYY');
+  assert.equal(runtime.datePattern('sv-SE'), 'YYYY-MM-DD');
+});
+
+test('the order total counts as the server application charges', () => {
+  const table = [
+    // order, total in cents
+    [{ fixed: 0, chosen: [] }, 0],
+    [{ fixed: 0, chosen: [{ name: 'style', cents: 1500 }] }, 1500],
+    [{ fixed: 0, chosen: [{ name: 'style', cents: 1500 }], quantities: { style: 3 } }, 4500],
+    [{ fixed: 0, chosen: [{ name: 'Style', cents: 1500 }], quantities: { style: 0 } }, 0],
+    [{ fixed: 250, chosen: [{ name: 'a', cents: 100 }, { name: 'a', cents: 200 }],
+      quantities: { '': 2 } }, 800],
+    [{ fixed: 0, chosen: [], amounts: ['12,5', '0.99', 'lots', ''] }, 1349]
+  ];
+  for (const [order, expected] of table) {
+    assert.equal(runtime.orderTotal(order), expected, JSON.stringify(order));
+  }
+  assert.equal(runtime.money(4500, '$', 'USD'), '$45.00');
+  assert.equal(runtime.money(1349, '', 'EUR'), 'EUR 13.49');
+  assert.equal(runtime.money(5, 'kr', 'SEK'), 'kr0.05');
+  assert.equal(runtime.cents('12.5'), 1250);
+  assert.equal(runtime.cents('1.234'), null);
 });
 
 test('fields hidden by a rule count as empty for the rules of others', () => {

@@ -31,7 +31,7 @@ export function fakeNative(answers = {}) {
     'canEnablePayments', 'canAttachToMail', 'platform', 'getPredefinedList_',
     'updateNameInSettings_', 'getBackGroundImage_', 'displayAlertEnablePayments',
     'getColorboxAutoTime', 'getApplicationLanguage', 'validateConditionalRule_', 'getThemeType',
-    'useColorbox', 'obfuscate_'];
+    'useColorbox', 'obfuscate_', 'getPaymentDisplay'];
   for (const name of names) {
     app[name] = (...args) => {
       calls.push({ name, args });

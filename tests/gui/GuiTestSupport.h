@@ -100,6 +100,7 @@ public:
     wxString getThemeType() override { return text("getThemeType"); }
     bool useColorbox() override { return flag("useColorbox"); }
     wxString obfuscate(const wxString& t) override { return text("obfuscate", t); }
+    wxString getPaymentDisplay() override { return text("getPaymentDisplay"); }
 
 private:
     void add(const std::string& name);

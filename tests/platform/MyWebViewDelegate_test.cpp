@@ -80,6 +80,11 @@ public:
         add("obfuscate", {text});
         return "scrambled";
     }
+    wxString getPaymentDisplay() override
+    {
+        add("getPaymentDisplay");
+        return "{\"currency\":\"EUR\"}";
+    }
 
 private:
     void add(const std::string& name, const std::vector<wxString>& args = {})
@@ -117,7 +122,7 @@ std::string describe(const NativeValue& value)
     return "none";
 }
 
-TEST(ScriptBridge, PublishesExactlyTheEighteenMethods)
+TEST(ScriptBridge, PublishesExactlyTheNineteenMethods)
 {
     const std::vector<std::string> expected = {
         "pushUndo_",
@@ -138,6 +143,7 @@ TEST(ScriptBridge, PublishesExactlyTheEighteenMethods)
         "getThemeType",
         "useColorbox",
         "obfuscate_",
+        "getPaymentDisplay",
     };
     std::vector<std::string> names;
     for (const NativeMethod& m : MyWebViewDelegate::scriptMethods()) {
@@ -181,6 +187,7 @@ TEST(ScriptBridge, EachMethodReachesItsHandlerOperationWithItsAnswerType)
         {"getThemeType", {}, "getThemeType()", "text:responsive"},
         {"useColorbox", {}, "useColorbox()", "bool:false"},
         {"obfuscate_", {"secret text"}, "obfuscate(secret text)", "text:scrambled"},
+        {"getPaymentDisplay", {}, "getPaymentDisplay()", "text:{\"currency\":\"EUR\"}"},
         // A missing argument arrives as the empty text.
         {"obfuscate_", {}, "obfuscate()", "text:scrambled"},
     };

@@ -1,4 +1,4 @@
-// The page's eighteen "nativeApp" methods, through the delegate and the
+// The page's nineteen "nativeApp" methods, through the delegate and the
 // script bridge, against a real project manager over the real FileSystem,
 // with a recording controller for the sheets the page asks for.
 
@@ -112,6 +112,30 @@ TEST_F(ScriptBridgeTest, QuestionsAreAnsweredByTheProjectCore)
     EXPECT_NE("text:s3cret", page("obfuscate_", {"s3cret"}));
 
     // None of this asked the controller for anything.
+    EXPECT_TRUE(controller.calls().empty());
+}
+
+TEST_F(ScriptBridgeTest, PaymentDisplayFollowsThePaymentSettings)
+{
+    bind();
+    // Payments off: nothing to show, whatever the currency.
+    EXPECT_EQ("text:", page("getPaymentDisplay"));
+
+    PaymentSettings payment = *pm->formSettingsAdapter()->getPaymentSettings();
+    payment.is_present = true;
+    payment.shopcurrency = " EUR ";
+    payment.currencysymbol = wxString::FromUTF8("\xE2\x82\xAC"); // the euro sign
+    payment.fixedprice = "2.50";
+    pm->formSettingsAdapter()->setPaymentSettings(&payment);
+    EXPECT_EQ("text:{\"currency\":\"EUR\",\"fixedprice\":\"2.50\",\"symbol\":\"\xE2\x82\xAC\"}",
+              page("getPaymentDisplay"));
+
+    // A symbol with quotes and backslashes stays one JSON text.
+    payment.currencysymbol = "a\"b\\c";
+    payment.fixedprice = "";
+    pm->formSettingsAdapter()->setPaymentSettings(&payment);
+    EXPECT_EQ("text:{\"currency\":\"EUR\",\"fixedprice\":\"\",\"symbol\":\"a\\\"b\\\\c\"}",
+              page("getPaymentDisplay"));
     EXPECT_TRUE(controller.calls().empty());
 }
 

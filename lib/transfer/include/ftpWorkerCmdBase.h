@@ -287,6 +287,15 @@ protected:
     // Seconds the running request may take (time paused by the user left
     // out); 0: no such limit.
     long m_overallLimitSec = 0;
+    // A nested command (information, listing, delete) leaves the session
+    // reset: this prepares it for this command's job again, with the
+    // must-end callback and the user agent the command was given.
+    bool InitAgain();
+    // Removes the partial file of a cancelled upload: only the temporary
+    // name ".#tw#<name>" of an FTP, FTPS or SFTP upload that used one,
+    // never the final name (that may be a file the user keeps).
+    void RemoveCancelledUpload();
+    std::string m_userAgent;
 
 private:
     // Pauses and resumes the transfer with the job's paused state.

@@ -8,7 +8,9 @@
 #include "ftpWorkerCmd_INFO.h"
 #include "ftpWorkerCmd_MKD.h"
 #include "ftpWorkerCmd_POST.h"
+#include "ftpWorkerCmd_PUT.h"
 #include "ftpWorkerCmd_PUTBUF.h"
+#include "ftpWorkerCmd_PUTFOLDER.h"
 #include "ftpWorkerCmd_RDIR.h"
 #include "ftpWorkerCmd_RENAME.h"
 
@@ -50,10 +52,10 @@ constexpr TransferTask kTasks[] = {
      S::Unlisted, false, false},
     {TaskFileInfo, make<ftpWorkerCmdInfo>, none, C::RemoteTarget, T::Unchanged, D::None,
      P::Unrecognized, S::Unlisted, false, false},
-    {TaskPutFile, none, make<ftpWorkerCmdHttpPut>, C::RemoteTarget, T::RemoteName, D::Upload,
-     P::UploadCounters, S::Upload, false, false},
-    {TaskPutFolder, none, none, C::RemoteTarget, T::Unchanged, D::None, P::Silent, S::Unlisted,
-     false, false},
+    {TaskPutFile, make<ftpWorkerCmdPut>, make<ftpWorkerCmdHttpPut>, C::RemoteTarget, T::RemoteName,
+     D::Upload, P::UploadCounters, S::Upload, false, false},
+    {TaskPutFolder, make<ftpWorkerCmdPutFolder>, none, C::RemoteTarget, T::Unchanged, D::None,
+     P::Silent, S::Unlisted, false, false},
     {TaskPutBuffer, make<ftpWorkerCmdPutBuf>, make<ftpWorkerCmdHttpPutBuf>, C::RemoteTarget,
      T::RemoteName, D::Upload, P::AnnounceOnly, S::Upload, true, false},
     {TaskMakeFolder, make<ftpWorkerCmdMkd>, none, C::RemoteTarget, T::ServerOnly, D::None,

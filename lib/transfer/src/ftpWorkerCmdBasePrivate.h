@@ -32,6 +32,21 @@ inline bool isHttpScheme(const wxString& address)
     return address.Left(4).Lower() == "http";
 }
 
+// FTP, FTPS and SFTP: the protocols the file-transfer commands speak.
+inline bool isFileTransferProtocol(EFtpWorkerProtocols protocol)
+{
+    switch (protocol) {
+    case ProtocolFtp:
+    case ProtocolSftp:
+    case ProtocolFtpsImplicit:
+    case ProtocolFtpsSsl:
+    case ProtocolFtpsTls:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Moves a running job on to a new state unless the engine has paused or
 // cancelled it meanwhile (or it is already finished): a worker must never
 // undo what the engine decided.

@@ -1,17 +1,20 @@
 // What the command base offers the commands that read or change a remote
-// folder: nested listing and information requests on the same session, the
-// names that may travel inside a raw command, and the SFTP host-key check.
+// folder: nested listing, information and delete requests on the same
+// session, the names that may travel inside a raw command, and the SFTP
+// host-key check.
 
 #include "SftpKnownHosts.h"
 #include "TransferTrace.h"
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBasePrivate.h"
+#include "ftpWorkerCmd_DELE.h"
 #include "ftpWorkerCmd_INFO.h"
 #include "ftpWorkerCmd_RDIR.h"
 
 #include <wx/intl.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -170,4 +173,29 @@ void ftpWorkerCmdBase::TraceQuoteList()
         line += (line.empty() ? "Quote: " : " | ") + command;
     }
     TW_TRACE(TS_VERBOSE, line);
+}
+
+void ftpWorkerCmdBase::RemoveCancelledUpload()
+{
+    ftpWorkerMsg* job = m_job;
+    if (!job || job->task != TaskPutFile || !m_curlInfo->m_useTempName ||
+        !cmdbase::isFileTransferProtocol(job->protocol))
+        return;
+    // Only what this upload wrote under its temporary name goes. Without a
+    // temporary name the upload wrote over the final name itself: deleting
+    // that would take a file the user kept there (or the part of it a later
+    // run resumes from).
+    auto copy = std::make_unique<ftpWorkerMsg>(job);
+    // The copy announces nothing (no event or callback may carry it once it
+    // is gone), goes through the job's proxy, and is no cancelled job to the
+    // delete's progress callback.
+    copy->Silence();
+    copy->proxy = job->proxy;
+    copy->state = StateStarted;
+    copy->remoteName = wxString(".#tw#") + job->remoteName;
+    TW_TRACE(TS_MESSAGE, wxString::Format("Job %zu was cancelled: removing \"%s\".", job->jobNumber,
+                                          copy->remoteName));
+    ftpWorkerCmdDele dele(m_curlInfo);
+    if (dele.Init(copy.get(), nullptr, nullptr, std::string()))
+        dele.Exec();
 }

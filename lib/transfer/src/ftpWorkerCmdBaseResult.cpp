@@ -130,8 +130,8 @@ bool ftpWorkerCmdBase::GetFeedback()
                      wxString::Format("Job %zu was stopped (code %d) in state %d", job->jobNumber,
                                       m_result, static_cast<int>(present)));
         // Uploads over HTTP and HTTPS are never followed by a delete request.
-        // Removing the partial file of a cancelled FTP or SFTP upload needs
-        // the delete command.
+        if (job->state.load() == StateCancelled)
+            RemoveCancelledUpload();
         job->setState(job->state.load());
     } else if (m_result == CURLE_PEER_FAILED_VERIFICATION) {
         // An SFTP host key that was refused names the host and the keys.

@@ -66,6 +66,7 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
     m_quoteBuilder = &ftpWorkerCmdBase::BuildQuoteCommand;
     if (job) {
         m_job = job;
+        m_userAgent = userAgent;
         advanceState(job, StateStarted);
     }
 
@@ -104,6 +105,20 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
                 TW_TRACE(TS_ERROR,
                          wxString::Format("CA Certificate bundle not found at: %s", bundle));
         }
+    }
+
+    // FTPS stays on TLS 1.2. Over TLS 1.3 the server sends its session
+    // tickets after the handshake of every data connection; an upload's
+    // connection never reads them, so when libcurl closes it the unread
+    // tickets turn the close into a reset, and servers that insist on a
+    // clean end of the upload (vsftpd on OpenSSL 3) answer "426 Failure
+    // reading network stream." for about every second file.
+    if (protocol == ProtocolFtpsImplicit || protocol == ProtocolFtpsSsl ||
+        protocol == ProtocolFtpsTls) {
+        // libcurl keeps the highest version in the upper 16 bits
+        // (CURL_SSLVERSION_MAX_TLSv1_2).
+        constexpr long tls12 = static_cast<long>(CURL_SSLVERSION_TLSv1_2);
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, tls12 | (tls12 << 16));
     }
 
     if (m_job) {
@@ -170,6 +185,11 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
     m_initialized = true;
     curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     return true;
+}
+
+bool ftpWorkerCmdBase::InitAgain()
+{
+    return Init(nullptr, m_mustEnd, m_threadData, m_userAgent);
 }
 
 void ftpWorkerCmdBase::ApplyAllowedSchemes()

@@ -17,7 +17,9 @@ bool ftpWorkerCmdPutBuf::Exec()
     CURL* h = m_curlInfo->Handle();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     SetCurlUrl(m_job->remoteUrl, m_job->remoteName);
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 1L);
+    // FTP's ASCII mode; SFTP has none, and libcurl would turn its line ends
+    // into CR LF on the way.
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, m_job->protocol == ProtocolSftp ? 0L : 1L);
     if (!UploadFromBuffer(m_buffer))
         return false;
     m_job->startTime = wxDateTime::UNow();

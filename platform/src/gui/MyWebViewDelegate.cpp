@@ -31,6 +31,7 @@ const std::vector<NativeMethod>& MyWebViewDelegate::scriptMethods()
         {"getThemeType", 0},
         {"useColorbox", 0},
         {"obfuscate_", 1},
+        {"getPaymentDisplay", 0},
     };
     return methods;
 }
@@ -119,6 +120,8 @@ NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name,
         answer = h.useColorbox();
     } else if (name == "obfuscate_") {
         answer = h.obfuscate(arg(0));
+    } else if (name == "getPaymentDisplay") {
+        answer = h.getPaymentDisplay();
     } else {
         return NativeCall::UnknownMethod;
     }

@@ -1,9 +1,12 @@
 #include "ScriptBridge.h"
 
 #include "Desktop.h"
+#include "FormSettingsAdapter.h"
 #include "MyWebView.h"
 #include "ProjectManager.h"
+#include "QVUtils.h"
 
+#include <json/json.h>
 #include <wx/toplevel.h>
 #include <wx/webview.h>
 
@@ -123,6 +126,24 @@ bool ScriptBridge::useColorbox()
 wxString ScriptBridge::obfuscate(const wxString& text)
 {
     return ns(m_manager.obfuscateString(text));
+}
+
+wxString ScriptBridge::getPaymentDisplay()
+{
+    const FormSettingsAdapter* settings = m_manager.formSettingsAdapter();
+    const PaymentSettings* payment = settings ? settings->getPaymentSettings() : nullptr;
+    if (!payment || !payment->is_present)
+        return wxString();
+    // Written by the JSON writer, so a symbol of any characters stays one
+    // text value; the page checks each value again.
+    Json::Value out(Json::objectValue);
+    out["currency"] = WxStrToStr(payment->shopcurrency.Strip(wxString::both));
+    out["symbol"] = WxStrToStr(payment->currencysymbol.Strip(wxString::both));
+    out["fixedprice"] = WxStrToStr(payment->fixedprice.Strip(wxString::both));
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["emitUTF8"] = true;
+    return ns(StrToWxStr(Json::writeString(writer, out)));
 }
 
 } // namespace qvdesktop

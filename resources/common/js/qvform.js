@@ -1,3 +1,4 @@
+/* global Intl */
 /*
  * Runtime of a published Quorvel form.
  *
@@ -5,6 +6,9 @@
  * shows and hides the fields that have a condition, and checks the fields
  * before the form is sent. Without this script the form still works: the
  * markup carries the basic HTML checks (required, type, min, max, pattern).
+ *
+ * Where the form shows prices, it keeps the order's total beside the
+ * button current, counted as the server application counts it.
  *
  * The checks themselves are plain functions so they can be tested apart
  * from any page.
@@ -32,11 +36,12 @@
   var MESSAGES = {
     required: 'This field is required.',
     choose: 'Please choose an option.',
+    tick: 'Please tick this box to continue.',
     email: 'Please enter a valid email address.',
     url: 'Please enter a web address starting with http:// or https://.',
     number: 'Please enter a number.',
     step: 'Please enter a value in steps of %s.',
-    date: 'Please enter a date as YYYY-MM-DD.',
+    date: 'Please enter a date as %s.',
     tel: 'Please enter a valid phone number.',
     min: 'Please enter a value of at least %s.',
     max: 'Please enter a value of at most %s.',
@@ -57,6 +62,44 @@
   var DATE_RE = /^(\d{4})-(\d{2})-(\d{2})$/;
   var TEL_RE = /^[+]?[0-9 ()./-]{3,30}$/;
 
+  // How a date field shows its date to the person: the browser writes the
+  // date of its language ("MM/DD/YYYY" in American English), while the
+  // value it sends is always "YYYY-MM-DD".
+  function datePattern(locale) {
+    try {
+      var parts = new Intl.DateTimeFormat(locale || undefined, {
+        year: 'numeric', month: '2-digit', day: '2-digit'
+      }).formatToParts(new Date(2001, 10, 22));
+      var names = { year: 'YYYY', month: 'MM', day: 'DD' };
+      var out = parts.map(function (p) {
+        return names[p.type] || (p.type === 'literal' ? p.value : '');
+      }).join('');
+      return /YYYY/.test(out) && /MM/.test(out) && /DD/.test(out) ? out : 'YYYY-MM-DD';
+    } catch (ignored) {
+      return 'YYYY-MM-DD';
+    }
+  }
+
+  // A date as the browser gives it ("YYYY-MM-DD"), or typed in the shown
+  // pattern where the browser offers no date field; "" when it is no date.
+  function isoDate(text, pattern) {
+    var s = String(text).trim();
+    if (isDate(s)) { return s; }
+    var order = [];
+    var source = String(pattern || '').replace(/YYYY|MM|DD|[^YMD]+/g, function (t) {
+      if (t === 'YYYY') { order.push('y'); return '(\\d{4})'; }
+      if (t === 'MM' || t === 'DD') { order.push(t.charAt(0).toLowerCase()); return '(\\d{1,2})'; }
+      return '\\D+';
+    });
+    if (order.length !== 3) { return ''; }
+    var m = new RegExp('^' + source + '$').exec(s);
+    if (!m) { return ''; }
+    var v = {};
+    order.forEach(function (k, i) { v[k] = m[i + 1]; });
+    var iso = v.y + '-' + ('0' + v.m).slice(-2) + '-' + ('0' + v.d).slice(-2);
+    return isDate(iso) ? iso : '';
+  }
+
   function isDate(s) {
     var m = DATE_RE.exec(s);
     if (!m) { return false; }
@@ -74,15 +117,17 @@
   }
 
   // Checks one field. values: the submitted texts (several for checkboxes
-  // and list boxes); files: [{name, size}] for uploads. Returns the message
+  // and list boxes); files: [{name, size}] for uploads; datePattern: how
+  // the page shows dates ("YYYY-MM-DD" when not given). Returns the message
   // to show, or "" when the field is fine.
-  function checkField(rule, values, files) {
-    var problem = firstProblem(rule, values || [], files || []);
+  function checkField(rule, values, files, datePatternShown) {
+    var problem = firstProblem(rule, values || [], files || [],
+      datePatternShown || 'YYYY-MM-DD');
     if (problem === '') { return ''; }
     return rule.message ? rule.message : problem;
   }
 
-  function firstProblem(rule, values, files) {
+  function firstProblem(rule, values, files, shownDate) {
     var type = rule.type;
     if (type === 'fileupload') {
       if (files.length === 0) { return rule.required ? MESSAGES.required : ''; }
@@ -102,6 +147,10 @@
     var filled = values.filter(function (v) { return String(v) !== ''; });
     if (filled.length === 0) {
       if (!rule.required) { return ''; }
+      // A single box to tick is a consent, not a choice among options.
+      if (rule.type === 'checkbox' && !rule.multiple && rule.values && rule.values.length === 1) {
+        return MESSAGES.tick;
+      }
       return rule.values && rule.values.length ? MESSAGES.choose : MESSAGES.required;
     }
     if (rule.values && rule.values.length) {
@@ -128,9 +177,10 @@
       }
     }
     if (type === 'date') {
-      if (!isDate(v)) { return MESSAGES.date; }
-      if (rule.min && v < rule.min) { return fmt('min', rule.min); }
-      if (rule.max && v > rule.max) { return fmt('max', rule.max); }
+      var iso = isoDate(v, shownDate);
+      if (!iso) { return fmt('date', shownDate); }
+      if (rule.min && iso < rule.min) { return fmt('min', rule.min); }
+      if (rule.max && iso > rule.max) { return fmt('max', rule.max); }
     }
     if (rule.pattern && !patternMatches(rule.pattern, v)) { return MESSAGES.pattern; }
     return '';
@@ -257,12 +307,95 @@
     });
   }
 
+  // ------------------------------------------------------------ prices
+
+  // A price or amount in whole cents, as the server reads it; null when
+  // the text is none.
+  function cents(text) {
+    var m = /^(\d{1,9})(?:[.,](\d{1,2}))?$/.exec(String(text).trim());
+    if (!m) { return null; }
+    return parseInt(m[1], 10) * 100 + (m[2] ? parseInt((m[2] + '0').slice(0, 2), 10) : 0);
+  }
+
+  function money(c, symbol, currency) {
+    var rest = c % 100;
+    return (symbol !== '' ? symbol : currency + ' ') + Math.floor(c / 100) + '.' +
+      (rest < 10 ? '0' : '') + rest;
+  }
+
+  // The order's total: the fixed price and each chosen option's price,
+  // each times its quantity (1 while its quantity field is empty or not a
+  // whole number), and the amounts entered. order: {fixed, chosen:
+  // [{name, cents}], quantities: {name or "": whole number}, amounts:
+  // [texts]}.
+  function orderTotal(order) {
+    var q = order.quantities || {};
+    function quantity(name) {
+      var k = String(name).toLowerCase();
+      return Object.prototype.hasOwnProperty.call(q, k) ? q[k] : 1;
+    }
+    var total = order.fixed > 0 ? order.fixed * quantity('') : 0;
+    (order.chosen || []).forEach(function (c) { total += c.cents * quantity(c.name); });
+    (order.amounts || []).forEach(function (a) { total += cents(a) || 0; });
+    return total;
+  }
+
+  // What the page's controls say of the order; disabled controls (hidden
+  // by a condition) are neither sent nor charged.
+  function orderOf(form, out) {
+    var order = {
+      fixed: parseInt(out.getAttribute('data-qv-fixed'), 10) || 0,
+      chosen: [], quantities: {}, amounts: []
+    };
+    var els = form.elements;
+    for (var i = 0; i < els.length; i += 1) {
+      var c = els[i];
+      if (c.disabled) { continue; }
+      var name = String(c.name || '').replace(/\[\]$/, '');
+      if (c.hasAttribute('data-qv-quantity-of')) {
+        var v = String(c.value).trim();
+        if (/^\d{1,6}$/.test(v) && Number(v) <= 100000) {
+          order.quantities[c.getAttribute('data-qv-quantity-of').toLowerCase()] = Number(v);
+        }
+      } else if (c.hasAttribute('data-qv-amount')) {
+        order.amounts.push(c.value);
+      } else if (c.hasAttribute('data-qv-price') && c.checked) {
+        order.chosen.push({ name: name, cents: Number(c.getAttribute('data-qv-price')) });
+      } else if (c.tagName === 'SELECT') {
+        for (var j = 0; j < c.options.length; j += 1) {
+          var o = c.options[j];
+          if (o.selected && o.hasAttribute('data-qv-price')) {
+            order.chosen.push({ name: name, cents: Number(o.getAttribute('data-qv-price')) });
+          }
+        }
+      }
+    }
+    return order;
+  }
+
+  function showTotal(doc, form) {
+    var out = doc.getElementById('qv-total-amount');
+    if (!out || !form.contains(out)) { return; }
+    var text = money(orderTotal(orderOf(form, out)), out.getAttribute('data-qv-symbol') || '',
+      out.getAttribute('data-qv-currency') || 'USD');
+    // Only a real change is announced.
+    if (out.textContent !== text) { out.textContent = text; }
+  }
+
+  function hasBadInput(form, name) {
+    return controlsOf(form, name).some(function (c) {
+      return c.validity !== undefined && c.validity.badInput === true;
+    });
+  }
+
   function init(doc, form, data) {
     var rules = data && Array.isArray(data.fields) ? data : { fields: [], rules: [] };
     var byName = {};
     rules.fields.forEach(function (f) { byName[f.name] = f; });
     var hidden = {};
     var tried = false;
+    var view = doc.defaultView;
+    var shownDate = datePattern(view && view.navigator ? view.navigator.language : undefined);
 
     function applyRules() {
       hidden = visibleFields(rules.rules || [], function (name) { return valuesOf(form, name); });
@@ -282,23 +415,30 @@
         showError(doc, form, name, '');
         return true;
       }
-      var message = checkField(rule, valuesOf(form, name), filesOf(form, name));
+      // A date or number the browser could not read arrives empty: the
+      // person still has to hear what to type.
+      var message = hasBadInput(form, name) && (rule.type === 'date' || rule.type === 'number')
+        ? (rule.message || (rule.type === 'date' ? fmt('date', shownDate) : MESSAGES.number))
+        : checkField(rule, valuesOf(form, name), filesOf(form, name), shownDate);
       showError(doc, form, name, message);
       return message === '';
     }
 
     form.noValidate = true;
     applyRules();
+    showTotal(doc, form);
     // The server turns away a form sent sooner after loading than a person
     // could fill it in.
     var openedAt = Date.now();
 
     form.addEventListener('change', function (ev) {
       applyRules();
+      showTotal(doc, form);
       var name = ev.target && ev.target.name ? ev.target.name.replace(/\[\]$/, '') : '';
       if (tried && name) { checkOne(name); }
     });
     form.addEventListener('input', function (ev) {
+      showTotal(doc, form);
       var name = ev.target && ev.target.name ? ev.target.name.replace(/\[\]$/, '') : '';
       if (tried && name) { checkOne(name); }
     });
@@ -328,6 +468,15 @@
         note.textContent = 'All fields are valid. This is a preview, so the form was not sent.';
         return;
       }
+      // A browser without date fields sent the date as typed: the server
+      // reads "YYYY-MM-DD".
+      rules.fields.forEach(function (f) {
+        if (f.type !== 'date') { return; }
+        controlsOf(form, f.name).forEach(function (c) {
+          var iso = c.type !== 'date' && c.value ? isoDate(c.value, shownDate) : '';
+          if (iso) { c.value = iso; }
+        });
+      });
       var elapsed = form.querySelector('input[name="_qv_elapsed"]');
       if (elapsed) { elapsed.value = String(Math.max(0, Date.now() - openedAt)); }
       var buttons = form.querySelectorAll('button[type="submit"], input[type="submit"]');
@@ -351,6 +500,11 @@
     evaluateRule: evaluateRule,
     visibleFields: visibleFields,
     isDate: isDate,
+    isoDate: isoDate,
+    datePattern: datePattern,
+    cents: cents,
+    money: money,
+    orderTotal: orderTotal,
     initAll: initAll
   };
 }));

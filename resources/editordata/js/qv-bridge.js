@@ -147,6 +147,23 @@
     }
   };
 
+  // What the published page needs to show prices: null while the form
+  // takes no payments, else {currency, symbol, fixedprice} as the payment
+  // settings hold them (an application that does not tell leaves them
+  // empty, and the page writes the amounts alone).
+  Bridge.prototype.getPaymentDisplay = function () {
+    return this.text('getPaymentDisplay', [], '');
+  };
+
+  Bridge.prototype.paymentDisplay = function () {
+    if (!this.canEnablePayments()) { return null; }
+    var parsed = null;
+    try { parsed = JSON.parse(this.getPaymentDisplay()); } catch (ignored) {
+      parsed = null;
+    }
+    return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? parsed : {};
+  };
+
   Bridge.prototype.getColorboxAutoTime = function () {
     var n = parseInt(this.call('getColorboxAutoTime', [], -1), 10);
     return isNaN(n) ? -1 : n;

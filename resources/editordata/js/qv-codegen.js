@@ -10,17 +10,22 @@
  *   themeType    "responsive", "standard" or ""
  *   theme        {css, scripts: [], styles: []} of the applied theme
  *   lightbox     {autoTime: seconds or -1}
+ *   payment      {currency, symbol, fixedprice} while the form takes
+ *                payments, else absent: the published page then shows
+ *                prices and the order's total
  */
 (function (root, factory) {
   'use strict';
   if (typeof module === 'object' && module.exports) {
     module.exports = factory(require('./qv-util.js'), require('./qv-elements.js'),
-      require('./qv-markup.js'));
+      require('./qv-markup.js'), require('./qv-prices.js'), require('./qv-codegen-rules.js'));
   } else {
     root.QV = root.QV || {};
-    root.QV.codegen = factory(root.QV.util, root.QV.elements, root.QV.markup);
+    root.QV.codegen = factory(root.QV.util, root.QV.elements, root.QV.markup, root.QV.prices,
+      root.QV.codegenRules);
   }
-}(typeof globalThis !== 'undefined' ? globalThis : this, function (util, elements, markup) {
+}(typeof globalThis !== 'undefined' ? globalThis : this, function (util, elements, markup,
+  prices, rules) {
   'use strict';
 
   var h = markup.h;
@@ -47,7 +52,8 @@
         scripts: Array.isArray(theme.scripts) ? theme.scripts : [],
         styles: Array.isArray(theme.styles) ? theme.styles : []
       },
-      lightbox: { autoTime: autoTime >= 0 ? autoTime : -1 }
+      lightbox: { autoTime: autoTime >= 0 ? autoTime : -1 },
+      payment: prices.display(c.payment)
     };
   }
 
@@ -139,7 +145,7 @@
     return el.help ? fieldId(el) + ':help' : null;
   }
 
-  function inputAttrs(el, htmlType) {
+  function inputAttrs(el, htmlType, opts) {
     var v = el.validation || {};
     var a = {
       type: htmlType,
@@ -156,13 +162,11 @@
     if (v.min) { a.min = v.min; }
     if (v.max) { a.max = v.max; }
     if (v.step) { a.step = v.step; }
-    if (htmlType === 'email') { a.autocomplete = 'email'; }
-    if (htmlType === 'tel') { a.autocomplete = 'tel'; }
-    if (htmlType === 'url') { a.autocomplete = 'url'; }
+    if (el.purpose) { a.autocomplete = el.purpose; }
     if (!el.label) { a['aria-label'] = el.name; }
     var d = describedBy(el);
     if (d) { a['aria-describedby'] = d; }
-    return a;
+    return prices.inputAttrs(el, opts.payment, a);
   }
 
   function labelled(el, opts, control) {
@@ -183,16 +187,26 @@
     ]);
   }
 
-  function choiceInputs(el, htmlType, name, requiredEach) {
+  function choiceInputs(el, htmlType, name, requiredEach, opts) {
     return el.options.map(function (o, i) {
       var a = { type: htmlType, id: fieldId(el) + ':' + i, name: name, value: o.text };
       if (o.selected) { a.checked = true; }
       if (requiredEach) { a.required = true; }
+      var price = prices.optionPrice(el, o, opts.payment);
       return h('label', { 'class': 'qv-option', 'for': fieldId(el) + ':' + i }, [
-        h('input', a),
-        h('span', { 'class': 'qv-option-text' }, o.text)
+        h('input', prices.optionAttrs(el, o, opts.payment, a)),
+        h('span', { 'class': 'qv-option-text' }, o.text),
+        price ? ' ' : null,
+        price ? h('span', { 'class': 'qv-price' }, price) : null
       ]);
     });
+  }
+
+  // A choice of a list, with its price where it has one.
+  function listOption(el, o, opts) {
+    var price = prices.optionPrice(el, o, opts.payment);
+    var a = prices.optionAttrs(el, o, opts.payment, { value: o.text, selected: o.selected });
+    return h('option', a, price ? o.text + ' (' + price + ')' : o.text);
   }
 
   function staticNode(el, opts) {
@@ -227,15 +241,15 @@
 
   function elementNode(el, opts) {
     switch (el.type) {
-      case 'text': return labelled(el, opts, h('input', inputAttrs(el, 'text')));
-      case 'password': return labelled(el, opts, h('input', inputAttrs(el, 'password')));
-      case 'number': return labelled(el, opts, h('input', inputAttrs(el, 'number')));
-      case 'email': return labelled(el, opts, h('input', inputAttrs(el, 'email')));
-      case 'url': return labelled(el, opts, h('input', inputAttrs(el, 'url')));
-      case 'tel': return labelled(el, opts, h('input', inputAttrs(el, 'tel')));
-      case 'date': return labelled(el, opts, h('input', inputAttrs(el, 'date')));
+      case 'text': return labelled(el, opts, h('input', inputAttrs(el, 'text', opts)));
+      case 'password': return labelled(el, opts, h('input', inputAttrs(el, 'password', opts)));
+      case 'number': return labelled(el, opts, h('input', inputAttrs(el, 'number', opts)));
+      case 'email': return labelled(el, opts, h('input', inputAttrs(el, 'email', opts)));
+      case 'url': return labelled(el, opts, h('input', inputAttrs(el, 'url', opts)));
+      case 'tel': return labelled(el, opts, h('input', inputAttrs(el, 'tel', opts)));
+      case 'date': return labelled(el, opts, h('input', inputAttrs(el, 'date', opts)));
       case 'textarea': {
-        var ta = inputAttrs(el, 'textarea');
+        var ta = inputAttrs(el, 'textarea', opts);
         delete ta.type;
         delete ta.value;
         delete ta.pattern;
@@ -245,13 +259,12 @@
       case 'dropdown': {
         var sa = { id: fieldId(el), name: el.name, 'class': 'qv-input' };
         if (el.required) { sa.required = true; }
+        if (el.purpose) { sa.autocomplete = el.purpose; }
         if (!el.label) { sa['aria-label'] = el.name; }
         if (describedBy(el)) { sa['aria-describedby'] = describedBy(el); }
         // The empty first choice keeps "required" meaningful.
         var opts1 = [h('option', { value: '' }, el.placeholder || 'Please choose')];
-        el.options.forEach(function (o) {
-          opts1.push(h('option', { value: o.text, selected: o.selected }, o.text));
-        });
+        el.options.forEach(function (o) { opts1.push(listOption(el, o, opts)); });
         return labelled(el, opts, h('select', sa, opts1));
       }
       case 'listbox': {
@@ -266,18 +279,18 @@
         if (!el.label) { la['aria-label'] = el.name; }
         if (describedBy(el)) { la['aria-describedby'] = describedBy(el); }
         return labelled(el, opts, h('select', la, el.options.map(function (o) {
-          return h('option', { value: o.text, selected: o.selected }, o.text);
+          return listOption(el, o, opts);
         })));
       }
       case 'radiogroup':
-        return grouped(el, opts, choiceInputs(el, 'radio', el.name, el.required));
+        return grouped(el, opts, choiceInputs(el, 'radio', el.name, el.required, opts));
       case 'checkbox':
         if (el.options.length === 1) {
-          return grouped(el, opts, choiceInputs(el, 'checkbox', el.name, el.required));
+          return grouped(el, opts, choiceInputs(el, 'checkbox', el.name, el.required, opts));
         }
-        return grouped(el, opts, choiceInputs(el, 'checkbox', el.name + '[]', false));
+        return grouped(el, opts, choiceInputs(el, 'checkbox', el.name + '[]', false, opts));
       case 'fileupload': {
-        var fa = inputAttrs(el, 'file');
+        var fa = inputAttrs(el, 'file', opts);
         delete fa.value;
         if (el.file.extensions) {
           fa.accept = el.file.extensions.split(',').map(function (e) { return '.' + e; }).join(',');
@@ -314,7 +327,24 @@
     ];
   }
 
-  // opts: {assets, action, kind, preview, editor}
+  function isRequired(el) {
+    return elements.isDataType(el.type) && el.required === true;
+  }
+
+  // What the red star stands for, said once above the fields.
+  function requiredNote() {
+    return h('p', { 'class': 'qv-required-note' }, [
+      h('span', { 'class': 'qv-required-mark' }, '*'), ' required'
+    ]);
+  }
+
+  function submitButton() {
+    return h('div', { 'class': 'qv-field qv-type-submit qv-actions' }, [
+      h('button', { type: 'submit', 'class': 'qv-submit' }, 'Submit')
+    ]);
+  }
+
+  // opts: {assets, action, kind, preview, editor, themeType, payment}
   function formTree(model, options) {
     var opts = options || {};
     opts.assets = opts.assets || '';
@@ -329,22 +359,33 @@
     if (opts.action) { attrs.action = opts.action; }
     if (opts.kind) { attrs['data-qv-kind'] = opts.kind; }
     if (opts.preview) { attrs['data-qv-preview'] = '1'; }
+    // The title names the form for screen readers; the heading level is the
+    // form's own choice: the main heading of a page of its own, or one level
+    // lower inside a page that has its main heading already.
+    if (form.title) { attrs['aria-labelledby'] = 'qv-form-title'; }
     var children = [];
     if (form.title || form.description) {
       children.push(h('div', { 'class': 'qv-form-header' }, [
-        form.title ? h('h2', { 'class': 'qv-form-title' }, form.title) : null,
+        form.title ? h(form.titleLevel === 'h2' ? 'h2' : 'h1',
+          { 'class': 'qv-form-title', id: 'qv-form-title' }, form.title) : null,
         form.description ? h('p', { 'class': 'qv-form-description' }, form.description) : null
       ]));
     }
+    if (!opts.editor && model.elements.some(isRequired)) { children.push(requiredNote()); }
+    var total = !opts.editor && prices.hasPrices(model, opts.payment)
+      ? prices.totalNode(model, opts.payment) : null;
     model.elements.forEach(function (el) {
+      // The total sits just above the first button, where people look
+      // before they send.
+      if (total && el.type === 'submit') {
+        children.push(total);
+        total = null;
+      }
       var node = elementNode(el, opts);
       if (node) { children.push(node); }
     });
-    if (!opts.editor && hasData(model) && !hasSubmit(model)) {
-      children.push(h('div', { 'class': 'qv-field qv-type-submit qv-actions' }, [
-        h('button', { type: 'submit', 'class': 'qv-submit' }, 'Submit')
-      ]));
-    }
+    if (total) { children.push(total); }
+    if (!opts.editor && hasData(model) && !hasSubmit(model)) { children.push(submitButton()); }
     if (KINDS.indexOf(opts.kind) >= 0) { children = children.concat(botTraps()); }
     var container = {
       'class': 'qv-form-container qv-theme-' + (opts.themeType || 'responsive'),
@@ -395,7 +436,7 @@
     var k = KINDS.indexOf(kind) >= 0 ? kind : 'manual';
     var ep = endpoints(prefix, k, c);
     var tree = formTree(model, {
-      assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType
+      assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType, payment: c.payment
     });
     return join([tree].concat(scriptTrees(c, ep.assets)));
   }
@@ -404,7 +445,10 @@
     return model.form.title || displayName(c) || 'Form';
   }
 
-  function documentHtml(model, c, assets, bodyNodes, extraBodyClass) {
+  // A page of its own: the form is the page's main content.
+  function documentHtml(model, c, assets, formNode, extraBodyClass) {
+    var bodyNodes = [h('main', { 'class': 'qv-main' }, [formNode])]
+      .concat(scriptTrees(c, assets));
     var head = [
       h('meta', { charset: 'utf-8' }),
       h('meta', { name: 'viewport', content: 'width=device-width, initial-scale=1' }),
@@ -421,10 +465,9 @@
     var k = KINDS.indexOf(kind) >= 0 ? kind : 'manual';
     var ep = endpoints(prefix, k, c);
     var tree = formTree(model, {
-      assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType
+      assets: ep.assets, action: ep.action, kind: k, themeType: c.themeType, payment: c.payment
     });
-    var body = [tree].concat(scriptTrees(c, ep.assets));
-    return documentHtml(model, c, ep.assets, body, k === 'manual_iframe' ? 'qv-in-frame' : '');
+    return documentHtml(model, c, ep.assets, tree, k === 'manual_iframe' ? 'qv-in-frame' : '');
   }
 
   // The preview lives in the working folder next to "common", "theme" and
@@ -432,10 +475,9 @@
   function previewHtml(model, ctx) {
     var c = ctxOf(ctx);
     var tree = formTree(model, {
-      assets: '', kind: 'preview', preview: true, themeType: c.themeType
+      assets: '', kind: 'preview', preview: true, themeType: c.themeType, payment: c.payment
     });
-    var body = [tree].concat(scriptTrees(c, ''));
-    return documentHtml(model, c, '', body, 'qv-preview');
+    return documentHtml(model, c, '', tree, 'qv-preview');
   }
 
   function frameHeight(model) {
@@ -497,231 +539,10 @@
     return markup.toHtml(h('a', a, model.form.title || 'Open the form')) + '\n';
   }
 
-  // ------------------------------------------------------------------ rules
-  //
-  // What the server application reads from its configuration file. All
-  // three are JSON objects keyed by the element name in lower case (names
-  // are unique regardless of case); every entry repeats the name as typed.
-  //
-  // "rules" (validation): {name, type (text, textarea, password, number,
-  //   dropdown, radiogroup, checkbox, fileupload, email, url, date, listbox,
-  //   tel), label, required, values: [option texts; empty for free input],
-  //   and where set: multiple (the field sends a list, posted as name[]),
-  //   minlength, maxlength, min, max, step, pattern (matched against the
-  //   whole value), message (shown instead of the standard texts),
-  //   extensions: [lower case, no dot], maxsize (bytes), attach, database
-  //   (upload options), contacts: {option text: address scrambled by the
-  //   application's obfuscation}}.
-  // "payment_rules": {name, type: "options" | "quantity" | "amount", label,
-  //   invoicetext, prices: {option text: "12.50"} for options,
-  //   quantity_of: name of the priced element ("" for the form's fixed
-  //   price) for quantity; amount: the visitor's entry is the price}.
-  // "conditional_rules": {name, text, rule: {"element": {name, operator
-  //   ("is" | "is_not"), value}} or {"set": {rule1, operator ("and" |
-  //   "or"), rule2}}}; an element whose rule does not hold is hidden and
-  //   disabled in the page, so it is neither sent nor checked.
-
-  function optionTexts(el) {
-    return el.options ? el.options.map(function (o) { return o.text; }) : [];
-  }
-
-  function isMultiple(el) {
-    return (el.type === 'checkbox' && el.options.length !== 1) ||
-      (el.type === 'listbox' && el.multiple);
-  }
-
-  function numberOrText(el, v) {
-    if (v === '' || v === undefined) { return undefined; }
-    return el.type === 'number' ? Number(v) : v;
-  }
-
-  // One entry per data element, in form order; shared by the three rule
-  // texts that describe fields.
-  function fieldRule(el) {
-    var v = el.validation || {};
-    var r = {
-      name: el.name,
-      type: el.type,
-      label: el.label,
-      required: el.required === true,
-      values: optionTexts(el)
-    };
-    if (isMultiple(el)) { r.multiple = true; }
-    if (v.minLength) { r.minlength = Number(v.minLength); }
-    if (v.maxLength) { r.maxlength = Number(v.maxLength); }
-    if (v.min) { r.min = numberOrText(el, v.min); }
-    if (v.max) { r.max = numberOrText(el, v.max); }
-    if (v.step) { r.step = Number(v.step); }
-    if (v.pattern) { r.pattern = v.pattern; }
-    if (v.message) { r.message = v.message; }
-    if (el.file) {
-      r.extensions = el.file.extensions ? el.file.extensions.split(',') : [];
-      if (el.file.maxSizeMb) { r.maxsize = Number(el.file.maxSizeMb) * 1024 * 1024; }
-    }
-    return r;
-  }
-
-  function dataElements(model) {
-    return model.elements.filter(function (el) { return elements.isDataType(el.type); });
-  }
-
-  // The project's own copy: keyed by lower-case name like the server's.
-  function projectValidation(model) {
-    var out = {};
-    dataElements(model).forEach(function (el) { out[util.nameKey(el.name)] = fieldRule(el); });
-    return out;
-  }
-
-  // The server's copy adds what only the server acts on. obfuscate(text)
-  // scrambles the contact-list addresses, which the server restores.
-  function serverValidation(model, obfuscate) {
-    var scramble = typeof obfuscate === 'function' ? obfuscate : function (s) { return s; };
-    var out = {};
-    dataElements(model).forEach(function (el) {
-      var r = fieldRule(el);
-      if (el.file) {
-        r.attach = el.file.attachToMail === true;
-        r.database = el.file.storeInDatabase === true;
-      }
-      if (el.contactList) {
-        r.contacts = {};
-        el.options.forEach(function (o) {
-          var scrambled = o.email ? String(scramble(o.email) || '') : '';
-          if (scrambled) { r.contacts[o.text] = scrambled; }
-        });
-      }
-      out[util.nameKey(el.name)] = r;
-    });
-    return out;
-  }
-
-  function clientRules(model) {
-    return {
-      version: 1,
-      fields: dataElements(model).map(fieldRule),
-      rules: dataElements(model).filter(function (el) { return el.rule; }).map(function (el) {
-        return { name: el.name, rule: el.rule.tree };
-      })
-    };
-  }
-
-  function clientValidationScript(model) {
-    return '/* Rules of this form, read by common/js/qvform.js. */\n' +
-      'window.QV_FORM_RULES = ' + util.jsonForScript(clientRules(model)) + ';\n';
-  }
-
-  function paymentRules(model) {
-    var out = {};
-    dataElements(model).forEach(function (el) {
-      if (!el.payment || !el.payment.mode) { return; }
-      var r = {
-        name: el.name,
-        type: el.payment.mode,
-        label: el.label,
-        invoicetext: el.payment.invoiceText || el.label
-      };
-      if (el.payment.mode === 'options') {
-        r.prices = {};
-        el.options.forEach(function (o) { if (o.price !== '') { r.prices[o.text] = o.price; } });
-      } else if (el.payment.mode === 'quantity') {
-        r.quantity_of = el.payment.quantityOf;
-      }
-      out[util.nameKey(el.name)] = r;
-    });
-    return out;
-  }
-
-  function conditionalRules(model) {
-    var out = {};
-    dataElements(model).forEach(function (el) {
-      if (el.rule) {
-        out[util.nameKey(el.name)] = { name: el.name, rule: el.rule.tree, text: el.rule.text };
-      }
-    });
-    return out;
-  }
-
-  // ------------------------------------------------------- name queries
-
-  function listText(names) {
-    return '[' + names.join(',') + ']';
-  }
-
-  function elementNames(model, withPayments) {
-    var names = [];
-    dataElements(model).forEach(function (el) {
-      names.push(el.name);
-      if (withPayments && el.payment && el.payment.mode) {
-        names.push(el.name + '_price', el.name + '_invoicetext');
-      }
-    });
-    return listText(names);
-  }
-
-  function emailNames(model) {
-    return listText(dataElements(model).filter(function (el) { return el.type === 'email'; })
-      .map(function (el) { return el.name; }));
-  }
-
-  function contactListNames(model) {
-    return listText(dataElements(model).filter(function (el) { return el.contactList; })
-      .map(function (el) { return el.name; }));
-  }
-
-  // Which element types can feed a mailing-list field of a given type.
-  var MAILING_TYPES = {
-    email: ['email', 'text'],
-    text: ['text', 'textarea', 'email', 'url', 'tel', 'number', 'date', 'dropdown', 'radiogroup'],
-    number: ['number', 'text'],
-    phone: ['tel', 'text'],
-    date: ['date', 'text'],
-    birthday: ['date', 'text'],
-    url: ['url', 'text'],
-    website: ['url', 'text'],
-    imageurl: ['url', 'text'],
-    zip: ['text', 'number'],
-    address: ['text', 'textarea', 'dropdown'],
-    dropdown: ['dropdown', 'radiogroup', 'listbox'],
-    radio: ['radiogroup', 'dropdown', 'listbox'],
-    checkboxes: ['checkbox', 'listbox'],
-    hidden: ['text', 'dropdown', 'radiogroup', 'checkbox', 'listbox']
-  };
-
-  var MAILING_CREATE = {
-    email: 'email', phone: 'tel', number: 'number', date: 'date', birthday: 'date', url: 'url',
-    website: 'url', imageurl: 'url', dropdown: 'dropdown', radio: 'radiogroup',
-    checkboxes: 'checkbox', zip: 'text', address: 'text', text: 'text'
-  };
-
-  function mailingCandidates(model, fieldType) {
-    var t = String(fieldType || '').toLowerCase();
-    var types = MAILING_TYPES[t] || ['text'];
-    return dataElements(model).filter(function (el) { return types.indexOf(el.type) >= 0; })
-      .map(function (el) { return el.name; }).join('|');
-  }
-
-  function subscribeElements(model) {
-    return dataElements(model).filter(function (el) {
-      return ['checkbox', 'radiogroup', 'dropdown', 'listbox'].indexOf(el.type) >= 0;
-    }).map(function (el) { return el.name; }).join('|');
-  }
-
-  function imagesApplied(model) {
-    var list = [];
-    function add(n) { if (n && list.indexOf(n) < 0) { list.push(n); } }
-    add(model.form.background);
-    model.elements.forEach(function (el) {
-      if (el.type === 'image') { add(el.image.src || 'image_default.png'); }
-      add(el.style.background);
-    });
-    return list.join('|');
-  }
-
-  return {
+  var api = {
     KINDS: KINDS,
     DEFAULT_THEME_CSS: DEFAULT_THEME_CSS,
     SERVER_ENTRY: SERVER_ENTRY,
-    MAILING_CREATE: MAILING_CREATE,
     themePath: themePath,
     endpoints: endpoints,
     formTree: formTree,
@@ -733,18 +554,8 @@
     manualIframe: manualIframe,
     embeddedCode: embeddedCode,
     colorboxHead: colorboxHead,
-    colorboxBody: colorboxBody,
-    projectValidation: projectValidation,
-    serverValidation: serverValidation,
-    clientRules: clientRules,
-    clientValidationScript: clientValidationScript,
-    paymentRules: paymentRules,
-    conditionalRules: conditionalRules,
-    elementNames: elementNames,
-    emailNames: emailNames,
-    contactListNames: contactListNames,
-    mailingCandidates: mailingCandidates,
-    subscribeElements: subscribeElements,
-    imagesApplied: imagesApplied
+    colorboxBody: colorboxBody
   };
+  Object.keys(rules).forEach(function (k) { api[k] = rules[k]; });
+  return api;
 }));

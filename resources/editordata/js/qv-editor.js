@@ -56,7 +56,8 @@
       language: this.bridge.getApplicationLanguage(),
       themeType: this.bridge.getThemeType(),
       theme: this.theme,
-      lightbox: { autoTime: this.bridge.getColorboxAutoTime() }
+      lightbox: { autoTime: this.bridge.getColorboxAutoTime() },
+      payment: this.bridge.paymentDisplay()
     };
   };
 

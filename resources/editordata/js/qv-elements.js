@@ -8,12 +8,12 @@
 (function (root, factory) {
   'use strict';
   if (typeof module === 'object' && module.exports) {
-    module.exports = factory(require('./qv-util.js'));
+    module.exports = factory(require('./qv-util.js'), require('./qv-purpose.js'));
   } else {
     root.QV = root.QV || {};
-    root.QV.elements = factory(root.QV.util);
+    root.QV.elements = factory(root.QV.util, root.QV.purpose);
   }
-}(typeof globalThis !== 'undefined' ? globalThis : this, function (util) {
+}(typeof globalThis !== 'undefined' ? globalThis : this, function (util, purpose) {
   'use strict';
 
   // The thirteen data types keep the numbers the native side uses for them;
@@ -204,6 +204,7 @@
         storeInDatabase: bool(f.storeInDatabase)
       };
     }
+    if (t.data && purpose.canHavePurpose(type)) { purpose.read(r, el); }
     if (type === 'statictext') {
       el.text = util.toText(r.text !== undefined ? r.text : 'Write your text here.', 10000);
       el.heading = bool(r.heading);
@@ -262,6 +263,9 @@
       title: util.toLine(f.title, 500),
       description: util.toText(f.description, 5000),
       labelPosition: f.labelPosition === 'left' ? 'left' : 'top',
+      // "h2" keeps the title below the main heading of a page the form is
+      // put into; a page of its own has the title as its main heading.
+      titleLevel: f.titleLevel === 'h2' ? 'h2' : 'h1',
       background: util.safeImageName(f.background)
     };
   }

@@ -9,12 +9,13 @@
   'use strict';
   if (typeof module === 'object' && module.exports) {
     module.exports = factory(require('./qv-util.js'), require('./qv-elements.js'),
-      require('./qv-rules.js'));
+      require('./qv-rules.js'), require('./qv-purpose.js'));
   } else {
     root.QV = root.QV || {};
-    root.QV.form = factory(root.QV.util, root.QV.elements, root.QV.rules);
+    root.QV.form = factory(root.QV.util, root.QV.elements, root.QV.rules, root.QV.purpose);
   }
-}(typeof globalThis !== 'undefined' ? globalThis : this, function (util, elements, rules) {
+}(typeof globalThis !== 'undefined' ? globalThis : this, function (util, elements, rules,
+  purpose) {
   'use strict';
 
   var MODEL_VERSION = 1;
@@ -67,6 +68,7 @@
           var stem = elements.NAME_STEMS[el.type];
           var wanted = el.name ? util.sanitizeName(el.name, stem) : stem + '1';
           el.name = util.uniqueName(wanted, taken);
+          purpose.settle(el);
         }
         taken.add(util.nameKey(el.name));
       }
@@ -178,7 +180,10 @@
     if (!elements.isType(type) || this.elements.length >= MAX_ELEMENTS) { return null; }
     var el = elements.createElement(type);
     el.id = this.newId();
-    if (elements.isDataType(type)) { el.name = this.nextName(type); }
+    if (elements.isDataType(type)) {
+      el.name = this.nextName(type);
+      purpose.settle(el);
+    }
     this.elements.splice(this.insertIndex(afterId), 0, el);
     return el;
   };
@@ -199,6 +204,7 @@
         if (!util.isValidName(el.name) || taken.has(util.nameKey(el.name))) {
           el.name = util.isValidName(el.name) ? util.uniqueName(el.name, taken)
             : self.nextName(el.type);
+          purpose.settle(el);
         }
       }
       self.elements.splice(at, 0, el);
@@ -276,6 +282,7 @@
     var problem = this.checkName(id, newName);
     if (problem) { return { error: problem }; }
     el.name = newName;
+    purpose.settle(el);
     this.elements.forEach(function (other) {
       if (other.rule && rules.referencedNames(other.rule.tree).some(function (n) {
         return util.nameKey(n) === util.nameKey(old);

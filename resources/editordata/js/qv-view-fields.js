@@ -66,7 +66,21 @@
     list.push(row('Help text', this.textControl('help', el.help, function (v, c) {
       patch({ help: v }, c);
     }, { placeholder: 'Shown below the field' })));
+    if (el.purposeAuto !== undefined) { list.push(this.purposeRow(el, patch)); }
     return list;
+  };
+
+  // Which of the person's details the field asks for; browsers fill it in
+  // from what they know. Choosing here, "None" included, ends the
+  // automatic choice for good.
+  View.prototype.purposeRow = function (el, patch) {
+    var choices = [['', 'None']].concat(QV.purpose.choicesFor(el.type));
+    var pick = this.selectControl('purpose', el.purpose, choices, function (v) {
+      patch({ purpose: v, purposeAuto: false }, true);
+    });
+    var note = el.purposeAuto ? 'Chosen from the name and label until you choose.'
+      : 'Lets browsers fill the field in for the person.';
+    return row('Purpose', pick, [make('p', { 'class': 'qe-note', text: note })]);
   };
 
   View.prototype.optionRows = function (el, patch) {

@@ -33,7 +33,12 @@
     var desc = this.textControl('form-description', form.description, function (v, c) {
       ed.updateForm({ description: v }, c);
     }, { multiline: true });
-    this.props.appendChild(section('Heading', [row('Title', title), row('Description', desc)]));
+    var levels = [['h1', 'Main heading of its page'], ['h2', 'Heading within a page (embedded)']];
+    var level = this.selectControl('form-title-level', form.titleLevel, levels, function (v) {
+      ed.updateForm({ titleLevel: v }, true);
+    });
+    this.props.appendChild(section('Heading', [row('Title', title), row('Description', desc),
+      row('Title level', level)]));
     var positions = [['top', 'Above the fields'], ['left', 'Left of the fields']];
     var pos = this.selectControl('form-labels', form.labelPosition, positions, function (v) {
       ed.updateForm({ labelPosition: v }, true);

@@ -557,6 +557,9 @@ class ServedForm:
         self.assertEqual(405, answer.status)
         self.assertEqual("POST", answer.headers.get("allow"))
         self.assertIn(language_texts("Inline")["post_only"], answer.text)
+        # Nothing was sent, so the page must not thank anybody.
+        self.assertIn("<title>%s</title>" % language_texts("Inline")["post_only_title"], answer.text)
+        self.assertNotIn(language_texts("Inline")["thank_you"], answer.text)
 
     def test_mail_leaves_php_through_the_capture(self):
         before = set(os.listdir(ENV["mail"]))

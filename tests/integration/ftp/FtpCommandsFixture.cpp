@@ -27,6 +27,19 @@ const char* serverName(Server server)
     return "?";
 }
 
+namespace {
+
+// Every character of text matched as itself in a regular expression.
+std::string regexLiteral(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text)
+        escaped += std::string("[") + c + "]";
+    return escaped;
+}
+
+} // namespace
+
 std::string password()
 {
     const peers::TestAccount* account = peers::testAccount();
@@ -38,9 +51,13 @@ bool Peer::start(const std::string& banner)
     switch (m_kind) {
     case Server::Proftpd:
         m_proftpd = std::make_unique<peers::Proftpd>();
+        m_proftpd->setUploadRate(m_uploadRate);
+        if (!m_refusedPrefix.empty())
+            m_proftpd->setDenyFilter("(^|/)" + regexLiteral(m_refusedPrefix));
         return m_proftpd->start();
     case Server::Sftp:
         m_sshd = std::make_unique<peers::Sshd>();
+        m_sshd->setUploadRate(m_uploadRate);
         return m_sshd->start();
     default:
         break;
@@ -48,6 +65,9 @@ bool Peer::start(const std::string& banner)
     peers::Vsftpd::Options options;
     if (!banner.empty())
         options.banner = banner;
+    options.maxRate = m_uploadRate;
+    if (!m_refusedPrefix.empty())
+        options.denyFile = "{" + m_refusedPrefix + "*}";
     if (m_kind == Server::ExplicitTls || m_kind == Server::ExplicitSsl)
         options.security = peers::Vsftpd::Security::ExplicitTls;
     else if (m_kind == Server::ImplicitTls)

@@ -42,6 +42,14 @@ class Peer {
 public:
     explicit Peer(Server kind) : m_kind(kind) {}
     bool start(const std::string& banner = std::string());
+    // Before start: the server takes what a client sends at this many bytes
+    // per second (0: no limit), and refuses names beginning with
+    // refusedPrefix (FTP servers only; empty: none).
+    void limit(long uploadBytesPerSecond, const std::string& refusedPrefix = std::string())
+    {
+        m_uploadRate = uploadBytesPerSecond;
+        m_refusedPrefix = refusedPrefix;
+    }
     Server kind() const { return m_kind; }
     bool sftp() const { return m_kind == Server::Sftp; }
     EFtpWorkerProtocols protocol() const;
@@ -66,6 +74,8 @@ private:
     std::unique_ptr<peers::Vsftpd> m_vsftpd;
     std::unique_ptr<peers::Proftpd> m_proftpd;
     std::unique_ptr<peers::Sshd> m_sshd;
+    long m_uploadRate = 0;
+    std::string m_refusedPrefix;
 };
 
 std::string password();

@@ -356,8 +356,15 @@ bool Vsftpd::start(const Options& options)
              << "\n"
              // Port 20 would be shared by every instance.
              << "connect_from_port_20=NO\n";
+        if (options.maxRate > 0)
+            conf << "local_max_rate=" << options.maxRate << "\n";
+        if (!options.denyFile.empty())
+            conf << "deny_file=" << options.denyFile << "\n";
         if (tls) {
-            conf << "ssl_enable=YES\n"
+            // vsftpd's built-in cipher list for TLS 1.2 is one old RSA
+            // cipher (DES-CBC3-SHA), which the EC test certificate cannot
+            // serve; servers are set up with HIGH.
+            conf << "ssl_enable=YES\nssl_ciphers=HIGH\n"
                  << "rsa_cert_file=" << pki->serverCert << "\n"
                  << "rsa_private_key_file=" << pki->serverKey << "\n"
                  << "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\n"
@@ -474,11 +481,16 @@ bool Proftpd::start()
              << "AuthUserFile " << d << "/passwd\n"
              << "AuthGroupFile " << d << "/group\n"
              << "RequireValidShell off\n"
-             << "Umask 022\nAllowOverwrite on\n"
+             << "Umask 022\nAllowOverwrite on\nAllowStoreRestart on\n"
              << "TransferLog none\n"
              << "SystemLog " << d << "/proftpd.log\n"
              << "LogFormat quorvel \"%m %J|%s|%S\"\n"
              << "ExtendedLog " << d << "/extended.log ALL quorvel\n";
+        if (m_uploadRate > 0)
+            conf << "TransferRate STOR,APPE " << (static_cast<double>(m_uploadRate) / 1024.0)
+                 << "\n";
+        if (!m_denyFilter.empty())
+            conf << "PathDenyFilter \"" << m_denyFilter << "\"\n";
         const std::string confPath = d + "/proftpd.conf";
         qvtest::writeFile(confPath, conf.str());
         if (!m_process.start({proftpd, "--nodaemon", "--config", confPath}, d + "/output.log")) {
@@ -578,8 +590,24 @@ bool Sshd::launch()
     // The account's shell runs the subsystem's command line, which sends
     // sftp-server's log (on its standard error with -e) to a file of its
     // own: sftp-server logs to the system log otherwise, and there is none.
-    const std::string sftp =
+    std::string sftp =
         "/usr/lib/openssh/sftp-server -e -l INFO -d " + home() + " 2>>" + d + "/sftp.log";
+    if (m_uploadRate > 0) {
+        // What the client sends reaches sftp-server through a pipe that
+        // passes it on at the rate asked for (perl is part of every Debian).
+        const long chunk = 16384;
+        const std::string wrapper = d + "/sftp-throttled.sh";
+        qvtest::writeFile(wrapper, "#!/bin/sh\n/usr/bin/perl -e 'binmode STDIN; binmode STDOUT; "
+                                   "$| = 1; while (sysread(STDIN, $b, " +
+                                       std::to_string(chunk) +
+                                       ")) { syswrite(STDOUT, $b) or exit; select(undef, undef, "
+                                       "undef, " +
+                                       std::to_string(static_cast<double>(chunk) /
+                                                      static_cast<double>(m_uploadRate)) +
+                                       ") }' | exec " + sftp + "\n");
+        chmod(wrapper.c_str(), 0755);
+        sftp = "/bin/sh " + wrapper;
+    }
     std::ostringstream conf;
     conf << "Port " << m_port << "\nListenAddress 127.0.0.1\n"
          << "HostKey " << d << "/host_key\n"

@@ -125,6 +125,10 @@ public:
         bool ownerNames = true;
         // Whether files starting with "." are listed without "LIST -a".
         bool dotFiles = false;
+        // Bytes per second of a data transfer (local_max_rate); 0: no limit.
+        long maxRate = 0;
+        // Names no command may touch (deny_file), e.g. "{.#tw#*}".
+        std::string denyFile;
     };
 
     Vsftpd() = default;
@@ -159,12 +163,20 @@ public:
     Proftpd& operator=(const Proftpd&) = delete;
 
     bool start();
+    // Before start: bytes per second of an upload (TransferRate; 0: no
+    // limit), and a regular expression of names it refuses (PathDenyFilter).
+    void setUploadRate(long bytesPerSecond) { m_uploadRate = bytesPerSecond; }
+    void setDenyFilter(const std::string& regex) { m_denyFilter = regex; }
     std::string url(const std::string& path = std::string()) const;
     // The extended log: "COMMAND ARGUMENT|CODE|ANSWER" per command; the
     // password is logged as "(hidden)".
     std::vector<std::string> commands() const;
     std::string log() const { return readLog("extended.log"); }
     std::string systemLog() const { return readLog("proftpd.log"); }
+
+private:
+    long m_uploadRate = 0;
+    std::string m_denyFilter;
 };
 
 class Sshd : public FtpServerBase {
@@ -175,6 +187,9 @@ public:
     Sshd& operator=(const Sshd&) = delete;
 
     bool start();
+    // Before start: bytes per second the server reads of what a client
+    // sends (0: no limit).
+    void setUploadRate(long bytesPerSecond) { m_uploadRate = bytesPerSecond; }
     // "sftp://127.0.0.1:port/~/" then path: SFTP paths are absolute, "~/"
     // is the folder the account lands in (the home folder).
     std::string url(const std::string& path = std::string()) const;
@@ -203,6 +218,7 @@ private:
 
     std::string m_hostKey;
     std::string m_hostKeySha256;
+    long m_uploadRate = 0;
 };
 
 } // namespace peers

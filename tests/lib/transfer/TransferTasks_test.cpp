@@ -14,7 +14,9 @@
 #include "ftpWorkerCmd_INFO.h"
 #include "ftpWorkerCmd_MKD.h"
 #include "ftpWorkerCmd_POST.h"
+#include "ftpWorkerCmd_PUT.h"
 #include "ftpWorkerCmd_PUTBUF.h"
+#include "ftpWorkerCmd_PUTFOLDER.h"
 #include "ftpWorkerCmd_RDIR.h"
 #include "ftpWorkerCmd_RENAME.h"
 
@@ -92,6 +94,8 @@ const std::type_info* const renameCmd = &typeid(ftpWorkerCmdRename);
 const std::type_info* const dele = &typeid(ftpWorkerCmdDele);
 const std::type_info* const chmodCmd = &typeid(ftpWorkerCmdChmod);
 const std::type_info* const rdir = &typeid(ftpWorkerCmdRdir);
+const std::type_info* const put = &typeid(ftpWorkerCmdPut);
+const std::type_info* const putFolder = &typeid(ftpWorkerCmdPutFolder);
 
 class TaskRow : public TraceFixture, public testing::WithParamInterface<Row> {};
 
@@ -182,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                         D::None, P::Unrecognized, S::Unlisted, false, false},
                     Row{TaskFileInfo, infoCmd, none, C::RemoteTarget, "before", "before.example",
                         D::None, P::Unrecognized, S::Unlisted, false, false},
-                    Row{TaskPutFile, none, httpPut, C::RemoteTarget, "sub/name.txt", "host.example",
+                    Row{TaskPutFile, put, httpPut, C::RemoteTarget, "sub/name.txt", "host.example",
                         D::Upload, P::UploadCounters, S::Upload, false, false},
-                    Row{TaskPutFolder, none, none, C::RemoteTarget, "before", "before.example",
+                    Row{TaskPutFolder, putFolder, none, C::RemoteTarget, "before", "before.example",
                         D::None, P::Silent, S::Unlisted, false, false},
                     Row{TaskPutBuffer, putBuf, httpPutBuf, C::RemoteTarget, "sub/name.txt",
                         "host.example", D::Upload, P::AnnounceOnly, S::Upload, true, false},

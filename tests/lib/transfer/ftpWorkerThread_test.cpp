@@ -72,15 +72,15 @@ TEST_F(Worker, TasksWithoutACommandFailAsUnknownTasks)
         {TaskGetBuffer, ProtocolHttp},
         // The remote-folder commands run over FTP, FTPS and SFTP only.
         {TaskFileInfo, ProtocolHttp},
-        {TaskPutFile, ProtocolFtp},
-        {TaskPutFolder, ProtocolSftp},
         {TaskList, ProtocolHttps},
         {TaskRename, ProtocolHttp},
         {TaskDeleteFile, ProtocolHttp},
         {TaskRemoveFolder, ProtocolFtp},
         {TaskRemoveFolderContent, ProtocolSftp},
         {TaskHttpGet, ProtocolHttps},
+        // Uploads of files and folders: over FTP, FTPS and SFTP only.
         {TaskPutFile, ProtocolZentra},
+        {TaskPutFolder, ProtocolZentra},
         {static_cast<TaskType>(4), ProtocolFtp},
         {static_cast<TaskType>(23), ProtocolHttp},
     };

@@ -5,6 +5,7 @@
 return array(
     'not_available' => 'This form cannot take submissions yet.',
     'no_configuration' => 'The configuration of this form is missing or damaged.',
+    'post_only_title' => 'Please open the form',
     'post_only' => 'This address takes the submissions of a form. Please open the form itself.',
     'back_to_form' => 'Back to the form',
     'thank_you' => 'Thank you!',
@@ -21,6 +22,7 @@ return array(
     'value' => 'Value',
     'required' => 'This field is required.',
     'choose' => 'Please choose an option.',
+    'tick' => 'Please tick this box to continue.',
     'email' => 'Please enter a valid email address.',
     'url' => 'Please enter a web address starting with http:// or https://.',
     'number' => 'Please enter a number.',

@@ -115,6 +115,10 @@ function qv_field_problem(array $field, array $texts, int $maxUploadBytes): stri
         if (!$required) {
             return '';
         }
+        // A single box to tick is a consent, not a choice among options.
+        if ($field['type'] === 'checkbox' && count($options) === 1 && empty($rule['multiple'])) {
+            return qv_text($texts, 'tick');
+        }
         return qv_text($texts, count($options) > 0 ? 'choose' : 'required');
     }
     if (count($options) > 0) {

@@ -51,7 +51,7 @@ function qv_handle_request(string $formFolder, array $request): void
     }
     if ($request['method'] !== 'POST') {
         header('Allow: POST');
-        qv_answer_message(405, 'thank_you', 'post_only', $context);
+        qv_answer_message(405, 'post_only_title', 'post_only', $context);
         return;
     }
     $user = qv_user_configuration($formFolder);

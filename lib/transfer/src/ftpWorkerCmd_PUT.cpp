@@ -1,0 +1,271 @@
+#include "ftpWorkerCmd_PUT.h"
+
+#include "TransferLocalFiles.h"
+#include "TransferTrace.h"
+#include "ftpWorkerCmdBasePrivate.h"
+
+#include <wx/intl.h>
+
+#include <sys/stat.h>
+
+using cmdbase::toUtf8;
+
+namespace {
+
+curl_slist* append(curl_slist* list, const wxString& command)
+{
+    return curl_slist_append(list, toUtf8(command).c_str());
+}
+
+} // namespace
+
+ftpWorkerCmdPut::ftpWorkerCmdPut(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
+
+ftpWorkerCmdPut::~ftpWorkerCmdPut()
+{
+    // The handle lets go of the list first.
+    CleanUp();
+    curl_slist_free_all(m_postQuoteList);
+}
+
+wxString ftpWorkerCmdPut::MfmtCommand(const wxDateTime& modified, const wxString& name)
+{
+    return "MFMT " + modified.Format("%Y%m%d%H%M%S", wxDateTime::UTC) + " " + name;
+}
+
+wxDateTime ftpWorkerCmdPut::LocalModificationTime(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return wxDateTime();
+    return wxDateTime(static_cast<time_t>(info.st_mtim.tv_sec));
+}
+
+void ftpWorkerCmdPut::BuildQuoteCommand()
+{
+    curl_slist_free_all(m_postQuoteList);
+    m_postQuoteList = nullptr;
+    const wxString& name = m_job->remoteName;
+    const bool exists = m_job->conflictStatus == 3 || m_job->conflictStatus == 4;
+    if (m_curlInfo->m_useTempName) {
+        // The file that is there goes only once its replacement is complete
+        // under the temporary name: a transfer that breaks off leaves it as
+        // it was.
+        if (exists)
+            m_postQuoteList = append(m_postQuoteList, "DELE " + name);
+        m_postQuoteList = append(m_postQuoteList, "RNFR " + wxString(kTempPrefix) + name);
+        m_postQuoteList = append(m_postQuoteList, "RNTO " + name);
+    }
+    if (m_job->options.load() & FtpOptSetRemoteTime) {
+        const wxDateTime modified = LocalModificationTime(m_job->getLocalPathBytes());
+        if (modified.IsValid()) {
+            TW_TRACE(TS_VERBOSE,
+                     wxString::Format(
+                         "Update timestamp in job %zu (put): local=%s UTC, server timezone=%d",
+                         m_job->jobNumber, modified.Format("%c", wxDateTime::UTC),
+                         m_job->serverTimeZone));
+            m_postQuoteList = append(m_postQuoteList, MfmtCommand(modified, name));
+        } else {
+            TW_TRACE(TS_WARNING, wxString::Format("Job %zu: no modification time of \"%s\" to "
+                                                  "give the server.",
+                                                  m_job->jobNumber, m_job->localPath));
+        }
+    }
+}
+
+void ftpWorkerCmdPut::BuildQuoteCommandSFTP()
+{
+    curl_slist_free_all(m_postQuoteList);
+    m_postQuoteList = nullptr;
+    if (!m_curlInfo->m_useTempName)
+        return;
+    const wxString target = SftpQuoted(m_remotePath + m_job->remoteName);
+    if (m_job->conflictStatus == 3 || m_job->conflictStatus == 4)
+        // "*": allowed to fail (a file that vanished meanwhile must not keep
+        // the new one under its temporary name).
+        m_postQuoteList = append(m_postQuoteList, "*rm " + target);
+    m_postQuoteList = append(
+        m_postQuoteList,
+        "rename " + SftpQuoted(m_remotePath + kTempPrefix + m_job->remoteName) + " " + target);
+}
+
+bool ftpWorkerCmdPut::Exec()
+{
+    // Nothing but what this run finds out is the job's text.
+    m_job->text.clear();
+    if (!cmdbase::isFileTransferProtocol(m_job->protocol)) {
+        // HTTP uploads have a command of their own; nothing else takes files.
+        m_result = -1;
+        m_failureText = _("Unregnized FTP job type.");
+        TW_TRACE(TS_ERROR, "Undefined job type!");
+        return false;
+    }
+    if (RefuseUnsendable({&m_job->remoteUrl, &m_job->remoteName}) || RefuseDotSegments())
+        return false;
+    if (m_job->conflictStatus != 4) {
+        const int status = RemoteFileInfo(true);
+        const int checkResult = m_job->resultCode;
+        // The check ran on this session and left it reset.
+        if (m_curlInfo->IsClean() && !InitAgain())
+            return false;
+        if (status == 1) {
+            m_result = -1;
+            m_failureText =
+                wxString::Format(_("Could not find out whether \"%s\" is already on the server; "
+                                   "nothing was uploaded."),
+                                 m_job->remoteName) +
+                " " + FtpWorkerEngine::ErrorMessage(checkResult);
+            TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the existence check failed with code %d.",
+                                                m_job->jobNumber, checkResult));
+            return false;
+        }
+    }
+    if (!ftpWorkerCmdBase::Exec())
+        return false;
+    if (!Upload()) {
+        TW_TRACE(TS_ERROR,
+                 wxString::Format("CURL upload final result is FAILED with code %d.", m_result));
+        HeaderLogDump();
+        return false;
+    }
+    if (m_job->options.load() & FtpOptRefreshListing) {
+        if (GetDirListing(nullptr, wxString()) != CURLE_OK)
+            m_job->text.clear();
+    }
+    return true;
+}
+
+bool ftpWorkerCmdPut::Upload()
+{
+    CURL* h = m_curlInfo->Handle();
+    const bool temp = m_curlInfo->m_useTempName;
+    SetCurlUrl(m_job->remoteUrl,
+               temp ? wxString(kTempPrefix) + m_job->remoteName : m_job->remoteName);
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, m_postQuoteList);
+    curl_easy_setopt(h, CURLOPT_PREQUOTE, m_quoteList);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
+
+    // By the bytes of its name, and only a regular file: a FIFO would hold
+    // the worker until somebody wrote into it.
+    transferfiles::UploadSource source;
+    if (!source.Open(m_job->getLocalPathBytes())) {
+        TW_TRACE(TS_ERROR,
+                 wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
+                                  m_job->localPath));
+        // A file that cannot be read is a failed upload, never a completed
+        // one.
+        m_result = CURLE_READ_ERROR;
+        return false;
+    }
+
+    if (m_job->resumePos > 0 && GetTransferMode() == TransferBinary) {
+        // Where the last run stopped, the server knows best: bytes counted as
+        // sent may never have reached it (they were still on their way when
+        // the connection ended), and going on after them would leave a hole.
+        // libcurl asks the server for the size of the file being written
+        // (none: from the start).
+        curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(-1));
+        TW_TRACE(TS_VERBOSE,
+                 wxString::Format("PUT resumed in job %zu from position %lld for source file "
+                                  "\"%s\".",
+                                  m_job->jobNumber, static_cast<long long>(m_job->resumePos),
+                                  m_job->localPath));
+    }
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &transferfiles::UploadSource::Read);
+    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(&source));
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &transferfiles::UploadSource::Seek);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(&source));
+    // The whole length, also when resuming: libcurl takes off what it skips.
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
+    m_curlInfo->SetRewind(&transferfiles::UploadSource::Rewind, &source);
+
+    m_job->startTime = wxDateTime::UNow();
+    m_result = PerformRequest();
+
+    if (m_result != CURLE_OK && m_result != CURLE_ABORTED_BY_CALLBACK && !source.EndedEarly()) {
+        TW_TRACE(TS_WARNING, wxString::Format("Upload for job %zu failed with code %d - %s.",
+                                              m_job->jobNumber, m_result, GetEffectiveCurlUrl()));
+        if (temp && m_replies.count(550)) {
+            // The server does not take the temporary name: the same upload
+            // once more under the final name, which it overwrites; no
+            // rename, no removal, no time.
+            TW_TRACE(TS_WARNING, wxString::Format("Try to upload job %zu without temp file.",
+                                                  m_job->jobNumber));
+            curl_easy_setopt(h, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
+            // A resume offset belonged to the temporary file: taken over to
+            // the final name it would append to the file that is there.
+            curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+            SetCurlUrl(m_job->remoteUrl, m_job->remoteName);
+            transferfiles::UploadSource::Rewind(&source);
+            m_replies.clear();
+            m_result = PerformRequest();
+        } else {
+            ExplainFailure();
+        }
+    }
+    {
+        curl_off_t speed = 0, size = 0;
+        curl_easy_getinfo(h, CURLINFO_SPEED_UPLOAD_T, &speed);
+        curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &size);
+        m_uploadSpeed = static_cast<double>(speed);
+        m_uploadSize = static_cast<double>(size);
+        m_uploadMeasured = true;
+    }
+    m_curlInfo->SetRewind(nullptr, nullptr);
+    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
+
+    // Sent were the bytes the file had when it was opened; if it changed
+    // since, the server holds a mix, not the file.
+    const bool changed = (m_result == CURLE_OK || source.EndedEarly()) && source.Changed();
+    source.Close();
+    if (changed) {
+        m_result = CURLE_READ_ERROR;
+        m_failureText =
+            wxString::Format(_("\"%s\" changed while it was being uploaded; the server may hold an "
+                               "incomplete copy. Upload it again. [%d]"),
+                             m_job->localPath, static_cast<int>(m_result));
+        m_job->text.clear();
+        TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the source changed during the upload.",
+                                            m_job->jobNumber));
+        return false;
+    }
+    if (m_result == CURLE_ABORTED_BY_CALLBACK) {
+        // Cancelled, or the thread has to end: a later run of the job goes
+        // on from here (the server's size decides where exactly).
+        m_job->resumePos = static_cast<int64_t>(m_job->bytesDone.load());
+        TW_TRACE(TS_MESSAGE, wxString::Format("Upload for job %zu aborted by user, set resumePos "
+                                              "to %f.",
+                                              m_job->jobNumber, m_job->bytesDone.load()));
+        return false;
+    }
+    if (m_result != CURLE_OK && m_replies.lower_bound(500) != m_replies.end())
+        // The server refused: a fresh connection would get the same answer.
+        m_noRetry = true;
+    return m_result == CURLE_OK;
+}
+
+void ftpWorkerCmdPut::ExplainFailure()
+{
+    if ((m_job->options.load() & FtpOptSetRemoteTime) && m_replies.count(500)) {
+        m_job->text = _("The MFMT command for setting a modification time on the server is "
+                        "probably not implemented. Disable this option in server settings and "
+                        "try again.");
+        TW_TRACE(TS_WARNING, m_job->text);
+        return;
+    }
+    if (GetFtpErrorCodeFromHeaders(&m_job->text) != -1)
+        TW_TRACE(TS_WARNING, m_job->text);
+}
+
+bool ftpWorkerCmdPut::GetFeedback()
+{
+    if (MustEnd())
+        return false;
+    if (m_uploadMeasured) {
+        m_job->speed = m_uploadSpeed;
+        m_job->sizeTransferred = m_uploadSize;
+    }
+    return ftpWorkerCmdBase::GetFeedback();
+}

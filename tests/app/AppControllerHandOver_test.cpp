@@ -1,0 +1,130 @@
+// Files another start of the application hands over while this one runs:
+// the window comes forward, a project waits for the save-changes question,
+// an email template package is imported for the email the user picks.
+
+#include "AppTestSupport.h"
+
+using namespace apptest;
+
+namespace {
+
+using HandOverTest = ControllerTest;
+
+TEST_F(HandOverTest, AStartWithoutFilesBringsTheWindowForward)
+{
+    launch();
+    view.hideMainWindow();
+    journal.clear();
+    controller->filesHandedOver({});
+    EXPECT_EQ(1u, count("showMainWindow"));
+    EXPECT_TRUE(view.visible);
+    EXPECT_TRUE(view.alerts.empty());
+    EXPECT_EQ(0u, fs().count("decompresDataFile"));
+}
+
+TEST_F(HandOverTest, AProjectWaitsForTheSaveChangesQuestion)
+{
+    launch();
+    projectOnDisk();
+    edit();
+    fs().clearCalls();
+    journal.clear();
+    controller->filesHandedOver({"/home/u/other.qv"});
+    EXPECT_LE(1u, count("showMainWindow"));
+    ASSERT_EQ(1u, view.alerts.size());
+    EXPECT_EQ(wxString("Do you want to save the current project?"), view.lastAlert().message);
+    EXPECT_EQ(0u, fs().count("decompresDataFile"));
+
+    view.answerAlert(qvapp::AlertOther); // Cancel: nothing opens
+    EXPECT_EQ(0u, fs().count("decompresDataFile"));
+
+    controller->filesHandedOver({"/home/u/other.qv"});
+    view.answerAlert(qvapp::AlertAlternate); // Don't Save
+    ASSERT_EQ(1u, fs().count("decompresDataFile"));
+    EXPECT_EQ(wxString("/home/u/other.qv"), fs().lastCall("decompresDataFile").args.at(0));
+}
+
+TEST_F(HandOverTest, AThemePackageIsImportedWithoutTouchingTheProject)
+{
+    launch();
+    edit();
+    view.hideMainWindow();
+    journal.clear();
+    controller->filesHandedOver({"/home/u/Blue.qvt"});
+    EXPECT_EQ(1u, count("showMainWindow"));
+    ASSERT_EQ(1u, fs().count("importTheme"));
+    EXPECT_EQ(wxString("/home/u/Blue.qvt"), fs().lastCall("importTheme").args.at(0));
+    // No save-changes question: the form stays as it is.
+    EXPECT_EQ(0u, fs().count("decompresDataFile"));
+    for (const auto& alert : view.alerts)
+        EXPECT_NE(wxString("Do you want to save the current project?"), alert.texts.message);
+}
+
+TEST_F(HandOverTest, AnEmailTemplateIsImportedForTheEmailChosen)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        const char* importedAs; // the notification flag, or null: no import
+    };
+    const Case cases[] = {
+        {"notification email", qvapp::AlertDefault, "true"},
+        {"confirm email", qvapp::AlertAlternate, "false"},
+        {"cancel", qvapp::AlertOther, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller = std::make_unique<qvapp::AppController>(services, view);
+        launch();
+        fs().setAnswer("importEmail", "Offer");
+        fs().clearCalls();
+        controller->filesHandedOver({"/home/u/Offer.qve"});
+        ASSERT_EQ(1u, view.alerts.size());
+        const qvapp::AlertRequest question = view.lastAlert();
+        EXPECT_EQ(wxString("Import the email template?"), question.message);
+        EXPECT_TRUE(question.informative.Contains("\"Offer.qve\"")) << utf8(question.informative);
+        EXPECT_EQ(wxString("Notification Email"), question.defaultButton);
+        EXPECT_EQ(wxString("Confirm Email"), question.alternateButton);
+        EXPECT_EQ(wxString("Cancel"), question.otherButton);
+        // Nothing is imported before the user answers.
+        EXPECT_EQ(0u, fs().count("importEmail"));
+
+        view.answerAlert(c.answer);
+        if (c.importedAs == nullptr) {
+            EXPECT_EQ(0u, fs().count("importEmail"));
+            EXPECT_TRUE(view.alerts.empty());
+        } else {
+            ASSERT_EQ(1u, fs().count("importEmail"));
+            const auto call = fs().lastCall("importEmail");
+            EXPECT_EQ(wxString("/home/u/Offer.qve"), call.args.at(0));
+            EXPECT_EQ(wxString(c.importedAs), call.args.at(1));
+            ASSERT_FALSE(view.alerts.empty());
+            EXPECT_EQ(wxString("The email template has been successfully imported."),
+                      view.lastAlert().message);
+        }
+        view.alerts.clear();
+    }
+}
+
+TEST_F(HandOverTest, AnEmailTemplateThatCannotBeImportedIsNotReportedAsImported)
+{
+    launch();
+    fs().setAnswer("importEmail", "");
+    controller->filesHandedOver({"/home/u/Broken.qve"});
+    view.answerAlert(qvapp::AlertDefault);
+    EXPECT_EQ(1u, fs().count("importEmail"));
+    ASSERT_EQ(1u, view.alerts.size());
+    EXPECT_TRUE(view.lastAlert().message.StartsWith("The email template could not be imported"))
+        << utf8(view.lastAlert().message);
+}
+
+// The extension is compared exactly, as for themes: anything else is a project.
+TEST_F(HandOverTest, AnEmailTemplateIsKnownByItsExactExtension)
+{
+    launch();
+    controller->filesHandedOver({"/home/u/Offer.QVE"});
+    EXPECT_EQ(0u, fs().count("importEmail"));
+    EXPECT_EQ(1u, fs().count("decompresDataFile"));
+}
+
+} // namespace

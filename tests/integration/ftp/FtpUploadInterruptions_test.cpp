@@ -1,0 +1,284 @@
+// File uploads that do not simply run through, against each real server:
+// cancelled halfway (the file that was there stays byte for byte; only the
+// temporary file goes, never the final name), paused and resumed, and
+// continued from what an earlier run left on the server. The servers take
+// what a client sends at a limited rate here, so that "halfway" is a fact
+// the test sees on the server's disk, not a matter of timing.
+
+#include "FtpUploadsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace ftpuploads;
+
+namespace {
+
+// Bytes per second the throttled servers read.
+constexpr long kRate = 1024 * 1024;
+
+class Throttled : public Uploads {
+protected:
+    void configure(ftpcommands::Peer& p) override { p.limit(kRate); }
+
+    // Queues the job and waits until the server holds at least `bytes` of
+    // the file it writes.
+    size_t startAndWaitFor(ftpWorkerMsg* job, const std::string& serverFile, long long bytes)
+    {
+        engine->AddJob(job, true, false);
+        const size_t number = job->jobNumber;
+        EXPECT_TRUE(waitFor([&] { return sizeOf(serverFile) >= bytes; }))
+            << "the server never got " << bytes << " bytes\n"
+            << dump();
+        return number;
+    }
+    // Cancels the job (which silences it: no callback tells of the end) and
+    // waits until its worker has let go of it; the job's state and text.
+    JobWatch::Outcome cancel(size_t number)
+    {
+        engine->CancelJob(number, false);
+        EXPECT_TRUE(waitQuiet());
+        JobWatch::Outcome outcome;
+        if (ftpWorkerMsg* job = engine->GetMsgByNumber(number)) {
+            outcome.state = job->state.load();
+            outcome.text = job->text;
+        }
+        return outcome;
+    }
+    // Waits for the job's final state and for its worker to let go of it.
+    JobWatch::Outcome finish(size_t number)
+    {
+        JobWatch::Outcome outcome;
+        EXPECT_TRUE(watch->waitFinal(number, &outcome));
+        EXPECT_TRUE(waitQuiet());
+        return outcome;
+    }
+};
+
+} // namespace
+
+TEST_P(Throttled, CancelledHalfwayTheOldFileStaysAndOnlyTheTemporaryFileGoes)
+{
+    const std::string old = pattern(200 * 1024, 5);
+    ASSERT_TRUE(peer->server().addFile("dir/live.bin", old));
+    const std::string path = local("live.bin", pattern(8 * 1024 * 1024, 6));
+    const size_t number = startAndWaitFor(upload(path, "live.bin", FtpOptTempName),
+                                          remote(".#tw#live.bin"), 256 * 1024);
+    // Halfway: part of the new file is on the server, the old one untouched.
+    EXPECT_LT(sizeOf(remote(".#tw#live.bin")), 8 * 1024 * 1024);
+    EXPECT_EQ(hex(transferdigests::sha256(old)), digestOf(remote("live.bin")));
+
+    const JobWatch::Outcome outcome = cancel(number);
+    EXPECT_EQ(StateCancelled, outcome.state) << outcome.text;
+    EXPECT_EQ(hex(transferdigests::sha256(old)), digestOf(remote("live.bin")))
+        << "the file that was there is byte for byte as it was";
+    EXPECT_FALSE(exists(remote(".#tw#live.bin"))) << "the partial file is removed";
+    if (GetParam() == Server::Proftpd) {
+        // proftpd logs a command when it ends: the broken-off STOR may end
+        // after the DELE that a new connection sent.
+        std::vector<std::string> seen = transfers();
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ((std::vector<std::string>{"DELE .#tw#live.bin", "STOR .#tw#live.bin"}), seen)
+            << dump();
+    } else {
+        expectTransfers(
+            {"STOR .#tw#live.bin", "DELE .#tw#live.bin"},
+            {"open \"{home}/dir/.#tw#live.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644",
+             "remove name \"{home}/dir/.#tw#live.bin\""});
+    }
+    expectNoPassword({outcome.text});
+}
+
+TEST_P(Throttled, CancelledWithoutTemporaryNameNothingIsDeleted)
+{
+    ASSERT_TRUE(peer->server().addFile("dir/plain.bin", pattern(100 * 1024, 7)));
+    const std::string bytes = pattern(8 * 1024 * 1024, 8);
+    const std::string path = local("plain.bin", bytes);
+    const size_t number =
+        startAndWaitFor(upload(path, "plain.bin"), remote("plain.bin"), 256 * 1024 + 100 * 1024);
+    const JobWatch::Outcome outcome = cancel(number);
+    EXPECT_EQ(StateCancelled, outcome.state) << outcome.text;
+    // The upload wrote over the final name itself (as a plain upload does);
+    // what it wrote stays, and no delete of that name is ever sent.
+    const std::string left = qvtest::readFile(remote("plain.bin"));
+    EXPECT_FALSE(left.empty());
+    EXPECT_LT(left.size(), bytes.size());
+    EXPECT_TRUE(bytes.compare(0, left.size(), left) == 0) << "the start of the new file";
+    expectTransfers({"STOR plain.bin"},
+                    {"open \"{home}/dir/plain.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644"});
+    expectNoPassword({outcome.text});
+}
+
+TEST_P(Throttled, PausedAndResumedTheUploadGoesOnWhereItStood)
+{
+    ASSERT_TRUE(peer->server().addFile("dir/paused.bin", "old\n"));
+    const std::string path = local("paused.bin", pattern(3 * 1024 * 1024, 9));
+    const size_t number = startAndWaitFor(upload(path, "paused.bin", FtpOptTempName),
+                                          remote(".#tw#paused.bin"), 256 * 1024);
+    ASSERT_TRUE(engine->PauseJob(number));
+    ASSERT_TRUE(watch->waitState(number, StatePaused));
+    EXPECT_EQ("old\n", qvtest::readFile(remote("paused.bin")));
+    EXPECT_TRUE(exists(remote(".#tw#paused.bin"))) << "a pause keeps the partial file";
+
+    ASSERT_TRUE(engine->ResumeJob(number));
+    const JobWatch::Outcome outcome = finish(number);
+    ASSERT_EQ(StateCompleted, outcome.state) << outcome.text << dump();
+    EXPECT_EQ(digestOf(path), digestOf(remote("paused.bin")));
+    EXPECT_FALSE(exists(remote(".#tw#paused.bin")));
+    // One transfer, held and continued: not started over.
+    expectTransfers(
+        {"STOR .#tw#paused.bin", "DELE paused.bin", "RNFR .#tw#paused.bin", "RNTO paused.bin"},
+        {"open \"{home}/dir/.#tw#paused.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644",
+         "remove name \"{home}/dir/paused.bin\"",
+         "rename old \"{home}/dir/.#tw#paused.bin\" new \"{home}/dir/paused.bin\""});
+    expectNoPassword({outcome.text});
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Throttled,
+                         testing::Values(Server::FtpPassive, Server::ExplicitTls,
+                                         Server::ImplicitTls, Server::Proftpd, Server::Sftp),
+                         rowName);
+
+namespace {
+
+class Resumed : public Uploads {};
+
+} // namespace
+
+TEST_P(Resumed, AnInterruptedUploadGoesOnFromWhatTheServerHolds)
+{
+    struct Case {
+        const char* name;
+        bool tempName;
+        // What the earlier run counted as sent, beyond what the server got
+        // (bytes still on their way when the connection ended).
+        long long countedBeyond;
+        std::vector<std::string> ftp;
+        std::vector<std::string> sftp;
+    };
+    const Case cases[] = {
+        {"plain.bin",
+         false,
+         0,
+         {"APPE plain.bin"},
+         {"open \"{home}/dir/plain.bin\" flags WRITE,APPEND mode 0100644"}},
+        {"temp.bin",
+         true,
+         0,
+         {"APPE .#tw#temp.bin", "DELE temp.bin", "RNFR .#tw#temp.bin", "RNTO temp.bin"},
+         {"open \"{home}/dir/.#tw#temp.bin\" flags WRITE,APPEND mode 0100644",
+          "remove name \"{home}/dir/temp.bin\"",
+          "rename old \"{home}/dir/.#tw#temp.bin\" new \"{home}/dir/temp.bin\""}},
+        {"counted.bin",
+         false,
+         300000,
+         {"APPE counted.bin"},
+         {"open \"{home}/dir/counted.bin\" flags WRITE,APPEND mode 0100644"}},
+    };
+    const long long partial = 1024 * 1024 + 17;
+    std::vector<wxString> texts;
+    for (const Case& c : cases) {
+        const std::string bytes = pattern(3 * 1024 * 1024, 10);
+        const std::string path = local(c.name, bytes);
+        const std::string written = c.tempName ? std::string(".#tw#") + c.name : c.name;
+        if (c.tempName) {
+            ASSERT_TRUE(peer->server().addFile(std::string("dir/") + c.name, "old\n"));
+        }
+        ASSERT_TRUE(peer->server().addFile("dir/" + written,
+                                           bytes.substr(0, static_cast<size_t>(partial))));
+        const size_t before = transfers().size();
+        ftpWorkerMsg* job =
+            upload(path, c.name, c.tempName ? FtpOptionFlags{FtpOptTempName} : FtpOptionFlags{0});
+        // What an earlier run of the job left in it when it was stopped.
+        job->resumePos = partial + c.countedBeyond;
+        const JobWatch::Outcome outcome = run(job);
+        texts.push_back(outcome.text);
+        ASSERT_EQ(StateCompleted, outcome.state) << c.name << ": " << outcome.text << dump();
+        EXPECT_EQ(digestOf(path), digestOf(remote(c.name))) << c.name;
+        EXPECT_EQ(static_cast<double>(static_cast<long long>(bytes.size()) - partial),
+                  outcome.sizeTransferred)
+            << c.name << ": only the rest travelled";
+        EXPECT_FALSE(exists(remote(std::string(".#tw#") + c.name))) << c.name;
+        const std::vector<std::string> all = transfers();
+        EXPECT_EQ(sftp() ? c.sftp : c.ftp,
+                  std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()))
+            << c.name << "\n"
+            << dump();
+    }
+    expectNoPassword(texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Resumed,
+                         testing::Values(Server::FtpPassive, Server::ExplicitTls,
+                                         Server::ImplicitTls, Server::Proftpd, Server::Sftp),
+                         rowName);
+
+namespace {
+
+// FTP servers that refuse every name beginning with the temporary prefix.
+class RefusingTempNames : public Uploads {
+protected:
+    void configure(ftpcommands::Peer& p) override { p.limit(0, ".#tw#"); }
+};
+
+} // namespace
+
+TEST_P(RefusingTempNames, TheUploadIsMadeOnceMoreUnderTheFinalName)
+{
+    ASSERT_TRUE(peer->server().addFile("dir/final.bin", "old\n"));
+    const std::string path = local("final.bin", pattern(512 * 1024, 11));
+    const JobWatch::Outcome outcome =
+        run(upload(path, "final.bin", FtpOptTempName | FtpOptSetRemoteTime));
+    ASSERT_EQ(StateCompleted, outcome.state) << outcome.text << dump();
+    EXPECT_EQ(digestOf(path), digestOf(remote("final.bin")));
+    // No rename, no removal, no time: the second request carries none of
+    // the commands after the transfer.
+    expectTransfers({"STOR .#tw#final.bin", "STOR final.bin"}, {});
+    EXPECT_TRUE(logged().find("without temp file") != std::string::npos);
+    expectNoPassword({outcome.text});
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RefusingTempNames,
+                         testing::Values(Server::FtpPassive, Server::Proftpd), rowName);
+
+namespace {
+
+class ModificationTime : public Uploads {};
+
+} // namespace
+
+TEST_P(ModificationTime, TheServerGetsTheLocalTimeInUtcOrTheJobSaysWhyNot)
+{
+    ASSERT_TRUE(peer->server().addFile("dir/stamped.txt", "old\n"));
+    const std::string path = local("stamped.txt", "stamped\n");
+    // 2021-03-04 05:06:07 UTC
+    const time_t modified = 1614834367;
+    timeval times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(0, utimes(path.c_str(), times));
+    const JobWatch::Outcome outcome =
+        run(upload(path, "stamped.txt", FtpOptTempName | FtpOptSetRemoteTime));
+    EXPECT_EQ(digestOf(path), digestOf(remote("stamped.txt")));
+    struct stat info {};
+    ASSERT_EQ(0, stat(remote("stamped.txt").c_str(), &info));
+    if (GetParam() == Server::Proftpd) {
+        ASSERT_EQ(StateCompleted, outcome.state) << outcome.text << dump();
+        EXPECT_EQ(modified, info.st_mtime);
+    } else {
+        // vsftpd knows no MFMT: the file is there, the job says what to
+        // change.
+        EXPECT_EQ(StateFailed, outcome.state);
+        EXPECT_EQ(wxString("The MFMT command for setting a modification time on the server is "
+                           "probably not implemented. Disable this option in server settings and "
+                           "try again."),
+                  outcome.text);
+        EXPECT_NE(modified, info.st_mtime);
+    }
+    expectTransfers({"STOR .#tw#stamped.txt", "DELE stamped.txt", "RNFR .#tw#stamped.txt",
+                     "RNTO stamped.txt", "MFMT 20210304050607 stamped.txt"},
+                    {});
+    expectNoPassword({outcome.text});
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ModificationTime,
+                         testing::Values(Server::FtpPassive, Server::Proftpd), rowName);

@@ -1,0 +1,202 @@
+#pragma once
+// What the upload tests share: one real server per test row (vsftpd plain
+// passive, AUTH TLS and implicit TLS, proftpd, sshd), local files made by
+// the test, files compared by SHA-256 on both sides, the upload operations
+// the server logged (FTP: STOR, APPE, DELE, RNFR, RNTO, MFMT; SFTP:
+// sftp-server's open, remove and rename lines), and the check that no log
+// and no job text holds the password.
+
+#include "FtpCommandsFixture.h"
+#include "TransferDigests.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace ftpuploads {
+
+using ftpcommands::Server;
+using peers::JobWatch;
+
+inline std::string hex(const std::string& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        const unsigned value = static_cast<unsigned char>(c);
+        text += digits[value >> 4];
+        text += digits[value & 15];
+    }
+    return text;
+}
+
+// SHA-256 of a file's bytes in hexadecimal; "missing" when it cannot be
+// read.
+inline std::string digestOf(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return "missing";
+    return hex(transferdigests::sha256(qvtest::readFile(path)));
+}
+
+inline bool exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+inline long long sizeOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// Bytes that do not repeat in any short period (a shifted copy never
+// matches), so that a hole or a doubled block changes the digest.
+inline std::string pattern(size_t size, unsigned seed = 1)
+{
+    std::string bytes(size, '\0');
+    unsigned long long x = 0x9E3779B97F4A7C15ull * (seed + 1);
+    for (size_t i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        bytes[i] = static_cast<char>(x & 0xFF);
+    }
+    return bytes;
+}
+
+class Uploads : public ftpcommands::Commands, public testing::WithParamInterface<Server> {
+protected:
+    void SetUp() override
+    {
+        Commands::SetUp();
+        peer = std::make_unique<ftpcommands::Peer>(GetParam());
+        configure(*peer);
+        ASSERT_TRUE(peer->start()) << peer->error();
+        ASSERT_TRUE(peer->server().addFolder("dir"));
+    }
+    void TearDown() override { Commands::TearDown(); }
+    // Rows that need a throttled or refusing server say so here.
+    virtual void configure(ftpcommands::Peer&) {}
+
+    bool sftp() const { return peer->sftp(); }
+    // A local file of the test, made with these bytes.
+    std::string local(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_local.path() + "/" + name;
+        EXPECT_TRUE(qvtest::writeFile(path, bytes)) << path;
+        return path;
+    }
+    std::string localFolder() const { return m_local.path(); }
+    // The server's copy of a file in "dir".
+    std::string remote(const std::string& name) { return peer->home() + "/dir/" + name; }
+    // An upload of the local file into "dir" under name.
+    ftpWorkerMsg* upload(const std::string& localPath, const std::string& name,
+                         FtpOptionFlags options = 0)
+    {
+        ftpWorkerMsg* job = newJob(TaskPutFile, *peer, "dir/");
+        job->options |= options;
+        job->setLocalPathBytes(localPath);
+        job->remoteName = wxString::FromUTF8(name);
+        return job;
+    }
+
+    // The upload operations the server logged, in order ("{home}" stands
+    // for the home folder in SFTP paths).
+    std::vector<std::string> transfers() const
+    {
+        static const std::vector<std::string> ftpVerbs = {"STOR ", "APPE ", "DELE ",
+                                                          "RNFR ", "RNTO ", "MFMT "};
+        static const std::vector<std::string> sftpVerbs = {"open ", "remove ", "rename "};
+        std::vector<std::string> found;
+        for (std::string line : peer->operations()) {
+            bool wanted = false;
+            for (const std::string& verb : peer->sftp() ? sftpVerbs : ftpVerbs)
+                wanted = wanted || line.rfind(verb, 0) == 0;
+            if (!wanted)
+                continue;
+            const std::string home = peer->home();
+            for (size_t at = line.find(home); at != std::string::npos; at = line.find(home))
+                line.replace(at, home.size(), "{home}");
+            found.push_back(peer->sftp() ? unescaped(line) : line);
+        }
+        return found;
+    }
+    // For each row the list for FTP servers or the one for SFTP.
+    void expectTransfers(const std::vector<std::string>& ftp, const std::vector<std::string>& sftp)
+    {
+        EXPECT_EQ(asLogged(peer->sftp() ? sftp : ftp), transfers()) << dump();
+    }
+    // vsftpd logs every byte outside ASCII as "?".
+    std::vector<std::string> asLogged(std::vector<std::string> lines) const
+    {
+        const Server kind = peer->kind();
+        if (kind == Server::Proftpd || kind == Server::Sftp)
+            return lines;
+        for (std::string& line : lines)
+            for (char& c : line)
+                if (static_cast<unsigned char>(c) >= 0x80)
+                    c = '?';
+        return lines;
+    }
+    // sftp-server writes the bytes of a name outside printable ASCII as
+    // "\ooo" (octal).
+    static std::string unescaped(const std::string& line)
+    {
+        std::string plain;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] >= '0' &&
+                line[i + 1] <= '3' && line[i + 2] >= '0' && line[i + 2] <= '7' &&
+                line[i + 3] >= '0' && line[i + 3] <= '7') {
+                plain += static_cast<char>((line[i + 1] - '0') * 64 + (line[i + 2] - '0') * 8 +
+                                           (line[i + 3] - '0'));
+                i += 3;
+            } else {
+                plain += line[i];
+            }
+        }
+        return plain;
+    }
+    std::string dump() const
+    {
+        std::string all;
+        for (const std::string& line : peer->operations())
+            all += "  " + line + "\n";
+        return "server saw:\n" + all;
+    }
+    // No server log, no line of the engine's log and no job text shows the
+    // password.
+    void expectNoPassword(const std::vector<wxString>& texts)
+    {
+        const std::string secret = ftpcommands::password();
+        EXPECT_EQ(peer->logs().find(secret), std::string::npos) << "server log";
+        EXPECT_EQ(logged().find(secret), std::string::npos) << "engine log";
+        for (const wxString& text : texts)
+            EXPECT_EQ(std::string(text.utf8_str()).find(secret), std::string::npos) << "job text";
+    }
+    // Waits until no job is queued or running any more.
+    bool waitQuiet()
+    {
+        return waitFor([this] {
+            return engine->GetJobQueueCount(false) == 0 && engine->GetActiveJobCount() == 0;
+        });
+    }
+
+    std::unique_ptr<ftpcommands::Peer> peer;
+
+private:
+    qvtest::TempDir m_local;
+};
+
+inline std::string rowName(const testing::TestParamInfo<Server>& row)
+{
+    return ftpcommands::serverName(row.param);
+}
+
+} // namespace ftpuploads

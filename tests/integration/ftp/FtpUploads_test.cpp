@@ -1,0 +1,158 @@
+// File uploads against each real server (vsftpd plain, AUTH TLS and
+// implicit TLS, proftpd, sshd): new files of every kind, a file that is
+// there replaced with and without the temporary name (the server's log
+// shows the order: the old file goes only after the new one is complete), a
+// local file that cannot be read, a fresh listing after the upload, and
+// text uploads. Every file is compared by SHA-256 on both sides; no log and
+// no job text holds the password.
+
+#include "FtpUploadsFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace ftpuploads;
+
+namespace {
+
+class FileUploads : public Uploads {};
+
+} // namespace
+
+TEST_P(FileUploads, UploadsNewFilesByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty.txt", std::string()},
+        {"a few bytes.txt", "alpha\r\nbeta\n"},
+        {"Grüße € ñ.bin", pattern(4096, 2)},
+        {"several MB.bin", pattern(5 * 1024 * 1024 + 123, 3)},
+    };
+    std::vector<wxString> texts;
+    std::vector<std::string> ftp, sftpLines;
+    for (const Case& c : cases) {
+        const std::string path = local(c.name, c.bytes);
+        ftpWorkerMsg* job = upload(path, c.name);
+        const JobWatch::Outcome outcome = run(job);
+        texts.push_back(outcome.text);
+        ASSERT_EQ(StateCompleted, outcome.state) << c.name << ": " << outcome.text << dump();
+        EXPECT_EQ(digestOf(path), digestOf(remote(c.name))) << c.name;
+        EXPECT_EQ(static_cast<double>(c.bytes.size()), outcome.sizeTransferred) << c.name;
+        ftp.push_back(std::string("STOR ") + c.name);
+        sftpLines.push_back(std::string("open \"{home}/dir/") + c.name +
+                            "\" flags WRITE,CREATE,TRUNCATE mode 0100644");
+    }
+    expectTransfers(ftp, sftpLines);
+    expectNoPassword(texts);
+}
+
+TEST_P(FileUploads, ReplacesAFileThatIsThereOnlyOnceTheNewOneIsComplete)
+{
+    struct Case {
+        const char* name;
+        bool tempName;
+        std::vector<std::string> ftp;
+        std::vector<std::string> sftp;
+    };
+    const Case cases[] = {
+        // Without the temporary name the upload simply overwrites: nothing
+        // removes the old file first.
+        {"plain.bin",
+         false,
+         {"STOR plain.bin"},
+         {"open \"{home}/dir/plain.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644"}},
+        // With it: the new file complete under the temporary name, then the
+        // old one removed, then the rename.
+        {"temp name.bin",
+         true,
+         {"STOR .#tw#temp name.bin", "DELE temp name.bin", "RNFR .#tw#temp name.bin",
+          "RNTO temp name.bin"},
+         {"open \"{home}/dir/.#tw#temp name.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644",
+          "remove name \"{home}/dir/temp name.bin\"",
+          "rename old \"{home}/dir/.#tw#temp name.bin\" new \"{home}/dir/temp name.bin\""}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(peer->server().addFile(std::string("dir/") + c.name, "the old content\n"));
+        const std::string path = local(c.name, pattern(1024 * 1024, 4));
+        const size_t before = transfers().size();
+        const JobWatch::Outcome outcome = run(
+            upload(path, c.name, c.tempName ? FtpOptionFlags{FtpOptTempName} : FtpOptionFlags{0}));
+        ASSERT_EQ(StateCompleted, outcome.state) << c.name << ": " << outcome.text << dump();
+        EXPECT_EQ(digestOf(path), digestOf(remote(c.name))) << c.name;
+        EXPECT_FALSE(exists(remote(std::string(".#tw#") + c.name))) << c.name;
+        const std::vector<std::string> all = transfers();
+        EXPECT_EQ(sftp() ? c.sftp : c.ftp,
+                  std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()))
+            << c.name << "\n"
+            << dump();
+        expectNoPassword({outcome.text});
+    }
+}
+
+TEST_P(FileUploads, ALocalFileThatCannotBeReadFailsWithTheReadErrorText)
+{
+    ASSERT_TRUE(peer->server().addFile("dir/kept.txt", "kept\n"));
+    const JobWatch::Outcome outcome =
+        run(upload(localFolder() + "/not there.txt", "kept.txt", FtpOptTempName));
+    EXPECT_EQ(StateFailed, outcome.state) << outcome.text;
+    EXPECT_EQ(CURLE_READ_ERROR, outcome.resultCode);
+    EXPECT_EQ(FtpWorkerEngine::ErrorMessage(CURLE_READ_ERROR), outcome.text);
+    EXPECT_EQ("kept\n", qvtest::readFile(remote("kept.txt")));
+    expectTransfers({}, {});
+    expectNoPassword({outcome.text});
+}
+
+TEST_P(FileUploads, AFreshListingAfterTheUploadIsTheJobsText)
+{
+    ASSERT_TRUE(peer->server().addFile("dir/neighbour.txt", "n\n"));
+    const std::string path = local("fresh.txt", "fresh\n");
+    const JobWatch::Outcome outcome = run(upload(path, "fresh.txt", FtpOptRefreshListing));
+    ASSERT_EQ(StateCompleted, outcome.state) << outcome.text << dump();
+    EXPECT_NE(wxString::npos, outcome.text.find("fresh.txt")) << outcome.text;
+    EXPECT_NE(wxString::npos, outcome.text.find("neighbour.txt")) << outcome.text;
+    expectNoPassword({outcome.text});
+}
+
+TEST_P(FileUploads, UploadsTextsOverAFileThatIsThere)
+{
+    ASSERT_TRUE(peer->server().addFile("dir/text.txt", "the old text, longer than the new\n"));
+    // A text travels in ASCII mode, with CR LF line ends on the wire (FTP's
+    // rule); proftpd stores them as the system's line ends again, vsftpd
+    // stores what it got. SFTP has no ASCII mode: the text goes as it is.
+    const bool crlfKept = GetParam() != Server::Proftpd && GetParam() != Server::Sftp;
+    struct Case {
+        const char* name;
+        wxString text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"text.txt", wxString::FromUTF8("Grüße, €\nzweite Zeile\n"),
+         "Gr\xC3\xBC\xC3\x9F"
+         "e, \xE2\x82\xAC" +
+             std::string(crlfKept ? "\r\n" : "\n") + "zweite Zeile" + (crlfKept ? "\r\n" : "\n")},
+        {"empty text.txt", wxString(), std::string()},
+    };
+    std::vector<wxString> texts;
+    for (const Case& c : cases) {
+        ftpWorkerMsg* job = newJob(TaskPutBuffer, *peer, "dir/");
+        job->remoteName = wxString::FromUTF8(c.name);
+        job->text = c.text;
+        job->options |= FtpOptUtf8;
+        const JobWatch::Outcome outcome = run(job);
+        texts.push_back(outcome.text);
+        ASSERT_EQ(StateCompleted, outcome.state) << c.name << ": " << outcome.text << dump();
+        EXPECT_EQ(c.bytes, qvtest::readFile(remote(c.name))) << c.name;
+    }
+    expectTransfers(
+        {"STOR text.txt", "STOR empty text.txt"},
+        {"open \"{home}/dir/text.txt\" flags WRITE,CREATE,TRUNCATE mode 0100644",
+         "open \"{home}/dir/empty text.txt\" flags WRITE,CREATE,TRUNCATE mode 0100644"});
+    expectNoPassword(texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FileUploads,
+                         testing::Values(Server::FtpPassive, Server::ExplicitTls,
+                                         Server::ImplicitTls, Server::Proftpd, Server::Sftp),
+                         rowName);
