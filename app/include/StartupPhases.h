@@ -49,7 +49,8 @@ public:
     {
         char* end = nullptr;
         const double epochMs = std::strtod(answer.c_str(), &end);
-        if (answer.empty() || !end || *end != '\0' || m_startEpochMs < 0 || epochMs < m_startEpochMs)
+        if (answer.empty() || !end || *end != '\0' || m_startEpochMs < 0 ||
+            epochMs < m_startEpochMs)
             return;
         m_paint = (epochMs - m_startEpochMs) / 1000.0;
     }
@@ -96,7 +97,8 @@ public:
             return -1;
         timespec boot{};
         timespec wall{};
-        if (::clock_gettime(CLOCK_BOOTTIME, &boot) != 0 || ::clock_gettime(CLOCK_REALTIME, &wall) != 0)
+        if (::clock_gettime(CLOCK_BOOTTIME, &boot) != 0 ||
+            ::clock_gettime(CLOCK_REALTIME, &wall) != 0)
             return -1;
         const double sinceStartMs =
             (static_cast<double>(boot.tv_sec) * 1000.0 + static_cast<double>(boot.tv_nsec) / 1e6) -

@@ -60,7 +60,9 @@ TEST(HandOverMessage, WhatCannotBeFramedIsNotSent)
         const char* reason;
     };
     const Case cases[] = {
-        {"too many files", {"/w", std::vector<std::string>(handover::kMaxFiles + 1, "a")}, "more than"},
+        {"too many files",
+         {"/w", std::vector<std::string>(handover::kMaxFiles + 1, "a")},
+         "more than"},
         {"relative working folder", {"w", {"a.qv"}}, "not absolute"},
         {"no working folder", {"", {"a.qv"}}, "is empty"},
         {"empty file name", {"/w", {""}}, "is empty"},
@@ -121,15 +123,15 @@ TEST(HandOverMessage, Utf8IsCheckedStrictly)
     };
     const Case cases[] = {
         {"plain", true},
-        {"\xC3\xA9", true},           // é
-        {"\xF0\x9D\x84\x9E", true},   // U+1D11E
-        {"\xEF\xBF\xBD", true},       // U+FFFD
-        {"\xC0\xAF", false},          // overlong "/"
-        {"\xE0\x80\xAF", false},      // overlong "/"
-        {"\xED\xA0\x80", false},      // a surrogate
-        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
-        {"\xC3", false},              // cut short
-        {"\x80", false},              // a lone continuation
+        {"\xC3\xA9", true},          // é
+        {"\xF0\x9D\x84\x9E", true},  // U+1D11E
+        {"\xEF\xBF\xBD", true},      // U+FFFD
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xE0\x80\xAF", false},     // overlong "/"
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // past U+10FFFF
+        {"\xC3", false},             // cut short
+        {"\x80", false},             // a lone continuation
         {"\xFF", false},
     };
     for (const Case& c : cases) {

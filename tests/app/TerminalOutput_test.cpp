@@ -107,7 +107,9 @@ TEST(TerminalOutputOptions, VerboseIsAskedForByTheOptionOrTheVariable)
     const Case cases[] = {
         {"nothing", {"quorvel"}, nullptr, false},
         {"the option", {"quorvel", "--verbose"}, nullptr, true},
-        {"the option among others", {"quorvel", "--quit-after-load", "--verbose", "a.qv"}, nullptr,
+        {"the option among others",
+         {"quorvel", "--quit-after-load", "--verbose", "a.qv"},
+         nullptr,
          true},
         {"a file of that name after --", {"quorvel", "--", "--verbose"}, nullptr, false},
         {"the variable at 1", {"quorvel"}, "1", true},
@@ -123,7 +125,7 @@ TEST(TerminalOutputOptions, VerboseIsAskedForByTheOptionOrTheVariable)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         EXPECT_EQ(c.verbose, TerminalOutput::verboseRequested(static_cast<int>(arguments.size()),
-                                                             argv.data(), c.variable))
+                                                              argv.data(), c.variable))
             << c.name;
     }
 }
