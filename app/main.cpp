@@ -1,13 +1,14 @@
 // The quorvel executable: the interface language check, then the desktop
 // application with its main window.
 //
-//   quorvel [--quit-after-load] [file...]
+//   quorvel [--quit-after-load] [--verbose] [file...]
 //
 // Files named on the command line are handed over at launch: a ".qvt" is
 // imported as a theme, anything else opens as a project once the editor page
 // has loaded. --quit-after-load quits as soon as the editor page has loaded
-// (a start-up check). SIGTERM and SIGINT ask to quit, as the Quit command
-// does.
+// (a start-up check). --verbose (or QUORVEL_VERBOSE=1) shows the diagnostic
+// lines on the terminal too. SIGTERM and SIGINT ask to quit, as the Quit
+// command does.
 //
 // One instance runs per user session (InstanceHandOver.h): a start while one
 // runs hands its files to it, which brings its window forward and takes them
@@ -22,10 +23,12 @@
 #include "LanguageCheck.h"
 #include "MyWebView.h"
 #include "PageCaller.h"
+#include "StartupWatch.h"
+#include "TerminalOutput.h"
+#include "TraceHooks.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
-#include <wx/timer.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -48,9 +51,9 @@ public:
     bool OnInit() override
     {
         // The toolkit's start-up installs its own target, which shows
-        // warnings as modal dialogs: standard error again, before anything
-        // logs.
-        delete wxLog::SetActiveTarget(new wxLogStderr);
+        // warnings as modal dialogs: ours again, before anything logs.
+        qvapp::TerminalOutput::installLogTarget();
+        qvapp::installTraceHooks();
 
         std::vector<wxString> files;
         bool endOfOptions = false;
@@ -60,8 +63,10 @@ public:
                 endOfOptions = true;
             } else if (!endOfOptions && arg == "--quit-after-load") {
                 m_quitAfterLoad = true;
+            } else if (!endOfOptions && arg == "--verbose") {
+                // Taken by main() before anything else ran.
             } else if (!endOfOptions && arg.StartsWith("--")) {
-                wxLogWarning("Unknown option %s", arg);
+                qvapp::TerminalOutput::tell("unknown option " + arg);
             } else {
                 files.push_back(arg);
             }
@@ -78,23 +83,18 @@ public:
                 m_shell->controller()->filesHandedOver(paths);
         });
 
-        if (m_quitAfterLoad) {
-            m_loadTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-                qvapp::MainFrame* frame = m_shell->frame();
-                if (!frame || !frame->webView()->page().isPageLoaded())
-                    return;
-                m_loadTimer.Stop();
+        m_startup.watch(*m_shell, [this]() {
+            if (m_quitAfterLoad) {
                 wxLogMessage("The editor page has loaded.");
                 quit();
-            });
-            m_loadTimer.Start(100);
-        }
+            }
+        });
+        m_startup.setUpDone();
         return true;
     }
 
     int OnExit() override
     {
-        m_loadTimer.Stop();
         // Nothing arrives any more: the socket goes before the windows.
         if (g_instance)
             g_instance->stop();
@@ -119,7 +119,7 @@ private:
 
     qvapp::DesktopServices m_services;
     std::unique_ptr<qvapp::ApplicationShell> m_shell;
-    wxTimer m_loadTimer;
+    qvapp::StartupWatch m_startup;
     bool m_quitAfterLoad = false;
 };
 
@@ -158,14 +158,16 @@ int claimInstance(int argc, char** argv)
     switch (instance->claim(request, detail)) {
     case qvapp::InstanceHandOver::Claim::HandedOver:
         return 0;
+    // This start ends without a window of its own: the terminal is where
+    // the person learns why nothing opened.
     case qvapp::InstanceHandOver::Claim::Refused:
-        qvdesktop::systemLog("The running instance refused the files: " +
-                             wxString::FromUTF8(detail));
+        qvdesktop::reportUnshownError("The running instance refused the files: " +
+                                      wxString::FromUTF8(detail));
         return 1;
     case qvapp::InstanceHandOver::Claim::NoAnswer:
         // Starting anyway would make the second copy this avoids.
-        qvdesktop::systemLog("Another instance runs but does not answer: " +
-                             wxString::FromUTF8(detail));
+        qvdesktop::reportUnshownError("Another instance runs but does not answer: " +
+                                      wxString::FromUTF8(detail));
         return 1;
     case qvapp::InstanceHandOver::Claim::Unavailable:
         qvdesktop::systemLog("Running without the single-instance socket: " +
@@ -195,8 +197,10 @@ extern "C" const char* __lsan_default_suppressions()
 int main(int argc, char** argv)
 {
     // Before anything logs: the GUI library's default target would turn a
-    // warning into a modal dialog.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // warning into a modal dialog, and the terminal shows only what the
+    // person asked for.
+    qvapp::TerminalOutput::setUp(
+        qvapp::TerminalOutput::verboseRequested(argc, argv, std::getenv("QUORVEL_VERBOSE")));
 
     const std::string languages = qvapp::LanguageCheck::configFile();
     if (!languages.empty() &&

@@ -154,6 +154,11 @@ public:
     // main loop ends, and the controller's termination clean-up follows.
     virtual void terminate() = 0;
 
+    // Runs `work` once, when the editor page has first loaded and is on the
+    // screen, after what the load itself started: work that can wait for
+    // the page stays off the way to it. A view without a page runs it at once.
+    virtual void whenPageShown(std::function<void()> work) { work(); }
+
     // --- result windows and the export folder chooser -------------------------
     // Their views, owned by this view; null where there are none (nothing is
     // shown then).

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class wxButton;
 class wxMenu;
@@ -75,7 +76,13 @@ public:
     ~MainFrame() override;
 
     // The controller the menus and the window's events go to; not owned.
-    void setController(AppController* controller) { m_controller = controller; }
+    // A frame without a controller runs no more work waiting for the page.
+    void setController(AppController* controller)
+    {
+        m_controller = controller;
+        if (!controller)
+            m_pageShownWork.clear();
+    }
 
     // --- test hooks ------------------------------------------------------------
 
@@ -143,6 +150,7 @@ public:
     std::unique_ptr<qvwindows::IPreferencesView> createPreferencesView() override;
     std::unique_ptr<qvwindows::ISplashView> createSplashView() override;
     void terminate() override;
+    void whenPageShown(std::function<void()> work) override;
 
     // --- the themes browser --------------------------------------------------------
     qvwindows::IThemesBrowserView*
@@ -168,6 +176,7 @@ private:
     void updateTitle();
     // Reads what the menus need from the page, when it can be asked now.
     void readMenuState();
+    void runPageShownWork();
     // Shows a panel later (never inside the caller): the responder's answer,
     // or the toolkit's dialog.
     void runPanel(const PanelRequest& request, PanelHandler onEnd);
@@ -181,6 +190,10 @@ private:
     void onActivate(wxActivateEvent& event);
 
     AppController* m_controller = nullptr;
+    // Work for when the page first shows (whenPageShown), and whether it has.
+    std::vector<std::function<void()>> m_pageShownWork;
+    bool m_pageShown = false;
+    bool m_terminating = false;
     qvdesktop::MyWebView* m_webView = nullptr;
     wxMenu* m_recentMenu = nullptr;
     wxMenu* m_templatesMenu = nullptr;

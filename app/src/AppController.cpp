@@ -168,7 +168,12 @@ void AppController::applicationDidFinishLaunching()
     if (!m_manager)
         return;
     view().showMainWindow();
-    m_manager->initThemes();
+    // The themes and their thumbnails wait until the editor page shows; the
+    // project core makes them on the spot for whoever asks sooner.
+    view().whenPageShown([this]() {
+        if (m_manager)
+            m_manager->prepareThemes();
+    });
     m_isLoaded = true;
 }
 

@@ -44,7 +44,7 @@ void ApplicationShell::start(const std::vector<wxString>& files)
         if (m_controller && wxThread::IsMain())
             m_controller->displayAlert(description);
         else
-            qvdesktop::systemLog("Error: " + description);
+            qvdesktop::reportUnshownError(description);
     });
     m_presenterInstalled = true;
 

@@ -120,7 +120,9 @@ void LanguageCheck::restartOurselves(char** argv)
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     ::execv(error ? "/proc/self/exe" : self.c_str(), argv);
     const char* name = argv && argv[0] ? argv[0] : QVProduct::ProgramName;
-    qvdesktop::systemLog(
+    // The process ends abnormally next, before any window: the terminal is the
+    // one place the person learns why.
+    qvdesktop::reportUnshownError(
         wxString::Format("*** ERROR: %s should have been terminated, but we are still running (%s)",
                          wxString::FromUTF8(name), wxString::FromUTF8(std::strerror(errno))));
 }

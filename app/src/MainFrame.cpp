@@ -96,7 +96,10 @@ MainFrame::MainFrame()
     addResultWindowMenus();
 
     // What the menus need from the page is read again after every load.
-    m_webView->setPageLoadedHandler([this]() { readMenuState(); });
+    m_webView->setPageLoadedHandler([this]() {
+        readMenuState();
+        runPageShownWork();
+    });
 
     Bind(wxEVT_MENU, &MainFrame::onCommand, this);
     Bind(wxEVT_UPDATE_UI, &MainFrame::onUpdateUI, this);
@@ -551,8 +554,36 @@ void MainFrame::addTemplateItem(bool paymentTemplate, const wxString& title,
 // ---------------------------------------------------------------------------
 // Termination
 
+void MainFrame::whenPageShown(std::function<void()> work)
+{
+    if (!work)
+        return;
+    m_pageShownWork.push_back(std::move(work));
+    if (m_pageShown)
+        runPageShownWork();
+}
+
+void MainFrame::runPageShownWork()
+{
+    m_pageShown = true;
+    if (m_pageShownWork.empty())
+        return;
+    // After what the load itself set off, and never inside the page's own
+    // calls.
+    CallAfter([this]() {
+        std::vector<std::function<void()>> work;
+        work.swap(m_pageShownWork);
+        // Work that waited for the page is dropped when the application
+        // ends first: nobody would see it.
+        for (std::function<void()>& step : work)
+            if (m_controller && !m_terminating)
+                step();
+    });
+}
+
 void MainFrame::terminate()
 {
+    m_terminating = true;
     // After the current event: the caller may be a sheet's handler.
     CallAfter([this]() {
         if (m_terminate) {

@@ -47,7 +47,8 @@ public:
     // and trace log), the texts, the payment data, the themes' language and
     // the email templates. The application controller then calls
     // setSettingsUI, initOptionsListMap, initTimeZonesMap, initColoboxThemes,
-    // loadTemplates, newProject and, once launched, initThemes.
+    // loadTemplates, newProject and, once the editor page shows,
+    // prepareThemes.
     ProjectManager(IFileSystem* fileSystem, IGui* gui, const wxString& language);
     virtual ~ProjectManager();
     ProjectManager(const ProjectManager&) = delete;
@@ -182,7 +183,16 @@ public:
 
     // --- themes, templates and option lists (ProjectManagerThemes.cpp) -----
 
+    // Registers every installed theme and makes its thumbnail; again on each
+    // call.
     void initThemes();
+    // initThemes, unless it has run already. The themes are prepared once
+    // the editor page shows; whatever needs the whole list before then has
+    // it made on the spot (every list reader below calls this), and a
+    // question about one theme registers that theme alone, so no reader
+    // ever sees a list half made.
+    void prepareThemes();
+    bool themesPrepared() const { return m_themesPrepared; }
     void populateThumbsThemesImages();
     // Installs a theme file; false when it is no usable theme.
     bool importTheme(const wxString& file);
@@ -193,7 +203,7 @@ public:
     // Empty for a theme name that is not registered.
     wxString getThemeDisplayName(const wxString& name);
     wxString getThemeType(const wxString& name);
-    bool themesFoundForType(const wxString& type) const;
+    bool themesFoundForType(const wxString& type);
     // The file name of the theme in use.
     wxString GetThemeName();
     wxString getOpenThemePath(const wxString& name);
@@ -260,6 +270,10 @@ public:
     wxString getImagesResourceFolder();
 
 private:
+    // Registers one installed theme by its file name while the list is not
+    // made yet (see prepareThemes).
+    void registerThemeOnDemand(const wxString& name);
+
     // One attempt at opening. Damaged leaves the alert to the caller;
     // NotWritten means the user has been told why and the open project, its
     // page, working folder, settings and undo, is as it was. The project's
@@ -291,6 +305,7 @@ private:
     SettingsAdapter m_settings;
     FormSettingsAdapter m_formSettings;
     ThemeSettingsAdapter m_themeSettings;
+    bool m_themesPrepared = false;
     QVZentraAdapter m_zentra;
     MailchimpAdapter m_mailchimp;
     LocalizationManager m_localization;

@@ -67,6 +67,7 @@ FormSettingsAdapter* ProjectManager::formSettingsAdapter()
 
 ThemeSettingsAdapter* ProjectManager::themeSettingsAdepter()
 {
+    prepareThemes();
     return &m_themeSettings;
 }
 

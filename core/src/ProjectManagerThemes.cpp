@@ -39,6 +39,32 @@ void ProjectManager::initThemes()
         m_themeSettings.addThemeSettings(m_fileSystem->loadThemeDescriptor(descriptorPath),
                                          themeName);
     populateThumbsThemesImages();
+    m_themesPrepared = true;
+}
+
+void ProjectManager::prepareThemes()
+{
+    if (!m_themesPrepared)
+        initThemes();
+}
+
+// One theme asked about before the list is made: its descriptor alone is
+// read, from the installed file of that name. The thumbnails wait for the
+// list.
+void ProjectManager::registerThemeOnDemand(const wxString& name)
+{
+    // A theme is a file of the themes folder: a name with a folder in it is
+    // none.
+    if (m_themesPrepared || name.empty() || name.Find('/') != wxNOT_FOUND ||
+        m_themeSettings.hasValueForKey(name))
+        return;
+    const wxString installed = m_fileSystem->pathTo(PathUserThemes, true) + name;
+    if (!m_fileSystem->existsFile(installed))
+        return;
+    const auto [descriptorPath, themeName] = m_fileSystem->populateThemeDescriptor(installed);
+    if (themeName == name)
+        m_themeSettings.addThemeSettings(m_fileSystem->loadThemeDescriptor(descriptorPath),
+                                         themeName);
 }
 
 void ProjectManager::populateThumbsThemesImages()
@@ -55,7 +81,9 @@ bool ProjectManager::importTheme(const wxString& file)
     // its descriptor's included, and answers empty otherwise. The checks
     // here keep a theme that is not in the themes folder, or whose
     // descriptor is not the one of a usable theme, from being registered:
-    // applying it would unpack nothing over the form's theme.
+    // applying it would unpack nothing over the form's theme. The list is
+    // made first, so the new theme joins a whole one.
+    prepareThemes();
     const wxString installed = m_fileSystem->importTheme(file);
     if (installed.empty() || !m_fileSystem->existsFile(installed)) {
         wxLogWarning("The theme %s was not installed", file);
@@ -116,6 +144,7 @@ void ProjectManager::openThemeOK(const wxString& themePath, bool recordUndo)
     // A registered theme is applied as registered; another one as its own
     // descriptor says, without registering it.
     ThemeSettings settings;
+    registerThemeOnDemand(fileName);
     if (m_themeSettings.hasValueForKey(fileName))
         settings = m_themeSettings.getValueForKey(fileName);
     else
@@ -133,6 +162,7 @@ void ProjectManager::openThemeOK(const wxString& themePath, bool recordUndo)
 
 wxString ProjectManager::getThemeDisplayName(const wxString& name)
 {
+    registerThemeOnDemand(name);
     // Asking the adapter for an unknown name would register an empty theme.
     if (!m_themeSettings.hasValueForKey(name))
         return wxString();
@@ -141,13 +171,15 @@ wxString ProjectManager::getThemeDisplayName(const wxString& name)
 
 wxString ProjectManager::getThemeType(const wxString& name)
 {
+    registerThemeOnDemand(name);
     if (!m_themeSettings.hasValueForKey(name))
         return wxString();
     return m_themeSettings.getValueForKey(name).description.type;
 }
 
-bool ProjectManager::themesFoundForType(const wxString& type) const
+bool ProjectManager::themesFoundForType(const wxString& type)
 {
+    prepareThemes();
     return m_themeSettings.themesFoundForType(type);
 }
 
@@ -163,6 +195,8 @@ wxString ProjectManager::getOpenThemePath(const wxString& name)
 
 wxString ProjectManager::getThumbThemesPath()
 {
+    // Whoever looks at the thumbnails looks at the whole list.
+    prepareThemes();
     return m_fileSystem->pathTo(PathThumbsDir, false);
 }
 

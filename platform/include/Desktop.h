@@ -51,18 +51,35 @@ wxString bundleVersion();
 wxString lastVersionPart(const wxString& version);
 
 // ---------------------------------------------------------------------------
-// System log: diagnostic lines of the platform bridge. Standard error unless
-// replaced.
+// The terminal. A person who starts the application from a terminal sees only
+// what they must act on there; the diagnostic lines go to the desktop's log
+// (and, for the trace log, its file and window). With verbose output (the
+// --verbose option or QUORVEL_VERBOSE=1) the diagnostic lines reach the
+// terminal as well. Off until switched on.
+
+void setVerboseTerminal(bool on);
+bool verboseTerminal();
+
+// ---------------------------------------------------------------------------
+// System log: diagnostic lines of the platform bridge. Unless replaced, each
+// line goes to the desktop's log (syslog(3), which the journal collects) and,
+// with verbose output, to the standard error stream as well.
 
 using LogSink = std::function<void(const wxString& line)>;
 // Installs a sink and returns the previous one; an empty sink restores the
-// standard-error sink.
+// desktop's log.
 LogSink setSystemLogSink(LogSink sink);
 void systemLog(const wxString& line);
 
+// A failure that no window could show (no window yet, or not on the main
+// thread): "Error: <description>" in the desktop's log at error priority and
+// always on the standard error stream, the one place left where the person
+// sees it. A replaced system-log sink gets the line instead.
+void reportUnshownError(const wxString& description);
+
 // ---------------------------------------------------------------------------
 // Error presenter: a failure the user must see (a data file or a project that
-// could not be written). Writes "Error: <description>" to the system log
+// could not be written). Reported as an unshown error (reportUnshownError)
 // unless replaced.
 
 using ErrorPresenter = std::function<void(const wxString& description)>;

@@ -3,6 +3,7 @@
 #include "ProductNames.h"
 #include "QVUtils.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #ifndef QUORVEL_VERSION
@@ -36,6 +38,23 @@ ErrorPresenter& presenterSlot()
 {
     static ErrorPresenter presenter;
     return presenter;
+}
+
+std::atomic<bool> g_verboseTerminal{false};
+
+// The desktop's log. Without a log daemon the line is lost quietly: syslog(3)
+// is opened without LOG_CONS, so nothing ever lands on the console instead.
+void toDesktopLog(int priority, const std::string& bytes)
+{
+    static std::once_flag opened;
+    std::call_once(opened, [] { ::openlog(QVProduct::ProgramName, LOG_PID, LOG_USER); });
+    ::syslog(priority, "%s", bytes.c_str());
+}
+
+void toTerminal(const std::string& bytes)
+{
+    std::fprintf(stderr, "%s: %s\n", QVProduct::ProgramName, bytes.c_str());
+    std::fflush(stderr);
 }
 
 std::string absoluteEnvFolder(const char* name)
@@ -167,8 +186,37 @@ void systemLog(const wxString& line)
         return;
     }
     // Not through toNative: a line that cannot be converted must not log again.
-    std::string bytes = WxStrToStr(line);
-    std::fprintf(stderr, "%s: %s\n", QVProduct::ProgramName, bytes.c_str());
+    const std::string bytes = WxStrToStr(line);
+    toDesktopLog(LOG_INFO, bytes);
+    if (g_verboseTerminal)
+        toTerminal(bytes);
+}
+
+void setVerboseTerminal(bool on)
+{
+    g_verboseTerminal = on;
+}
+
+bool verboseTerminal()
+{
+    return g_verboseTerminal;
+}
+
+void reportUnshownError(const wxString& description)
+{
+    const wxString line = "Error: " + description;
+    LogSink sink;
+    {
+        std::lock_guard<std::mutex> lock(hooksMutex());
+        sink = logSinkSlot();
+    }
+    if (sink) {
+        sink(line);
+        return;
+    }
+    const std::string bytes = WxStrToStr(line);
+    toDesktopLog(LOG_ERR, bytes);
+    toTerminal(bytes);
 }
 
 ErrorPresenter setErrorPresenter(ErrorPresenter presenter)
@@ -189,7 +237,7 @@ void presentError(const wxString& description)
     if (presenter)
         presenter(description);
     else
-        systemLog("Error: " + description);
+        reportUnshownError(description);
 }
 
 } // namespace qvdesktop

@@ -2,11 +2,15 @@
 // user folders. It relaunches itself once to settle the interface language,
 // shows its window with the editor page, quits on request (its start-up
 // check, or SIGTERM as the Quit command) and leaves no per-process folder.
+// Its terminal stays empty when nothing is wrong; its diagnostic lines go to
+// the log file, and to the terminal only when asked for (--verbose or
+// QUORVEL_VERBOSE=1).
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 
 #include <chrono>
@@ -26,14 +30,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // One run of a program with its own user folders; standard error goes to a
-// file.
+// file. `extraEnvironment` entries are added.
 class ProgramRun {
 public:
-    ProgramRun(const std::vector<std::string>& argv, const qvtest::TempDir& home)
+    ProgramRun(const std::vector<std::string>& argv, const qvtest::TempDir& home,
+               const std::vector<std::string>& extraEnvironment = {})
         : m_errors(home.file("stderr.txt"))
     {
         for (const char* name : {"cache", "data", "config", "run"})
             fs::create_directories(home.file(name));
+        fs::permissions(home.file("run"), fs::perms::owner_all, fs::perm_options::replace);
         // Everything the child needs is made here: between fork and exec a
         // threaded process may only make plain system calls.
         std::vector<std::string> environment;
@@ -42,7 +48,8 @@ public:
             if (entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
                 entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
                 entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
-                entry.rfind("QUORVEL_RESOURCES=", 0) != 0)
+                entry.rfind("QUORVEL_RESOURCES=", 0) != 0 &&
+                entry.rfind("QUORVEL_VERBOSE=", 0) != 0)
                 environment.push_back(entry);
         }
         environment.push_back("XDG_CACHE_HOME=" + home.file("cache"));
@@ -50,6 +57,7 @@ public:
         environment.push_back("XDG_CONFIG_HOME=" + home.file("config"));
         // Its own session: it never meets the instance of another test.
         environment.push_back("XDG_RUNTIME_DIR=" + home.file("run"));
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> envp;
         for (std::string& e : environment)
             envp.push_back(e.data());
@@ -128,7 +136,7 @@ std::vector<std::string> processFolders(const qvtest::TempDir& home)
 TEST(Executable, StartsShowsTheEditorPageAndQuits)
 {
     qvtest::TempDir home;
-    ProgramRun run({QUORVEL_EXECUTABLE, "--quit-after-load"}, home);
+    ProgramRun run({QUORVEL_EXECUTABLE, "--quit-after-load", "--verbose"}, home);
     ASSERT_EQ(0, run.wait()) << run.errors();
     const std::string errors = run.errors();
     EXPECT_EQ(1u, occurrences(errors, "The editor page has loaded.")) << errors;
@@ -141,7 +149,7 @@ TEST(Executable, StartsShowsTheEditorPageAndQuits)
     EXPECT_TRUE(fs::exists(home.file("data/Tarnwick Software/Quorvel Skiv/themes")));
 
     // The next start runs at once.
-    ProgramRun again({QUORVEL_EXECUTABLE, "--quit-after-load"}, home);
+    ProgramRun again({QUORVEL_EXECUTABLE, "--quit-after-load", "--verbose"}, home);
     ASSERT_EQ(0, again.wait()) << again.errors();
     EXPECT_EQ(0u, occurrences(again.errors(), "starting again"));
 }
@@ -172,11 +180,96 @@ TEST(Executable, TheRunScriptBuildsAndStartsIt)
 {
     qvtest::TempDir home;
     ProgramRun run({"/usr/bin/env", "QUORVEL_BUILD_DIR=" QUORVEL_BUILD_DIR,
-                    QUORVEL_SOURCE_DIR "/scripts/run", "--quit-after-load"},
+                    QUORVEL_SOURCE_DIR "/scripts/run", "--quit-after-load", "--verbose"},
                    home);
     ASSERT_EQ(0, run.wait()) << run.errors();
     EXPECT_EQ(1u, occurrences(run.errors(), "The editor page has loaded.")) << run.errors();
     EXPECT_TRUE(processFolders(home).empty());
+}
+
+// The trace log's file, wherever the application keeps its log folder.
+std::string logFile(const qvtest::TempDir& home)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        if (entry.path().filename() == "qvlog.txt")
+            return entry.path().string();
+    return std::string();
+}
+
+// The logging preference, switched on as the preferences window stores it.
+void switchLoggingOn(const qvtest::TempDir& home)
+{
+    const std::string database = home.file("data/Tarnwick Software/Common/SharedSettings.tws");
+    ASSERT_TRUE(fs::exists(database));
+    std::string out;
+    ASSERT_EQ(0,
+              qvtest::runProgram("sqlite3",
+                                 {database, "INSERT INTO TExtraSettings (IDApp, ESName, ESValue, "
+                                            "ESFormat) VALUES (1, 'LOGGING_ACTIVATED', '1', 0);"},
+                                 "", out))
+        << out;
+}
+
+TEST(Executable, AStartWithNothingWrongLeavesTheTerminalEmpty)
+{
+    qvtest::TempDir home;
+    // The first start, with its relaunch, and the logging preference off.
+    ProgramRun first({QUORVEL_EXECUTABLE, "--quit-after-load"}, home);
+    ASSERT_EQ(0, first.wait()) << first.errors();
+    EXPECT_EQ("", first.errors());
+    EXPECT_EQ("en\n", qvtest::readFile(home.file("config/Quorvel/languages")));
+    EXPECT_EQ("", logFile(home)) << "no log file while the preference is off";
+
+    // With the log file on, the terminal still shows nothing; the file has
+    // the report with this display's true size and the sample lines.
+    switchLoggingOn(home);
+    ProgramRun logged({QUORVEL_EXECUTABLE, "--quit-after-load"}, home);
+    ASSERT_EQ(0, logged.wait()) << logged.errors();
+    EXPECT_EQ("", logged.errors());
+    const std::string log = qvtest::readFile(logFile(home));
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const std::string resolution = "Screen resolution is " + std::to_string(screen.GetWidth()) +
+                                   "x" + std::to_string(screen.GetHeight()) + "@" +
+                                   std::to_string(wxDisplayDepth());
+    EXPECT_EQ(1u, occurrences(log, resolution)) << log;
+    EXPECT_EQ(0u, occurrences(log, "Screen resolution is 0x0@0"));
+    for (const char* sample : {"Error: This is a TS_ERROR or a TS_FATALERROR",
+                               "Warning: This is a TS_WARNING", "This is a TS_MESSAGE"})
+        EXPECT_EQ(1u, occurrences(log, sample)) << sample << " in\n" << log;
+    EXPECT_EQ(1u, occurrences(log, "Start-up phases: set-up ")) << log;
+}
+
+TEST(Executable, VerboseOutputBringsTheLogLinesToTheTerminal)
+{
+    struct Case {
+        const char* how;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"the option", {QUORVEL_EXECUTABLE, "--verbose", "--quit-after-load"}, {}},
+        {"the variable", {QUORVEL_EXECUTABLE, "--quit-after-load"}, {"QUORVEL_VERBOSE=1"}},
+    };
+    qvtest::TempDir home;
+    for (const Case& c : cases) {
+        ProgramRun run(c.arguments, home, c.environment);
+        ASSERT_EQ(0, run.wait()) << c.how << ": " << run.errors();
+        const std::string errors = run.errors();
+        // The trace log's report, the platform layer's lines and the
+        // application's own.
+        for (const char* line :
+             {"Error: This is a TS_ERROR or a TS_FATALERROR", "Screen resolution is ",
+              "quorvel: Temp dir: ", "Start-up phases: set-up ", "The editor page has loaded."})
+            EXPECT_EQ(1u, occurrences(errors, line)) << c.how << ": " << line << " in\n" << errors;
+    }
+}
+
+TEST(Executable, AnUnknownOptionIsToldOnTheTerminal)
+{
+    qvtest::TempDir home;
+    ProgramRun run({QUORVEL_EXECUTABLE, "--quit-after-lod", "--quit-after-load"}, home);
+    ASSERT_EQ(0, run.wait()) << run.errors();
+    EXPECT_EQ("quorvel: unknown option --quit-after-lod\n", run.errors());
 }
 
 } // namespace

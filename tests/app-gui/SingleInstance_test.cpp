@@ -329,7 +329,10 @@ TEST_F(InstanceProcessTest, AKilledInstancesSocketIsReplacedByTheNextStart)
     // What the killed instance left behind.
     ASSERT_TRUE(isSocket(socket));
 
+    // The diagnostic line reaches the terminal with verbose output.
+    environment["QUORVEL_VERBOSE"] = "1";
     auto again = start({});
+    environment.erase("QUORVEL_VERBOSE");
     ASSERT_TRUE(waitUntilUp(*again)) << again->errors();
     EXPECT_NE(std::string::npos,
               again->errors().find("Replaced the socket a previous instance left behind"))

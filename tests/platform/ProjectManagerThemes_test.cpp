@@ -6,6 +6,8 @@
 
 #include "ProjectManagerFixture.h"
 
+#include <functional>
+
 using namespace pmplatform;
 
 namespace {
@@ -38,6 +40,51 @@ TEST_F(RealThemesTest, LaunchRegistersTheStagedThemesWithTheirPictures)
     }
     EXPECT_EQ(pm->getLocalThemesPath(), wx(userDir() + "/themes"));
     EXPECT_EQ(pm->getThumbThemesPath(), wx(thumbsDir()));
+}
+
+// The list waits for the editor page; a question about one theme is answered
+// meanwhile from that theme's descriptor alone, and the first reader of the
+// list has the whole of it made.
+TEST_F(RealThemesTest, QuestionsAboutOneThemeAreAnsweredBeforeTheListIsMade)
+{
+    const std::string picture = thumbsDir() + "/Quorvel_Default_Responsive/main.png";
+    ASSERT_FALSE(pm->themesPrepared());
+    EXPECT_EQ(pm->getThemeType("Quorvel_Default_Responsive.qvt"), "responsive");
+    EXPECT_EQ(pm->getThemeDisplayName("Quorvel_Default_Responsive.qvt"), "Default - Responsive");
+    EXPECT_EQ(pm->getThemeType("Quorvel_Blank.qvt"), "standard");
+    EXPECT_EQ(pm->getThemeType("Not installed.qvt"), "");
+    EXPECT_EQ(pm->getThemeType("../themes/Quorvel_Blank.qvt"), "");
+    EXPECT_FALSE(pm->themesPrepared());
+    EXPECT_FALSE(fs::exists(picture)) << "the pictures wait for the list";
+
+    const struct {
+        const char* reader;
+        std::function<void(ProjectManager&)> read;
+    } readers[] = {
+        {"themesFoundForType", [](ProjectManager& m) { m.themesFoundForType("standard"); }},
+        {"getThumbThemesPath", [](ProjectManager& m) { m.getThumbThemesPath(); }},
+        {"themeSettingsAdepter", [](ProjectManager& m) { m.themeSettingsAdepter(); }},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        // A manager of its own, which has not made the list yet.
+        ProjectManager fresh(files.get(), &gui, "en");
+        ASSERT_FALSE(fresh.themesPrepared());
+        r.read(fresh);
+        EXPECT_TRUE(fresh.themesPrepared());
+        EXPECT_TRUE(fresh.themesFoundForType("responsive"));
+        for (const auto& entry : fs::directory_iterator(resources + "/themes"))
+            EXPECT_FALSE(fresh.getThemeDisplayName(wx(entry.path().filename().string())).empty())
+                << entry.path();
+    }
+    EXPECT_TRUE(fs::exists(picture));
+
+    // Prepared once: asking again makes nothing again.
+    pm->prepareThemes();
+    ASSERT_TRUE(pm->themesPrepared());
+    fs::remove(picture);
+    pm->prepareThemes();
+    EXPECT_FALSE(fs::exists(picture));
 }
 
 TEST_F(RealThemesTest, ImportedThemeIsInstalledRegisteredAndPictured)

@@ -4,8 +4,9 @@
 // CTraceSystemLogTarget is a wx log target that puts itself in front of the
 // active target (every record still reaches that one) and writes records of
 // its own to the standard error stream: "level: time: text" followed by an
-// empty line. It also queues each record for its writer thread, which hands
-// the queued text, in batches, to a log window every 500 ms.
+// empty line (unless the terminal echo is switched off). It also queues each
+// record for its writer thread, which hands the queued text, in batches, to a
+// log window every 500 ms.
 //
 // The log window is a GUI frame and lives with the application: it attaches
 // itself through ITraceLogWindow (SetLogWindow). The writer thread never
@@ -89,8 +90,16 @@ public:
     // the standard error stream, queued for the log window as well. Any
     // thread. Public so that the trace log can hand over its own levels.
     void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override;
-    // The text and a line end on the standard error stream, flushed.
+    // The text and a line end on the standard error stream, flushed; nothing
+    // while the terminal echo is off.
     void DoLogText(const wxString& msg) override;
+
+    // Whether the records reach the standard error stream as well as the
+    // window, process-wide; on until switched off. An application started
+    // from a terminal switches it off unless the user asked for verbose
+    // output: the log window and the log file hold the records already.
+    static void SetTerminalEcho(bool on);
+    static bool GetTerminalEcho();
 
     // Does nothing: the parent comes with BuildLogWindow. Returns 0.
     int SetLogWindowParent(wxWindow* parent);

@@ -2,6 +2,7 @@
 
 #include <wx/datetime.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -138,8 +139,26 @@ void CTraceSystemLogTarget::DoLogTextAtLevel(wxLogLevel level, const wxString& m
         m_thread->AddMessage(record);
 }
 
+namespace {
+
+std::atomic<bool> g_terminalEcho{true};
+
+} // namespace
+
+void CTraceSystemLogTarget::SetTerminalEcho(bool on)
+{
+    g_terminalEcho = on;
+}
+
+bool CTraceSystemLogTarget::GetTerminalEcho()
+{
+    return g_terminalEcho;
+}
+
 void CTraceSystemLogTarget::DoLogText(const wxString& msg)
 {
+    if (!g_terminalEcho)
+        return;
     std::lock_guard<std::recursive_mutex> guard(m_outputLock);
     std::fputs(msg.utf8_str().data(), stderr);
     std::fputc('\n', stderr);

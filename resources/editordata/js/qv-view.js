@@ -37,13 +37,43 @@
     this.messages = {};
     this.builder = null;
     this.propsFor = '';
+    // Set once the first screen is up: until then nothing asks the
+    // application (askApplication).
+    this.settled = false;
+    this.mac = false;
     this.build();
     var self = this;
     editor.on(function (kind) { self.onEditor(kind); });
     bridge.onLocalAlert = function (m) { self.toast(m); };
     this.renderTheme();
     this.renderAll();
+    // Every question to the application waits for its answer; the first
+    // screen needs none of them, so they are asked on a task of their own,
+    // once the page's scripts have run and the screen can be drawn.
+    win.setTimeout(function () { self.askApplication(); }, 0);
   }
+
+  // What the toolbar shows of the application: the platform's shortcut
+  // notation in the tool tips and the theme badge.
+  View.prototype.askApplication = function () {
+    if (this.settled) { return; }
+    this.settled = true;
+    this.mac = this.bridge.platform() === 'mac';
+    var self = this;
+    Object.keys(this.tools).forEach(function (action) {
+      var b = self.tools[action];
+      if (!b.qeShortcut) { return; }
+      var title = b.qeTitle + self.keyHint(b.qeShortcut);
+      b.title = title;
+      b.setAttribute('aria-label', title);
+    });
+    this.renderBadge();
+  };
+
+  // A shortcut hint in the desktop's own notation.
+  View.prototype.keyHint = function (key) {
+    return this.mac ? ' (\u2318' + key + ')' : ' (Ctrl+' + key + ')';
+  };
 
   // The questions the controller asks about keyboard focus.
   View.prototype.focusQueries = function () {
@@ -67,33 +97,35 @@
       'class': 'qe-toolbar', role: 'toolbar', 'aria-label': 'Editing'
     });
     this.tools = {};
-    function tool(action, title, iconName, text) {
+    // A tool with a shortcut gets its hint in the tool tip; the notation is
+    // the desktop's, settled by askApplication.
+    function tool(action, title, iconName, shortcut) {
+      var shown = title + (shortcut ? self.keyHint(shortcut) : '');
       var b = make('button', {
-        type: 'button', 'class': 'qe-tool', title: title, 'aria-label': title,
+        type: 'button', 'class': 'qe-tool', title: shown, 'aria-label': shown,
         'data-action': action,
         on: { click: function () { self.runAction(action); } }
-      }, [icon(iconName), text ? make('span', { 'class': 'qe-tool-text', text: text }) : null]);
+      }, [icon(iconName)]);
+      b.qeTitle = title;
+      b.qeShortcut = shortcut || '';
       self.tools[action] = b;
       return b;
     }
     var native = this.bridge.isNative();
-    // Shortcut hints in the desktop's own notation.
-    var mac = this.bridge.platform() === 'mac';
-    var key = function (k) { return mac ? ' (\u2318' + k + ')' : ' (Ctrl+' + k + ')'; };
     this.toolbar.appendChild(make('span', { 'class': 'qe-brand', text: 'Quorvel' }));
     if (!native) {
-      this.toolbar.appendChild(tool('undo', 'Undo' + key('Z'), 'undo'));
-      this.toolbar.appendChild(tool('redo', 'Redo' + key('Y'), 'redo'));
+      this.toolbar.appendChild(tool('undo', 'Undo', 'undo', 'Z'));
+      this.toolbar.appendChild(tool('redo', 'Redo', 'redo', 'Y'));
       this.toolbar.appendChild(make('span', { 'class': 'qe-sep' }));
     }
     [
-      ['cut', 'Cut' + key('X'), 'cut'],
-      ['copy', 'Copy' + key('C'), 'copy'],
-      ['paste', 'Paste' + key('V'), 'paste'],
+      ['cut', 'Cut', 'cut', 'X'],
+      ['copy', 'Copy', 'copy', 'C'],
+      ['paste', 'Paste', 'paste', 'V'],
       ['duplicate', 'Duplicate', 'duplicate'],
       ['delete', 'Delete', 'delete']
     ].forEach(function (t) {
-      self.toolbar.appendChild(tool(t[0], t[1], t[2]));
+      self.toolbar.appendChild(tool(t[0], t[1], t[2], t[3]));
     });
     this.toolbar.appendChild(make('span', { 'class': 'qe-sep' }));
     this.toolbar.appendChild(tool('up', 'Move up', 'up'));
@@ -246,6 +278,10 @@
     t.down.disabled = !sel || i >= ed.model.elements.length - 1;
     if (t.undo) { t.undo.disabled = !this.bridge.hasLocalUndo(); }
     if (t.redo) { t.redo.disabled = !this.bridge.hasLocalRedo(); }
+    if (this.settled) { this.renderBadge(); }
+  };
+
+  View.prototype.renderBadge = function () {
     var type = this.bridge.getThemeType();
     this.themeBadge.textContent = (type === 'standard' ? 'Standard theme' : 'Responsive theme') +
       (this.bridge.useColorbox() ? ' \u00b7 opens in a lightbox' : '');

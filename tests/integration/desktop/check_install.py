@@ -161,7 +161,9 @@ def main():
             os.makedirs(env[name], mode=0o700)
         if not check(bool(env.get('DISPLAY')), 'no display to start the application on'):
             return 1
-        result = run([exe, '--quit-after-load'], env=env, timeout=240)
+        # Verbose: the line that tells of the load reaches the terminal only
+        # when asked for.
+        result = run([exe, '--quit-after-load', '--verbose'], env=env, timeout=240)
         check(result.returncode == 0 and 'The editor page has loaded.' in result.stderr,
               'the installed executable did not start (status %d):\n%s'
               % (result.returncode, result.stderr))

@@ -238,6 +238,37 @@ TEST_F(TraceLogTarget, StandsInFrontOfTheActiveTargetAndWritesRecordsToStderr)
     EXPECT_EQ(out[5], "");
 }
 
+TEST_F(TraceLogTarget, WithoutTheTerminalEchoTheWindowAndTheTargetBehindGetEverythingStderrNothing)
+{
+    const std::string err = dir.file("stderr.txt");
+    FakeWindow window;
+    ASSERT_TRUE(CTraceSystemLogTarget::GetTerminalEcho()) << "on unless switched off";
+    CTraceSystemLogTarget::SetTerminalEcho(false);
+    {
+        StderrToFile redirect(err);
+        auto target = std::make_unique<CTraceSystemLogTarget>();
+        target->SetLogWindow(&window);
+        wxLogError("This is a TS_ERROR or a TS_FATALERROR");
+        target->DoLogTextAtLevel(6, "six");
+        EXPECT_TRUE(window.waitFor("six"));
+        target->SetLogWindow(nullptr);
+        target.reset();
+    }
+    CTraceSystemLogTarget::SetTerminalEcho(true);
+    EXPECT_EQ("", qvtest::readFile(err));
+    EXPECT_NE(window.text().find("Error: This is a TS_ERROR or a TS_FATALERROR"), std::string::npos)
+        << window.text();
+    EXPECT_TRUE(capture.contains("This is a TS_ERROR or a TS_FATALERROR"));
+
+    // Switched on again, the records reach the terminal as before.
+    {
+        StderrToFile redirect(err);
+        auto target = std::make_unique<CTraceSystemLogTarget>();
+        wxLogMessage("back on the terminal");
+    }
+    EXPECT_NE(qvtest::readFile(err).find("back on the terminal"), std::string::npos);
+}
+
 TEST_F(TraceLogTarget, WindowGetsTheRecordsFromTheWriterThread)
 {
     StderrToFile redirect(dir.file("stderr.txt"));
