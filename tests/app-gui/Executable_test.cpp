@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,17 @@ public:
     }
 
     std::string errors() const { return qvtest::readFile(m_errors); }
+    // What the application itself wrote. WebKit's web process shares the
+    // terminal and, when the machine is too busy for it to end within its
+    // own watchdog's time after the application closed, reports that there
+    // on its way out; that line is not the application's.
+    std::string ownErrors() const
+    {
+        static const std::regex watchdog(
+            R"(\n?\*\* \(WebKitWebProcess:\d+\): ERROR \*\*: [0-9:.]+: WebProcess didn't exit )"
+            R"(as expected after the UI process connection was closed\n)");
+        return std::regex_replace(errors(), watchdog, "");
+    }
 
 private:
     std::string m_errors;
@@ -216,7 +228,7 @@ TEST(Executable, AStartWithNothingWrongLeavesTheTerminalEmpty)
     // The first start, with its relaunch, and the logging preference off.
     ProgramRun first({QUORVEL_EXECUTABLE, "--quit-after-load"}, home);
     ASSERT_EQ(0, first.wait()) << first.errors();
-    EXPECT_EQ("", first.errors());
+    EXPECT_EQ("", first.ownErrors());
     EXPECT_EQ("en\n", qvtest::readFile(home.file("config/Quorvel/languages")));
     EXPECT_EQ("", logFile(home)) << "no log file while the preference is off";
 
@@ -225,7 +237,7 @@ TEST(Executable, AStartWithNothingWrongLeavesTheTerminalEmpty)
     switchLoggingOn(home);
     ProgramRun logged({QUORVEL_EXECUTABLE, "--quit-after-load"}, home);
     ASSERT_EQ(0, logged.wait()) << logged.errors();
-    EXPECT_EQ("", logged.errors());
+    EXPECT_EQ("", logged.ownErrors());
     const std::string log = qvtest::readFile(logFile(home));
     const wxRect screen = wxDisplay(0u).GetGeometry();
     const std::string resolution = "Screen resolution is " + std::to_string(screen.GetWidth()) +

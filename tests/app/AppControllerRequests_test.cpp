@@ -124,6 +124,10 @@ TEST_F(RequestsTest, SaveBeforeNoticesSaveWithTheirActionThenGoOn)
 TEST_F(RequestsTest, ExportFolderGoesToTheExportOfItsKind)
 {
     saveAs("/home/u/Orders.qv");
+    // A finished automated export goes on to the hosting service, and this
+    // fixture has no settings store to point it at a local stand-in: the
+    // export stops short, so nothing here leaves the machine.
+    fs().setResult("doPublish", false);
     for (int action :
          {AfterSaveManualExport, AfterSaveAutomatedExport, AfterSaveManualIFrameExport}) {
         SCOPED_TRACE(action);

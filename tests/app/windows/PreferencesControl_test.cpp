@@ -299,6 +299,10 @@ TEST_F(PreferencesTest, ContinueGoesOnWithTheActionItWasOpenedFor)
         {AfterSaveOpenTemplate, 0, 0},
     };
     start();
+    // A finished publish goes on to the hosting service, which this fixture
+    // cannot point at a local stand-in: the export stops short, so nothing
+    // here leaves the machine.
+    core->fs.setResult("doPublish", false);
     wxWindow* const window = reinterpret_cast<wxWindow*>(&tmp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
