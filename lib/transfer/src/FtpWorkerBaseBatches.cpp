@@ -3,6 +3,7 @@
 // entries and the uploads of local files, each batch under one client id
 // and one server.
 
+#include "FolderHelper.h"
 #include "FtpWorkerBase.h"
 #include "TransferTrace.h"
 
@@ -51,6 +52,19 @@ bool isLocalFolder(const wxString& path)
     return stat(ftpWorkerMsg::LocalPathToBytes(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A relative path that passed the checks above, joined to a local folder:
+// the part of it that already exists must not lead out of the folder
+// through a symbolic link either. A folder that is not there yet holds
+// nothing that could.
+bool staysInside(const wxString& folder, const wxString& relative)
+{
+    if (!isLocalFolder(folder))
+        return true;
+    wxString path;
+    wxString problem;
+    return FolderHelper::LocalPathInside(folder, relative, path, problem);
+}
+
 } // namespace
 
 void FtpWorkerBase::getFolder(const wxString& url, EFtpWorkerProtocols protocol,
@@ -60,7 +74,7 @@ void FtpWorkerBase::getFolder(const wxString& url, EFtpWorkerProtocols protocol,
 {
     TW_TRACE(TS_MESSAGE, "Start loop to get a folder");
     const wxString name = url.AfterLast('/');
-    if (!safeSegment(name)) {
+    if (!safeSegment(name) || !staysInside(localParent, name)) {
         showMessage(wxString::Format(_("The remote folder \"%s\" cannot be downloaded: its name "
                                        "would lead out of the folder %s."),
                                      name, localParent),
@@ -131,7 +145,7 @@ bool FtpWorkerBase::getEntry(const wxString& name, bool isDir, bool isLink, bool
     if (isLink) {
         if (!linkOk)
             return true; // an absolute target: nothing to fetch beside the folder
-        if (!safeRelativePath(target))
+        if (!safeRelativePath(target) || !staysInside(localFolder, target))
             return refuse(target);
         wxString remote = remoteFolder;
         for (int up = 0; up < ups; ++up) {
@@ -145,7 +159,7 @@ bool FtpWorkerBase::getEntry(const wxString& name, bool isDir, bool isLink, bool
                 ConfirmCheck, clientId, size, time, transferType);
         return true;
     }
-    if (!safeSegment(name))
+    if (!safeSegment(name) || !staysInside(localFolder, name))
         return refuse(name);
     getFile(remoteFolder + name, protocol, localFolder + name, proxy, handler, options, userData,
             ConfirmCheck, clientId, size, time, transferType);

@@ -66,6 +66,7 @@ bool Peer::start(const std::string& banner)
     if (!banner.empty())
         options.banner = banner;
     options.maxRate = m_uploadRate;
+    options.untrustedCertificate = m_untrusted;
     if (!m_refusedPrefix.empty())
         options.denyFile = "{" + m_refusedPrefix + "*}";
     if (m_kind == Server::ExplicitTls || m_kind == Server::ExplicitSsl)

@@ -50,6 +50,9 @@ public:
         m_uploadRate = uploadBytesPerSecond;
         m_refusedPrefix = refusedPrefix;
     }
+    // Before start (FTPS rows): the server shows a self-signed certificate
+    // instead of one the test CA signed.
+    void untrustedCertificate() { m_untrusted = true; }
     Server kind() const { return m_kind; }
     bool sftp() const { return m_kind == Server::Sftp; }
     EFtpWorkerProtocols protocol() const;
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<peers::Sshd> m_sshd;
     long m_uploadRate = 0;
     std::string m_refusedPrefix;
+    bool m_untrusted = false;
 };
 
 std::string password();

@@ -1,5 +1,6 @@
 // What guards the remote-folder commands against real servers: an SFTP
 // server whose host key changed is refused before any login data is sent,
+// so is an FTPS server whose certificate the trusted CAs did not sign,
 // names that would smuggle a second command in are refused before anything
 // is sent, SFTP names with quotes and backslashes reach the server intact,
 // the listing hint for servers that cannot list hidden files, and the
@@ -87,6 +88,38 @@ TEST_F(Commands, SftpKeyInTheUsersOwnFileIsTrustedAndNotCopied)
     const auto outcome = run(newJob(TaskList, peer));
     EXPECT_EQ(StateCompleted, outcome.state) << outcome.text;
     EXPECT_FALSE(exists(knownHostsFile()));
+}
+
+TEST_F(Commands, FtpsChecksTheCertificateUnlessTheJobIsInsecure)
+{
+    for (const Server kind : {Server::ExplicitTls, Server::ExplicitSsl, Server::ImplicitTls}) {
+        Peer peer(kind);
+        peer.untrustedCertificate();
+        ASSERT_TRUE(peer.start()) << peer.error();
+        ASSERT_TRUE(peer.server().addFile("a.txt", "alpha\n"));
+        auto& vsftpd = static_cast<peers::Vsftpd&>(peer.server());
+
+        const auto refused = run(newJob(TaskList, peer));
+        EXPECT_EQ(StateFailed, refused.state) << serverName(kind);
+        EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, refused.resultCode)
+            << serverName(kind) << ": " << refused.text;
+        EXPECT_FALSE(refused.text.empty()) << serverName(kind);
+        // The check comes before the login: the account never reached the
+        // server (AUTH is all it saw of the explicit kinds).
+        for (const std::string& command : vsftpd.commands())
+            EXPECT_EQ(0u, command.rfind("AUTH ", 0)) << serverName(kind) << ": " << command;
+
+        ftpWorkerMsg* insecure = newJob(TaskList, peer);
+        insecure->options |= FtpOptInsecure;
+        const auto listed = run(insecure);
+        EXPECT_EQ(StateCompleted, listed.state) << serverName(kind) << ": " << listed.text;
+        EXPECT_TRUE(listed.text.Contains("a.txt")) << listed.text;
+
+        const std::string secret = password();
+        EXPECT_EQ(std::string::npos, peer.logs().find(secret));
+        EXPECT_EQ(std::string::npos, logged().find(secret));
+        EXPECT_EQ(std::string::npos, std::string(refused.text.utf8_str()).find(secret));
+    }
 }
 
 TEST_F(Commands, NamesWithLineBreaksAreRefusedBeforeAnythingIsSent)

@@ -1,8 +1,8 @@
 // The remote-folder commands against each real server: list, information on
-// a file that is there and one that is not, rename into another folder,
-// delete, change of mode, make folder (new, existing, refused). Each test
-// reads back what the server logged: the commands of the job and nothing
-// else, and never the password.
+// a file that is there and one that is not (and on a folder, where the
+// server can tell), rename into another folder, delete, change of mode, make
+// folder (new, existing, refused). Each test reads back what the server
+// logged: the commands of the job and nothing else, and never the password.
 
 #include "FolderHelper.h"
 #include "FtpCommandsFixture.h"
@@ -111,6 +111,29 @@ TEST_P(EachServer, InformationOnAFileThatIsThereAndOneThatIsNot)
                      {"opendir \"{home}/dir/\"", "closedir \"{home}/dir/\"",
                       "opendir \"{home}/dir/\"", "closedir \"{home}/dir/\""});
     expectNoPassword(outcome);
+}
+
+TEST_F(Commands, InformationOnAFolderFindsIt)
+{
+    // proftpd says so in its answer to SIZE ("not a regular file"); over
+    // SFTP the folder's listing shows the entry.
+    for (const Server kind : {Server::Proftpd, Server::Sftp}) {
+        Peer peer(kind);
+        ASSERT_TRUE(peer.start()) << peer.error();
+        ASSERT_TRUE(peer.server().addFolder("dir/sub"));
+        ftpWorkerMsg* job = newJob(TaskFileInfo, peer, "dir/");
+        job->remoteName = "sub";
+        const auto outcome = run(job);
+        ASSERT_EQ(StateCompleted, outcome.state) << serverName(kind) << ": " << outcome.text;
+        if (kind == Server::Proftpd) {
+            EXPECT_EQ(3, job->conflictStatus);
+            EXPECT_EQ((std::vector<std::string>{"CWD dir", "SIZE sub"}), peer.operations());
+        } else {
+            EXPECT_EQ(4, job->conflictStatus);
+        }
+        EXPECT_EQ(std::string::npos, peer.logs().find(password()));
+        EXPECT_EQ(std::string::npos, logged().find(password()));
+    }
 }
 
 TEST_P(EachServer, RenamesIntoAnotherFolder)

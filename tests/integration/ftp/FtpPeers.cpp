@@ -365,8 +365,10 @@ bool Vsftpd::start(const Options& options)
             // cipher (DES-CBC3-SHA), which the EC test certificate cannot
             // serve; servers are set up with HIGH.
             conf << "ssl_enable=YES\nssl_ciphers=HIGH\n"
-                 << "rsa_cert_file=" << pki->serverCert << "\n"
-                 << "rsa_private_key_file=" << pki->serverKey << "\n"
+                 << "rsa_cert_file="
+                 << (options.untrustedCertificate ? pki->untrustedCert : pki->serverCert) << "\n"
+                 << "rsa_private_key_file="
+                 << (options.untrustedCertificate ? pki->untrustedKey : pki->serverKey) << "\n"
                  << "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\n"
                  << "implicit_ssl=" << (options.security == Security::ImplicitTls ? "YES" : "NO")
                  << "\n";

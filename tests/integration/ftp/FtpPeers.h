@@ -129,6 +129,8 @@ public:
         long maxRate = 0;
         // Names no command may touch (deny_file), e.g. "{.#tw#*}".
         std::string denyFile;
+        // TLS with a self-signed certificate the test CA did not sign.
+        bool untrustedCertificate = false;
     };
 
     Vsftpd() = default;

@@ -5,6 +5,7 @@
 #include "FtpWorkerBaseTestSupport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace layertest;
 
@@ -130,6 +131,47 @@ TEST_F(Layer, GetFilesRefusesEveryPathOutsideTheLocalFolder)
     }
     // Nothing was written either: the folder named ".." was not made.
     EXPECT_FALSE(wxDirExists(wxString(dir.path()) + "/in"));
+}
+
+TEST_F(Layer, LocalLinksLeadingOutOfTheFolderAreRefusedToo)
+{
+    std::vector<Box> boxes;
+    layer->SetMessageBoxHook(&recordBox, &boxes);
+    qvtest::TempDir outside;
+    const std::string base = dir.path() + "/in";
+    ASSERT_EQ(0, mkdir(base.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((base + "/docs").c_str(), 0755));
+    ASSERT_EQ(0, symlink(outside.path().c_str(), (base + "/escape").c_str()));
+    ASSERT_EQ(0, symlink((outside.path() + "/file.txt").c_str(), (base + "/file.txt").c_str()));
+    ASSERT_EQ(0, symlink("docs", (base + "/inner").c_str()));
+    const wxString local = wxString::FromUTF8(base + "/");
+    std::vector<Entry> entries = {
+        {"file.txt"},                         // already a link to a file elsewhere
+        {"escape", true},                     // a folder that is a link elsewhere
+        {"via -> escape/x.txt", false, true}, // a target through that link
+        {"docs", true},                       // a folder of its own
+        {"ok -> inner/y.txt", false, true},   // a link that stays inside
+        {"plain.txt"},
+    };
+    const size_t from = layer->nextJobNumber;
+    layer->getFiles(entries, ProtocolFtp, "ftp://h/www/", local, "", nullptr,
+                    FtpOptPassive | FtpOptWithFolders, nullptr, TransferBinary);
+    const auto jobs = jobsFrom(from);
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0]->task, TaskList);
+    EXPECT_EQ(jobs[0]->localPath, local + "docs");
+    EXPECT_EQ(jobs[1]->localPath, local + "inner/y.txt");
+    EXPECT_EQ(jobs[2]->localPath, local + "plain.txt");
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(boxes[0].text.Contains("\"file.txt\"")) << boxes[0].text;
+    EXPECT_TRUE(boxes[1].text.Contains("\"escape\"")) << boxes[1].text;
+    EXPECT_TRUE(boxes[2].text.Contains("\"escape/x.txt\"")) << boxes[2].text;
+
+    // The folder download itself refuses a local folder that is such a link.
+    layer->getFolder("ftp://h/www/escape", ProtocolFtp, local, "", nullptr, 0, nullptr, 0,
+                     TransferBinary);
+    EXPECT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(jobsFrom(from).size(), 3u);
 }
 
 TEST_F(Layer, GetFolderMakesTheLocalFolderThenQueuesItsListing)
