@@ -257,18 +257,25 @@ void PrintTo(const CheckCase& c, std::ostream* out)
     *out << c.label;
 }
 
-class PublishedFormCheck : public PublishToHosting,
-                           public testing::WithParamInterface<CheckCase> {};
+class PublishedFormCheck : public PublishToHosting, public testing::WithParamInterface<CheckCase> {
+protected:
+    // The stand-in's configuration for the case, without its closing brace.
+    std::string caseConfig() const
+    {
+        const CheckCase& c = GetParam();
+        std::string config = "{" + accounts(c.limitReached);
+        if (std::string(c.answer) == "=")
+            config += "," + published(uid.utf8_string());
+        else if (*c.answer != '\0')
+            config += "," + published(c.answer);
+        return config;
+    }
+};
 
 TEST_P(PublishedFormCheck, TakesItsPath)
 {
     const CheckCase& c = GetParam();
-    std::string config = "{" + accounts(c.limitReached);
-    if (std::string(c.answer) == "=")
-        config += "," + published(uid.utf8_string());
-    else if (*c.answer != '\0')
-        config += "," + published(c.answer);
-    standIn.configure(config + "}");
+    standIn.configure(caseConfig() + "}");
 
     pm->zentrapublishOK();
     ASSERT_TRUE(gui.waitForCall(c.ending)) << dump();
@@ -300,6 +307,40 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a web page at the limit", "<!DOCTYPE html><meta content=\"text/html\">", true,
                   "diplayMaximunFormsForSlugReached"},
         CheckCase{"nothing at the limit", "", true, "diplayMaximunFormsForSlugReached"}));
+
+// A cancel while the published-form check still waits for its answer:
+// whatever the answer, nothing is asked, shown or uploaded afterwards.
+class CancelDuringTheCheck : public PublishedFormCheck {};
+
+TEST_P(CancelDuringTheCheck, AsksNothingMore)
+{
+    const CheckCase& c = GetParam();
+    standIn.configure(caseConfig() + ",\"uid_hold\":true}");
+
+    pm->zentrapublishOK();
+    ASSERT_TRUE(standIn.waitLog([](const std::vector<Json::Value>& entries) {
+        for (const Json::Value& entry : entries)
+            if (entry["answer"] == "holding")
+                return true;
+        return false;
+    })) << standIn.logText();
+
+    pm->CancelZentraTransfer(true);
+    const size_t before = gui.calls().size();
+    standIn.configure(caseConfig() + "}"); // the answer goes out now
+    pm.reset();                            // waits for the check's callback to end
+    EXPECT_EQ(before, gui.calls().size()) << dump();
+    EXPECT_EQ(0u, gui.count(c.ending));
+    EXPECT_TRUE(standIn.requests(200000).empty());
+    EXPECT_TRUE(stored().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CancelDuringTheCheck,
+    testing::Values(CheckCase{"this form", "=", false, "displayZentraPublishWin"},
+                    CheckCase{"another form", "4c1d-another-form", false, "confirmReplaceForm"},
+                    CheckCase{"nothing at the limit", "", true,
+                              "diplayMaximunFormsForSlugReached"}));
 
 TEST_F(PublishToHosting, ReplacingAnotherFormUploadsAndShowsTheAddress)
 {
