@@ -131,7 +131,12 @@ void QVZentraAdapter::accountResultInTransfer(const wxString& text)
         return;
     }
     bool noForm = false;
-    if (CheckRemoteUID(noForm)) {
+    const bool otherForm = CheckRemoteUID(noForm);
+    // The check may hold this thread until its time-out; a user who
+    // cancelled meanwhile is asked nothing more and gets no upload.
+    if (mode() != ModeTransfer)
+        return;
+    if (otherForm) {
         // The window asks; its answer comes back as ReplaceZentraForm or
         // CancelZentraTransfer on the main thread.
         m_gui->confirmReplaceForm();

@@ -576,6 +576,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._send(404, "<html><body>Not found</body></html>", "text/html")
             return
         slug, project = parts[0], "/".join(parts[1:-1])
+        if config.get("uid_hold"):
+            # Logged when the hold begins, so that a test knows the client
+            # is waiting on this answer; then held like an upload.
+            self._record({"method": "GET", "path": self.path, "user": None,
+                          "answer": "holding"})
+            end = time.monotonic() + 60
+            while self._config().get("uid_hold") and time.monotonic() < end:
+                time.sleep(0.05)
+            config = self._config()
         published = config.get("published", {})
         if project in published:
             entry["answer"] = "uid"

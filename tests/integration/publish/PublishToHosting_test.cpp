@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -103,6 +104,11 @@ protected:
             for (const wxString& arg : call.args)
                 EXPECT_EQ(wxNOT_FOUND, arg.Find(password)) << call.name;
         EXPECT_EQ(std::string::npos, standIn.logText().find(HostingStandIn::kPassword));
+        // The settings store, closed and written back, keeps it only as
+        // cipher text.
+        const std::string store = qvtest::readFile(tmp.file("SharedSettings.tws"));
+        EXPECT_FALSE(store.empty());
+        EXPECT_EQ(std::string::npos, store.find(HostingStandIn::kPassword));
     }
 
     wxString origin() const { return wxString::FromUTF8(standIn.origin()); }
@@ -232,6 +238,15 @@ TEST_F(PublishToHosting, PublishesTheFormAndShowsItsEmbedCodeAndAddress)
               gui.lastCall("setMessageProgress").args);
     EXPECT_EQ(Args{"7"}, gui.lastCall("getEmbeddedCode").args);
     EXPECT_GE(gui.count("setNotification"), 3u);
+    // Each file is announced once, by its name alone, however many reports
+    // the client makes while it is current.
+    std::set<wxString> announcedFiles;
+    for (const RecordedCall& call : gui.calls()) {
+        if (call.name == "setNotification" && call.args.at(0).StartsWith("Uploaded file: ")) {
+            EXPECT_TRUE(announcedFiles.insert(call.args.at(0)).second) << call.args.at(0);
+        }
+    }
+    EXPECT_EQ(1u, announcedFiles.count("Uploaded file: logo.png")) << dump();
 
     // The account is kept as the hosting server record, password encrypted
     // in the store.
@@ -257,18 +272,25 @@ void PrintTo(const CheckCase& c, std::ostream* out)
     *out << c.label;
 }
 
-class PublishedFormCheck : public PublishToHosting,
-                           public testing::WithParamInterface<CheckCase> {};
+class PublishedFormCheck : public PublishToHosting, public testing::WithParamInterface<CheckCase> {
+protected:
+    // The stand-in's configuration for the case, without its closing brace.
+    std::string caseConfig() const
+    {
+        const CheckCase& c = GetParam();
+        std::string config = "{" + accounts(c.limitReached);
+        if (std::string(c.answer) == "=")
+            config += "," + published(uid.utf8_string());
+        else if (*c.answer != '\0')
+            config += "," + published(c.answer);
+        return config;
+    }
+};
 
 TEST_P(PublishedFormCheck, TakesItsPath)
 {
     const CheckCase& c = GetParam();
-    std::string config = "{" + accounts(c.limitReached);
-    if (std::string(c.answer) == "=")
-        config += "," + published(uid.utf8_string());
-    else if (*c.answer != '\0')
-        config += "," + published(c.answer);
-    standIn.configure(config + "}");
+    standIn.configure(caseConfig() + "}");
 
     pm->zentrapublishOK();
     ASSERT_TRUE(gui.waitForCall(c.ending)) << dump();
@@ -300,6 +322,127 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a web page at the limit", "<!DOCTYPE html><meta content=\"text/html\">", true,
                   "diplayMaximunFormsForSlugReached"},
         CheckCase{"nothing at the limit", "", true, "diplayMaximunFormsForSlugReached"}));
+
+// A cancel while the published-form check still waits for its answer:
+// whatever the answer, nothing is asked, shown or uploaded afterwards.
+class CancelDuringTheCheck : public PublishedFormCheck {};
+
+TEST_P(CancelDuringTheCheck, AsksNothingMore)
+{
+    const CheckCase& c = GetParam();
+    standIn.configure(caseConfig() + ",\"uid_hold\":true}");
+
+    pm->zentrapublishOK();
+    ASSERT_TRUE(standIn.waitLog([](const std::vector<Json::Value>& entries) {
+        for (const Json::Value& entry : entries)
+            if (entry["answer"] == "holding")
+                return true;
+        return false;
+    })) << standIn.logText();
+
+    pm->CancelZentraTransfer(true);
+    const size_t before = gui.calls().size();
+    standIn.configure(caseConfig() + "}"); // the answer goes out now
+    pm.reset();                            // waits for the check's callback to end
+    EXPECT_EQ(before, gui.calls().size()) << dump();
+    EXPECT_EQ(0u, gui.count(c.ending));
+    EXPECT_TRUE(standIn.requests(200000).empty());
+    EXPECT_TRUE(stored().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CancelDuringTheCheck,
+    testing::Values(CheckCase{"this form", "=", false, "displayZentraPublishWin"},
+                    CheckCase{"another form", "4c1d-another-form", false, "confirmReplaceForm"},
+                    CheckCase{"nothing at the limit", "", true,
+                              "diplayMaximunFormsForSlugReached"}));
+
+TEST_F(PublishToHosting, OnlyWhatTheServiceAsksForIsUploaded)
+{
+    // The form is there from an earlier publish: its page unchanged, its
+    // image changed since, one server script of this resources version.
+    const auto files = publishedFiles();
+    const std::string held = standIn.accountFolder() + "/Contact/";
+    fsys::create_directories(held + "qvapp/images");
+    fsys::create_directories(held + "qvapp/inc");
+    ASSERT_TRUE(qvtest::writeFile(held + "Contact.html", files.at("Contact.html")));
+    ASSERT_TRUE(qvtest::writeFile(held + "qvapp/images/logo.png", "an older logo"));
+    ASSERT_TRUE(qvtest::writeFile(held + "qvapp/inc/config.php", "the service's own copy"));
+    standIn.configure("{" + published(uid.utf8_string()) + "}");
+
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("displayZentraPublishWin")) << dump();
+
+    std::set<std::string> uploaded;
+    for (const Json::Value& put : stored())
+        EXPECT_TRUE(uploaded.insert(put["stored"].asString()).second);
+    const std::set<std::string> missing = {
+        "7/Contact/uid.php", "7/Contact/qvapp/inc/language.dat.php",
+        "7/Contact/qvapp/js/jquery.ui.core.js", "7/Contact/qvapp/images/logo.png",
+        "7/Contact/qvapp/images/notes.txt"};
+    EXPECT_EQ(missing, uploaded) << standIn.logText();
+    for (const auto& [rel, bytes] : files) {
+        if (rel != "qvapp/inc/config.php") {
+            EXPECT_EQ(bytes, qvtest::readFile(held + rel)) << rel;
+        }
+    }
+    EXPECT_EQ("the service's own copy", qvtest::readFile(held + "qvapp/inc/config.php"));
+    EXPECT_EQ(std::vector<int>{1}, closeReasons());
+    EXPECT_EQ(Args{"true"}, gui.lastCall("finishedProgress").args);
+}
+
+// With the form in a lightbox, the lightbox code is asked for (for the
+// form's address when published, without an address when exported) and the
+// lightbox window shows it with the local folder.
+struct LightboxCase {
+    const char* label;
+    bool automated;
+    bool addressed; // the lightbox code is asked for with the form's address
+    const char* folder;
+    ExportType type;
+};
+
+void PrintTo(const LightboxCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class LightboxResult : public PublishToHosting, public testing::WithParamInterface<LightboxCase> {};
+
+TEST_P(LightboxResult, ShowsTheLightboxWindow)
+{
+    const LightboxCase& c = GetParam();
+    GeneralSettings general = *pm->formSettingsAdapter()->getGeneralSettings();
+    general.colorboxenabled = true;
+    general.colorboxname = "example1";
+    pm->formSettingsAdapter()->setGeneralSettings(&general);
+
+    if (c.automated)
+        pm->automatedExportOK(at("sites"));
+    else
+        pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("displayColorboxExportWin")) << dump();
+
+    expectEverythingUploaded();
+    const wxString address = c.addressed ? formAddress() : wxString();
+    EXPECT_EQ(Args{address}, gui.lastCall("getColorboxBody").args);
+    EXPECT_EQ(Args{address}, gui.lastCall("getColorboxHeader").args);
+    EXPECT_EQ(1u, gui.count("getColorboxBody"));
+    // A publish has no export folder: its local folder is the project name.
+    const wxString folder = c.automated ? at(c.folder) : wxString(c.folder);
+    EXPECT_EQ((Args{"<a>lightbox</a>", "<link lightbox>", folder,
+                    wxString::Format("%d", static_cast<int>(c.type))}),
+              gui.lastCall("displayColorboxExportWin").args);
+    EXPECT_EQ(Args{"true"}, gui.lastCall("finishedProgress").args);
+    EXPECT_EQ(0u, gui.count("displayZentraPublishWin"));
+    EXPECT_EQ(0u, gui.count("displayAutomatedExportWin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, LightboxResult,
+                         testing::Values(LightboxCase{"published", false, true, "Contact",
+                                                      ExportPublishLightbox},
+                                         LightboxCase{"exported", true, false, "sites/Contact",
+                                                      ExportAutomatedLightbox}));
 
 TEST_F(PublishToHosting, ReplacingAnotherFormUploadsAndShowsTheAddress)
 {
