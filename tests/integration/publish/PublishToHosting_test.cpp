@@ -230,7 +230,8 @@ TEST_F(PublishToHosting, PublishesTheFormAndShowsItsEmbedCodeAndAddress)
     EXPECT_EQ((Args{kEmbed, formAddress()}), gui.lastCall("displayZentraPublishWin").args);
     EXPECT_EQ(Args{"The shop has been updated successfully."},
               gui.lastCall("setMessageProgress").args);
-    EXPECT_EQ(Args{"7"}, gui.lastCall("getEmbeddedCode").args);
+    // The embed code names the form where it is published.
+    EXPECT_EQ(Args{formAddress()}, gui.lastCall("getEmbeddedCode").args);
     EXPECT_GE(gui.count("setNotification"), 3u);
 
     // The account is kept as the hosting server record, password encrypted
