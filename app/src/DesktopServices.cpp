@@ -1,6 +1,7 @@
 #include "DesktopServices.h"
 
 #include "Desktop.h"
+#include "DrawNow.h"
 #include "FileSystem.h"
 #include "GUI.h"
 #include "MainThread.h"
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 namespace qvapp {
+
+DesktopServices::DesktopServices() : m_mailingLists(m_mailchimp, &qvdesktop::drawNow) {}
 
 IFileSystem* DesktopServices::createFileSystem(const wxString& language)
 {
@@ -24,7 +27,9 @@ IGui* DesktopServices::createGui(qvdesktop::IAppController& controller)
 ProjectManager* DesktopServices::createManager(IFileSystem* fileSystem, IGui* gui,
                                                const wxString& language)
 {
-    return new ProjectManager(fileSystem, gui, language);
+    auto* manager = new ProjectManager(fileSystem, gui, language);
+    manager->setMailingListReader(&m_mailingLists);
+    return manager;
 }
 
 std::string DesktopServices::applicationCacheFolder()

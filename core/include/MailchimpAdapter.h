@@ -5,8 +5,12 @@
 //
 // The key is only ever sent to the data centre it names, and only when that
 // name is plain ([a-z0-9]+); every request is bounded by a connect and a
-// total time-out because the reading blocks the main thread. The key is
-// never logged. Main thread only.
+// total time-out because somebody waits for the reading: the Mailing Lists
+// panel, on the main thread. The key is never logged.
+//
+// Threading: one reading at a time, on any thread (the application reads on
+// a thread of its own, BackgroundMailingListReader); it touches no GUI. The
+// configuration is set while no reading runs.
 
 #include "FormSettings.h"
 #include "IMailingListReader.h"

@@ -200,8 +200,11 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
     // anything is sent.
     wxString embed, html, head, body, lightboxHead;
     if (m_gui != nullptr) {
-        embed = m_gui->getEmbeddedCode(wxString::Format("%ld", accountId));
         const wxString address = formsAddress + projectNameEncoded + "/";
+        // The code goes on the owner's own pages: it must name the form where
+        // it is published (an account id alone made it a path relative to
+        // whatever page holds it).
+        embed = m_gui->getEmbeddedCode(address);
         if (automated && type == ExportAutomatedLightbox) {
             body = m_gui->getColorboxBody(wxString());
             lightboxHead = m_gui->getColorboxHeader(wxString());

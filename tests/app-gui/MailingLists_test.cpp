@@ -3,9 +3,10 @@
 // driven as a person would through the display (xdotool): Form -> Settings...,
 // the Mailing Lists item, a key typed and Go, a list ticked, its fields
 // matched by elements the editor page creates, applied, the window closed and
-// the project saved; the saved project holds the list and its matches. With
-// QUORVEL_SCREENSHOT_DIR set, pictures of both views and of the sheet are
-// written there.
+// the project saved; the saved project holds the list and its matches. A
+// service that keeps the fetch waiting leaves the window drawn and laid out
+// meanwhile. With QUORVEL_SCREENSHOT_DIR set, pictures of both views, of the
+// sheet and of the waiting window are written there.
 
 #include "FieldsMatchingSheet.h"
 #include "MailchimpStandIn.h"
@@ -27,12 +28,16 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gdk/gdkx.h>
 
 using namespace qvguitest;
 namespace fs = std::filesystem;
@@ -133,6 +138,26 @@ protected:
         const wxPoint origin = table->GetScreenPosition();
         return wxPoint(origin.x + cell.x + cell.width / 2, origin.y + cell.y + cell.height / 2);
     }
+
+    // A stand-in that never answers the lists, a reader that gives up after
+    // `seconds`, and the log-in view with the stand-in's key typed: what is
+    // left is pressing Go.
+    void waitingServiceAndKeyTyped(long seconds)
+    {
+        ASSERT_TRUE(standIn.start(kAccount, "/3.0/lists"));
+        MailchimpAdapter::Config config = MailchimpAdapter::config();
+        config.totalTimeoutSec = seconds;
+        MailchimpAdapter::setConfig(config);
+
+        key(frame(), "ctrl+comma");
+        ASSERT_TRUE(runUntil([&]() { return window() && window()->IsShown(); }));
+        clickAt(toolMiddle(PanelId::MailingLists));
+        ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Mailing Lists"; }));
+        ASSERT_NE(nullptr, named<wxButton>("go", logInView()));
+        ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("userApiKey", logInView()),
+                                         peers::MailchimpStandIn::kApiKey));
+    }
+    wxWindow* logInView() const { return window()->panelView(PanelId::MailingLists); }
 
     static qvsettings::FieldsMatchingSheet* matchingSheet()
     {
@@ -272,20 +297,9 @@ TEST_F(MailingListsTest, AKeyTheListsAFieldMatchAndTheSavedProject)
 
 TEST_F(MailingListsTest, AServiceThatNeverAnswersEndsInTheReadersTimeOutWithTheLogInViewBack)
 {
-    ASSERT_TRUE(standIn.start(kAccount, "/3.0/lists"));
-    MailchimpAdapter::Config config = MailchimpAdapter::config();
-    config.totalTimeoutSec = 3;
-    MailchimpAdapter::setConfig(config);
-
-    key(frame(), "ctrl+comma");
-    ASSERT_TRUE(runUntil([&]() { return window() && window()->IsShown(); }));
-    clickAt(toolMiddle(PanelId::MailingLists));
-    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Mailing Lists"; }));
-    wxWindow* logIn = window()->panelView(PanelId::MailingLists);
+    ASSERT_NO_FATAL_FAILURE(waitingServiceAndKeyTyped(3));
+    wxWindow* logIn = logInView();
     auto* go = named<wxButton>("go", logIn);
-    ASSERT_NE(nullptr, go);
-    ASSERT_NO_FATAL_FAILURE(
-        typeInto(named<wxTextCtrl>("userApiKey", logIn), peers::MailchimpStandIn::kApiKey));
 
     // While the main thread waits for the reader, a picture of what the
     // panel shows, taken from outside once the request has reached the
@@ -326,6 +340,66 @@ TEST_F(MailingListsTest, AServiceThatNeverAnswersEndsInTheReadersTimeOutWithTheL
     EXPECT_FALSE(::wxIsBusy());
     EXPECT_TRUE(panels().newsLetter().listNames().empty());
     EXPECT_TRUE(pm().formSettingsAdapter()->getMailChimpSettings()->lists.empty());
+}
+
+TEST_F(MailingListsTest, WhileTheServiceKeepsTheFetchWaitingTheWindowIsStillLaidOutAndDrawn)
+{
+    // Only the stand-in's end ends this fetch: the reader's own time-out is
+    // a guard far beyond it.
+    ASSERT_NO_FATAL_FAILURE(waitingServiceAndKeyTyped(90));
+    auto* go = named<wxButton>("go", logInView());
+
+    // The window is made larger from outside, as a window manager would,
+    // while the request waits at the stand-in; what the window does with
+    // that is noted on the main thread.
+    const std::string xid =
+        std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(window()->GetHandle())));
+    const wxSize before = window()->GetSize();
+    std::atomic<bool> resizedWhileWaiting{false};
+    bool busyWhenResized = false;
+    auto onSize = [&](wxSizeEvent& event) {
+        event.Skip();
+        if (go->GetLabel() != "Connecting..." || event.GetSize().x <= before.x)
+            return;
+        busyWhenResized = ::wxIsBusy() && !go->IsEnabled();
+        resizedWhileWaiting = true;
+    };
+    window()->Bind(wxEVT_SIZE, onSize);
+    std::thread outside([&]() {
+        for (int i = 0; i < 400 && standIn.requests().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string out;
+        qvtest::runProgram(
+            "xdotool", {"windowsize", xid, std::to_string(before.x + 60), std::to_string(before.y)},
+            "", out);
+        // A window that is not drawn while it waits never notes the new
+        // size: the stand-in then ends the wait after a long guard.
+        for (int i = 0; i < 1200 && !resizedWhileWaiting; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The window as it is drawn at its new size, still waiting.
+        if (const char* folder = std::getenv("QUORVEL_SCREENSHOT_DIR");
+            folder && resizedWhileWaiting) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            qvtest::runProgram(
+                "import", {"-window", "root", std::string(folder) + "/mailing-lists-waiting.png"},
+                "", out);
+        }
+        standIn.stop();
+    });
+    click(go);
+    const bool failed = runUntil([&]() { return window()->currentAlert() != nullptr; });
+    outside.join();
+    window()->Unbind(wxEVT_SIZE, onSize);
+
+    EXPECT_TRUE(resizedWhileWaiting.load()) << "the window was not laid out during the fetch";
+    EXPECT_TRUE(busyWhenResized);
+    // The stand-in's end is a failed fetch: the log-in view, ready again.
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(1u, standIn.requests().size());
+    EXPECT_EQ(wxString("Go"), go->GetLabel());
+    EXPECT_TRUE(go->IsThisEnabled());
+    EXPECT_FALSE(::wxIsBusy());
+    EXPECT_TRUE(panels().newsLetter().listNames().empty());
 }
 
 } // namespace

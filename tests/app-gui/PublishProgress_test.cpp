@@ -191,7 +191,9 @@ TEST_F(PublishProgressTest, APublishShowsTheUploadAndEndsInThePublishedFormWindo
     EXPECT_EQ(nullptr, transfer().publishSheet());
     EXPECT_TRUE(frame()->IsEnabled());
     EXPECT_EQ(formAddress(), frame()->resultWindows()->fieldText(ResultField::LinkZentraPublish));
-    EXPECT_FALSE(frame()->resultWindows()->fieldText(ResultField::HtmlZentraPublish).empty());
+    // The code to paste into the owner's pages names the published form.
+    const wxString embed = frame()->resultWindows()->fieldText(ResultField::HtmlZentraPublish);
+    EXPECT_TRUE(embed.Contains("src=\"" + formAddress())) << embed.utf8_string();
     // Every file the export wrote arrived.
     EXPECT_TRUE(fs::exists(standIn.accountFolder() + "/Contact/Contact.html"));
     EXPECT_TRUE(fs::exists(standIn.accountFolder() + "/Contact/uid.php"));

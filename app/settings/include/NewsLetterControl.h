@@ -5,10 +5,12 @@
 // Refresh (the lists view). Double-clicking a list, or Match Fields, opens
 // the field-matching sheet for it.
 //
-// Main thread only. Fetching the lists blocks the main thread for as long as
-// the mailing-list reader takes, which its time-outs bound: the panel shows
-// that it is working (busy titles, disabled buttons, the busy cursor) before
-// the call and puts everything back after it, whatever the outcome.
+// Main thread only. Fetching the lists makes the main thread wait for the
+// mailing-list reader, whose time-outs bound the wait; the application's
+// reader reads on a thread of its own meanwhile, so the windows keep being
+// drawn while the user's clicks and keys wait. The panel shows that it is
+// working (busy titles, disabled buttons, the busy cursor) before the call
+// and puts everything back after it, whatever the outcome.
 
 #include "FieldsMatchingWindowControl.h"
 #include "FormSettings.h"

@@ -1,10 +1,10 @@
 #include "NewsLetterPanelView.h"
 
+#include "DrawNow.h"
 #include "LinkControls.h"
 
 #include <wx/button.h>
 #include <wx/dataview.h>
-#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -249,11 +249,10 @@ void LogInPanel::showWorking(bool working)
         return;
     }
     wxBeginBusyCursor();
-    // The caller blocks next: the busy titles must be on the screen first.
-    // Drawing them takes the toolkit a layout and a paint, which only its
-    // loop runs; the user's clicks and keys wait until the fetch is over.
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-        loop->YieldFor(wxEVT_CATEGORY_UI);
+    // The caller waits next: the busy titles go on the screen before the
+    // first request leaves. The user's clicks and keys wait until the fetch
+    // is over.
+    qvdesktop::drawNow();
     if (wxWindow* top = wxGetTopLevelParent(this))
         top->Update();
 }

@@ -3,6 +3,7 @@
 
 #include "ZentraTransferWindow.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
@@ -49,6 +50,10 @@ TransferNotificationTable::TransferNotificationTable(wxWindow* parent, ZentraTra
     SetName("notifications");
     InsertColumn(0, wxString());
     SetColumnWidth(0, kTableWidth);
+    // A line wider than the table is read by scrolling: the scroll bar must
+    // be there to say so, not only while the pointer moves over the table.
+    if (GTK_IS_SCROLLED_WINDOW(GetHandle()))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
     Bind(wxEVT_SIZE, &TransferNotificationTable::onSize, this);
 }
 

@@ -236,7 +236,8 @@ TEST_F(PublishToHosting, PublishesTheFormAndShowsItsEmbedCodeAndAddress)
     EXPECT_EQ((Args{kEmbed, formAddress()}), gui.lastCall("displayZentraPublishWin").args);
     EXPECT_EQ(Args{"The shop has been updated successfully."},
               gui.lastCall("setMessageProgress").args);
-    EXPECT_EQ(Args{"7"}, gui.lastCall("getEmbeddedCode").args);
+    // The embed code names the form where it is published.
+    EXPECT_EQ(Args{formAddress()}, gui.lastCall("getEmbeddedCode").args);
     EXPECT_GE(gui.count("setNotification"), 3u);
     // Each file is announced once, by its name alone, however many reports
     // the client makes while it is current.
