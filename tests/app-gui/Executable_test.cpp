@@ -6,6 +6,7 @@
 // the log file, and to the terminal only when asked for (--verbose or
 // QUORVEL_VERBOSE=1).
 
+#include "ProgramProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,96 +18,26 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
 
-// One run of a program with its own user folders; standard error goes to a
-// file. `extraEnvironment` entries are added.
-class ProgramRun {
+// One run of a program with its own user folders; its output goes to a file
+// emptied for it. `extraEnvironment` variables are added.
+class ProgramRun : public qvguitest::ProgramProcess {
 public:
     ProgramRun(const std::vector<std::string>& argv, const qvtest::TempDir& home,
-               const std::vector<std::string>& extraEnvironment = {})
-        : m_errors(home.file("stderr.txt"))
+               const std::map<std::string, std::string>& extraEnvironment = {})
+        : ProgramProcess(argv, optionsFor(home, extraEnvironment))
     {
-        for (const char* name : {"cache", "data", "config", "run"})
-            fs::create_directories(home.file(name));
-        fs::permissions(home.file("run"), fs::perms::owner_all, fs::perm_options::replace);
-        // Everything the child needs is made here: between fork and exec a
-        // threaded process may only make plain system calls.
-        std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
-                entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-                entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
-                entry.rfind("QUORVEL_RESOURCES=", 0) != 0 &&
-                entry.rfind("QUORVEL_VERBOSE=", 0) != 0)
-                environment.push_back(entry);
-        }
-        environment.push_back("XDG_CACHE_HOME=" + home.file("cache"));
-        environment.push_back("XDG_DATA_HOME=" + home.file("data"));
-        environment.push_back("XDG_CONFIG_HOME=" + home.file("config"));
-        // Its own session: it never meets the instance of another test.
-        environment.push_back("XDG_RUNTIME_DIR=" + home.file("run"));
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        std::vector<char*> envp;
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> arguments = argv;
-        std::vector<char*> args;
-        for (std::string& a : arguments)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        const int fd = ::open(m_errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(null, 0);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            ::execve(args[0], args.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(fd);
-        ::close(null);
-    }
-    ~ProgramRun()
-    {
-        if (m_pid > 0 && !m_done) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
     }
 
-    pid_t pid() const { return m_pid; }
-
-    // Waits for the end (a hang guard, not a speed check); the exit status,
-    // or -1 when it did not end by itself in time or ended by a signal.
-    int wait()
-    {
-        for (int i = 0; i < 1200; ++i) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_done = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return -1;
-    }
-
-    std::string errors() const { return qvtest::readFile(m_errors); }
     // What the application itself wrote. WebKit's web process shares the
     // terminal and, when the machine is too busy for it to end within its
     // own watchdog's time after the application closed, reports that there
@@ -120,9 +51,25 @@ public:
     }
 
 private:
-    std::string m_errors;
-    pid_t m_pid = -1;
-    bool m_done = false;
+    static Options optionsFor(const qvtest::TempDir& home,
+                              const std::map<std::string, std::string>& extraEnvironment)
+    {
+        for (const char* name : {"cache", "data", "config", "run"})
+            fs::create_directories(home.file(name));
+        fs::permissions(home.file("run"), fs::perms::owner_all, fs::perm_options::replace);
+        Options options;
+        options.environment = {{"XDG_CACHE_HOME", home.file("cache")},
+                               {"XDG_DATA_HOME", home.file("data")},
+                               {"XDG_CONFIG_HOME", home.file("config")},
+                               // Its own session: it never meets the instance
+                               // of another test.
+                               {"XDG_RUNTIME_DIR", home.file("run")}};
+        options.environment.insert(extraEnvironment.begin(), extraEnvironment.end());
+        options.removed = {"QUORVEL_RESOURCES", "QUORVEL_VERBOSE"};
+        options.output = home.file("stderr.txt");
+        options.emptyOutput = true;
+        return options;
+    }
 };
 
 size_t occurrences(const std::string& text, const std::string& part)
@@ -256,11 +203,11 @@ TEST(Executable, VerboseOutputBringsTheLogLinesToTheTerminal)
     struct Case {
         const char* how;
         std::vector<std::string> arguments;
-        std::vector<std::string> environment;
+        std::map<std::string, std::string> environment;
     };
     const Case cases[] = {
         {"the option", {QUORVEL_EXECUTABLE, "--verbose", "--quit-after-load"}, {}},
-        {"the variable", {QUORVEL_EXECUTABLE, "--quit-after-load"}, {"QUORVEL_VERBOSE=1"}},
+        {"the variable", {QUORVEL_EXECUTABLE, "--quit-after-load"}, {{"QUORVEL_VERBOSE", "1"}}},
     };
     qvtest::TempDir home;
     for (const Case& c : cases) {

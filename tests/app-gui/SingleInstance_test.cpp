@@ -12,6 +12,7 @@
 
 #include "HandOverInbox.h"
 #include "InstanceHandOver.h"
+#include "ProgramProcess.h"
 #include "RunningApplication.h"
 #include "Sheet.h"
 #include "TestSupport.h"
@@ -19,106 +20,18 @@
 #include <wx/app.h>
 #include <wx/button.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The quorvel executable in a process of its own, in `workingDir`, with some
-// environment variables replaced; its standard error goes to a file.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::string& workingDir,
-          const std::map<std::string, std::string>& environment, const std::string& errors)
-        : m_errors(errors)
-    {
-        // Everything the child needs is made here: between fork and exec a
-        // threaded process may only make plain system calls.
-        std::vector<std::string> entries;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            if (environment.count(name) == 0)
-                entries.push_back(entry);
-        }
-        for (const auto& [name, value] : environment)
-            entries.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& e : entries)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> arguments = argv;
-        std::vector<char*> args;
-        for (std::string& a : arguments)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        const int out = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(null, 0);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            if (::chdir(workingDir.c_str()) != 0)
-                ::_exit(126);
-            ::execve(args[0], args.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(out);
-        ::close(null);
-    }
-    ~Child()
-    {
-        if (m_pid > 0 && !m_done) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t pid() const { return m_pid; }
-    bool done() const { return m_done; }
-
-    // Whether it has ended (its status then in status()); never blocks.
-    bool poll()
-    {
-        int status = 0;
-        if (!m_done && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_done = true;
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return m_done;
-    }
-    int status() const { return m_status; }
-
-    // Runs the event loop until it ends (a hang guard, not a speed check);
-    // its exit status, or -1 when it did not end or ended by a signal.
-    int finish()
-    {
-        qvguitest::runUntil([this]() { return poll(); });
-        return m_done ? m_status : -1;
-    }
-    void kill(int signal) { ::kill(m_pid, signal); }
-    std::string errors() const { return qvtest::readFile(m_errors); }
-
-private:
-    std::string m_errors;
-    pid_t m_pid = -1;
-    bool m_done = false;
-    int m_status = -1;
-};
+using qvguitest::ProgramProcess;
 
 bool isSocket(const std::string& path)
 {
@@ -165,12 +78,15 @@ protected:
     }
 
     // The quorvel executable, started in `folder`.
-    std::unique_ptr<Child> start(const std::vector<std::string>& args, const std::string& folder)
+    std::unique_ptr<ProgramProcess> start(const std::vector<std::string>& args,
+                                          const std::string& folder)
     {
         std::vector<std::string> argv{QUORVEL_EXECUTABLE};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<Child>(argv, folder, std::map<std::string, std::string>{},
-                                       tmp.file("children.txt"));
+        ProgramProcess::Options options;
+        options.workingDir = folder;
+        options.output = tmp.file("children.txt");
+        return std::make_unique<ProgramProcess>(argv, options);
     }
 
     bool logged(const std::string& part)
@@ -284,16 +200,19 @@ protected:
         socket = qvapp::InstanceHandOver::socketPath();
     }
 
-    std::unique_ptr<Child> start(const std::vector<std::string>& args)
+    std::unique_ptr<ProgramProcess> start(const std::vector<std::string>& args)
     {
         std::vector<std::string> argv{QUORVEL_EXECUTABLE};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<Child>(argv, tmp.file("work"), environment,
-                                       tmp.file("errors-" + std::to_string(++started) + ".txt"));
+        ProgramProcess::Options options;
+        options.workingDir = tmp.file("work");
+        options.environment = environment;
+        options.output = tmp.file("errors-" + std::to_string(++started) + ".txt");
+        return std::make_unique<ProgramProcess>(argv, options);
     }
 
     // Up: its socket answers and its editor page is in its working folder.
-    bool waitUntilUp(Child& child)
+    bool waitUntilUp(ProgramProcess& child)
     {
         const fs::path page = fs::path(tmp.file("cache")) / "Tarnwick Software" / "Quorvel Skiv" /
                               std::to_string(child.pid()) / "quorvel" / "Quorvel.html";

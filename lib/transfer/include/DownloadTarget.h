@@ -24,7 +24,10 @@
 
 namespace transferfiles {
 
-class DownloadTarget {
+// Built on Replacement for the check of the target, the writing and the
+// rename; its own are the fixed temporary name, which outlives the object,
+// and the continuation.
+class DownloadTarget : protected Replacement {
 public:
     DownloadTarget() = default;
     // Closes the temporary file and leaves it where it is.
@@ -48,35 +51,26 @@ public:
     // the file cuts the file there, since everything after it arrives anew.
     // The position reached goes to position.
     bool OpenToResume(int64_t from, int64_t* position);
-    bool IsOpen() const { return m_file != nullptr; }
+    using Replacement::IsOpen;
     // Appends; false on a write error.
-    bool Write(const char* data, size_t size);
+    using Replacement::Write;
     // Completes the temporary file and renames it over the target. False
     // when that fails; the temporary file is removed and the target is as
     // it was.
-    bool Commit();
+    using Replacement::Commit;
     // Closes the temporary file and keeps it for a later continuation.
     void Keep();
-    // Closes the temporary file and removes it.
+    // Closes the temporary file and removes it, also one kept before.
     void Discard();
     // The temporary file's size on disk; -1 when there is none.
     int64_t TemporarySize() const;
 
-    Problem problem() const { return m_problem; }
-    const std::string& temporaryPath() const { return m_temporary; }
+    using Replacement::problem;
+    using Replacement::temporaryPath;
 
 private:
     bool OpenTemporary(bool fresh);
     bool CopyTarget();
-    void Close();
-
-    FILE* m_file = nullptr;
-    std::string m_target; // the file replaced in the end (a link resolved)
-    std::string m_temporary;
-    bool m_targetExists = false;
-    mode_t m_mode = 0666;
-    bool m_writeFailed = false;
-    Problem m_problem = Problem::None;
 };
 
 } // namespace transferfiles

@@ -22,6 +22,8 @@
 #include "FtpFileInfo.h"
 #include "ftpWorkerCmdBase.h"
 
+#include <functional>
+
 class FtpWorkerEngine;
 
 class FolderDownloadWalk : public ftpWorkerCmdBase {
@@ -41,6 +43,24 @@ public:
     FtpWorkerEngine* m_engine = nullptr;
 
 protected:
+    // What the walk makes of the folders and files it meets; relative is a
+    // folder's path below the job's folder ("" or ending with "/").
+    struct WalkSteps {
+        // The job's text when a listing cannot be read ("%s": the folder).
+        wxString parseFailure;
+        // Each folder once it is listed, before any of its entries. False
+        // when the walk must stop (the job failed).
+        std::function<bool(const wxString& remoteFolder, const wxString& relative)> folder;
+        // Each file that may be taken. False when the walk must stop.
+        std::function<bool(const wxString& remoteFolder, const wxString& relative,
+                           const FtpFileInfo& entry)>
+            file;
+    };
+    // The walk of remoteFolder (an address without the final "/") and the
+    // folders below it; false when it stopped (the job failed or was
+    // cancelled).
+    bool Walk(const wxString& remoteFolder, const WalkSteps& steps);
+
     // The raw listing of a folder (the copy's remoteUrl) on this session;
     // result receives the listing's libcurl result, reply the server's
     // first error reply. False when the listing could not be prepared.
@@ -76,4 +96,9 @@ protected:
     // (and whose thread goes on) fails, so that it ends in a final state;
     // m_result becomes 42, which keeps that state in the feedback.
     void EndStoppedWalk(const wxString& remoteFolder);
+
+private:
+    // One folder level of the walk.
+    bool WalkAt(const wxString& remoteFolder, const wxString& relative, int depth,
+                const WalkSteps& steps);
 };

@@ -72,7 +72,8 @@ private:
 // A file that replaces target once it is complete. Written beside the target
 // under a temporary name (in the target's folder, so the rename stays on one
 // file system); Commit renames it over the target, anything else removes it,
-// so a failure leaves the target as it was.
+// so a failure leaves the target as it was. DownloadTarget builds on it with
+// a temporary file that outlives the object.
 class Replacement {
 public:
     Replacement() = default;
@@ -89,17 +90,34 @@ public:
     // Appends; false on a write error (the replacement is then discarded at
     // the end whatever is asked).
     bool Write(const char* data, size_t size);
-    // Completes the file and renames it over the target. False when that
-    // fails; the temporary file is gone in either case.
+    // Completes the temporary file and renames it over the target. False
+    // when that fails; the temporary file is gone in either case.
     bool Commit();
     void Discard();
     Problem problem() const { return m_problem; }
     const std::string& temporaryPath() const { return m_temporary; }
 
-private:
+protected:
+    // ".<name><suffix>" in the folder of the target's file.
+    static std::string BesideTarget(const std::string& target, const char* suffix);
+    // Looks at the target and records the file replaced in the end (a link
+    // resolved), whether it exists and its mode. Nothing is created. False
+    // with the reason in problem().
+    bool CheckTarget(const std::string& target);
+    // Creates the temporary file under path with the target's mode. O_EXCL:
+    // never into a file (or through a link) somebody put there. False with
+    // errno as the creation left it (EEXIST: the name is taken).
+    bool CreateTemporary(const std::string& path);
+    // Makes the open descriptor the temporary file; closed on failure.
+    bool UseTemporary(int fd);
+    // Closes the temporary file and leaves it where it is.
+    void Close();
+
     FILE* m_file = nullptr;
-    std::string m_target;
+    std::string m_target; // the file replaced in the end (a link resolved)
     std::string m_temporary;
+    bool m_targetExists = false;
+    mode_t m_mode = 0666;
     bool m_writeFailed = false;
     Problem m_problem = Problem::None;
 };

@@ -37,6 +37,10 @@
 
 class ThreadPoolMsg;
 
+namespace transferfiles {
+class UploadSource;
+}
+
 // Asked with the thread's data whether the command must stop.
 typedef bool (*cbMustEnd)(void* threadData);
 
@@ -237,6 +241,12 @@ protected:
     // seek in it and rewind it for a retry. False, result -1, when the text
     // cannot be taken.
     bool UploadFromBuffer(UploadBuffer& buffer);
+    // Sends the job's local file from `source`, opened by the bytes of its
+    // name and only when it is a regular file, announced with the size it
+    // has now, with the callbacks that read it, seek in it and rewind it for
+    // a retry. False, result CURLE_READ_ERROR, when it cannot be opened (the
+    // reason in source.problem()).
+    bool UploadFromFile(transferfiles::UploadSource& source);
     // The upload's speed and size so far, into the job.
     void ReadUploadFeedback();
     // Runs the request on the session, watched for its pace (and for its

@@ -24,9 +24,10 @@ public:
     bool GetContent(const wxString& remoteFolder, const wxString& localFolder);
 
 private:
-    // One folder level: relative is its path below the local folder ("" or
-    // ending with "/").
-    bool GetContentAt(const wxString& remoteFolder, const wxString& relative, int depth);
+    // The download of a file of remoteFolder, queued with its local path
+    // below the local folder.
+    bool QueueFile(const wxString& remoteFolder, const wxString& relative,
+                   const FtpFileInfo& entry);
     // The local folder of a level, made when missing (its parent must be
     // there).
     bool MakeLocalFolder(const wxString& relative);

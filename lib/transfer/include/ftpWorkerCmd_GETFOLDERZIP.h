@@ -17,7 +17,4 @@ public:
     // The walk of remoteFolder (an address without the final "/"); false
     // when it stopped (the job failed or was cancelled).
     bool GetContent(const wxString& remoteFolder);
-
-private:
-    bool GetContentAt(const wxString& remoteFolder, int depth);
 };

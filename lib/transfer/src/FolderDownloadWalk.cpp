@@ -191,6 +191,55 @@ wxString FolderDownloadWalk::FolderAddress(const ftpWorkerMsg& job)
     return address;
 }
 
+bool FolderDownloadWalk::Walk(const wxString& remoteFolder, const WalkSteps& steps)
+{
+    return WalkAt(remoteFolder, wxString(), 0, steps);
+}
+
+bool FolderDownloadWalk::WalkAt(const wxString& remoteFolder, const wxString& relative, int depth,
+                                const WalkSteps& steps)
+{
+    if (TooDeep(depth, remoteFolder))
+        return false;
+    FileInfoList entries;
+    if (!ListFolder(remoteFolder, entries, steps.parseFailure))
+        return false;
+    if (!steps.folder(remoteFolder, relative))
+        return false;
+    if (entries.empty()) {
+        TW_TRACE(TS_VERBOSE, wxString::Format("Folder %s is empty, nothing to do here.",
+                                              MaskCredentials(remoteFolder)));
+        return true;
+    }
+    m_job->bytesTotal = m_job->bytesTotal.load() + static_cast<double>(entries.size());
+    if (!ProgressUpdateNotifier()) {
+        Stopped();
+        return false;
+    }
+
+    for (const FtpFileInfo& entry : entries) {
+        if (Stopped())
+            return false;
+        if (!Walkable(entry, remoteFolder))
+            continue;
+        if (!entry.isDir) {
+            if (!steps.file(remoteFolder, relative, entry))
+                return false;
+            continue;
+        }
+        const wxString sub = remoteFolder + "/" + entry.name;
+        if (!WalkAt(sub, relative + entry.name + "/", depth + 1, steps)) {
+            TW_TRACE(TS_WARNING,
+                     wxString::Format("Failed to get contents of %s", MaskCredentials(sub)));
+            if (!Stopped())
+                Fail(wxString::Format(_("Failed to get contents of folder %s"),
+                                      MaskCredentials(sub)));
+            return false;
+        }
+    }
+    return true;
+}
+
 void FolderDownloadWalk::EndStoppedWalk(const wxString& remoteFolder)
 {
     const StateType state = m_job->state.load();

@@ -149,63 +149,88 @@ Replacement::~Replacement()
     Discard();
 }
 
-bool Replacement::Open(const std::string& target)
+std::string Replacement::BesideTarget(const std::string& target, const char* suffix)
 {
-    Discard();
+    return parentOf(target) + "/." + nameOf(target) + suffix;
+}
+
+bool Replacement::CheckTarget(const std::string& target)
+{
     m_problem = Problem::None;
     m_target = target;
+    m_targetExists = false;
+    m_mode = 0666;
     struct stat link;
+    if (lstat(target.c_str(), &link) != 0)
+        return true;
     struct stat status;
-    mode_t mode = 0666;
-    bool keepMode = false;
-    if (lstat(target.c_str(), &link) == 0) {
-        if (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        m_problem = Problem::NotRegular;
+        return false;
+    }
+    if (S_ISLNK(link.st_mode)) {
+        // The link stays a link: the file it leads to is the one the user
+        // keeps.
+        char* resolved = realpath(target.c_str(), nullptr);
+        if (!resolved) {
             m_problem = Problem::NotRegular;
             return false;
         }
-        if (S_ISLNK(link.st_mode)) {
-            // The link stays a link: the file it leads to is the one the
-            // user keeps.
-            char* resolved = realpath(target.c_str(), nullptr);
-            if (!resolved) {
-                m_problem = Problem::NotRegular;
-                return false;
-            }
-            m_target = resolved;
-            free(resolved);
-        }
-        mode = status.st_mode & 07777;
-        keepMode = true;
-    } else if (!MakeParentFolders(target)) {
+        m_target = resolved;
+        free(resolved);
+    }
+    m_targetExists = true;
+    m_mode = status.st_mode & 07777;
+    return true;
+}
+
+bool Replacement::CreateTemporary(const std::string& path)
+{
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return false;
+    if (m_targetExists)
+        fchmod(fd, m_mode);
+    if (!UseTemporary(fd)) {
+        unlink(path.c_str());
+        errno = EIO;
+        return false;
+    }
+    m_temporary = path;
+    return true;
+}
+
+bool Replacement::UseTemporary(int fd)
+{
+    Close();
+    m_writeFailed = false;
+    m_file = fdopen(fd, "wb");
+    if (m_file)
+        return true;
+    close(fd);
+    return false;
+}
+
+bool Replacement::Open(const std::string& target)
+{
+    Discard();
+    if (!CheckTarget(target))
+        return false;
+    if (!m_targetExists && !MakeParentFolders(m_target)) {
         m_problem = Problem::CannotCreate;
         return false;
     }
 
     static thread_local std::mt19937 random{std::random_device{}()};
-    const std::string stem = parentOf(m_target) + "/." + nameOf(m_target) + ".part-";
+    const std::string stem = BesideTarget(m_target, ".part-");
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        const std::string candidate = stem + suffix;
-        // O_EXCL: never into a file (or through a link) somebody put there.
-        const int fd = open(candidate.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+        if (CreateTemporary(stem + suffix))
+            return true;
+        if (errno != EEXIST)
             break;
-        }
-        if (keepMode)
-            fchmod(fd, mode);
-        m_file = fdopen(fd, "wb");
-        if (!m_file) {
-            close(fd);
-            unlink(candidate.c_str());
-            break;
-        }
-        m_temporary = candidate;
-        m_writeFailed = false;
-        return true;
     }
     m_problem = Problem::CannotCreate;
     return false;
@@ -227,24 +252,28 @@ bool Replacement::Commit()
     bool complete = !m_writeFailed && fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
     complete = fclose(m_file) == 0 && complete;
     m_file = nullptr;
-    if (complete && rename(m_temporary.c_str(), m_target.c_str()) == 0) {
-        m_temporary.clear();
+    if (complete && rename(m_temporary.c_str(), m_target.c_str()) == 0)
         return true;
-    }
     m_problem = Problem::CannotReplace;
     unlink(m_temporary.c_str());
-    m_temporary.clear();
     return false;
 }
 
-void Replacement::Discard()
+void Replacement::Close()
 {
     if (m_file)
         fclose(m_file);
     m_file = nullptr;
-    if (!m_temporary.empty())
-        unlink(m_temporary.c_str());
-    m_temporary.clear();
+}
+
+void Replacement::Discard()
+{
+    // The temporary file is there exactly while it is open: Commit renames
+    // or removes it.
+    if (!m_file)
+        return;
+    Close();
+    unlink(m_temporary.c_str());
 }
 
 } // namespace transferfiles

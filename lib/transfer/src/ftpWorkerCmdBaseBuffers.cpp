@@ -1,6 +1,7 @@
 // The local file and the text buffer a command sends or receives, and the
-// upload of a job's text.
+// upload of a job's text or local file.
 
+#include "TransferLocalFiles.h"
 #include "TransferTrace.h"
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBasePrivate.h"
@@ -62,6 +63,31 @@ bool ftpWorkerCmdBase::UploadFromBuffer(UploadBuffer& buffer)
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &ftpWorkerCmdBase::SeekMemoryCallback);
     curl_easy_setopt(h, CURLOPT_SEEKDATA, &buffer);
     m_curlInfo->SetRewind(&rewindBuffer, &buffer);
+    return true;
+}
+
+bool ftpWorkerCmdBase::UploadFromFile(transferfiles::UploadSource& source)
+{
+    // By the bytes of its name, and only a regular file: a FIFO would hold
+    // the worker until somebody wrote into it.
+    if (!source.Open(m_job->getLocalPathBytes())) {
+        TW_TRACE(TS_ERROR,
+                 wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
+                                  m_job->localPath));
+        // A file that cannot be read is a failed upload, never a completed
+        // one.
+        m_result = CURLE_READ_ERROR;
+        return false;
+    }
+    CURL* h = m_curlInfo->Handle();
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &transferfiles::UploadSource::Read);
+    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(&source));
+    // An authentication round, a redirect or a resume moves in the body.
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &transferfiles::UploadSource::Seek);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(&source));
+    // The whole length, also when resuming: libcurl takes off what it skips.
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
+    m_curlInfo->SetRewind(&transferfiles::UploadSource::Rewind, &source);
     return true;
 }
 

@@ -56,7 +56,13 @@ bool ftpWorkerCmdGetFolder::Exec()
 bool ftpWorkerCmdGetFolder::GetContent(const wxString& remoteFolder, const wxString& localFolder)
 {
     m_localRoot = localFolder;
-    return GetContentAt(remoteFolder, wxString(), 0);
+    return Walk(
+        remoteFolder,
+        {_("Failed to get directory listing of remote folder %s"),
+         [this](const wxString&, const wxString& relative) { return MakeLocalFolder(relative); },
+         [this](const wxString& folder, const wxString& relative, const FtpFileInfo& entry) {
+             return QueueFile(folder, relative, entry);
+         }});
 }
 
 bool ftpWorkerCmdGetFolder::MakeLocalFolder(const wxString& relative)
@@ -84,60 +90,21 @@ bool ftpWorkerCmdGetFolder::MakeLocalFolder(const wxString& relative)
     return false;
 }
 
-bool ftpWorkerCmdGetFolder::GetContentAt(const wxString& remoteFolder, const wxString& relative,
-                                         int depth)
+bool ftpWorkerCmdGetFolder::QueueFile(const wxString& remoteFolder, const wxString& relative,
+                                      const FtpFileInfo& entry)
 {
-    if (TooDeep(depth, remoteFolder))
-        return false;
-    FileInfoList entries;
-    if (!ListFolder(remoteFolder, entries,
-                    _("Failed to get directory listing of remote folder %s")))
-        return false;
-    if (!MakeLocalFolder(relative))
-        return false;
-    if (entries.empty()) {
-        TW_TRACE(TS_VERBOSE, wxString::Format("Folder %s is empty, nothing to do here.",
-                                              MaskCredentials(remoteFolder)));
-        return true;
-    }
-    m_job->bytesTotal = m_job->bytesTotal.load() + static_cast<double>(entries.size());
-    if (!ProgressUpdateNotifier()) {
-        Stopped();
+    wxString path;
+    wxString problem;
+    if (!FolderHelper::LocalPathInside(m_localRoot, relative + entry.name, path, problem)) {
+        TW_TRACE(TS_WARNING, problem);
+        Fail(problem);
         return false;
     }
-
-    for (const FtpFileInfo& entry : entries) {
-        if (Stopped())
-            return false;
-        if (!Walkable(entry, remoteFolder))
-            continue;
-        const wxString sub = remoteFolder + "/" + entry.name;
-        if (entry.isDir) {
-            if (!GetContentAt(sub, relative + entry.name + "/", depth + 1)) {
-                TW_TRACE(TS_WARNING,
-                         wxString::Format("Failed to get contents of %s", MaskCredentials(sub)));
-                if (!Stopped())
-                    Fail(wxString::Format(_("Failed to get contents of folder %s"),
-                                          MaskCredentials(sub)));
-                return false;
-            }
-            continue;
-        }
-        wxString path;
-        wxString problem;
-        if (!FolderHelper::LocalPathInside(m_localRoot, relative + entry.name, path, problem)) {
-            TW_TRACE(TS_WARNING, problem);
-            Fail(problem);
-            return false;
-        }
-        ftpWorkerMsg* job = NewFileJob(TaskGetFile, remoteFolder, entry);
-        // The worker looks at the local target first when the engine asks
-        // for that.
-        job->confirm = ConfirmCheck;
-        job->localPath = path;
-        job->fileTime = entry.modTime;
-        if (!Queue(job))
-            return false;
-    }
-    return true;
+    ftpWorkerMsg* job = NewFileJob(TaskGetFile, remoteFolder, entry);
+    // The worker looks at the local target first when the engine asks
+    // for that.
+    job->confirm = ConfirmCheck;
+    job->localPath = path;
+    job->fileTime = entry.modTime;
+    return Queue(job);
 }

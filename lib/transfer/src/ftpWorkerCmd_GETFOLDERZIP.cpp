@@ -38,48 +38,13 @@ bool ftpWorkerCmdGetFolderZip::Exec()
 
 bool ftpWorkerCmdGetFolderZip::GetContent(const wxString& remoteFolder)
 {
-    return GetContentAt(remoteFolder, 0);
-}
-
-bool ftpWorkerCmdGetFolderZip::GetContentAt(const wxString& remoteFolder, int depth)
-{
-    if (TooDeep(depth, remoteFolder))
-        return false;
-    FileInfoList entries;
-    if (!ListFolder(remoteFolder, entries,
-                    _("Failed to parse directory listing for remote folder %s")))
-        return false;
-    m_job->stream->AddFolder(remoteFolder);
-    if (entries.empty()) {
-        TW_TRACE(TS_VERBOSE, wxString::Format("Folder %s is empty, nothing to do here.",
-                                              MaskCredentials(remoteFolder)));
-        return true;
-    }
-    m_job->bytesTotal = m_job->bytesTotal.load() + static_cast<double>(entries.size());
-    if (!ProgressUpdateNotifier()) {
-        Stopped();
-        return false;
-    }
-
-    for (const FtpFileInfo& entry : entries) {
-        if (Stopped())
-            return false;
-        if (!Walkable(entry, remoteFolder))
-            continue;
-        const wxString sub = remoteFolder + "/" + entry.name;
-        if (entry.isDir) {
-            if (!GetContentAt(sub, depth + 1)) {
-                TW_TRACE(TS_WARNING,
-                         wxString::Format("Failed to get contents of %s", MaskCredentials(sub)));
-                if (!Stopped())
-                    Fail(wxString::Format(_("Failed to get contents of folder %s"),
-                                          MaskCredentials(sub)));
-                return false;
-            }
-            continue;
-        }
-        if (!Queue(NewFileJob(TaskGetZipStream, remoteFolder, entry)))
-            return false;
-    }
-    return true;
+    return Walk(remoteFolder,
+                {_("Failed to parse directory listing for remote folder %s"),
+                 [this](const wxString& folder, const wxString&) {
+                     m_job->stream->AddFolder(folder);
+                     return true;
+                 },
+                 [this](const wxString& folder, const wxString&, const FtpFileInfo& entry) {
+                     return Queue(NewFileJob(TaskGetZipStream, folder, entry));
+                 }});
 }

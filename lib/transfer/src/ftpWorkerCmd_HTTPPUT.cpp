@@ -32,28 +32,14 @@ bool ftpWorkerCmdHttpPut::Exec()
     curl_easy_setopt(h, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
     ApplyAuthType();
 
-    // By the bytes of its name, and only a regular file: a FIFO would hold
-    // the worker until somebody wrote into it.
     transferfiles::UploadSource source;
-    if (!source.Open(m_job->getLocalPathBytes())) {
-        TW_TRACE(TS_ERROR,
-                 wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
-                                  m_job->localPath));
-        // A file that is not there is a failed upload, never a completed one.
-        m_result = CURLE_READ_ERROR;
+    if (!UploadFromFile(source)) {
         if (source.problem() == transferfiles::Problem::NotRegular)
             m_failureText = wxString::Format(
                 _("\"%s\" is not a regular file; only regular files are uploaded. [%d]"),
                 m_job->localPath, static_cast<int>(m_result));
         return false;
     }
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &transferfiles::UploadSource::Read);
-    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(&source));
-    // An authentication round or a redirect sends the body again.
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &transferfiles::UploadSource::Seek);
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(&source));
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
-    m_curlInfo->SetRewind(&transferfiles::UploadSource::Rewind, &source);
 
     m_job->startTime = wxDateTime::UNow();
     m_result = PerformRequest();

@@ -146,18 +146,9 @@ bool ftpWorkerCmdPut::Upload()
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
 
-    // By the bytes of its name, and only a regular file: a FIFO would hold
-    // the worker until somebody wrote into it.
     transferfiles::UploadSource source;
-    if (!source.Open(m_job->getLocalPathBytes())) {
-        TW_TRACE(TS_ERROR,
-                 wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
-                                  m_job->localPath));
-        // A file that cannot be read is a failed upload, never a completed
-        // one.
-        m_result = CURLE_READ_ERROR;
+    if (!UploadFromFile(source))
         return false;
-    }
 
     if (m_job->resumePos > 0 && GetTransferMode() == TransferBinary) {
         // Where the last run stopped, the server knows best: bytes counted as
@@ -172,13 +163,6 @@ bool ftpWorkerCmdPut::Upload()
                                   m_job->jobNumber, static_cast<long long>(m_job->resumePos),
                                   m_job->localPath));
     }
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &transferfiles::UploadSource::Read);
-    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(&source));
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &transferfiles::UploadSource::Seek);
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(&source));
-    // The whole length, also when resuming: libcurl takes off what it skips.
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
-    m_curlInfo->SetRewind(&transferfiles::UploadSource::Rewind, &source);
 
     m_job->startTime = wxDateTime::UNow();
     m_result = PerformRequest();
