@@ -129,9 +129,14 @@ protected:
         return found;
     }
     // For each row the list for FTP servers or the one for SFTP.
+    // A server may log a transfer only once its data connection has closed,
+    // after the engine has already reported the job's end: the check waits
+    // until as many operations as expected are logged.
     void expectTransfers(const std::vector<std::string>& ftp, const std::vector<std::string>& sftp)
     {
-        EXPECT_EQ(asLogged(peer->sftp() ? sftp : ftp), transfers()) << dump();
+        const std::vector<std::string> expected = asLogged(peer->sftp() ? sftp : ftp);
+        waitFor([&] { return transfers().size() >= expected.size(); });
+        EXPECT_EQ(expected, transfers()) << dump();
     }
     // vsftpd logs every byte outside ASCII as "?".
     std::vector<std::string> asLogged(std::vector<std::string> lines) const
