@@ -69,9 +69,15 @@ endfunction()
 # marks executables whose tests also run in the ThreadSanitizer build, which
 # builds only the target tsan_tests. Executables labelled unit are also
 # gathered in unit_tests, which the AddressSanitizer build builds alone.
+#
+# The other executables are gathered in plain_tests: CI's plain build
+# builds that target and runs every label but unit, since the unit tests
+# run, with more checks, in the AddressSanitizer build. `cmake --build
+# build` still builds everything, and `ctest` without a label runs it all.
 set(QUORVEL_TEST_SHARDS 4 CACHE STRING "GoogleTest shards per test executable in the sanitizer builds")
 add_custom_target(tsan_tests)
 add_custom_target(unit_tests)
+add_custom_target(plain_tests)
 function(quorvel_gtest name)
   cmake_parse_arguments(ARG "TSAN" "LABEL;TIMEOUT" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -93,6 +99,8 @@ function(quorvel_gtest name)
   endif()
   if(ARG_LABEL STREQUAL "unit")
     add_dependencies(unit_tests ${name})
+  else()
+    add_dependencies(plain_tests ${name})
   endif()
   if(QUORVEL_SANITIZE STREQUAL "")
     gtest_discover_tests(${name}
@@ -119,3 +127,19 @@ function(quorvel_gtest name)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DependencyRules.cmake)
+
+# quorvel_depend_on_executables(<target> <dir>)
+# Makes <target> depend on every executable defined in <dir> and below it.
+function(quorvel_depend_on_executables target dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(candidate IN LISTS targets)
+    get_target_property(type ${candidate} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      add_dependencies(${target} ${candidate})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    quorvel_depend_on_executables(${target} ${subdir})
+  endforeach()
+endfunction()
