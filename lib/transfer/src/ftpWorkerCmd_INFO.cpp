@@ -6,8 +6,8 @@
 #include "ftpWorkerCmdBasePrivate.h"
 
 #include <climits>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -94,14 +94,13 @@ bool ftpWorkerCmdInfo::ParseMdtm(const wxString& reply, wxDateTime& time)
 
 void ftpWorkerCmdInfo::RequestDirect()
 {
-    // A name the server does not have is answered with 550, which is an
-    // answer and no fault of the session. libcurl takes any refused raw
-    // command for a wedged control connection and closes it, so that the
-    // upload after the check would connect and log in once more (on a server
-    // that checks passwords with PAM, the better part of a second per file).
-    // The question goes as a command allowed to fail; its refusal is then
-    // read from the last reply and becomes the result libcurl would have
-    // given.
+    // A name the server does not have is answered with 550: an answer, no
+    // fault of the session. libcurl takes any refused raw command for a
+    // wedged control connection and closes it, so the upload after the check
+    // would connect and log in once more, and a login can cost the server a
+    // slow password check (half a second on the test servers) for every file.
+    // The question goes as a command allowed to fail; its refusal is read
+    // from the last reply and becomes the result libcurl would have given.
     curl_slist* commands = AllowLastToFail(m_quoteList);
     CURL* h = m_curlInfo->Handle();
     SetCurlUrl(m_job->remoteUrl, wxString());
@@ -109,8 +108,8 @@ void ftpWorkerCmdInfo::RequestDirect()
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     m_result = PerformRequest();
     long lastReply = 0;
-    if (m_result == CURLE_OK && curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &lastReply) == CURLE_OK &&
-        lastReply >= 400) {
+    if (m_result == CURLE_OK &&
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &lastReply) == CURLE_OK && lastReply >= 400) {
         m_result = CURLE_QUOTE_ERROR;
         snprintf(m_errorBuffer, sizeof m_errorBuffer, "QUOTE command returned error");
     }
