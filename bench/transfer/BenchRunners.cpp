@@ -2,6 +2,7 @@
 
 #include "FtpPeers.h"
 #include "FtpWorkerEngine.h"
+#include "TimedProcess.h"
 #include "TransferTasks.h"
 
 #include <chrono>
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 namespace bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A value of a curl config file: in double quotes, "\" and '"' escaped.
 std::string quoted(const std::string& text)

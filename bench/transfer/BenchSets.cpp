@@ -1,6 +1,7 @@
 #include "BenchSets.h"
 
 #include "FtpPeers.h"
+#include "PseudoRandom.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,44 +12,6 @@ namespace fs = std::filesystem;
 namespace bench {
 
 namespace {
-
-// xorshift64*: fast, and the same bytes everywhere for the same seed.
-class Bytes {
-public:
-    explicit Bytes(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    void fill(std::string& buffer)
-    {
-        for (size_t i = 0; i + 8 <= buffer.size(); i += 8) {
-            m_state ^= m_state >> 12;
-            m_state ^= m_state << 25;
-            m_state ^= m_state >> 27;
-            const uint64_t value = m_state * 0x2545F4914F6CDD1Dull;
-            for (size_t b = 0; b < 8; ++b)
-                buffer[i + b] = static_cast<char>((value >> (8 * b)) & 0xFF);
-        }
-    }
-
-private:
-    uint64_t m_state;
-};
-
-bool writeRandom(const std::string& path, uint64_t size, uint64_t seed)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    Bytes source(seed);
-    std::string chunk(1 << 20, '\0');
-    uint64_t left = size;
-    bool ok = true;
-    while (ok && left > 0) {
-        source.fill(chunk);
-        const size_t n = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
-        ok = fwrite(chunk.data(), 1, n, file) == n;
-        left -= n;
-    }
-    return fclose(file) == 0 && ok;
-}
 
 std::string numbered(const char* prefix, unsigned n, const char* suffix)
 {
@@ -105,7 +68,7 @@ bool makeSets(const std::string& root, unsigned bigMb, std::vector<DataSet>& set
         }
         const uint64_t size = set == &big ? static_cast<uint64_t>(bigMb) << 20 : small;
         for (const std::string& file : set->files) {
-            if (!writeRandom(base + "/" + file, size, seed++)) {
+            if (!writeRandomFile(base + "/" + file, size, seed++)) {
                 error = "cannot write " + base + "/" + file;
                 return false;
             }

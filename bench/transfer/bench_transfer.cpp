@@ -12,6 +12,7 @@
 
 #include "BenchRunners.h"
 #include "BenchSets.h"
+#include "Figures.h"
 #include "FtpPeers.h"
 #include "TestSupport.h"
 #include "TraceSystem.h"
@@ -30,8 +31,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
 
 namespace fs = std::filesystem;
 using namespace bench;
@@ -86,13 +85,6 @@ struct Row {
     size_t checked = 0;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The folders an upload lands in and a download writes to start empty on
 // every pass; a set's own folder is made for the file-by-file passes (the
 // tree's passes make theirs).
@@ -125,13 +117,6 @@ bool stage(peers::FtpServerBase& server, const std::string& sourceRoot,
     return peers::runCommand({"/bin/chown", "-R",
                               std::to_string(account->uid) + ":" + std::to_string(account->gid),
                               server.home() + "/src"}) == 0;
-}
-
-int coresAvailable()
-{
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
 }
 
 std::string loginBase(const std::string& base)
