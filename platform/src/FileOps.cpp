@@ -614,7 +614,7 @@ bool readBytes(const std::string& path, std::string& bytes, int& error)
     return true;
 }
 
-bool writeAtomically(const std::string& path, const std::string& bytes, int& error)
+bool writeAtomically(const std::string& path, const std::string& bytes, int& error, Flush flush)
 {
     error = 0;
     std::string name = lastComponent(path);
@@ -640,8 +640,8 @@ bool writeAtomically(const std::string& path, const std::string& bytes, int& err
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         mode = old.st_mode & 07777;
 
-    bool ok =
-        writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 &&
+              (flush == Flush::NotNeeded || ::fsync(fd) == 0);
     if (!ok)
         error = errno;
     if (::close(fd) != 0 && ok) {
