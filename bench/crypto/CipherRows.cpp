@@ -1,7 +1,7 @@
+#include "BenchFiles.h"
+#include "BenchRuns.h"
 #include "CryptoRows.h"
 #include "Encrypter2.h"
-#include "PseudoRandom.h"
-#include "TimedProcess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,9 +41,9 @@ std::string withoutLineEnd(std::string text)
     return text;
 }
 
-// Times one side of one run: ours in this process, or openssl as a process.
+// Times openssl's side of one run, as a process.
 struct CipherSide {
-    PairedRow& row;
+    Row& row;
     std::vector<std::string> opensslArgs;
     std::string output;
     std::string errors;
@@ -56,26 +56,20 @@ struct CipherSide {
                 "openssl enc ended with " + std::to_string(done.status) + ": " + done.errors;
             return;
         }
-        row.referenceSeconds.push_back(done.seconds);
+        row.seconds.push_back(done.seconds);
     }
 };
 
 } // namespace
 
-std::vector<PairedRow> cipherRows(const std::string& workFolder, const CryptoOptions& options)
+std::vector<RowPair> cipherRows(const std::string& workFolder, const CryptoOptions& options)
 {
     const std::string count = std::to_string(options.values);
-    PairedRow encrypt, decrypt;
-    encrypt.task = "column cipher: encrypt " + count;
-    decrypt.task = "column cipher: decrypt " + count;
-    encrypt.ours = "CEncrypter2::Encrypt";
-    decrypt.ours = "CEncrypter2::DeEncrypt";
-    encrypt.reference = "openssl enc -bf-cfb -base64";
-    decrypt.reference = "openssl enc -d -bf-cfb -base64";
-    for (PairedRow* row : {&encrypt, &decrypt}) {
-        row->work = static_cast<double>(options.values);
-        row->unit = "values";
-    }
+    const auto work = static_cast<double>(options.values);
+    RowPair encrypt = rowPair({"column cipher: encrypt " + count}, "CEncrypter2::Encrypt",
+                              "openssl enc -bf-cfb -base64", work, "values");
+    RowPair decrypt = rowPair({"column cipher: decrypt " + count}, "CEncrypter2::DeEncrypt",
+                              "openssl enc -d -bf-cfb -base64", work, "values");
 
     // A key of 16 bytes: openssl enc takes Blowfish keys of that length
     // only (longer -K keys are cut), while the column cipher takes any.
@@ -93,7 +87,7 @@ std::vector<PairedRow> cipherRows(const std::string& workFolder, const CryptoOpt
     const std::string decryptedFile = workFolder + "/cipher-openssl-decrypted.bin";
     const std::string errors = workFolder + "/cipher-openssl.err";
     if (!writeWholeFile(plainFile, stream)) {
-        encrypt.error = decrypt.error = "cannot write " + plainFile;
+        encrypt.ours.error = decrypt.ours.error = "cannot write " + plainFile;
         return {encrypt, decrypt};
     }
     // The column cipher starts every value from an all-zero block.
@@ -103,10 +97,10 @@ std::vector<PairedRow> cipherRows(const std::string& workFolder, const CryptoOpt
         // Blowfish is in the legacy provider of OpenSSL 3.
         "-provider", "legacy", "-provider", "default"};
 
-    CipherSide encryptSide{encrypt, opensslArgs, "", errors};
+    CipherSide encryptSide{encrypt.reference, opensslArgs, "", errors};
     encryptSide.opensslArgs.insert(encryptSide.opensslArgs.end(),
                                    {"-in", plainFile, "-out", cipherFile});
-    CipherSide decryptSide{decrypt, opensslArgs, "", errors};
+    CipherSide decryptSide{decrypt.reference, opensslArgs, "", errors};
     decryptSide.opensslArgs.insert(decryptSide.opensslArgs.end(),
                                    {"-d", "-in", cipherFile, "-out", decryptedFile});
 
@@ -115,37 +109,33 @@ std::vector<PairedRow> cipherRows(const std::string& workFolder, const CryptoOpt
     int streamsWrong = 0;
     for (int run = 0; run < options.runs; ++run) {
         fprintf(stderr, "bench: column cipher, run %d\n", run + 1);
-        const bool oursFirst = run % 2 == 0;
-        for (int side = 0; side < 2; ++side) {
-            if ((side == 0) == oursFirst) {
+        inTurns(
+            run,
+            [&] {
                 // As the store does it: one cipher object for the open
                 // database, one call per column value.
-                Clock::time_point start = Clock::now();
-                {
+                encrypt.ours.seconds.push_back(timed([&] {
                     const CEncrypter2 cipher(key);
                     cipherTexts.clear();
                     cipherTexts.reserve(values.size());
                     for (const std::string& value : values)
                         cipherTexts.push_back(cipher.Encrypt(value));
-                }
-                encrypt.oursSeconds.push_back(secondsSince(start));
-                start = Clock::now();
-                {
+                }));
+                decrypt.ours.seconds.push_back(timed([&] {
                     const CEncrypter2 cipher(key);
                     plainTexts.clear();
                     plainTexts.reserve(cipherTexts.size());
                     for (const std::string& text : cipherTexts)
                         plainTexts.push_back(cipher.DeEncrypt(text));
-                }
-                decrypt.oursSeconds.push_back(secondsSince(start));
+                }));
                 for (size_t i = 0; i < values.size(); ++i)
                     oursWrong += plainTexts[i] != values[i];
-            } else {
+            },
+            [&] {
                 encryptSide.reference();
                 decryptSide.reference();
                 streamsWrong += readWholeFile(decryptedFile) != stream;
-            }
-        }
+            });
     }
 
     // Byte for byte: openssl encrypts a few values on their own, each from
@@ -167,11 +157,11 @@ std::vector<PairedRow> cipherRows(const std::string& workFolder, const CryptoOpt
     }
 
     const std::string runs = std::to_string(options.runs);
-    encrypt.integrity =
+    encrypt.ours.integrity =
         std::string(sameBase64 == samples ? "yes" : "NO") + ": Base64 equal for " +
         std::to_string(sameBase64) + " of " + std::to_string(samples) +
         " values encrypted alone by openssl; the stream is checked by its decryption";
-    decrypt.integrity =
+    decrypt.ours.integrity =
         std::string(oursWrong == 0 && streamsWrong == 0 ? "yes" : "NO") +
         ": plaintexts equal: ours " +
         std::to_string(values.size() * static_cast<size_t>(options.runs) - oursWrong) + " of " +

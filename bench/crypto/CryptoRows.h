@@ -2,7 +2,7 @@
 // The rows of the crypto benchmark: the project's MD5 and column cipher
 // against the openssl command line, on the same input, in the same folder.
 
-#include "Figures.h"
+#include "BenchTable.h"
 
 #include <string>
 #include <vector>
@@ -18,11 +18,11 @@ struct CryptoOptions {
 };
 
 // MD5 of a file of pseudo-random bytes: md5wrapper against `openssl md5`.
-PairedRow md5Row(const std::string& workFolder, const CryptoOptions& options);
+RowPair md5Row(const std::string& workFolder, const CryptoOptions& options);
 
 // The column cipher both ways (two rows: encryption, decryption): the
 // settings store's CEncrypter2 value by value against one `openssl enc
 // -bf-cfb -base64` stream of the same padded values.
-std::vector<PairedRow> cipherRows(const std::string& workFolder, const CryptoOptions& options);
+std::vector<RowPair> cipherRows(const std::string& workFolder, const CryptoOptions& options);
 
 } // namespace bench

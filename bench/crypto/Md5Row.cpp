@@ -1,25 +1,22 @@
+#include "BenchFiles.h"
+#include "BenchRuns.h"
 #include "CryptoRows.h"
-#include "PseudoRandom.h"
-#include "TimedProcess.h"
 #include "md5wrapper.h"
 
 #include <cstdio>
 
 namespace bench {
 
-PairedRow md5Row(const std::string& workFolder, const CryptoOptions& options)
+RowPair md5Row(const std::string& workFolder, const CryptoOptions& options)
 {
-    PairedRow row;
-    row.task = "MD5 of a " + std::to_string(options.md5Mb) + " MB file";
-    row.ours = "md5wrapper::getHashFromFile";
-    row.reference = "openssl md5 (a process/run)";
-    row.work = options.md5Mb;
-    row.unit = "MB";
+    RowPair row =
+        rowPair({"MD5 of a " + std::to_string(options.md5Mb) + " MB file"},
+                "md5wrapper::getHashFromFile", "openssl md5 (a process/run)", options.md5Mb, "MB");
 
     const std::string input = workFolder + "/md5-input.bin";
     fprintf(stderr, "bench: making the %u MB file\n", options.md5Mb);
     if (!writeRandomFile(input, static_cast<uint64_t>(options.md5Mb) << 20, 25)) {
-        row.error = "cannot write " + input;
+        row.ours.error = "cannot write " + input;
         return row;
     }
     const std::string output = workFolder + "/md5-openssl.txt";
@@ -30,36 +27,34 @@ PairedRow md5Row(const std::string& workFolder, const CryptoOptions& options)
     for (int run = 0; run < options.runs; ++run) {
         fprintf(stderr, "bench: MD5, run %d\n", run + 1);
         std::string ours, theirs;
-        // Alternating which side goes first, so that neither always finds
-        // the other's leftovers in the caches.
-        for (int side = 0; side < 2; ++side) {
-            if ((side == 0) == (run % 2 == 0)) {
-                const Clock::time_point start = Clock::now();
-                ours = md5wrapper().getHashFromFile(input);
-                row.oursSeconds.push_back(secondsSince(start));
-            } else {
+        inTurns(
+            run,
+            [&] {
+                row.ours.seconds.push_back(
+                    timed([&] { ours = md5wrapper().getHashFromFile(input); }));
+            },
+            [&] {
                 const ProcessRun done =
                     runTimed({options.openssl, "md5", "-r", input}, output, errors);
                 if (done.status != 0) {
-                    row.error = "openssl md5 ended with " + std::to_string(done.status) + ": " +
-                                done.errors;
-                    continue;
+                    row.reference.error = "openssl md5 ended with " + std::to_string(done.status) +
+                                          ": " + done.errors;
+                    return;
                 }
-                row.referenceSeconds.push_back(done.seconds);
+                row.reference.seconds.push_back(done.seconds);
                 // "<32 hex digits> *<path>"
                 theirs = readWholeFile(output).substr(0, 32);
-            }
-        }
+            });
         if (!ours.empty() && ours == theirs)
             ++same;
         digest = ours;
     }
     if (same == options.runs)
-        row.integrity = "yes: the same digest in " + std::to_string(same) + " runs (" +
-                        digest.substr(0, 12) + "...)";
+        row.ours.integrity = "yes: the same digest in " + std::to_string(same) + " runs (" +
+                             digest.substr(0, 12) + "...)";
     else
-        row.integrity = "NO: the digests differ in " + std::to_string(options.runs - same) +
-                        " of " + std::to_string(options.runs) + " runs";
+        row.ours.integrity = "NO: the digests differ in " + std::to_string(options.runs - same) +
+                             " of " + std::to_string(options.runs) + " runs";
     return row;
 }
 

@@ -16,6 +16,7 @@
 
 #include "BenchFiles.h"
 #include "BenchProgram.h"
+#include "BenchRuns.h"
 #include "BenchTable.h"
 #include "Desktop.h"
 #include "FileSystem.h"
@@ -23,13 +24,11 @@
 #include "RecordingGui.h"
 #include "TestSupport.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,32 +43,15 @@ struct Options {
     unsigned pictures = 200;
 };
 
-bool parse(int argc, char** argv, Options& options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--runs" && hasValue)
-            options.runs = std::max(1, atoi(argv[++i]));
-        else if (arg == "--html-kb" && hasValue)
-            options.htmlKb = static_cast<unsigned>(std::max(1, atoi(argv[++i])));
-        else if (arg == "--pictures" && hasValue)
-            options.pictures = static_cast<unsigned>(std::max(0, atoi(argv[++i])));
-        else
-            return false;
-    }
-    return true;
-}
-
 // An editor page of about `bytes` bytes: rows of labelled fields with some
 // UTF-8 in the labels, and every few rows one of the pictures.
 std::string makePage(size_t bytes, unsigned pictures)
 {
-    static const char* const words[] = {"Name",   "Straße", "E-mail",  "Größe", "café",
-                                        "Order",  "Menge",  "naïve",   "Datum", "Telefon",
-                                        "Remark", "Ville",  "Montag",  "€",     "size"};
+    static const char* const words[] = {"Name",   "Straße", "E-mail", "Größe", "café",
+                                        "Order",  "Menge",  "naïve",  "Datum", "Telefon",
+                                        "Remark", "Ville",  "Montag", "€",     "size"};
     const size_t wordCount = sizeof words / sizeof words[0];
-    Bytes random(11);
+    PseudoRandom random(11);
     std::string page = "<form id=\"qv-form\" class=\"qv-form\">\n";
     for (unsigned row = 0; page.size() < bytes; ++row) {
         const std::string id = "f" + std::to_string(row);
@@ -91,12 +73,12 @@ std::string makePage(size_t bytes, unsigned pictures)
 bool makePictures(const std::string& folder, unsigned count, std::vector<std::string>& names)
 {
     static const std::string png("\x89PNG\r\n\x1a\n", 8);
-    Bytes sizes(13);
+    PseudoRandom sizes(13);
     fs::create_directories(folder);
     for (unsigned i = 0; i < count; ++i) {
         const std::string name = numbered("picture-", i, ".png");
         const uint64_t size = (20 + sizes.next() % 101) * 1024;
-        if (!writeRandom(folder + "/" + name, size, 100 + i, png))
+        if (!writeRandomFile(folder + "/" + name, size, 100 + i, png))
             return false;
         names.push_back(name);
     }
@@ -111,7 +93,10 @@ class PageGui : public RecordingGui {
 public:
     explicit PageGui(const std::string& html) : m_html(wxString::FromUTF8(html)) {}
     wxString getHtml() override { return m_html; }
-    void setHtml(const wxString& html) override { m_given = html == m_html ? Given::Same : Given::Other; }
+    void setHtml(const wxString& html) override
+    {
+        m_given = html == m_html ? Given::Same : Given::Other;
+    }
     // Whether the page was given its own form since the last call.
     bool givenSame() { return std::exchange(m_given, Given::Nothing) == Given::Same; }
 
@@ -124,37 +109,22 @@ private:
 struct Bench {
     Options options;
     qvtest::TempDir work;
-    std::string source;  // the project's files as made: container.data, common/images/...
-    std::string html;    // the page, as UTF-8
+    std::string source; // the project's files as made: container.data, common/images/...
+    std::string html;   // the page, as UTF-8
     std::vector<std::string> files; // checked after each open, relative to the project folder
     std::map<std::string, std::string> reference;
     std::vector<wxString> errors; // what the platform would have shown the user
 };
 
-bool runZip(const std::string& folder, const std::string& archive, double& seconds,
-            std::string& error)
+// A reference tool's run: its time, or why it failed.
+bool runTool(const std::vector<std::string>& argv, const std::string& folder,
+             const std::string& errors, double& seconds, std::string& error)
 {
-    qvdesktop::ProcessOptions options;
-    options.workingDir = folder;
-    const Clock::time_point start = Clock::now();
-    const qvdesktop::ProcessResult result =
-        qvdesktop::runProcess({"/usr/bin/zip", "-r", "-q", archive, "."}, options);
-    seconds = secondsSince(start);
-    if (!result.succeeded())
-        error = "zip: " + result.describe() + " " + result.errors;
-    return result.succeeded();
-}
-
-bool runUnzip(const std::string& archive, const std::string& folder, double& seconds,
-              std::string& error)
-{
-    const Clock::time_point start = Clock::now();
-    const qvdesktop::ProcessResult result =
-        qvdesktop::runProcess({"/usr/bin/unzip", "-q", archive, "-d", folder});
-    seconds = secondsSince(start);
-    if (!result.succeeded())
-        error = "unzip: " + result.describe() + " " + result.errors;
-    return result.succeeded();
+    const ProcessRun run = runTimed(argv, "", errors, folder);
+    seconds = run.seconds;
+    if (run.status != 0)
+        error = argv[0] + " ended with " + std::to_string(run.status) + ": " + run.errors;
+    return run.status == 0;
 }
 
 void record(Row& row, bool ok, double seconds, const std::string& error, size_t differing,
@@ -175,10 +145,12 @@ int main(int argc, char** argv)
 {
     Bench bench;
     Options& options = bench.options;
-    if (!parse(argc, argv, options)) {
-        fprintf(stderr, "usage: bench_project [--runs N] [--html-kb K] [--pictures N]\n");
+    Arguments arguments("bench_project [--runs N] [--html-kb K] [--pictures N]");
+    arguments.number("--runs", options.runs);
+    arguments.number("--html-kb", options.htmlKb);
+    arguments.number("--pictures", options.pictures, 0);
+    if (!arguments.parse(argc, argv))
         return 2;
-    }
     const BaseLibrary base;
     if (!base.ok())
         return 1;
@@ -246,8 +218,8 @@ int main(int argc, char** argv)
         const Clock::time_point start = Clock::now();
         pm.saveProjectOK(wxString::FromUTF8(project), projectName, AfterSaveNothing);
         seconds = secondsSince(start);
-        const bool ok = fs::exists(project) && gui.count("displayAlert") == 0 &&
-                        bench.errors.empty();
+        const bool ok =
+            fs::exists(project) && gui.count("displayAlert") == 0 && bench.errors.empty();
         if (!ok)
             error = "the save failed" +
                     (bench.errors.empty() ? std::string() : ": " + bench.errors[0].utf8_string());
@@ -286,50 +258,56 @@ int main(int argc, char** argv)
     const std::string set = std::to_string(options.htmlKb) + " KB page, " +
                             std::to_string(options.pictures) + " pictures";
     const size_t checked = bench.files.size();
-    std::vector<Row> rows(4);
-    const char* const tasks[] = {"save", "open"};
-    for (size_t i = 0; i < rows.size(); ++i) {
-        Row& row = rows[i];
-        row.keys = {tasks[i / 2], set};
-        row.reference = i % 2 == 0;
-        row.tool = row.reference ? (i < 2 ? "zip" : "unzip") : "ours";
-        row.items = checked;
-    }
+    RowPair saving = rowPair({"save", set}, "ours", "zip", static_cast<double>(checked), "file");
+    RowPair opening = rowPair({"open", set}, "ours", "unzip", static_cast<double>(checked), "file");
+    const std::string errors = root + "/tool.err";
     for (int run = 0; run < options.runs; ++run) {
         fprintf(stderr, "bench: run %d\n", run + 1);
         double seconds = 0;
         std::string error;
-        bool ok = (fs::remove(archive), runZip(packed, archive, seconds, error));
-        record(rows[0], ok, seconds, error, 0, 0);
-
-        ok = save(seconds, error);
-        record(rows[1], ok, seconds, error, 0, 0);
-
-        fs::remove_all(unpacked);
-        ok = runUnzip(archive, unpacked, seconds, error);
-        record(rows[2], ok, seconds, error, ok ? differing(bench.files, bench.reference, unpacked) : 0,
-               checked);
-
-        ok = open(seconds, error);
-        // What the page was given, what the project folder holds, and the
-        // pictures in the working folder the form uses from then on.
-        size_t wrong = 0;
-        if (ok) {
-            wrong = differing(bench.files, bench.reference, projectFolder) +
-                    differing(pictureFiles, bench.reference, workFolder) +
-                    (gui.givenSame() ? 0 : 1);
-        }
-        record(rows[3], ok, seconds, error, wrong, checked + pictureFiles.size() + 1);
+        inTurns(
+            run,
+            [&] {
+                const bool ok = save(seconds, error);
+                record(saving.ours, ok, seconds, error, 0, 0);
+            },
+            [&] {
+                fs::remove(archive);
+                const bool ok = runTool({"/usr/bin/zip", "-r", "-q", archive, "."}, packed, errors,
+                                        seconds, error);
+                record(saving.reference, ok, seconds, error, 0, 0);
+            });
+        inTurns(
+            run,
+            [&] {
+                const bool ok = open(seconds, error);
+                // What the page was given, what the project folder holds, and
+                // the pictures in the working folder the form uses from then on.
+                const size_t wrong = ok ? differing(bench.files, bench.reference, projectFolder) +
+                                              differing(pictureFiles, bench.reference, workFolder) +
+                                              (gui.givenSame() ? 0 : 1)
+                                        : 0;
+                record(opening.ours, ok, seconds, error, wrong, checked + pictureFiles.size() + 1);
+            },
+            [&] {
+                fs::remove_all(unpacked);
+                const bool ok = runTool({"/usr/bin/unzip", "-q", archive, "-d", unpacked}, "",
+                                        errors, seconds, error);
+                record(opening.reference, ok, seconds, error,
+                       ok ? differing(bench.files, bench.reference, unpacked) : 0, checked);
+            });
     }
     // A save's archive is checked by the open after it.
-    rows[0].differing = rows[2].differing;
-    rows[0].checked = rows[2].checked;
-    rows[1].differing = rows[3].differing;
-    rows[1].checked = rows[3].checked;
+    saving.ours.differing = opening.ours.differing;
+    saving.ours.checked = opening.ours.checked;
+    saving.reference.differing = opening.reference.differing;
+    saving.reference.checked = opening.reference.checked;
 
-    printf("\nProject benchmark: %d run(s) per row, %u core(s) on the machine\n\n", options.runs,
-           std::thread::hardware_concurrency());
-    printTable({{"task", 5}, {"project", 28}}, rows, "integrity (SHA-256 equal after the open)");
+    std::vector<Row> rows;
+    saving.addTo(rows);
+    opening.addTo(rows);
+    printTitle("Project benchmark", options.runs);
+    printTable({"task", "project"}, rows, "integrity (SHA-256 equal after the open)");
     printf("\nratio: ours median / the command line's median (above 1: ours is slower).\n"
            "zip, unzip: zip -r -q of the project folder as a save leaves it, unzip -q of that "
            "archive into a new folder.\n"

@@ -1,8 +1,8 @@
 #include "StoreWork.h"
 
+#include "BenchFiles.h"
 #include "CppSQLite3.h"
 #include "Encrypter2.h"
-#include "PseudoRandom.h"
 
 namespace bench {
 

@@ -10,17 +10,16 @@
 //
 // It prints figures; it passes or fails on nothing but a broken setup.
 
+#include "BenchFiles.h"
+#include "BenchProgram.h"
+#include "BenchRuns.h"
+#include "BenchTable.h"
 #include "Encrypter2.h"
 #include "ExtraSettings.h"
-#include "Figures.h"
 #include "QVSettingsHelper.h"
 #include "ServersInfo.h"
 #include "StoreWork.h"
 #include "TestSupport.h"
-#include "TimedProcess.h"
-
-#include <wx/init.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,27 +49,6 @@ struct Options {
     size_t records = 10000;
     std::set<std::string> only = {"settings", "servers"};
 };
-
-bool parse(int argc, char** argv, Options& options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--runs" && hasValue)
-            options.runs = std::max(1, atoi(argv[++i]));
-        else if (arg == "--records" && hasValue)
-            options.records = static_cast<size_t>(std::max(1L, atol(argv[++i])));
-        else if (arg == "--only" && hasValue) {
-            options.only.clear();
-            std::stringstream in(argv[++i]);
-            std::string item;
-            while (std::getline(in, item, ','))
-                options.only.insert(item);
-        } else
-            return false;
-    }
-    return true;
-}
 
 // Our side of one run: the store opened on its copy as the application
 // opens it, and the record objects the steps share.
@@ -255,20 +233,19 @@ int scalar(const std::string& db, const std::string& folder, const std::string& 
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
-        fprintf(stderr, "usage: bench_store [--runs N] [--records N] [--only settings,servers]\n");
+    Arguments arguments("bench_store [--runs N] [--records N] [--only settings,servers]");
+    arguments.number("--runs", options.runs);
+    arguments.number("--records", options.records);
+    arguments.list("--only", options.only);
+    if (!arguments.parse(argc, argv))
         return 2;
-    }
     if (access(kSqlite, X_OK) != 0) {
         fprintf(stderr, "bench: %s is missing\n", kSqlite);
         return 1;
     }
-    wxInitializer init;
-    if (!init.IsOk()) {
-        fprintf(stderr, "could not initialise wxWidgets\n");
+    const BaseLibrary library;
+    if (!library.ok())
         return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
 
     qvtest::TempDir work;
     const std::string base = work.file("base.tws");
@@ -303,15 +280,11 @@ int main(int argc, char** argv)
     for (Step& step : all)
         if (options.only.count(step.group))
             chosen.push_back(step);
-    std::vector<PairedRow> rows(chosen.size());
+    std::vector<RowPair> rows;
     std::vector<int> same(chosen.size(), 0);
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        rows[i].task = chosen[i].task;
-        rows[i].ours = chosen[i].ours;
-        rows[i].reference = chosen[i].reference;
-        rows[i].work = static_cast<double>(options.records);
-        rows[i].unit = "rows";
-    }
+    for (const Step& step : chosen)
+        rows.push_back(rowPair({step.task}, step.ours, step.reference,
+                               static_cast<double>(options.records), "rows"));
 
     for (int run = 0; run < options.runs; ++run) {
         fs::copy_file(base, oursDb, fs::copy_options::overwrite_existing);
@@ -329,32 +302,27 @@ int main(int argc, char** argv)
 
         for (size_t i = 0; i < chosen.size(); ++i) {
             const Step& step = chosen[i];
-            PairedRow& row = rows[i];
+            RowPair& row = rows[i];
             fprintf(stderr, "bench: %s, run %d\n", step.task.c_str(), run + 1);
             const std::string script = work.file("step.sql");
             const std::string output = work.file("step.out");
             const std::string errors = work.file("step.err");
             writeWholeFile(script, step.script(layout));
             std::string shellRows;
-            const bool oursFirst = run % 2 == 0;
-            for (int side = 0; side < 2; ++side) {
-                if ((side == 0) == oursFirst) {
-                    const Clock::time_point start = Clock::now();
-                    step.run(store);
-                    row.oursSeconds.push_back(secondsSince(start));
-                } else {
+            inTurns(
+                run, [&] { row.ours.seconds.push_back(timed([&] { step.run(store); })); },
+                [&] {
                     const ProcessRun done = runTimed({kSqlite, "-batch", "-bail", "-init",
                                                       "/dev/null", shellDb, ".read " + script},
                                                      output, errors);
                     if (done.status != 0) {
-                        row.error = "sqlite3 ended with " + std::to_string(done.status) + ": " +
-                                    done.errors;
-                        continue;
+                        row.reference.error = "sqlite3 ended with " + std::to_string(done.status) +
+                                              ": " + done.errors;
+                        return;
                     }
-                    row.referenceSeconds.push_back(done.seconds);
+                    row.reference.seconds.push_back(done.seconds);
                     shellRows = readWholeFile(output);
-                }
-            }
+                });
             switch (step.check) {
             case Check::Tables: {
                 const std::string ours = dumpTables(oursDb, work.path());
@@ -378,33 +346,33 @@ int main(int argc, char** argv)
         const bool ok = same[i] == options.runs;
         const std::string what = chosen[i].check == Check::Tables ? "both tables hold the same rows"
                                                                   : "the same rows read";
-        rows[i].integrity = std::string(ok ? "yes: " : "NO: ") + what + " in " +
-                            std::to_string(same[i]) + " of " + std::to_string(options.runs) +
-                            " runs";
+        rows[i].ours.integrity = std::string(ok ? "yes: " : "NO: ") + what + " in " +
+                                 std::to_string(same[i]) + " of " + std::to_string(options.runs) +
+                                 " runs";
     }
 
-    printPairedTable(
-        "Settings store benchmark", options.runs, rows,
-        "Both sides work on a copy of the same database (made from the seed as on a first "
-        "start), in a temporary\n"
-        "folder; SQLite's defaults on both (rollback journal, full sync). The shell runs the "
-        "store's statements\n"
-        "text for text from a script (sqlite3 -batch -bail, one process per step, its start "
-        "included), in the\n"
-        "store's transactions: program settings one statement each, each its own "
-        "transaction with its own\n"
-        "syncs, as ExtraSettings writes them; a server list in one immediate transaction "
-        "(the rows it replaces\n"
-        "read first, then one id lookup and INSERT, or one UPDATE, per record), as "
-        "ServersInfo writes it. The\n"
-        "password column goes into the script already encrypted (the column cipher is "
-        "deterministic): the\n"
-        "shell does not encrypt, the store does. Reads: the store runs one SELECT and keeps "
-        "the rows (decrypting\n"
-        "the passwords); the settings are then looked up by name. The shell runs the same "
-        "SELECT and prints\n"
-        "the rows to a file. Integrity: the tables of both files after each write, and the "
-        "rows read, compared\n"
-        "field by field (passwords in their stored, encrypted form).\n");
+    printPairs("Settings store benchmark", options.runs, rows, "integrity (same rows)",
+               "the shell");
+    printf("Both sides work on a copy of the same database (made from the seed as on a first "
+           "start), in a temporary\n"
+           "folder; SQLite's defaults on both (rollback journal, full sync). The shell runs the "
+           "store's statements\n"
+           "text for text from a script (sqlite3 -batch -bail, one process per step, its start "
+           "included), in the\n"
+           "store's transactions: program settings one statement each, each its own "
+           "transaction with its own\n"
+           "syncs, as ExtraSettings writes them; a server list in one immediate transaction "
+           "(the rows it replaces\n"
+           "read first, then one id lookup and INSERT, or one UPDATE, per record), as "
+           "ServersInfo writes it. The\n"
+           "password column goes into the script already encrypted (the column cipher is "
+           "deterministic): the\n"
+           "shell does not encrypt, the store does. Reads: the store runs one SELECT and keeps "
+           "the rows (decrypting\n"
+           "the passwords); the settings are then looked up by name. The shell runs the same "
+           "SELECT and prints\n"
+           "the rows to a file. Integrity: the tables of both files after each write, and the "
+           "rows read, compared\n"
+           "field by field (passwords in their stored, encrypted form).\n");
     return 0;
 }

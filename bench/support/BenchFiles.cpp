@@ -4,27 +4,29 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace bench {
 
-uint64_t Bytes::next()
-{
-    m_state ^= m_state >> 12;
-    m_state ^= m_state << 25;
-    m_state ^= m_state >> 27;
-    return m_state * 0x2545F4914F6CDD1Dull;
-}
-
-void Bytes::fill(std::string& buffer)
+void PseudoRandom::fill(std::string& buffer)
 {
     for (size_t i = 0; i + 8 <= buffer.size(); i += 8) {
         const uint64_t value = next();
         for (size_t b = 0; b < 8; ++b)
             buffer[i + b] = static_cast<char>((value >> (8 * b)) & 0xFF);
     }
+}
+
+std::string PseudoRandom::text(size_t length, const std::string& alphabet)
+{
+    std::string out(length, '\0');
+    for (char& c : out)
+        c = alphabet[static_cast<size_t>(next() % alphabet.size())];
+    return out;
 }
 
 std::string numbered(const char* prefix, unsigned n, const char* suffix)
@@ -34,12 +36,12 @@ std::string numbered(const char* prefix, unsigned n, const char* suffix)
     return name;
 }
 
-bool writeRandom(const std::string& path, uint64_t size, uint64_t seed, const std::string& head)
+bool writeRandomFile(const std::string& path, uint64_t size, uint64_t seed, const std::string& head)
 {
     FILE* file = fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    Bytes source(seed);
+    PseudoRandom source(seed);
     std::string chunk(1 << 20, '\0');
     const size_t start = head.size() < size ? head.size() : static_cast<size_t>(size);
     bool ok = fwrite(head.data(), 1, start, file) == start;
@@ -51,6 +53,19 @@ bool writeRandom(const std::string& path, uint64_t size, uint64_t seed, const st
         left -= n;
     }
     return fclose(file) == 0 && ok;
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 std::map<std::string, std::string> digests(const std::vector<std::string>& files,

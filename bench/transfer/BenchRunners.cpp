@@ -1,6 +1,7 @@
 #include "BenchRunners.h"
 
 #include "BenchFiles.h"
+#include "BenchRuns.h"
 #include "FtpPeers.h"
 #include "FtpWorkerEngine.h"
 #include "PostParameters.h"

@@ -55,7 +55,7 @@ bool makeSets(const std::string& root, unsigned bigMb, std::vector<DataSet>& set
         }
         const uint64_t size = set == &big ? static_cast<uint64_t>(bigMb) << 20 : small;
         for (const std::string& file : set->files) {
-            if (!writeRandom(base + "/" + file, size, seed++)) {
+            if (!writeRandomFile(base + "/" + file, size, seed++)) {
                 error = "cannot write " + base + "/" + file;
                 return false;
             }
@@ -73,7 +73,7 @@ std::vector<FormPost> makePosts(unsigned count)
                                         "Montag",     "tomorrow",    "size",   "M",     "blue",
                                         "\"quoted\"", "line\nbreak", "€ 12,50"};
     const size_t wordCount = sizeof words / sizeof words[0];
-    Bytes random(7);
+    PseudoRandom random(7);
     std::vector<FormPost> posts;
     for (unsigned i = 0; i < count; ++i) {
         FormPost post;

@@ -5,7 +5,7 @@
 // (min, median, max), the engine's median over curl's, and whether every
 // file arrived with the same SHA-256, every post with the same body.
 //
-//   bench_transfer [--runs N] [--big-mb M] [--only ftp,sftp,http]
+//   bench_transfer [--runs N] [--big-mb M] [--posts N] [--only ftp,sftp,http]
 //                  [--sets big,small,tree,post]
 //
 // Over HTTP the sets are big (uploaded by PUT) and post; over FTP and SFTP
@@ -18,6 +18,7 @@
 #include "BenchFiles.h"
 #include "BenchProgram.h"
 #include "BenchRunners.h"
+#include "BenchRuns.h"
 #include "BenchSets.h"
 #include "BenchTable.h"
 #include "FtpPeers.h"
@@ -31,13 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
 
 namespace fs = std::filesystem;
 using namespace bench;
@@ -47,37 +47,10 @@ namespace {
 struct Options {
     int runs = 3;
     unsigned bigMb = 200;
+    unsigned posts = 500;
     std::set<std::string> protocols = {"ftp", "sftp", "http"};
     std::set<std::string> sets = {"big", "small", "tree", "post"};
 };
-
-bool parse(int argc, char** argv, Options& options)
-{
-    const auto list = [](const std::string& text) {
-        std::set<std::string> items;
-        std::stringstream in(text);
-        std::string item;
-        while (std::getline(in, item, ','))
-            if (!item.empty())
-                items.insert(item);
-        return items;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--runs" && hasValue)
-            options.runs = std::max(1, atoi(argv[++i]));
-        else if (arg == "--big-mb" && hasValue)
-            options.bigMb = static_cast<unsigned>(std::max(1, atoi(argv[++i])));
-        else if (arg == "--only" && hasValue)
-            options.protocols = list(argv[++i]);
-        else if (arg == "--sets" && hasValue)
-            options.sets = list(argv[++i]);
-        else
-            return false;
-    }
-    return true;
-}
 
 // A server the passes go to: an FTP or SFTP server (uploads and
 // downloads), or nginx (uploads by PUT, and the posts).
@@ -120,13 +93,6 @@ bool stage(peers::FtpServerBase& server, const std::string& sourceRoot,
                               server.home() + "/src"}) == 0;
 }
 
-int coresAvailable()
-{
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
-}
-
 std::string loginBase(const std::string& base)
 {
     const peers::TestAccount* account = peers::testAccount();
@@ -150,19 +116,10 @@ Server fileServer(peers::FtpServerBase& ftp, EFtpWorkerProtocols protocol, const
     return server;
 }
 
-// The curl row and the engine row of one task.
-std::pair<Row, Row> rowPair(const std::vector<std::string>& keys, size_t items,
-                            const std::string& unit)
+// The engine's row and curl's row of one task.
+RowPair enginePair(const std::vector<std::string>& keys, size_t items, const std::string& unit)
 {
-    Row curl;
-    curl.keys = keys;
-    curl.items = items;
-    curl.unit = unit;
-    Row engine = curl;
-    curl.tool = "curl";
-    curl.reference = true;
-    engine.tool = "engine";
-    return {curl, engine};
+    return rowPair(keys, "engine", "curl", static_cast<double>(items), unit);
 }
 
 void progress(const Row& row, int run)
@@ -171,7 +128,30 @@ void progress(const Row& row, int run)
             row.keys[2].c_str(), row.tool.c_str(), run + 1);
 }
 
-// Both tools move the set in one direction, in turns, `runs` times each.
+// Both tools do the task in turns, `runs` times each: `pass` with the tool
+// of the row, then `check` counts what arrived.
+void measure(RowPair& pair, int runs, const std::function<Pass(const Row&)>& pass,
+             const std::function<void(Row&)>& check)
+{
+    for (int run = 0; run < runs; ++run) {
+        const auto side = [&](Row& row) {
+            if (!row.available)
+                return;
+            progress(row, run);
+            const Pass done = pass(row);
+            if (!done.ok) {
+                row.error = done.error;
+                return;
+            }
+            row.seconds.push_back(done.seconds);
+            check(row);
+        };
+        inTurns(
+            run, [&] { side(pair.ours); }, [&] { side(pair.reference); });
+    }
+}
+
+// Both tools move the set in one direction.
 void measureSet(const Server& server, const DataSet& set, Direction direction,
                 const std::map<std::string, std::string>& reference, const std::string& sourceRoot,
                 const std::string& downloadRoot, const std::string& workFolder, int runs,
@@ -179,38 +159,30 @@ void measureSet(const Server& server, const DataSet& set, Direction direction,
 {
     const bool upload = direction == Direction::Upload;
     const std::string label = !server.ftp ? "PUT" : upload ? "upload" : "download";
-    auto [curlRow, engineRow] =
-        rowPair({server.target.label, set.name, label}, set.files.size(), "file");
-    engineRow.available = engineCan(set, direction);
-    engineRow.unavailable = "the engine has no command for this task yet";
+    RowPair pair = enginePair({server.target.label, set.name, label}, set.files.size(), "file");
+    pair.ours.available = engineCan(set, direction);
+    pair.ours.unavailable = "the engine has no command for this task yet";
     // Upload lands in up/<set> on the server; download in the local
     // download folder.
     const std::string arrived =
         upload ? server.target.home + "/up/" + set.folder : downloadRoot + "/" + set.folder;
     const std::string localRoot = upload ? sourceRoot : downloadRoot;
-    for (int run = 0; run < runs; ++run) {
-        for (Row* row : {&curlRow, &engineRow}) {
-            if (!row->available)
-                continue;
-            progress(*row, run);
+    measure(
+        pair, runs,
+        [&](const Row& row) {
             if (!prepare(server, set, direction, downloadRoot)) {
-                row->error = "cannot prepare the folders";
-                continue;
+                Pass failed;
+                failed.error = "cannot prepare the folders";
+                return failed;
             }
-            const Pass pass = row == &curlRow
-                                  ? runCurl(server.target, set, direction, localRoot, workFolder)
-                                  : runEngine(server.target, set, direction, localRoot);
-            if (!pass.ok) {
-                row->error = pass.error;
-                continue;
-            }
-            row->seconds.push_back(pass.seconds);
-            row->differing += differing(set.files, reference, arrived);
-            row->checked += set.files.size();
-        }
-    }
-    rows.push_back(curlRow);
-    rows.push_back(engineRow);
+            return row.reference ? runCurl(server.target, set, direction, localRoot, workFolder)
+                                 : runEngine(server.target, set, direction, localRoot);
+        },
+        [&](Row& row) {
+            row.differing += differing(set.files, reference, arrived);
+            row.checked += set.files.size();
+        });
+    pair.addTo(rows);
 }
 
 // The posts that did not arrive as sent, once each, among the lines nginx
@@ -242,33 +214,27 @@ void measurePosts(const peers::Nginx& nginx, const std::vector<FormPost>& posts,
 {
     const std::string address =
         "http://127.0.0.1:" + std::to_string(nginx.httpPort()) + "/posted/order";
-    auto [curlRow, engineRow] = rowPair(
-        {"HTTP", std::to_string(posts.size()) + " form posts", "POST"}, posts.size(), "post");
-    for (int run = 0; run < runs; ++run) {
-        for (Row* row : {&curlRow, &engineRow}) {
-            progress(*row, run);
-            const size_t from = nginx.posted().size();
-            const Pass pass = row == &curlRow ? runCurlPosts(address, posts, workFolder)
-                                              : runEnginePosts(address, posts);
-            if (!pass.ok) {
-                row->error = pass.error;
-                continue;
-            }
-            row->seconds.push_back(pass.seconds);
-            row->differing += missingPosts(nginx, from, posts);
-            row->checked += posts.size();
-        }
-    }
-    rows.push_back(curlRow);
-    rows.push_back(engineRow);
+    RowPair pair = enginePair({"HTTP", std::to_string(posts.size()) + " form posts", "POST"},
+                              posts.size(), "post");
+    size_t from = 0;
+    measure(
+        pair, runs,
+        [&](const Row& row) {
+            from = nginx.posted().size();
+            return row.reference ? runCurlPosts(address, posts, workFolder)
+                                 : runEnginePosts(address, posts);
+        },
+        [&](Row& row) {
+            row.differing += missingPosts(nginx, from, posts);
+            row.checked += posts.size();
+        });
+    pair.addTo(rows);
 }
 
 void printTransferTable(const std::vector<Row>& rows, const Options& options)
 {
-    printf("\nTransfer benchmark: %d run(s) per row, loopback servers, %d core(s) available to "
-           "the process (of %u)\n\n",
-           options.runs, coresAvailable(), std::thread::hardware_concurrency());
-    printTable({{"proto", 5}, {"set", 23}, {"direction", 9}}, rows,
+    printTitle("Transfer benchmark", options.runs, "loopback servers");
+    printTable({"proto", "set", "direction"}, rows,
                "integrity (SHA-256 equal, posts logged as sent)");
     printf("\nratio: engine median / curl median (above 1: the engine is slower).\n"
            "curl: one process per set and direction, every address in one -K config file "
@@ -279,7 +245,10 @@ void printTransferTable(const std::vector<Row>& rows, const Options& options)
            "engine: one worker thread, one job per file or post (the tree: one folder job that "
            "walks it and queues\n"
            "      the file jobs); an upload job first asks the server whether its target "
-           "exists;\n"
+           "exists\n"
+           "      (FTP: TYPE I and SIZE, two round trips per file), and the folder job looks for "
+           "each\n"
+           "      remote folder on a connection of its own (one more login per folder);\n"
            "      every POST opens a connection of its own, so that a POST is never sent again "
            "on a kept one.\n"
            "The worker pauses 100 ms after every job. That caps the engine at about 10 files a "
@@ -293,11 +262,15 @@ void printTransferTable(const std::vector<Row>& rows, const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
-        fprintf(stderr, "usage: bench_transfer [--runs N] [--big-mb M] [--only ftp,sftp,http] "
-                        "[--sets big,small,tree,post]\n");
+    Arguments arguments("bench_transfer [--runs N] [--big-mb M] [--posts N] "
+                        "[--only ftp,sftp,http] [--sets big,small,tree,post]");
+    arguments.number("--runs", options.runs);
+    arguments.number("--big-mb", options.bigMb);
+    arguments.number("--posts", options.posts);
+    arguments.list("--only", options.protocols);
+    arguments.list("--sets", options.sets);
+    if (!arguments.parse(argc, argv))
         return 2;
-    }
     const BaseLibrary base;
     if (!base.ok())
         return 1;
@@ -387,7 +360,7 @@ int main(int argc, char** argv)
                                work.path(), options.runs, rows);
         }
         if (!server.ftp && options.sets.count("post"))
-            measurePosts(nginx, makePosts(500), work.path(), options.runs, rows);
+            measurePosts(nginx, makePosts(options.posts), work.path(), options.runs, rows);
     }
     printTransferTable(rows, options);
     TraceSystem::ReleaseInstance();

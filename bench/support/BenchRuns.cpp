@@ -1,8 +1,8 @@
-#include "TimedProcess.h"
+#include "BenchRuns.h"
+
+#include "BenchFiles.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,8 +12,26 @@ extern char** environ;
 
 namespace bench {
 
+double timed(const std::function<void()>& work)
+{
+    const Clock::time_point start = Clock::now();
+    work();
+    return secondsSince(start);
+}
+
+void inTurns(int run, const std::function<void()>& ours, const std::function<void()>& reference)
+{
+    if (run % 2 == 0) {
+        ours();
+        reference();
+    } else {
+        reference();
+        ours();
+    }
+}
+
 ProcessRun runTimed(const std::vector<std::string>& argv, const std::string& outputPath,
-                    const std::string& errorsPath)
+                    const std::string& errorsPath, const std::string& workingFolder)
 {
     ProcessRun run;
     const std::string out = outputPath.empty() ? "/dev/null" : outputPath;
@@ -28,6 +46,8 @@ ProcessRun runTimed(const std::vector<std::string>& argv, const std::string& out
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
 
     const Clock::time_point start = Clock::now();
     pid_t pid = 0;
@@ -45,19 +65,6 @@ ProcessRun runTimed(const std::vector<std::string>& argv, const std::string& out
     if (run.status != 0 && !errorsPath.empty())
         run.errors = readWholeFile(errorsPath).substr(0, 400);
     return run;
-}
-
-std::string readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool writeWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 } // namespace bench
