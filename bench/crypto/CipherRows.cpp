@@ -2,6 +2,7 @@
 #include "BenchRuns.h"
 #include "CryptoRows.h"
 #include "Encrypter2.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,7 +87,7 @@ std::vector<RowPair> cipherRows(const std::string& workFolder, const CryptoOptio
     const std::string cipherFile = workFolder + "/cipher-openssl.b64";
     const std::string decryptedFile = workFolder + "/cipher-openssl-decrypted.bin";
     const std::string errors = workFolder + "/cipher-openssl.err";
-    if (!writeWholeFile(plainFile, stream)) {
+    if (!qvtest::writeFile(plainFile, stream)) {
         encrypt.ours.error = decrypt.ours.error = "cannot write " + plainFile;
         return {encrypt, decrypt};
     }
@@ -134,7 +135,7 @@ std::vector<RowPair> cipherRows(const std::string& workFolder, const CryptoOptio
             [&] {
                 encryptSide.reference();
                 decryptSide.reference();
-                streamsWrong += readWholeFile(decryptedFile) != stream;
+                streamsWrong += qvtest::readFile(decryptedFile) != stream;
             });
     }
 
@@ -150,9 +151,9 @@ std::vector<RowPair> cipherRows(const std::string& workFolder, const CryptoOptio
     sampleArgs.insert(sampleArgs.end(), {"-in", sampleFile, "-out", sampleOut});
     for (size_t s = 0; s < samples; ++s) {
         const size_t i = s * values.size() / samples;
-        if (writeWholeFile(sampleFile, padded(values[i])) &&
+        if (qvtest::writeFile(sampleFile, padded(values[i])) &&
             runTimed(sampleArgs, "", errors).status == 0 &&
-            withoutLineEnd(readWholeFile(sampleOut)) == cipherTexts[i])
+            withoutLineEnd(qvtest::readFile(sampleOut)) == cipherTexts[i])
             ++sameBase64;
     }
 

@@ -1,6 +1,7 @@
 #include "BenchFiles.h"
 #include "BenchRuns.h"
 #include "CryptoRows.h"
+#include "TestSupport.h"
 #include "md5wrapper.h"
 
 #include <cstdio>
@@ -43,7 +44,7 @@ RowPair md5Row(const std::string& workFolder, const CryptoOptions& options)
                 }
                 row.reference.seconds.push_back(done.seconds);
                 // "<32 hex digits> *<path>"
-                theirs = readWholeFile(output).substr(0, 32);
+                theirs = qvtest::readFile(output).substr(0, 32);
             });
         if (!ours.empty() && ours == theirs)
             ++same;

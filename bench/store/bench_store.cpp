@@ -213,19 +213,19 @@ std::string dumpTables(const std::string& db, const std::string& folder)
 {
     const std::string script = folder + "/dump.sql";
     const std::string output = folder + "/dump.txt";
-    writeWholeFile(script, separatorsCommand() + "SELECT * FROM TExtraSettings ORDER BY 1;\n"
-                                                 "SELECT * FROM TServers ORDER BY 1;\n");
+    qvtest::writeFile(script, separatorsCommand() + "SELECT * FROM TExtraSettings ORDER BY 1;\n"
+                                                    "SELECT * FROM TServers ORDER BY 1;\n");
     if (runTimed({kSqlite, "-batch", "-bail", "-init", "/dev/null", db, ".read " + script}, output)
             .status != 0)
         return "(the dump failed)";
-    return readWholeFile(output);
+    return qvtest::readFile(output);
 }
 
 int scalar(const std::string& db, const std::string& folder, const std::string& sql)
 {
     const std::string output = folder + "/scalar.txt";
     runTimed({kSqlite, "-batch", "-init", "/dev/null", db, sql}, output);
-    return atoi(readWholeFile(output).c_str());
+    return atoi(qvtest::readFile(output).c_str());
 }
 
 } // namespace
@@ -307,7 +307,7 @@ int main(int argc, char** argv)
             const std::string script = work.file("step.sql");
             const std::string output = work.file("step.out");
             const std::string errors = work.file("step.err");
-            writeWholeFile(script, step.script(layout));
+            qvtest::writeFile(script, step.script(layout));
             std::string shellRows;
             inTurns(
                 run, [&] { row.ours.seconds.push_back(timed([&] { step.run(store); })); },
@@ -321,7 +321,7 @@ int main(int argc, char** argv)
                         return;
                     }
                     row.reference.seconds.push_back(done.seconds);
-                    shellRows = readWholeFile(output);
+                    shellRows = qvtest::readFile(output);
                 });
             switch (step.check) {
             case Check::Tables: {

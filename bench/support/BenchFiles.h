@@ -50,11 +50,6 @@ std::string numbered(const char* prefix, unsigned n, const char* suffix);
 bool writeRandomFile(const std::string& path, uint64_t size, uint64_t seed,
                      const std::string& head = std::string());
 
-// The whole content of a file; empty when it cannot be read.
-std::string readWholeFile(const std::string& path);
-// Replaces a file's content; false when it cannot be written.
-bool writeWholeFile(const std::string& path, const std::string& bytes);
-
 // SHA-256 of each of the files (paths relative to folder, "/"-separated);
 // a file that is missing or unreadable has no entry.
 std::map<std::string, std::string> digests(const std::vector<std::string>& files,

@@ -1,6 +1,6 @@
 #include "BenchRuns.h"
 
-#include "BenchFiles.h"
+#include "TestSupport.h"
 
 #include <cerrno>
 
@@ -63,7 +63,7 @@ ProcessRun runTimed(const std::vector<std::string>& argv, const std::string& out
     run.seconds = secondsSince(start);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (run.status != 0 && !errorsPath.empty())
-        run.errors = readWholeFile(errorsPath).substr(0, 400);
+        run.errors = qvtest::readFile(errorsPath).substr(0, 400);
     return run;
 }
 
