@@ -51,8 +51,8 @@ RowPair md5Row(const std::string& workFolder, const CryptoOptions& options)
         digest = ours;
     }
     if (same == options.runs)
-        row.ours.integrity = "yes: the same digest in " + std::to_string(same) + " runs (" +
-                             digest.substr(0, 12) + "...)";
+        row.ours.integrity = "yes: the same digest in " + std::to_string(same) +
+                             (same == 1 ? " run (" : " runs (") + digest.substr(0, 12) + "...)";
     else
         row.ours.integrity = "NO: the digests differ in " + std::to_string(options.runs - same) +
                              " of " + std::to_string(options.runs) + " runs";
