@@ -1,7 +1,10 @@
 #include "BenchRunners.h"
 
+#include "BenchFiles.h"
+#include "BenchRuns.h"
 #include "FtpPeers.h"
 #include "FtpWorkerEngine.h"
+#include "PostParameters.h"
 #include "TransferTasks.h"
 
 #include <chrono>
@@ -18,13 +21,6 @@ namespace fs = std::filesystem;
 namespace bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A value of a curl config file: in double quotes, "\" and '"' escaped.
 std::string quoted(const std::string& text)
@@ -88,17 +84,78 @@ private:
     std::string m_failure;
 };
 
-ftpWorkerMsg* newJob(FtpWorkerEngine& engine, JobBook& book, const Target& target, TaskType task)
+ftpWorkerMsg* newJob(FtpWorkerEngine& engine, JobBook& book, EFtpWorkerProtocols protocol,
+                     TaskType task)
 {
     auto* job = new ftpWorkerMsg(engine.nextJobNumber++, nullptr,
-                                 target.protocol == ProtocolSftp ? FtpOptionFlags{0}
-                                                                 : FtpOptionFlags{FtpOptPassive});
+                                 protocol == ProtocolFtp ? FtpOptionFlags{FtpOptPassive}
+                                                         : FtpOptionFlags{0});
     job->task = task;
-    job->protocol = target.protocol;
+    job->protocol = protocol;
     job->confirm = ConfirmNone;
     job->userData = &book;
     job->callback = &JobBook::callback;
     return job;
+}
+
+// One curl process with the options and the config file (written first,
+// not timed), timed until it has ended.
+Pass runCurlConfig(const std::vector<std::string>& options, const std::string& config,
+                   const std::string& configPath)
+{
+    Pass pass;
+    {
+        std::ofstream out(configPath);
+        out << config;
+        if (!out) {
+            pass.error = "cannot write " + configPath;
+            return pass;
+        }
+    }
+    std::vector<std::string> argv = {"/usr/bin/curl", "--silent", "--show-error"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("--config");
+    argv.push_back(configPath);
+
+    std::string errors;
+    const Clock::time_point start = Clock::now();
+    const int status = peers::runCommand(argv, nullptr, &errors);
+    pass.seconds = secondsSince(start);
+    pass.ok = status == 0;
+    if (!pass.ok)
+        pass.error = "curl ended with " + std::to_string(status) + ": " + errors;
+    return pass;
+}
+
+// Queues the jobs at once and times them until the engine is done with
+// them: every job announced so far (the folder commands' file jobs
+// announce themselves when they start) has ended, and the engine holds no
+// work; seen twice in a row, so that a job between the queue and a worker
+// is not missed.
+Pass runJobs(FtpWorkerEngine& engine, JobBook& book, const std::vector<ftpWorkerMsg*>& jobs)
+{
+    Pass pass;
+    const Clock::time_point start = Clock::now();
+    for (ftpWorkerMsg* job : jobs) {
+        engine.AddJob(job, true, false);
+        book.expect(job->jobNumber);
+    }
+    int quiet = 0;
+    double seconds = 0;
+    while (quiet < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (book.allEnded() && engine.GetJobQueueCount(false) == 0 &&
+            engine.GetActiveJobCount() == 0) {
+            if (quiet++ == 0)
+                seconds = secondsSince(start);
+        } else {
+            quiet = 0;
+        }
+    }
+    pass.seconds = seconds;
+    pass.error = book.failure();
+    pass.ok = pass.error.empty();
+    return pass;
 }
 
 } // namespace
@@ -120,43 +177,41 @@ bool engineCan(const DataSet& set, Direction direction)
 Pass runCurl(const Target& target, const DataSet& set, Direction direction,
              const std::string& localRoot, const std::string& workFolder)
 {
-    Pass pass;
-    const std::string config = workFolder + "/curl-" + set.folder + ".conf";
-    {
-        std::ofstream out(config);
-        for (const std::string& file : set.files) {
-            const std::string local = localRoot + "/" + set.folder + "/" + file;
-            if (direction == Direction::Upload) {
-                out << "url = " << quoted(target.base + "up/" + set.folder + "/" + file) << "\n";
-                out << "upload-file = " << quoted(local) << "\n";
-            } else {
-                out << "url = " << quoted(target.base + "src/" + set.folder + "/" + file) << "\n";
-                out << "output = " << quoted(local) << "\n";
-            }
-        }
-        if (!out) {
-            pass.error = "cannot write " + config;
-            return pass;
+    std::string config;
+    for (const std::string& file : set.files) {
+        const std::string local = localRoot + "/" + set.folder + "/" + file;
+        if (direction == Direction::Upload) {
+            config += "url = " + quoted(target.base + "up/" + set.folder + "/" + file) + "\n";
+            config += "upload-file = " + quoted(local) + "\n";
+        } else {
+            config += "url = " + quoted(target.base + "src/" + set.folder + "/" + file) + "\n";
+            config += "output = " + quoted(local) + "\n";
         }
     }
-    std::vector<std::string> argv = {"/usr/bin/curl", "--silent", "--show-error", "--netrc-file",
-                                     target.netrc};
-    argv.insert(argv.end(), target.curlOptions.begin(), target.curlOptions.end());
+    std::vector<std::string> options;
+    if (!target.netrc.empty())
+        options = {"--netrc-file", target.netrc};
+    options.insert(options.end(), target.curlOptions.begin(), target.curlOptions.end());
     if (direction == Direction::Upload && set.tree)
-        argv.push_back("--ftp-create-dirs");
+        options.push_back("--ftp-create-dirs");
     if (direction == Direction::Download)
-        argv.push_back("--create-dirs");
-    argv.push_back("--config");
-    argv.push_back(config);
+        options.push_back("--create-dirs");
+    return runCurlConfig(options, config, workFolder + "/curl-" + set.folder + ".conf");
+}
 
-    std::string errors;
-    const Clock::time_point start = Clock::now();
-    const int status = peers::runCommand(argv, nullptr, &errors);
-    pass.seconds = secondsSince(start);
-    pass.ok = status == 0;
-    if (!pass.ok)
-        pass.error = "curl ended with " + std::to_string(status) + ": " + errors;
-    return pass;
+Pass runCurlPosts(const std::string& address, const std::vector<FormPost>& posts,
+                  const std::string& workFolder)
+{
+    std::string config;
+    for (const FormPost& post : posts) {
+        if (!config.empty())
+            config += "next\n";
+        config += "url = " + quoted(address) + "\n";
+        config += "data-raw = " + quoted(post.body) + "\n";
+        config += "output = /dev/null\n";
+    }
+    // A refused post fails the pass, not only the check of the log.
+    return runCurlConfig({"--fail"}, config, workFolder + "/curl-posts.conf");
 }
 
 Pass runEngine(const Target& target, const DataSet& set, Direction direction,
@@ -174,7 +229,7 @@ Pass runEngine(const Target& target, const DataSet& set, Direction direction,
 
     std::vector<ftpWorkerMsg*> jobs;
     if (set.tree) {
-        ftpWorkerMsg* job = newJob(engine, book, target,
+        ftpWorkerMsg* job = newJob(engine, book, target.protocol,
                                    direction == Direction::Upload ? TaskPutFolder : TaskGetFolder);
         job->setRemoteUrl(wxString::FromUTF8(target.loginBase +
                                              (direction == Direction::Upload ? "up/" : "src/")));
@@ -183,7 +238,7 @@ Pass runEngine(const Target& target, const DataSet& set, Direction direction,
         jobs.push_back(job);
     } else {
         for (const std::string& file : set.files) {
-            ftpWorkerMsg* job = newJob(engine, book, target,
+            ftpWorkerMsg* job = newJob(engine, book, target.protocol,
                                        direction == Direction::Upload ? TaskPutFile : TaskGetFile);
             job->setRemoteUrl(wxString::FromUTF8(
                 target.loginBase + (direction == Direction::Upload ? "up/" : "src/") + set.folder));
@@ -199,31 +254,25 @@ Pass runEngine(const Target& target, const DataSet& set, Direction direction,
         }
     }
 
-    const Clock::time_point start = Clock::now();
-    for (ftpWorkerMsg* job : jobs) {
-        engine.AddJob(job, true, false);
-        book.expect(job->jobNumber);
+    return runJobs(engine, book, jobs);
+}
+
+Pass runEnginePosts(const std::string& address, const std::vector<FormPost>& posts)
+{
+    FtpWorkerEngine engine;
+    engine.SetMaxThreadNumber(1);
+    JobBook book(engine);
+    std::vector<ftpWorkerMsg*> jobs;
+    for (const FormPost& post : posts) {
+        ftpWorkerMsg* job = newJob(engine, book, ProtocolHttp, TaskPost);
+        // A POST goes to the address as it is, no folder made of it.
+        job->remoteUrl = wxString::FromUTF8(address);
+        job->postParameters = new CPostParametersList;
+        for (const auto& [name, value] : post.fields)
+            job->postParameters->AddParameter(wxString::FromUTF8(name), value);
+        jobs.push_back(job);
     }
-    // Done: every job announced so far (the folder commands' file jobs
-    // announce themselves when they start) has ended, and the engine holds
-    // no work; seen twice in a row, so that a job between the queue and a
-    // worker is not missed.
-    int quiet = 0;
-    double seconds = 0;
-    while (quiet < 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (book.allEnded() && engine.GetJobQueueCount(false) == 0 &&
-            engine.GetActiveJobCount() == 0) {
-            if (quiet++ == 0)
-                seconds = secondsSince(start);
-        } else {
-            quiet = 0;
-        }
-    }
-    pass.seconds = seconds;
-    pass.error = book.failure();
-    pass.ok = pass.error.empty();
-    return pass;
+    return runJobs(engine, book, jobs);
 }
 
 } // namespace bench

@@ -1,6 +1,6 @@
 #pragma once
-// One timed pass of a data set in one direction, by the transfer engine or
-// by the curl command line, against one local server.
+// One timed pass of a data set in one direction, or of the form posts, by
+// the transfer engine or by the curl command line, against one local server.
 //
 // Both sides get the same work: the files of the set, one connection.
 // - curl: one process; every address with its file in one -K config file,
@@ -11,6 +11,9 @@
 //   queued at once; the tree goes as one folder job (the folder commands
 //   walk it and queue the file jobs themselves). A pass ends when every job
 //   it made has ended and the engine holds no more work.
+// Over HTTP the upload is a PUT per file (nginx makes the folders), and the
+// posts are one POST job each; curl sends them from one config file too,
+// each post its own request ("next").
 
 #include "BenchSets.h"
 #include "FtpWorkerMessages.h"
@@ -22,11 +25,11 @@ namespace bench {
 
 // A server as both sides reach it.
 struct Target {
-    std::string label; // "FTP", "SFTP"
+    std::string label; // "FTP", "SFTP", "HTTP"
     EFtpWorkerProtocols protocol = ProtocolFtp;
     std::string base;      // the home folder's address, ending with "/", no login
     std::string loginBase; // the same with the account's login, for engine jobs
-    std::string netrc;     // the login for curl
+    std::string netrc;     // the login for curl; empty: none
     std::vector<std::string> curlOptions;
     std::string home; // the home folder on disk
 };
@@ -46,6 +49,11 @@ Pass runCurl(const Target& target, const DataSet& set, Direction direction,
              const std::string& localRoot, const std::string& workFolder);
 Pass runEngine(const Target& target, const DataSet& set, Direction direction,
                const std::string& localRoot);
+
+// Each post to `address`, one request each.
+Pass runCurlPosts(const std::string& address, const std::vector<FormPost>& posts,
+                  const std::string& workFolder);
+Pass runEnginePosts(const std::string& address, const std::vector<FormPost>& posts);
 
 // Whether the engine has the commands a pass needs.
 bool engineCan(const DataSet& set, Direction direction);

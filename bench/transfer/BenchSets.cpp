@@ -1,63 +1,13 @@
 #include "BenchSets.h"
 
-#include "FtpPeers.h"
+#include "BenchFiles.h"
+#include "TestSupport.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace bench {
-
-namespace {
-
-// xorshift64*: fast, and the same bytes everywhere for the same seed.
-class Bytes {
-public:
-    explicit Bytes(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    void fill(std::string& buffer)
-    {
-        for (size_t i = 0; i + 8 <= buffer.size(); i += 8) {
-            m_state ^= m_state >> 12;
-            m_state ^= m_state << 25;
-            m_state ^= m_state >> 27;
-            const uint64_t value = m_state * 0x2545F4914F6CDD1Dull;
-            for (size_t b = 0; b < 8; ++b)
-                buffer[i + b] = static_cast<char>((value >> (8 * b)) & 0xFF);
-        }
-    }
-
-private:
-    uint64_t m_state;
-};
-
-bool writeRandom(const std::string& path, uint64_t size, uint64_t seed)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    Bytes source(seed);
-    std::string chunk(1 << 20, '\0');
-    uint64_t left = size;
-    bool ok = true;
-    while (ok && left > 0) {
-        source.fill(chunk);
-        const size_t n = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
-        ok = fwrite(chunk.data(), 1, n, file) == n;
-        left -= n;
-    }
-    return fclose(file) == 0 && ok;
-}
-
-std::string numbered(const char* prefix, unsigned n, const char* suffix)
-{
-    char name[64];
-    snprintf(name, sizeof name, "%s%03u%s", prefix, n, suffix);
-    return name;
-}
-
-} // namespace
 
 bool makeSets(const std::string& root, unsigned bigMb, std::vector<DataSet>& sets,
               std::string& error)
@@ -105,7 +55,7 @@ bool makeSets(const std::string& root, unsigned bigMb, std::vector<DataSet>& set
         }
         const uint64_t size = set == &big ? static_cast<uint64_t>(bigMb) << 20 : small;
         for (const std::string& file : set->files) {
-            if (!writeRandom(base + "/" + file, size, seed++)) {
+            if (!writeRandomFile(base + "/" + file, size, seed++)) {
                 error = "cannot write " + base + "/" + file;
                 return false;
             }
@@ -116,48 +66,36 @@ bool makeSets(const std::string& root, unsigned bigMb, std::vector<DataSet>& set
     return true;
 }
 
-std::map<std::string, std::string> digests(const DataSet& set, const std::string& folder)
+std::vector<FormPost> makePosts(unsigned count)
 {
-    std::map<std::string, std::string> found;
-    // A few hundred paths at a time keep the command line short.
-    const size_t batch = 200;
-    for (size_t start = 0; start < set.files.size(); start += batch) {
-        std::vector<std::string> argv = {"/usr/bin/sha256sum"};
-        for (size_t i = start; i < set.files.size() && i < start + batch; ++i) {
-            const std::string path = folder + "/" + set.files[i];
-            if (fs::is_regular_file(path))
-                argv.push_back(path);
+    static const char* const words[] = {"order",      "delivery",    "please", "Grüße", "café",
+                                        "a&b",        "x=y",         "1+1",    "100%",  "naïve",
+                                        "Montag",     "tomorrow",    "size",   "M",     "blue",
+                                        "\"quoted\"", "line\nbreak", "€ 12,50"};
+    const size_t wordCount = sizeof words / sizeof words[0];
+    PseudoRandom random(7);
+    std::vector<FormPost> posts;
+    for (unsigned i = 0; i < count; ++i) {
+        FormPost post;
+        post.fields["name"] = "Customer " + std::to_string(i);
+        post.fields["email"] = "customer" + std::to_string(i) + "@example.org";
+        post.fields["quantity"] = std::to_string(1 + random.next() % 20);
+        std::string message;
+        const size_t length = 20 + random.next() % 30;
+        for (size_t w = 0; w < length; ++w) {
+            if (!message.empty())
+                message += ' ';
+            message += words[random.next() % wordCount];
         }
-        if (argv.size() == 1)
-            continue;
-        std::string output;
-        peers::runCommand(argv, &output);
-        std::istringstream lines(output);
-        std::string line;
-        while (std::getline(lines, line)) {
-            // "<64 hex digits>  <path>"
-            if (line.size() < 67)
-                continue;
-            const std::string path = line.substr(66);
-            if (path.rfind(folder + "/", 0) == 0)
-                found[path.substr(folder.size() + 1)] = line.substr(0, 64);
+        post.fields["message"] = message;
+        for (const auto& [name, value] : post.fields) {
+            if (!post.body.empty())
+                post.body += '&';
+            post.body += name + "=" + qvtest::formEncode(value);
         }
+        posts.push_back(post);
     }
-    return found;
-}
-
-size_t differing(const DataSet& set, const std::map<std::string, std::string>& reference,
-                 const std::string& folder)
-{
-    const std::map<std::string, std::string> found = digests(set, folder);
-    size_t count = 0;
-    for (const std::string& file : set.files) {
-        const auto expected = reference.find(file);
-        const auto got = found.find(file);
-        if (expected == reference.end() || got == found.end() || expected->second != got->second)
-            ++count;
-    }
-    return count;
+    return posts;
 }
 
 } // namespace bench

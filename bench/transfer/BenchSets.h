@@ -1,9 +1,7 @@
 #pragma once
 // The files the transfer benchmark moves, made once per run of the program
 // in a temporary folder: a few large files, many small ones, and a tree of
-// folders. Their content is pseudo-random (the same on every machine), so
-// that nothing on the way can shrink it. Files are compared by SHA-256,
-// read with the sha256sum command.
+// folders (pseudo-random content, see BenchFiles.h).
 
 #include <cstdint>
 #include <map>
@@ -29,13 +27,16 @@ struct DataSet {
 bool makeSets(const std::string& root, unsigned bigMb, std::vector<DataSet>& sets,
               std::string& error);
 
-// SHA-256 of each file of the set below folder, by relative path; a file
-// that is missing or unreadable has no entry.
-std::map<std::string, std::string> digests(const DataSet& set, const std::string& folder);
+// One form post: its fields by name, and the body a form sends for them
+// (the fields in name order, each value percent-encoded but for letters,
+// digits and "-._~", joined with "&").
+struct FormPost {
+    std::map<std::string, std::string> fields;
+    std::string body;
+};
 
-// How many of the set's files below folder differ from the reference
-// digests (a missing file counts as different).
-size_t differing(const DataSet& set, const std::map<std::string, std::string>& reference,
-                 const std::string& folder);
+// `count` posts of a small order form (a few hundred bytes each, no two
+// alike), with blanks, "&", "=", "+", line ends and UTF-8 in the values.
+std::vector<FormPost> makePosts(unsigned count);
 
 } // namespace bench

@@ -1,37 +1,43 @@
 // The transfer benchmark: the engine and the curl command line move the
 // same files over FTP (vsftpd) and SFTP (OpenSSH's sshd), both on loopback,
-// up and down, a few times each; the table gives the wall times (min,
-// median, max), the engine's median over curl's, and whether every file
-// arrived with the same SHA-256.
+// up and down, and over HTTP to nginx (the large files by PUT, and a few
+// hundred form posts), a few times each; the table gives the wall times
+// (min, median, max), the engine's median over curl's, and whether every
+// file arrived with the same SHA-256, every post with the same body.
 //
-//   bench_transfer [--runs N] [--big-mb M] [--only ftp|sftp] [--sets big,small,tree]
+//   bench_transfer [--runs N] [--big-mb M] [--posts N] [--only ftp,sftp,http]
+//                  [--sets big,small,tree,post]
+//
+// Over HTTP the sets are big (uploaded by PUT) and post; over FTP and SFTP
+// big, small and tree.
 //
 // It needs what the integration tests need (root, the test account made by
-// scripts/setup, vsftpd and sshd installed). It prints figures; it passes
-// or fails on nothing but a broken setup.
+// scripts/setup, vsftpd, sshd and nginx installed). It prints figures; it
+// passes or fails on nothing but a broken setup.
 
+#include "BenchFiles.h"
+#include "BenchProgram.h"
 #include "BenchRunners.h"
+#include "BenchRuns.h"
 #include "BenchSets.h"
+#include "BenchTable.h"
 #include "FtpPeers.h"
 #include "TestSupport.h"
 #include "TraceSystem.h"
+#include "TransferPeers.h"
 #include "ftpWorkerCmdBase.h"
-
-#include <wx/init.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
 
 namespace fs = std::filesystem;
 using namespace bench;
@@ -41,68 +47,28 @@ namespace {
 struct Options {
     int runs = 3;
     unsigned bigMb = 200;
-    std::set<std::string> protocols = {"ftp", "sftp"};
-    std::set<std::string> sets = {"big", "small", "tree"};
+    unsigned posts = 500;
+    std::set<std::string> protocols = {"ftp", "sftp", "http"};
+    std::set<std::string> sets = {"big", "small", "tree", "post"};
 };
 
-bool parse(int argc, char** argv, Options& options)
-{
-    const auto list = [](const std::string& text) {
-        std::set<std::string> items;
-        std::stringstream in(text);
-        std::string item;
-        while (std::getline(in, item, ','))
-            if (!item.empty())
-                items.insert(item);
-        return items;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--runs" && hasValue)
-            options.runs = std::max(1, atoi(argv[++i]));
-        else if (arg == "--big-mb" && hasValue)
-            options.bigMb = static_cast<unsigned>(std::max(1, atoi(argv[++i])));
-        else if (arg == "--only" && hasValue)
-            options.protocols = list(argv[++i]);
-        else if (arg == "--sets" && hasValue)
-            options.sets = list(argv[++i]);
-        else
-            return false;
-    }
-    return true;
-}
-
-struct Row {
-    std::string protocol;
-    std::string set;
-    std::string direction;
-    std::string tool;
-    size_t files = 0;
-    std::vector<double> seconds;
-    bool available = true;
-    std::string error;
-    size_t differing = 0;
-    size_t checked = 0;
+// A server the passes go to: an FTP or SFTP server (uploads and
+// downloads), or nginx (uploads by PUT, and the posts).
+struct Server {
+    Target target;
+    peers::FtpServerBase* ftp = nullptr; // null for nginx
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The folders an upload lands in and a download writes to start empty on
 // every pass; a set's own folder is made for the file-by-file passes (the
-// tree's passes make theirs).
-bool prepare(peers::FtpServerBase& server, const DataSet& set, Direction direction,
+// tree's passes make theirs, and nginx makes the folders of a PUT).
+bool prepare(const Server& server, const DataSet& set, Direction direction,
              const std::string& localRoot)
 {
     std::error_code ignored;
     if (direction == Direction::Upload) {
-        fs::remove_all(server.home() + "/up/" + set.folder, ignored);
-        return server.addFolder(set.tree ? "up" : "up/" + set.folder);
+        fs::remove_all(server.target.home + "/up/" + set.folder, ignored);
+        return !server.ftp || server.ftp->addFolder(set.tree ? "up" : "up/" + set.folder);
     }
     fs::remove_all(localRoot + "/" + set.folder, ignored);
     fs::create_directories(localRoot, ignored);
@@ -127,13 +93,6 @@ bool stage(peers::FtpServerBase& server, const std::string& sourceRoot,
                               server.home() + "/src"}) == 0;
 }
 
-int coresAvailable()
-{
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
-}
-
 std::string loginBase(const std::string& base)
 {
     const peers::TestAccount* account = peers::testAccount();
@@ -143,60 +102,159 @@ std::string loginBase(const std::string& base)
     return base.substr(0, scheme) + account->user + ":" + password + "@" + base.substr(scheme);
 }
 
-void printTable(const std::vector<Row>& rows, const Options& options)
+// An FTP or SFTP server as both tools reach it at `base`.
+Server fileServer(peers::FtpServerBase& ftp, EFtpWorkerProtocols protocol, const std::string& base)
 {
-    printf("\nTransfer benchmark: %d run(s) per row, loopback servers, %d core(s) available to "
-           "the process (of %u)\n\n",
-           options.runs, coresAvailable(), std::thread::hardware_concurrency());
-    printf("%-5s %-23s %-9s %-7s %9s %9s %9s %9s %7s  %s\n", "proto", "set", "direction", "tool",
-           "min s", "median s", "max s", "files/s", "ratio", "integrity (SHA-256 equal)");
-    for (const Row& row : rows) {
-        printf("%-5s %-23s %-9s %-7s ", row.protocol.c_str(), row.set.c_str(),
-               row.direction.c_str(), row.tool.c_str());
-        if (!row.available) {
-            printf("%9s %9s %9s %9s %7s  %s\n", "-", "-", "-", "-", "-",
-                   "not available: the engine has no command for this task yet");
-            continue;
-        }
-        if (row.seconds.empty()) {
-            printf("%9s %9s %9s %9s %7s  failed: %s\n", "-", "-", "-", "-", "-", row.error.c_str());
-            continue;
-        }
-        const double low = *std::min_element(row.seconds.begin(), row.seconds.end());
-        const double high = *std::max_element(row.seconds.begin(), row.seconds.end());
-        const double mid = median(row.seconds);
-        printf("%9.2f %9.2f %9.2f %9.1f ", low, mid, high,
-               mid > 0 ? static_cast<double>(row.files) / mid : 0.0);
-        // The engine's median over curl's, on the row above it.
-        const Row* curl = nullptr;
-        for (const Row& other : rows)
-            if (other.tool == "curl" && other.protocol == row.protocol && other.set == row.set &&
-                other.direction == row.direction)
-                curl = &other;
-        if (row.tool == "engine" && curl && !curl->seconds.empty())
-            printf("%7.2f  ", mid / median(curl->seconds));
-        else
-            printf("%7s  ", "");
-        if (row.differing == 0)
-            printf("yes (%zu files x %zu runs)", row.files, row.seconds.size());
-        else
-            printf("NO: %zu of %zu file copies differ", row.differing, row.checked);
-        if (!row.error.empty())
-            printf("; a run failed: %s", row.error.c_str());
-        printf("\n");
+    Server server;
+    server.ftp = &ftp;
+    server.target.label = protocol == ProtocolSftp ? "SFTP" : "FTP";
+    server.target.protocol = protocol;
+    server.target.base = base;
+    server.target.loginBase = loginBase(server.target.base);
+    server.target.netrc = ftp.netrc();
+    server.target.home = ftp.home();
+    return server;
+}
+
+// The engine's row and curl's row of one task.
+RowPair enginePair(const std::vector<std::string>& keys, size_t items, const std::string& unit)
+{
+    return rowPair(keys, "engine", "curl", static_cast<double>(items), unit);
+}
+
+void progress(const Row& row, int run)
+{
+    fprintf(stderr, "bench: %s %s %s %s, run %d\n", row.keys[0].c_str(), row.keys[1].c_str(),
+            row.keys[2].c_str(), row.tool.c_str(), run + 1);
+}
+
+// Both tools do the task in turns, `runs` times each: `pass` with the tool
+// of the row, then `check` counts what arrived.
+void measure(RowPair& pair, int runs, const std::function<Pass(const Row&)>& pass,
+             const std::function<void(Row&)>& check)
+{
+    for (int run = 0; run < runs; ++run) {
+        const auto side = [&](Row& row) {
+            if (!row.available)
+                return;
+            progress(row, run);
+            const Pass done = pass(row);
+            if (!done.ok) {
+                row.error = done.error;
+                return;
+            }
+            row.seconds.push_back(done.seconds);
+            check(row);
+        };
+        inTurns(
+            run, [&] { side(pair.ours); }, [&] { side(pair.reference); });
     }
+}
+
+// Both tools move the set in one direction.
+void measureSet(const Server& server, const DataSet& set, Direction direction,
+                const std::map<std::string, std::string>& reference, const std::string& sourceRoot,
+                const std::string& downloadRoot, const std::string& workFolder, int runs,
+                std::vector<Row>& rows)
+{
+    const bool upload = direction == Direction::Upload;
+    const std::string label = !server.ftp ? "PUT" : upload ? "upload" : "download";
+    RowPair pair = enginePair({server.target.label, set.name, label}, set.files.size(), "file");
+    pair.ours.available = engineCan(set, direction);
+    pair.ours.unavailable = "the engine has no command for this task yet";
+    // Upload lands in up/<set> on the server; download in the local
+    // download folder.
+    const std::string arrived =
+        upload ? server.target.home + "/up/" + set.folder : downloadRoot + "/" + set.folder;
+    const std::string localRoot = upload ? sourceRoot : downloadRoot;
+    measure(
+        pair, runs,
+        [&](const Row& row) {
+            if (!prepare(server, set, direction, downloadRoot)) {
+                Pass failed;
+                failed.error = "cannot prepare the folders";
+                return failed;
+            }
+            return row.reference ? runCurl(server.target, set, direction, localRoot, workFolder)
+                                 : runEngine(server.target, set, direction, localRoot);
+        },
+        [&](Row& row) {
+            row.differing += differing(set.files, reference, arrived);
+            row.checked += set.files.size();
+        });
+    pair.addTo(rows);
+}
+
+// The posts that did not arrive as sent, once each, among the lines nginx
+// logged from `from` on; a post that arrived twice counts too.
+size_t missingPosts(const peers::Nginx& nginx, size_t from, const std::vector<FormPost>& posts)
+{
+    // nginx logs a request once its answer is out: the last lines may be a
+    // moment behind the client.
+    std::vector<std::string> logged = nginx.posted();
+    for (int wait = 0; wait < 200 && logged.size() < from + posts.size(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        logged = nginx.posted();
+    }
+    std::multiset<std::string> arrived(logged.begin() + static_cast<std::ptrdiff_t>(from),
+                                       logged.end());
+    size_t count = 0;
+    for (const FormPost& post : posts) {
+        const auto found = arrived.find("POST " + post.body);
+        if (found == arrived.end())
+            ++count;
+        else
+            arrived.erase(found);
+    }
+    return count + arrived.size();
+}
+
+void measurePosts(const peers::Nginx& nginx, const std::vector<FormPost>& posts,
+                  const std::string& workFolder, int runs, std::vector<Row>& rows)
+{
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(nginx.httpPort()) + "/posted/order";
+    RowPair pair = enginePair({"HTTP", std::to_string(posts.size()) + " form posts", "POST"},
+                              posts.size(), "post");
+    size_t from = 0;
+    measure(
+        pair, runs,
+        [&](const Row& row) {
+            from = nginx.posted().size();
+            return row.reference ? runCurlPosts(address, posts, workFolder)
+                                 : runEnginePosts(address, posts);
+        },
+        [&](Row& row) {
+            row.differing += missingPosts(nginx, from, posts);
+            row.checked += posts.size();
+        });
+    pair.addTo(rows);
+}
+
+void printTransferTable(const std::vector<Row>& rows, const Options& options)
+{
+    printTitle("Transfer benchmark", options.runs, "loopback servers");
+    printTable({"proto", "set", "direction"}, rows,
+               "integrity (SHA-256 equal, posts logged as sent)");
     printf("\nratio: engine median / curl median (above 1: the engine is slower).\n"
            "curl: one process per set and direction, every address in one -K config file "
            "(one connection reused);\n"
            "      it is given the tree's file list and makes the tree's folders with "
-           "--ftp-create-dirs.\n"
-           "engine: one worker thread, one job per file (the tree: one folder job that walks "
-           "it and queues the\n"
-           "      file jobs); an upload job first asks the server whether its target exists.\n"
+           "--ftp-create-dirs;\n"
+           "      the posts are one request each (\"next\" between them).\n"
+           "engine: one worker thread, one job per file or post (the tree: one folder job that "
+           "walks it and queues\n"
+           "      the file jobs); an upload job first asks the server whether its target "
+           "exists\n"
+           "      (FTP: TYPE I and SIZE, two round trips per file), and the folder job looks for "
+           "each\n"
+           "      remote folder on a connection of its own (one more login per folder);\n"
+           "      every POST opens a connection of its own, so that a POST is never sent again "
+           "on a kept one.\n"
            "The worker pauses 100 ms after every job. That caps the engine at about 10 files a "
            "second:\n"
-           "      500 small files take at least 50 s, the tree's 400 at least 40 s, whatever "
-           "the network.\n");
+           "      500 small files or posts take at least 50 s, the tree's 400 files at least "
+           "40 s, whatever the network.\n");
 }
 
 } // namespace
@@ -204,22 +262,20 @@ void printTable(const std::vector<Row>& rows, const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
-        fprintf(stderr, "usage: bench_transfer [--runs N] [--big-mb M] [--only ftp,sftp] "
-                        "[--sets big,small,tree]\n");
+    Arguments arguments("bench_transfer [--runs N] [--big-mb M] [--posts N] "
+                        "[--only ftp,sftp,http] [--sets big,small,tree,post]");
+    arguments.number("--runs", options.runs);
+    arguments.number("--big-mb", options.bigMb);
+    arguments.number("--posts", options.posts);
+    arguments.list("--only", options.protocols);
+    arguments.list("--sets", options.sets);
+    if (!arguments.parse(argc, argv))
         return 2;
-    }
-    wxInitializer init;
-    if (!init.IsOk()) {
-        fprintf(stderr, "could not initialise wxWidgets\n");
+    const BaseLibrary base;
+    if (!base.ok())
         return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
     // The engine's trace as the application has it with logging off: no
-    // file. Its diagnostics (one per SFTP request about the certificate
-    // bundle, which SFTP does not use) would bury the progress lines; a
-    // failed pass says why in the table.
-    wxLog::SetLogLevel(wxLOG_FatalError);
+    // file.
     TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel bench", wxString(), true, false,
                                      false, false);
 
@@ -249,102 +305,64 @@ int main(int argc, char** argv)
             sets.push_back(set);
     std::vector<std::map<std::string, std::string>> reference;
     for (const DataSet& set : sets)
-        reference.push_back(digests(set, sourceRoot + "/" + set.folder));
+        reference.push_back(digests(set.files, sourceRoot + "/" + set.folder));
 
     peers::Vsftpd vsftpd;
     peers::Sshd sshd;
-    struct Server {
-        peers::FtpServerBase* server;
-        Target target;
-    };
+    peers::Nginx nginx;
     std::vector<Server> servers;
     if (options.protocols.count("ftp")) {
         if (!vsftpd.start()) {
             fprintf(stderr, "bench: vsftpd: %s\n", vsftpd.error().c_str());
             return 1;
         }
-        Target target;
-        target.label = "FTP";
-        target.protocol = ProtocolFtp;
-        target.base = vsftpd.url();
-        target.loginBase = loginBase(target.base);
-        target.netrc = vsftpd.netrc();
-        target.home = vsftpd.home();
-        servers.push_back({&vsftpd, target});
+        servers.push_back(fileServer(vsftpd, ProtocolFtp, vsftpd.url()));
     }
     if (options.protocols.count("sftp")) {
         if (!sshd.start()) {
             fprintf(stderr, "bench: sshd: %s\n", sshd.error().c_str());
             return 1;
         }
-        Target target;
-        target.label = "SFTP";
-        target.protocol = ProtocolSftp;
-        target.base = sshd.url();
-        target.loginBase = loginBase(target.base);
-        target.netrc = sshd.netrc();
-        target.curlOptions = {"--hostpubsha256", sshd.hostKeySha256()};
-        target.home = sshd.home();
-        servers.push_back({&sshd, target});
+        servers.push_back(fileServer(sshd, ProtocolSftp, sshd.url()));
+        servers.back().target.curlOptions = {"--hostpubsha256", sshd.hostKeySha256()};
+    }
+    if (options.protocols.count("http")) {
+        if (!nginx.start()) {
+            fprintf(stderr, "bench: nginx: %s\n", nginx.error().c_str());
+            return 1;
+        }
+        Server server;
+        server.target.label = "HTTP";
+        server.target.protocol = ProtocolHttp;
+        server.target.base = "http://127.0.0.1:" + std::to_string(nginx.httpPort()) + "/";
+        server.target.loginBase = server.target.base;
+        // A refused PUT fails the pass, not only the check of the files.
+        server.target.curlOptions = {"--fail"};
+        server.target.home = nginx.root();
+        servers.push_back(server);
     }
 
     std::vector<Row> rows;
-    for (Server& entry : servers) {
-        if (!stage(*entry.server, sourceRoot, sets)) {
+    for (const Server& server : servers) {
+        if (server.ftp && !stage(*server.ftp, sourceRoot, sets)) {
             fprintf(stderr, "bench: cannot put the files on the %s server\n",
-                    entry.target.label.c_str());
+                    server.target.label.c_str());
             return 1;
         }
         for (size_t s = 0; s < sets.size(); ++s) {
-            const DataSet& set = sets[s];
-            for (const Direction direction : {Direction::Upload, Direction::Download}) {
-                Row curlRow, engineRow;
-                for (Row* row : {&curlRow, &engineRow}) {
-                    row->protocol = entry.target.label;
-                    row->set = set.name;
-                    row->direction = direction == Direction::Upload ? "upload" : "download";
-                    row->files = set.files.size();
-                }
-                curlRow.tool = "curl";
-                engineRow.tool = "engine";
-                engineRow.available = engineCan(set, direction);
-                // Upload lands in up/<set> on the server; download in the
-                // local download folder.
-                const std::string arrived = direction == Direction::Upload
-                                                ? entry.server->home() + "/up/" + set.folder
-                                                : downloadRoot + "/" + set.folder;
-                const std::string localRoot =
-                    direction == Direction::Upload ? sourceRoot : downloadRoot;
-                for (int run = 0; run < options.runs; ++run) {
-                    for (Row* row : {&curlRow, &engineRow}) {
-                        if (!row->available)
-                            continue;
-                        fprintf(stderr, "bench: %s %s %s %s, run %d\n", row->protocol.c_str(),
-                                row->set.c_str(), row->direction.c_str(), row->tool.c_str(),
-                                run + 1);
-                        if (!prepare(*entry.server, set, direction, downloadRoot)) {
-                            row->error = "cannot prepare the folders";
-                            continue;
-                        }
-                        const Pass pass =
-                            row == &curlRow
-                                ? runCurl(entry.target, set, direction, localRoot, work.path())
-                                : runEngine(entry.target, set, direction, localRoot);
-                        if (!pass.ok) {
-                            row->error = pass.error;
-                            continue;
-                        }
-                        row->seconds.push_back(pass.seconds);
-                        row->differing += differing(set, reference[s], arrived);
-                        row->checked += set.files.size();
-                    }
-                }
-                rows.push_back(curlRow);
-                rows.push_back(engineRow);
-            }
+            // Over HTTP the large files go up by PUT; the engine downloads
+            // no file over HTTP (an error page would become the file).
+            if (!server.ftp && sets[s].folder != "big")
+                continue;
+            for (const Direction direction : {Direction::Upload, Direction::Download})
+                if (server.ftp || direction == Direction::Upload)
+                    measureSet(server, sets[s], direction, reference[s], sourceRoot, downloadRoot,
+                               work.path(), options.runs, rows);
         }
+        if (!server.ftp && options.sets.count("post"))
+            measurePosts(nginx, makePosts(options.posts), work.path(), options.runs, rows);
     }
-    printTable(rows, options);
+    printTransferTable(rows, options);
     TraceSystem::ReleaseInstance();
     return 0;
 }

@@ -116,11 +116,14 @@ public:
     // Copies every top-level item of `source` into `destination`, replacing
     // items of the same name and keeping the others.
     virtual void copyDirResources(const wxString& source, const wxString& destination) = 0;
-    // Reads the project's data files of `folder` into the five texts (a file
+    // Reads the project's data files of `folder` into the four texts (a file
     // that cannot be read leaves its text as given) and returns the path of
-    // the project's theme file in the user themes folder.
-    virtual wxString loadData(TypePath folder, wxString& container, wxString& counters,
-                              wxString& settings, wxString& validation, wxString& payments) = 0;
+    // the project's theme file in the user themes folder. The form itself
+    // (container.data) is not among them: the caller reads it on its own,
+    // since only a form that reads makes a project, and it is the largest
+    // file by far.
+    virtual wxString loadData(TypePath folder, wxString& counters, wxString& settings,
+                              wxString& validation, wxString& payments) = 0;
     virtual wxString loadThemeDescriptor(const wxString& path) = 0;
     // Writes the whole text as UTF-8 (no byte-order mark; a U+0000 is a 0
     // byte) over the location's file, through a temporary file. A failure is

@@ -256,12 +256,12 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
     // working folder, before the page, the settings or the undo history
     // change: a damaged file, or one this computer could not copy, leaves
     // the open form alone.
-    wxString counters, settings, validation, unused;
+    wxString counters, settings, validation;
     wxString payments = "{}";
     const wxString themePath =
-        m_fileSystem->loadData(PathCompresDir, unused, counters, settings, validation, payments);
-    // Read on its own: only a file that reads is a form. loadData cannot
-    // tell a folder or a pipe named like the form from an empty form.
+        m_fileSystem->loadData(PathCompresDir, counters, settings, validation, payments);
+    // Only a file that reads is a form: a folder or a pipe named like the
+    // form is no empty form.
     wxString html;
     if (!m_fileSystem->GetFileContents(m_fileSystem->pathTo(PathCompresContainer, false), html,
                                        false)) {

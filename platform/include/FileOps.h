@@ -106,11 +106,18 @@ WriteBlock writeBlock(const std::string& path);
 // Whole content of a file; false with errno-style `error` when it cannot be
 // read.
 bool readBytes(const std::string& path, std::string& bytes, int& error);
+// Whether a file written must reach the disk before it replaces the old
+// one. A file the user keeps must; a scratch file of the per-process working
+// folder, which a crash loses with the process anyway, need not, and its
+// flush would cost a wait on the disk for nothing.
+enum class Flush { ToDisk, NotNeeded };
+
 // Writes the bytes to a temporary file beside `path` (a short hidden name, so
-// any valid file name works), flushes it to disk and renames it over `path`;
-// an existing file's permissions are kept. On
+// any valid file name works), flushes it to disk unless told otherwise and
+// renames it over `path`; an existing file's permissions are kept. On
 // failure the old file is untouched and `error` holds the errno value.
-bool writeAtomically(const std::string& path, const std::string& bytes, int& error);
+bool writeAtomically(const std::string& path, const std::string& bytes, int& error,
+                     Flush flush = Flush::ToDisk);
 
 // Puts the folder `built` at `place` in one rename. When something is at
 // `place` already, the two are exchanged: `built` then holds what was

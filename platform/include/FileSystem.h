@@ -31,8 +31,8 @@ public:
     bool copyResources(TypePath from, TypePath to) override;
     bool copyResources(const std::vector<std::pair<TypePath, TypePath>>& parts) override;
     void copyDirResources(const wxString& source, const wxString& destination) override;
-    wxString loadData(TypePath folder, wxString& container, wxString& counters, wxString& settings,
-                      wxString& validation, wxString& payments) override;
+    wxString loadData(TypePath folder, wxString& counters, wxString& settings, wxString& validation,
+                      wxString& payments) override;
     wxString loadThemeDescriptor(const wxString& path) override;
     bool saveFile(const wxString& text, TypePath location) override;
     void doPreview(const wxString& html, const wxString& validation,

@@ -595,6 +595,13 @@ bool readBytes(const std::string& path, std::string& bytes, int& error)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string content;
+    // Room for the whole file at once: a text that grows as it is read is
+    // copied at every doubling (a form's page runs to megabytes). Only up to
+    // a bound, so that a file that claims a huge size (a sparse one) costs
+    // no more than before; beyond it, and for a file that grows meanwhile,
+    // the text grows as it is read.
+    const off_t kReserveAtMost = 64 << 20;
+    content.reserve(static_cast<size_t>(std::min<off_t>(st.st_size, kReserveAtMost)));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -614,7 +621,7 @@ bool readBytes(const std::string& path, std::string& bytes, int& error)
     return true;
 }
 
-bool writeAtomically(const std::string& path, const std::string& bytes, int& error)
+bool writeAtomically(const std::string& path, const std::string& bytes, int& error, Flush flush)
 {
     error = 0;
     std::string name = lastComponent(path);
@@ -640,8 +647,8 @@ bool writeAtomically(const std::string& path, const std::string& bytes, int& err
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         mode = old.st_mode & 07777;
 
-    bool ok =
-        writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 &&
+              (flush == Flush::NotNeeded || ::fsync(fd) == 0);
     if (!ok)
         error = errno;
     if (::close(fd) != 0 && ok) {

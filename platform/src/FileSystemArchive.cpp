@@ -163,15 +163,14 @@ UnpackResult FileSystem::decompresDataFile(const wxString& projectFile)
     return UnpackResult::Damaged;
 }
 
-wxString FileSystem::loadData(TypePath folder, wxString& container, wxString& counters,
-                              wxString& settings, wxString& validation, wxString& payments)
+wxString FileSystem::loadData(TypePath folder, wxString& counters, wxString& settings,
+                              wxString& validation, wxString& payments)
 {
     const wxString base = pathTo(folder, false);
     auto read = [&](const char* name, wxString& text) {
         if (!base.empty())
             GetFileContents(base + "/" + name, text, false);
     };
-    read("container.data", container);
     read("counters.data", counters);
     read("settings.json", settings);
     read("validation.data", validation);

@@ -158,8 +158,14 @@ bool FileSystem::saveFile(const wxString& text, TypePath location)
             fromNative(qvfiles::lastComponent(path))));
         return false;
     }
+    // The locations written here are the working folder's (the page, the
+    // settings, the project's parts before they are packed): scratch files.
+    // The project file that packs them is flushed as a whole.
+    const qvfiles::Flush flush = qvfiles::isStrictlyInside(path, nativePath(PathTempDir))
+                                     ? qvfiles::Flush::NotNeeded
+                                     : qvfiles::Flush::ToDisk;
     int error = 0;
-    if (!qvfiles::writeAtomically(path, bytes, error)) {
+    if (!qvfiles::writeAtomically(path, bytes, error, flush)) {
         qvdesktop::presentError(
             wxString::Format("The file \"%s\" could not be saved in the folder \"%s\": %s",
                              fromNative(qvfiles::lastComponent(path)),

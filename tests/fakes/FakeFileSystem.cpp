@@ -364,13 +364,11 @@ void FakeFileSystem::copyDirResources(const wxString& source, const wxString& de
     record("copyDirResources", {source, destination});
 }
 
-wxString FakeFileSystem::loadData(TypePath folder, wxString& container, wxString& counters,
-                                  wxString& settings, wxString& validation, wxString& payments)
+wxString FakeFileSystem::loadData(TypePath folder, wxString& counters, wxString& settings,
+                                  wxString& validation, wxString& payments)
 {
     record("loadData", {number(folder)});
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_projectData.container)
-        container = *m_projectData.container;
     if (m_projectData.counters)
         counters = *m_projectData.counters;
     if (m_projectData.settings)

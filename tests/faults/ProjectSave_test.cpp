@@ -7,6 +7,7 @@
 #include "ProjectManagerFixture.h"
 
 #include <cerrno>
+#include <functional>
 
 using namespace pmplatform;
 
@@ -101,6 +102,45 @@ TEST_F(ProjectSaveFaultTest, EachFailedCallOfASaveAsOverAnotherFileLeavesItOrThe
         });
     EXPECT_GT(calls, 10);
     std::printf("project save as over another file: %ld calls, each failed once\n", calls);
+}
+
+// The working folder's files are scratch, lost with the process on a crash
+// anyway: writing them waits for no disk flush. What the user keeps does.
+TEST_F(ProjectSaveFaultTest, OnlyWhatTheUserKeepsWaitsForTheDisk)
+{
+    ASSERT_TRUE(qvfault::available()) << "run through CTest: the fault shim is not preloaded";
+    files->createCompresDir();
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        bool flushed;
+    };
+    const std::vector<Case> cases = {
+        {"the form in the project folder",
+         [&] { return files->saveFile(html, PathCompresContainer); }, false},
+        {"the working copy of the settings",
+         [&] { return files->saveFile("{}", PathTempSettings); }, false},
+        {"the preview page", [&] { return files->saveFile(html, PathTempPreview); }, false},
+        {"the project file", [&] { return files->compresSaveData(wx(form("Kept.qv"))); }, true},
+        {"a file of the user's",
+         [&] {
+             int error = 0;
+             return qvfiles::writeAtomically(form("notes.txt"), "kept", error);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvfault::arm(qvfault::Fsync, 0, 0);
+        const bool written = c.write();
+        const long flushes = qvfault::calls();
+        qvfault::disarm();
+        EXPECT_TRUE(written);
+        if (c.flushed)
+            EXPECT_GE(flushes, 1);
+        else
+            EXPECT_EQ(0, flushes);
+    }
 }
 
 } // namespace

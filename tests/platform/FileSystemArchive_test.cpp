@@ -69,8 +69,8 @@ TEST_F(ProjectArchiveTest, SaveAndOpenRoundTrip)
     EXPECT_EQ(pictures::png("data"), readFile(compresDir() + "/common/images/photo.png"));
 
     wxString html, counters, settings, validation, payments = "{}";
-    const wxString theme =
-        files.loadData(PathCompresDir, html, counters, settings, validation, payments);
+    const wxString theme = files.loadData(PathCompresDir, counters, settings, validation, payments);
+    EXPECT_TRUE(files.GetFileContents(files.pathTo(PathCompresContainer, false), html, false));
     EXPECT_EQ(wxString::FromUTF8("<form>caf\xC3\xA9</form>"), html);
     EXPECT_EQ("{\"count\":3}", counters);
     EXPECT_EQ("{\"form_name\":\"x\"}", settings);
@@ -386,8 +386,8 @@ TEST_F(ProjectArchiveTest, LoadDataKeepsDefaultsAndReadsLatin1)
     writeFile(compresDir() + "/settings.json", "{}");
 
     wxString html, counters = "c0", settings, validation = "v0", payments = "{}";
-    const wxString theme =
-        files.loadData(PathCompresDir, html, counters, settings, validation, payments);
+    const wxString theme = files.loadData(PathCompresDir, counters, settings, validation, payments);
+    EXPECT_TRUE(files.GetFileContents(files.pathTo(PathCompresContainer, false), html, false));
     EXPECT_EQ(wxString::FromUTF8("<p>caf\xC3\xA9</p>"), html);
     EXPECT_EQ("c0", counters);
     EXPECT_EQ("{}", settings);
@@ -412,8 +412,8 @@ TEST_F(ProjectArchiveTest, LoadDataTakesOnlyTheThemeFileName)
     for (const auto& [content, expected] : cases) {
         SCOPED_TRACE(content);
         writeFile(compresDir() + "/theme.data", content);
-        wxString a, b, c, d, e;
-        EXPECT_EQ(expected, files.loadData(PathCompresDir, a, b, c, d, e));
+        wxString a, b, c, d;
+        EXPECT_EQ(expected, files.loadData(PathCompresDir, a, b, c, d));
     }
 }
 

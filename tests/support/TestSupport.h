@@ -29,6 +29,10 @@ std::string readFile(const std::string& path);
 // Writes bytes to a file, replacing it; false on failure.
 bool writeFile(const std::string& path, const std::string& bytes);
 
+// Percent-encoding of a form value as a browser's form sends it: every byte
+// but letters, digits and "-._~".
+std::string formEncode(const std::string& bytes);
+
 // Runs a program with arguments (no shell), feeding `input` on its standard
 // input; returns its exit status and fills `output` with its standard output.
 int runProgram(const std::string& program, const std::initializer_list<std::string>& args,

@@ -16,17 +16,43 @@ const std::uint32_t kSine[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
-// Rotation amounts, four per round.
-const int kShift[4][4] = {
-    {7, 12, 17, 22},
-    {5, 9, 14, 20},
-    {4, 11, 16, 23},
-    {6, 10, 15, 21},
-};
-
 std::uint32_t rotl(std::uint32_t x, int n)
 {
     return (x << n) | (x >> (32 - n));
+}
+
+// The rounds' functions, F and G in forms with one operation fewer than
+// the textbook (b & c) | (~b & d) and (b & d) | (c & ~d); the values are
+// the same.
+std::uint32_t roundF(std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    return d ^ (b & (c ^ d));
+}
+
+std::uint32_t roundG(std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    return c ^ (d & (b ^ c));
+}
+
+std::uint32_t roundH(std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    return b ^ c ^ d;
+}
+
+std::uint32_t roundI(std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    return c ^ (b | ~d);
+}
+
+// One step: a = b + ((a + f(b, c, d) + word + sine) <<< s). The function and
+// the rotation are template arguments so that each of the 64 steps compiles
+// to straight-line code with constant rotations; a loop over a table of
+// them ran at two thirds of the speed.
+template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t), int S>
+void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t word,
+          std::uint32_t sine)
+{
+    a = b + rotl(a + F(b, c, d) + word + sine, S);
 }
 
 void decodeWords(std::uint32_t words[16], const unsigned char* block)
@@ -69,34 +95,76 @@ constexpr int kReadError = 3;
 void md5_transform(std::uint32_t state[4], const std::uint32_t block[16])
 {
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    for (int i = 0; i < 64; ++i) {
-        const int round = i / 16;
-        std::uint32_t f;
-        int g;
-        switch (round) {
-        case 0:
-            f = (b & c) | (~b & d);
-            g = i;
-            break;
-        case 1:
-            f = (b & d) | (c & ~d);
-            g = (5 * i + 1) % 16;
-            break;
-        case 2:
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-            break;
-        default:
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-            break;
-        }
-        const std::uint32_t next = b + rotl(a + f + kSine[i] + block[g], kShift[round][i % 4]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
+    // Each step updates one of the four words; the word and the sine
+    // constant of step i are block[g(i)] and kSine[i], with g(i) = i,
+    // 5i + 1, 3i + 5 and 7i (mod 16) in the four rounds.
+    step<roundF, 7>(a, b, c, d, block[0], kSine[0]);
+    step<roundF, 12>(d, a, b, c, block[1], kSine[1]);
+    step<roundF, 17>(c, d, a, b, block[2], kSine[2]);
+    step<roundF, 22>(b, c, d, a, block[3], kSine[3]);
+    step<roundF, 7>(a, b, c, d, block[4], kSine[4]);
+    step<roundF, 12>(d, a, b, c, block[5], kSine[5]);
+    step<roundF, 17>(c, d, a, b, block[6], kSine[6]);
+    step<roundF, 22>(b, c, d, a, block[7], kSine[7]);
+    step<roundF, 7>(a, b, c, d, block[8], kSine[8]);
+    step<roundF, 12>(d, a, b, c, block[9], kSine[9]);
+    step<roundF, 17>(c, d, a, b, block[10], kSine[10]);
+    step<roundF, 22>(b, c, d, a, block[11], kSine[11]);
+    step<roundF, 7>(a, b, c, d, block[12], kSine[12]);
+    step<roundF, 12>(d, a, b, c, block[13], kSine[13]);
+    step<roundF, 17>(c, d, a, b, block[14], kSine[14]);
+    step<roundF, 22>(b, c, d, a, block[15], kSine[15]);
+
+    step<roundG, 5>(a, b, c, d, block[1], kSine[16]);
+    step<roundG, 9>(d, a, b, c, block[6], kSine[17]);
+    step<roundG, 14>(c, d, a, b, block[11], kSine[18]);
+    step<roundG, 20>(b, c, d, a, block[0], kSine[19]);
+    step<roundG, 5>(a, b, c, d, block[5], kSine[20]);
+    step<roundG, 9>(d, a, b, c, block[10], kSine[21]);
+    step<roundG, 14>(c, d, a, b, block[15], kSine[22]);
+    step<roundG, 20>(b, c, d, a, block[4], kSine[23]);
+    step<roundG, 5>(a, b, c, d, block[9], kSine[24]);
+    step<roundG, 9>(d, a, b, c, block[14], kSine[25]);
+    step<roundG, 14>(c, d, a, b, block[3], kSine[26]);
+    step<roundG, 20>(b, c, d, a, block[8], kSine[27]);
+    step<roundG, 5>(a, b, c, d, block[13], kSine[28]);
+    step<roundG, 9>(d, a, b, c, block[2], kSine[29]);
+    step<roundG, 14>(c, d, a, b, block[7], kSine[30]);
+    step<roundG, 20>(b, c, d, a, block[12], kSine[31]);
+
+    step<roundH, 4>(a, b, c, d, block[5], kSine[32]);
+    step<roundH, 11>(d, a, b, c, block[8], kSine[33]);
+    step<roundH, 16>(c, d, a, b, block[11], kSine[34]);
+    step<roundH, 23>(b, c, d, a, block[14], kSine[35]);
+    step<roundH, 4>(a, b, c, d, block[1], kSine[36]);
+    step<roundH, 11>(d, a, b, c, block[4], kSine[37]);
+    step<roundH, 16>(c, d, a, b, block[7], kSine[38]);
+    step<roundH, 23>(b, c, d, a, block[10], kSine[39]);
+    step<roundH, 4>(a, b, c, d, block[13], kSine[40]);
+    step<roundH, 11>(d, a, b, c, block[0], kSine[41]);
+    step<roundH, 16>(c, d, a, b, block[3], kSine[42]);
+    step<roundH, 23>(b, c, d, a, block[6], kSine[43]);
+    step<roundH, 4>(a, b, c, d, block[9], kSine[44]);
+    step<roundH, 11>(d, a, b, c, block[12], kSine[45]);
+    step<roundH, 16>(c, d, a, b, block[15], kSine[46]);
+    step<roundH, 23>(b, c, d, a, block[2], kSine[47]);
+
+    step<roundI, 6>(a, b, c, d, block[0], kSine[48]);
+    step<roundI, 10>(d, a, b, c, block[7], kSine[49]);
+    step<roundI, 15>(c, d, a, b, block[14], kSine[50]);
+    step<roundI, 21>(b, c, d, a, block[5], kSine[51]);
+    step<roundI, 6>(a, b, c, d, block[12], kSine[52]);
+    step<roundI, 10>(d, a, b, c, block[3], kSine[53]);
+    step<roundI, 15>(c, d, a, b, block[10], kSine[54]);
+    step<roundI, 21>(b, c, d, a, block[1], kSine[55]);
+    step<roundI, 6>(a, b, c, d, block[8], kSine[56]);
+    step<roundI, 10>(d, a, b, c, block[15], kSine[57]);
+    step<roundI, 15>(c, d, a, b, block[6], kSine[58]);
+    step<roundI, 21>(b, c, d, a, block[13], kSine[59]);
+    step<roundI, 6>(a, b, c, d, block[4], kSine[60]);
+    step<roundI, 10>(d, a, b, c, block[11], kSine[61]);
+    step<roundI, 15>(c, d, a, b, block[2], kSine[62]);
+    step<roundI, 21>(b, c, d, a, block[9], kSine[63]);
     state[0] += a;
     state[1] += b;
     state[2] += c;

@@ -11,6 +11,9 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
 #include <type_traits>
 
 // The code of failures found by these classes rather than by SQLite.
@@ -366,12 +369,18 @@ private:
     void releaseVM() noexcept;
     void checkVM();
     void checkField(int nField);
+    void indexColumns();
 
     sqlite3* mpDB;
     sqlite3_stmt* mpVM;
     bool mbEof;
     int mnCols;
     bool mbOwnVM;
+    // Column names to indexes (the first column of a name), made on the
+    // first lookup by name: the record classes read every field by name on
+    // every row, and asking SQLite for each column's name each time took
+    // about a quarter of the time of reading a table.
+    std::map<std::string, int, std::less<>> mColumnIndex;
 };
 
 class CppSQLite3Table {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -62,12 +63,15 @@ void CppSQLite3Query::takeFrom(CppSQLite3Query& rQuery) noexcept
     mbEof = std::exchange(rQuery.mbEof, true);
     mnCols = std::exchange(rQuery.mnCols, 0);
     mbOwnVM = std::exchange(rQuery.mbOwnVM, false);
+    mColumnIndex = std::move(rQuery.mColumnIndex);
+    rQuery.mColumnIndex.clear();
 }
 
 // Lets go of the statement without reporting: for destruction and assignment,
 // where a failure has nowhere to go.
 void CppSQLite3Query::releaseVM() noexcept
 {
+    mColumnIndex.clear();
     sqlite3_stmt* vm = takePointer(mpVM);
     if (vm && mbOwnVM)
         sqlite3_finalize(vm);
@@ -92,14 +96,36 @@ int CppSQLite3Query::numFields()
     return mnCols;
 }
 
+// Leaves the table empty when SQLite had no memory for a name: that name
+// may be there on a later lookup.
+void CppSQLite3Query::indexColumns()
+{
+    for (int i = 0; i < mnCols; ++i) {
+        const char* name = sqlite3_column_name(mpVM, i);
+        if (!name) {
+            mColumnIndex.clear();
+            return;
+        }
+        mColumnIndex.emplace(name, i);
+    }
+}
+
 int CppSQLite3Query::fieldIndex(const char* szField)
 {
     checkVM();
     if (szField) {
-        for (int i = 0; i < mnCols; ++i) {
-            const char* name = sqlite3_column_name(mpVM, i);
-            if (name && std::strcmp(szField, name) == 0)
-                return i;
+        if (mColumnIndex.empty())
+            indexColumns();
+        if (!mColumnIndex.empty()) {
+            const auto found = mColumnIndex.find(std::string_view(szField));
+            if (found != mColumnIndex.end())
+                return found->second;
+        } else {
+            for (int i = 0; i < mnCols; ++i) {
+                const char* name = sqlite3_column_name(mpVM, i);
+                if (name && std::strcmp(szField, name) == 0)
+                    return i;
+            }
         }
     }
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field name requested");
@@ -231,6 +257,7 @@ void CppSQLite3Query::nextRow()
 
 void CppSQLite3Query::finalize()
 {
+    mColumnIndex.clear();
     sqlite3_stmt* vm = takePointer(mpVM);
     if (vm && mbOwnVM) {
         const int rc = sqlite3_finalize(vm);

@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct SharedListTable {
@@ -65,18 +66,20 @@ bool WriteSharedList(SharedSettsDB& db, int appId, const SharedListTable& t,
     }
     db.FinalizeQuery();
 
+    // The first entry of each id. Looked up per stored row, a search through
+    // the list made rewriting a few thousand records take quadratic time.
+    std::unordered_map<int, const Entry*> byId;
+    byId.reserve(entries.size());
+    for (const Entry& e : entries)
+        byId.emplace(e.*idOf, &e);
+
     for (const Stored& row : stored) {
         const bool listed = row.app == appId || (row.shares & kSharedMask) != 0;
         const bool writable = row.app == appId || (row.shares & kWritableMask) != 0;
         if (!listed || !writable)
             continue;
-        const Entry* entry = nullptr;
-        for (const Entry& e : entries) {
-            if (e.*idOf == row.id) {
-                entry = &e;
-                break;
-            }
-        }
+        const auto found = byId.find(row.id);
+        const Entry* entry = found == byId.end() ? nullptr : found->second;
         bool ok;
         if (entry) {
             ok = write(*entry, row.id, false);

@@ -5,10 +5,11 @@
 // target before a job the engine wants confirmed.
 //
 // The FTP server is asked directly first (TYPE I and SIZE, then MDTM, as
-// raw commands of a header-only request on the folder); when that gives no
-// answer (SFTP, a server without SIZE, a failed request other than a
-// refused login) a listing of the name inside the folder decides. MDTM
-// answers are UTC (RFC 3659).
+// raw commands of a header-only request on the folder; a refused SIZE or
+// MDTM leaves the session's connection open for the job's next request);
+// when that gives no answer (SFTP, a server without SIZE, a failed request
+// other than a refused login) a listing of the name inside the folder
+// decides. MDTM answers are UTC (RFC 3659).
 //
 // Status values are those of the job's conflictStatus: 0 not determined,
 // 1 the check failed, 2 absent, 3 exists, 4 exists with size and time read.
@@ -35,11 +36,17 @@ public:
     // An MDTM answer ("20240305060708.123"): UTC, fractions ignored. False
     // for anything unreadable, before 1970 or past signed 32-bit seconds.
     static bool ParseMdtm(const wxString& reply, wxDateTime& time);
+    // A copy of the list whose last command may fail without ending the
+    // request (libcurl's "*" prefix); null for an empty list or when memory
+    // runs out.
+    static curl_slist* AllowLastToFail(const curl_slist* commands);
 
 private:
     void GetInfoDirect();
     void GetInfoFromListing();
-    // The header-only request with the present quote list, into m_result.
+    // The header-only request with the present quote list, into m_result;
+    // a refused last command ends it with CURLE_QUOTE_ERROR, and the
+    // connection stays open.
     void RequestDirect();
 
     bool m_withDetails = false;

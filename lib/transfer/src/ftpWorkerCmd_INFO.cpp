@@ -6,8 +6,10 @@
 #include "ftpWorkerCmdBasePrivate.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -92,11 +94,44 @@ bool ftpWorkerCmdInfo::ParseMdtm(const wxString& reply, wxDateTime& time)
 
 void ftpWorkerCmdInfo::RequestDirect()
 {
+    // A name the server does not have is answered with 550: an answer, no
+    // fault of the session. libcurl takes any refused raw command for a
+    // wedged control connection and closes it, so the upload after the check
+    // would connect and log in once more, and a login can cost the server a
+    // slow password check (half a second on the test servers) for every file.
+    // The question goes as a command allowed to fail; its refusal is read
+    // from the last reply and becomes the result libcurl would have given.
+    curl_slist* commands = AllowLastToFail(m_quoteList);
     CURL* h = m_curlInfo->Handle();
     SetCurlUrl(m_job->remoteUrl, wxString());
-    curl_easy_setopt(h, CURLOPT_PREQUOTE, m_quoteList);
+    curl_easy_setopt(h, CURLOPT_PREQUOTE, commands);
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     m_result = PerformRequest();
+    long lastReply = 0;
+    if (m_result == CURLE_OK &&
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &lastReply) == CURLE_OK && lastReply >= 400) {
+        m_result = CURLE_QUOTE_ERROR;
+        snprintf(m_errorBuffer, sizeof m_errorBuffer, "QUOTE command returned error");
+    }
+    curl_easy_setopt(h, CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
+    curl_slist_free_all(commands);
+}
+
+curl_slist* ftpWorkerCmdInfo::AllowLastToFail(const curl_slist* commands)
+{
+    curl_slist* copy = nullptr;
+    for (const curl_slist* item = commands; item; item = item->next) {
+        // libcurl's mark: a leading "*" lets the command fail; it is not sent.
+        const std::string command =
+            item->next ? std::string(item->data) : "*" + std::string(item->data);
+        curl_slist* longer = curl_slist_append(copy, command.c_str());
+        if (!longer) {
+            curl_slist_free_all(copy);
+            return nullptr;
+        }
+        copy = longer;
+    }
+    return copy;
 }
 
 void ftpWorkerCmdInfo::GetInfoDirect()

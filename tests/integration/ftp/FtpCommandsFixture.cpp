@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace ftpcommands {
@@ -181,6 +182,21 @@ std::vector<std::string> Peer::operations() const
             found.push_back(command);
     }
     return found;
+}
+
+int Peer::logins() const
+{
+    int count = 0;
+    if (m_sshd) {
+        std::istringstream lines(m_sshd->sftpLog());
+        std::string line;
+        while (std::getline(lines, line))
+            count += line.rfind("session opened", 0) == 0 ? 1 : 0;
+        return count;
+    }
+    for (const std::string& command : m_vsftpd ? m_vsftpd->commands() : m_proftpd->commands())
+        count += command.rfind("USER ", 0) == 0 ? 1 : 0;
+    return count;
 }
 
 std::string Peer::logs() const

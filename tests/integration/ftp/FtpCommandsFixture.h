@@ -68,6 +68,9 @@ public:
     // What the server logged of the sessions so far: one line per command
     // (FTP) or per SFTP request, the session's own commands left out.
     std::vector<std::string> operations() const;
+    // How many sessions logged in so far: USER commands (FTP), sftp-server
+    // sessions (SFTP).
+    int logins() const;
     // Every log the server wrote, for the password test and for messages.
     std::string logs() const;
     std::string home();

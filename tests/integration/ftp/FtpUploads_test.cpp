@@ -1,14 +1,18 @@
 // File uploads against each real server (vsftpd plain, AUTH TLS and
 // implicit TLS, proftpd, sshd): new files of every kind, a file that is
 // there replaced with and without the temporary name (the server's log
-// shows the order: the old file goes only after the new one is complete), a
-// local file that cannot be read, a fresh listing after the upload, and
-// text uploads. Every file is compared by SHA-256 on both sides; no log and
-// no job text holds the password.
+// shows the order: the old file goes only after the new one is complete),
+// uploads queued together going over one login, a local file that cannot be
+// read, a fresh listing after the upload, and text uploads. Every file is
+// compared by SHA-256 on both sides; no log and no job text holds the
+// password.
 
 #include "FtpUploadsFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 using namespace ftpuploads;
 
@@ -89,6 +93,44 @@ TEST_P(FileUploads, ReplacesAFileThatIsThereOnlyOnceTheNewOneIsComplete)
             << dump();
         expectNoPassword({outcome.text});
     }
+}
+
+TEST_P(FileUploads, UploadsQueuedTogetherGoOverOneLogin)
+{
+    // Before each upload the server is asked about a name it may not have
+    // (with the temporary name also about a leftover temporary file); its
+    // refusal is an answer, and must not cost the session a new login.
+    ASSERT_TRUE(peer->server().addFile("dir/there.bin", "the old content\n"));
+    ASSERT_TRUE(peer->server().addFile("dir/there too.bin", "the old content\n"));
+    struct Case {
+        const char* name;
+        FtpOptionFlags options;
+    };
+    const Case cases[] = {
+        {"new.bin", 0},
+        {"new with temp name.bin", FtpOptTempName},
+        {"there.bin", 0},
+        {"there too.bin", FtpOptTempName},
+    };
+    std::vector<std::pair<size_t, std::string>> queued;
+    unsigned seed = 20;
+    for (const Case& c : cases) {
+        const std::string path = local(c.name, pattern(64 * 1024, seed++));
+        ftpWorkerMsg* job = upload(path, c.name, c.options);
+        queued.emplace_back(job->jobNumber, path);
+        engine->AddJob(job, true, false);
+    }
+    std::vector<wxString> texts;
+    for (size_t i = 0; i < queued.size(); ++i) {
+        JobWatch::Outcome outcome;
+        ASSERT_TRUE(watch->waitFinal(queued[i].first, &outcome)) << cases[i].name;
+        texts.push_back(outcome.text);
+        EXPECT_EQ(StateCompleted, outcome.state) << cases[i].name << ": " << outcome.text;
+        EXPECT_EQ(digestOf(queued[i].second), digestOf(remote(cases[i].name))) << cases[i].name;
+    }
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(1, peer->logins()) << dump();
+    expectNoPassword(texts);
 }
 
 TEST_P(FileUploads, ALocalFileThatCannotBeReadFailsWithTheReadErrorText)

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -34,24 +33,7 @@ inline std::string utf8(const wxString& text)
     return std::string(bytes.data(), bytes.length());
 }
 
-// Percent-encoding of a form value as a browser's form would send it (every
-// byte but the unreserved characters).
-inline std::string formEncode(const std::string& bytes)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+using qvtest::formEncode;
 
 inline std::string patternBytes(size_t size, unsigned seed)
 {

@@ -135,6 +135,16 @@ TestPki loadPki()
     return pki;
 }
 
+// The lines of a log file a peer writes (none while it has written none).
+std::vector<std::string> linesOf(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(qvtest::readFile(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 std::string findProgram(const std::vector<std::string>& candidates)
 {
     for (const auto& c : candidates)
@@ -253,6 +263,11 @@ std::string Nginx::log() const
     return qvtest::readFile(m_dir.path() + "/error.log");
 }
 
+std::vector<std::string> Nginx::posted() const
+{
+    return linesOf(m_dir.path() + "/posted.log");
+}
+
 bool Nginx::start()
 {
     const std::string nginx = findProgram({"/usr/sbin/nginx", "/usr/bin/nginx"});
@@ -296,6 +311,14 @@ bool Nginx::start()
              << "  scgi_temp_path " << d << "/scgi;\n"
              << "  client_max_body_size 0;\n"
              << "  default_type application/octet-stream;\n"
+             // nginx reads a POST's body only to pass it on: the form posts
+             // go through a proxy to an answer of its own, which lets the
+             // log show each body as it arrived.
+             << "  log_format posted escape=json '$request_method $request_body';\n"
+             << "  server {\n"
+             << "    listen unix:" << d << "/answer.sock;\n"
+             << "    location / { return 200 \"ok\\n\"; }\n"
+             << "  }\n"
              << "  server {\n"
              << "    listen 127.0.0.1:" << m_httpPort << ";\n"
              << "    listen 127.0.0.1:" << m_httpsPort << " ssl;\n"
@@ -309,6 +332,10 @@ bool Nginx::start()
              << "      dav_access user:rw group:r all:r;\n"
              << "    }\n"
              << "    location /forbidden/ { deny all; }\n"
+             << "    location /posted/ {\n"
+             << "      proxy_pass http://unix:" << d << "/answer.sock;\n"
+             << "      access_log " << d << "/posted.log posted;\n"
+             << "    }\n"
              << "  }\n"
              << "}\n";
         qvtest::writeFile(d + "/nginx.conf", conf.str());
@@ -360,11 +387,7 @@ bool StandIn::start(Tls tls)
 
 std::vector<std::string> StandIn::requests() const
 {
-    std::vector<std::string> lines;
-    std::istringstream in(qvtest::readFile(m_dir.path() + "/requests.log"));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return linesOf(m_dir.path() + "/requests.log");
 }
 
 // ---------------------------------------------------------------------------
@@ -390,11 +413,7 @@ bool HostileServer::start()
 
 std::vector<std::string> HostileServer::lines() const
 {
-    std::vector<std::string> all;
-    std::istringstream in(qvtest::readFile(m_dir.path() + "/requests.log"));
-    for (std::string line; std::getline(in, line);)
-        all.push_back(line);
-    return all;
+    return linesOf(m_dir.path() + "/requests.log");
 }
 
 std::vector<std::string> HostileServer::requests() const

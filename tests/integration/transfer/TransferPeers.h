@@ -1,7 +1,7 @@
 #pragma once
 // Real servers for the transfer engine's integration tests, started on free
 // loopback ports with their own configuration in a temporary folder:
-// nginx (HTTP and HTTPS, PUT enabled) and the stand-in of tests/peers for
+// nginx (HTTP and HTTPS, PUT enabled, form posts logged) and the stand-in of tests/peers for
 // replies nginx cannot give. Certificates come from a test CA made with the
 // openssl command line; the CA is written to cacert.pem beside the test
 // executable, where the engine looks for it.
@@ -70,6 +70,9 @@ public:
     // The folder nginx serves and stores PUT uploads in.
     std::string root() const { return m_dir.path() + "/www"; }
     std::string log() const;
+    // "METHOD body" of each request to /posted/ so far, in order; nginx
+    // answers them with "ok".
+    std::vector<std::string> posted() const;
     const std::string& error() const { return m_error; }
 
 private:

@@ -266,6 +266,33 @@ TEST_F(MemoryDb, CopyingACursorMovesItsStatement)
     EXPECT_EQ(moved.getIntField(0), 5);
 }
 
+TEST_F(MemoryDb, NamesFindTheColumnsOfTheCursorsPresentStatement)
+{
+    // A cursor remembers where it found each name; once another statement
+    // takes its place, the names must be looked up in that one.
+    CppSQLite3Query q = db.execQuery("SELECT a, 10 * a AS b FROM t ORDER BY a");
+    EXPECT_EQ(q.getIntField("b"), 10);
+    q = db.execQuery("SELECT 10 * a AS b, a FROM t ORDER BY a");
+    EXPECT_EQ(q.fieldIndex("b"), 0);
+    EXPECT_EQ(q.getIntField("a"), 1);
+
+    // A copy takes the statement over, with what was found in it.
+    CppSQLite3Query taken(q);
+    EXPECT_EQ(taken.fieldIndex("a"), 1);
+    EXPECT_TRUE(failsWith([&] { q.fieldIndex("a"); }, CPPSQLITE_ERROR, kNullVM));
+    q = db.execQuery("SELECT 7 AS a");
+    EXPECT_EQ(q.getIntField("a"), 7);
+    EXPECT_TRUE(failsWith([&] { q.fieldIndex("b"); }, CPPSQLITE_ERROR, kBadName));
+
+    // Of two columns of one name, the first.
+    q = db.execQuery("SELECT 1 AS x, 2 AS x, 3 AS y");
+    EXPECT_EQ(q.fieldIndex("x"), 0);
+    EXPECT_EQ(q.getIntField("x"), 1);
+    EXPECT_EQ(q.getIntField("y"), 3);
+    q.finalize();
+    EXPECT_TRUE(failsWith([&] { q.fieldIndex("x"); }, CPPSQLITE_ERROR, kNullVM));
+}
+
 TEST(CppSQLite3Query, AssigningOverACursorReleasesItsStatement)
 {
     // A cursor in the middle of its rows keeps the file locked for writers.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -182,6 +183,41 @@ TEST(ServersInfoWrite, RemovingOwnRecordDeletesItsRow)
               "A,C");
     EXPECT_TRUE(s.servers->SetServerList({}));
     EXPECT_EQ(s.raw("SELECT COUNT(*) FROM TServers;"), "0");
+}
+
+TEST(ServersInfoWrite, RecordsAreMatchedWithTheirRowsByIdInAnyOrder)
+{
+    // Stored rows are matched with the list's records by id, whatever the
+    // order of either; of two records with one id, the first is written.
+    ServerStore s;
+    ServersList first;
+    for (int i = 0; i < 300; ++i)
+        first.push_back(named("S" + std::to_string(i)));
+    ASSERT_TRUE(s.servers->SetServerList(first));
+    ServersList list = s.servers->GetServerList(false);
+    ASSERT_EQ(list.size(), 300u);
+    std::reverse(list.begin(), list.end());
+    std::map<int, std::string> expected;
+    ServersList kept;
+    for (ServerInfo& server : list) {
+        if (server.IDServer % 5 == 0)
+            continue; // removed
+        if (server.IDServer % 3 == 0)
+            server.ServerName += " renamed";
+        expected[server.IDServer] = server.ServerName;
+        kept.push_back(server);
+    }
+    ServerInfo shadow = kept.front();
+    shadow.ServerName = "second of one id";
+    kept.push_back(shadow);
+    ASSERT_TRUE(s.servers->SetServerList(kept));
+
+    std::string rows;
+    for (const auto& [id, name] : expected)
+        rows += (rows.empty() ? "" : "|") + std::to_string(id) + "=" + name;
+    EXPECT_EQ(s.raw("SELECT group_concat(IDServer || '=' || ServerName, '|') FROM (SELECT "
+                    "IDServer, ServerName FROM TServers ORDER BY IDServer);"),
+              rows);
 }
 
 TEST(ServersInfoWrite, UpdateServerWritesOnlyAKnownRecord)

@@ -1,8 +1,9 @@
 // The remote-folder commands' own logic, without a server: the raw commands
 // each one builds for FTP and for SFTP (quotes and backslashes escaped, "~"
-// resolved), the refusals made before anything is sent, MDTM times read as
-// UTC, and a delete without a name that sends nothing. (The commands against
-// real servers are in the integration tests.)
+// resolved), the refusals made before anything is sent, which raw command
+// may be refused without ending a request, MDTM times read as UTC, and a
+// delete without a name that sends nothing. (The commands against real
+// servers are in the integration tests.)
 
 #include "TransferTestSupport.h"
 #include "ftpWorkerCmd_CHMOD.h"
@@ -228,6 +229,33 @@ TEST(RemoteFolderCommands, MdtmAnswersAreUtc)
         if (c.valid) {
             EXPECT_EQ(c.seconds, time.GetTicks()) << c.reply;
         }
+    }
+}
+
+TEST(RemoteFolderCommands, OnlyTheQuestionOfAnInformationRequestMayBeRefused)
+{
+    // "TYPE I" must hold (SIZE means nothing in ASCII mode); SIZE or MDTM
+    // of a name the server does not have is an answer.
+    struct Case {
+        std::vector<std::string> commands;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"MDTM a.txt"}, {"*MDTM a.txt"}},
+        {{"TYPE I", "SIZE a b.txt"}, {"TYPE I", "*SIZE a b.txt"}},
+    };
+    for (const Case& c : cases) {
+        curl_slist* list = nullptr;
+        for (const std::string& command : c.commands)
+            list = curl_slist_append(list, command.c_str());
+        curl_slist* copy = ftpWorkerCmdInfo::AllowLastToFail(list);
+        std::vector<std::string> sent;
+        for (const curl_slist* item = copy; item; item = item->next)
+            sent.push_back(item->data);
+        EXPECT_EQ(c.sent, sent);
+        curl_slist_free_all(copy);
+        curl_slist_free_all(list);
     }
 }
 
