@@ -33,6 +33,7 @@
 
 namespace {
 
+using qvguitest::pointAndClick;
 using qvguitest::runUntil;
 using qvguitest::settle;
 
@@ -85,8 +86,7 @@ protected:
         settle();
         const wxRect rect = window->GetScreenRect();
         const int x = dx < 0 ? rect.x + rect.width / 2 : rect.x + dx;
-        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(rect.y + rect.height / 2),
-                 "click", "1"});
+        ASSERT_TRUE(pointAndClick(window, {x, rect.y + rect.height / 2}));
     }
 
     static void type(const std::string& text) { xdotool({"type", "--delay", "20", text}); }
@@ -276,6 +276,13 @@ TEST_F(PanelsGuiTest, ConfirmOptionsChosenTypedAndInsertedIsWhatApplyStores)
         key("Left");
     // The second name, "email", chosen from the pop-up's menu.
     click(combo);
+    // The keys go to the pop-up's menu only once it is up, which on a
+    // loaded machine can be a while after the click.
+    ASSERT_TRUE(runUntil([&]() {
+        gboolean shown = FALSE;
+        g_object_get(combo->GetHandle(), "popup-shown", &shown, nullptr);
+        return shown == TRUE;
+    }));
     key("Down");
     key("Return");
     ASSERT_TRUE(runUntil([&]() { return combo->GetSelection() == 1; }));

@@ -31,6 +31,7 @@
 #include <string>
 
 using namespace emailtest;
+using qvguitest::pointAndClick;
 using qvguitest::runUntil;
 using qvguitest::settle;
 
@@ -102,8 +103,7 @@ protected:
     {
         wxGetTopLevelParent(window)->Raise();
         settle();
-        const wxPoint at = window->ClientToScreen(inside);
-        xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+        ASSERT_TRUE(pointAndClick(window, window->ClientToScreen(inside)));
         settle();
     }
 

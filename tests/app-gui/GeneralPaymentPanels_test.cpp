@@ -85,8 +85,7 @@ protected:
     {
         settle();
         const wxRect rect = window->GetScreenRect();
-        xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
-                 std::to_string(rect.y + rect.height / 2), "click", "1"});
+        ASSERT_TRUE(pointAndClick(window, {rect.x + rect.width / 2, rect.y + rect.height / 2}));
     }
 
     // Keys go to the window under the pointer: there is no window manager.

@@ -21,7 +21,6 @@
 #include "ZentraTransferController.h"
 #include "ZentraTransferWindow.h"
 
-#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
@@ -113,19 +112,8 @@ protected:
         settle();
         ASSERT_TRUE(waitUntilOnScreen(control));
         const wxRect rect = control->GetScreenRect();
-        xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
-                 std::to_string(rect.y + rect.height / 2)});
-        // A GTK button is clicked only by a press and release it has seen
-        // the pointer enter first. "--sync" waits for the X server alone:
-        // on a loaded machine the press could reach the button before the
-        // crossing did, and the click was silently lost (a replace question
-        // left waiting for ever). The button shows it has the pointer.
-        ASSERT_TRUE(runUntil([&]() {
-            return (gtk_widget_get_state_flags(control->GetHandle()) & GTK_STATE_FLAG_PRELIGHT) !=
-                   0;
-        })) << "the pointer never reached "
-            << control->GetLabel().utf8_string();
-        xdotool({"click", "1"});
+        ASSERT_TRUE(pointAndClick(control, {rect.x + rect.width / 2, rect.y + rect.height / 2}))
+            << "the pointer never reached " << control->GetLabel().utf8_string();
         settle();
     }
 

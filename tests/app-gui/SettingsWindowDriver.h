@@ -57,8 +57,8 @@ public:
         qvguitest::settle();
         ASSERT_TRUE(qvguitest::waitUntilOnScreen(control));
         const wxRect rect = control->GetScreenRect();
-        xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
-                 std::to_string(rect.y + rect.height / 2), "click", "1"});
+        ASSERT_TRUE(
+            qvguitest::pointAndClick(control, {rect.x + rect.width / 2, rect.y + rect.height / 2}));
         qvguitest::settle();
     }
 

@@ -34,6 +34,21 @@ bool runUntil(const std::function<bool()>& done)
     return true;
 }
 
+bool pointAndClick(wxWindow* control, const wxPoint& at)
+{
+    std::string out;
+    if (qvtest::runProgram("xdotool",
+                           {"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)}, "",
+                           out) != 0)
+        return false;
+    GtkWidget* widget = control->GetHandle();
+    if (widget && GTK_IS_BUTTON(widget) && !runUntil([&]() {
+            return (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_PRELIGHT) != 0;
+        }))
+        return false;
+    return qvtest::runProgram("xdotool", {"click", "1"}, "", out) == 0;
+}
+
 bool waitUntilOnScreen(wxWindow* control)
 {
     wxRect last;

@@ -26,6 +26,14 @@ void settle();
 // pointer sent to where it will be lands on whatever is there now. False
 // after the safety limit.
 bool waitUntilOnScreen(wxWindow* control);
+// Moves the pointer through the display (xdotool) to `at`, a point of
+// `control` on the screen, and clicks there. A GTK button takes a press and
+// release as a click only once it has seen the pointer enter it, and
+// xdotool's "--sync" waits for the X server alone: on a loaded machine the
+// press could reach the button first and the click was silently lost. So
+// on a button the click waits until the button shows it has the pointer.
+// False (and no click) when that never happens.
+bool pointAndClick(wxWindow* control, const wxPoint& at);
 
 // Every shown control of the window lies inside it, no text is cut off by
 // the room it was given (texts that shorten themselves aside), and the
