@@ -85,7 +85,9 @@ protected:
         ASSERT_NE(nullptr, control);
         ASSERT_TRUE(qvguitest::waitUntilOnScreen(control));
         const wxRect rect = control->GetScreenRect();
-        clickAt(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+        settle();
+        ASSERT_TRUE(pointAndClick(control, {rect.x + rect.width / 2, rect.y + rect.height / 2}));
+        settle();
     }
 
     // Where the middle of a tool of the toolbar is on the screen, as the
