@@ -164,6 +164,10 @@ public:
     int CancelZentraTransfer(bool flag);
     void RetryZentraTransfer();
     int ReplaceZentraForm();
+    // The publish window went: its transfer is over for good (done,
+    // cancelled, or failed and not retried). Deletes the upload set's
+    // configuration file, the one file there with secrets in clear.
+    void hostingTransferEnded();
     wxString GetZentraUrl(const wxString& name);
 
     // --- undo and redo (ProjectManagerUndo.cpp) ---------------------------

@@ -9,7 +9,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -336,6 +338,23 @@ void ProjectManager::RetryZentraTransfer()
 int ProjectManager::ReplaceZentraForm()
 {
     return m_zentra.ReplaceZentraForm();
+}
+
+void ProjectManager::hostingTransferEnded()
+{
+    // The hosting service's configuration file holds the database password
+    // and the mailing-list key in clear, in a form only the service keeps
+    // from visitors. Nothing sends the upload set again once the window has
+    // gone (a new publish writes a new one), so no copy of it is left on
+    // this computer, where it could end up on a server of the user's own.
+    const std::string staging = WxStrToStr(m_fileSystem->pathTo(PathTempUpload, false));
+    if (staging.empty())
+        return;
+    const std::filesystem::path configuration = std::filesystem::path(staging) / "form.cfg.dat";
+    std::error_code error;
+    if (!std::filesystem::remove(configuration, error) && error)
+        wxLogMessage("Could not delete \"%s\": %s", StrToWxStr(configuration.string()),
+                     wxString::FromUTF8(error.message()));
 }
 
 wxString ProjectManager::GetZentraUrl(const wxString& name)

@@ -6,17 +6,14 @@
 #include "QVSettingsHelper.h"
 #include "QVUtils.h"
 #include "QVWebAddresses.h"
+#include "RandomHex.h"
 #include "SharedSettsDB.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include <sys/random.h>
 
 namespace {
 
@@ -32,32 +29,6 @@ const char* const kEncKey = "ENC_KEY";
 std::string storedName(const DServer& server)
 {
     return WxStrToStr(server.name) + SettingsAdapter::kServerTag;
-}
-
-// 16 bytes of the kernel's cryptographically secure generator as 32
-// lower-case hexadecimal characters; empty when the generator fails.
-std::string newEncryptKey()
-{
-    unsigned char bytes[16];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::string();
-        }
-        got += static_cast<size_t>(n);
-    }
-    static const char digits[] = "0123456789abcdef";
-    std::string key;
-    key.reserve(2 * sizeof bytes);
-    for (unsigned char b : bytes) {
-        key += digits[b >> 4];
-        key += digits[b & 0x0f];
-    }
-    std::memset(bytes, 0, sizeof bytes);
-    return key;
 }
 
 } // namespace
@@ -453,7 +424,7 @@ wxString SettingsAdapter::getEncryptKey()
             return wxString();
         key = extra->GetProgramSettingAsString(kEncKey, std::string());
         if (key.empty()) {
-            key = newEncryptKey();
+            key = newRandomHex(16);
             if (key.empty() || !extra->SetProgramSetting(kEncKey, key, EDT_TEXT)) {
                 key.clear();
                 lost = true;

@@ -165,6 +165,14 @@ private:
 
     // Helpers of the export operations, on native paths.
     //
+    // The name of the manual export's storage folder in `formFolder`
+    // ("storage-" and 32 hexadecimal digits, a real folder), empty when it
+    // has none.
+    static std::string existingStorageName(const std::string& formFolder);
+    // Writes an empty "index.html" into `folder` and every folder below it
+    // that has no index page, so that no server lists what they hold.
+    static bool writeIndexPages(const std::string& folder);
+    //
     // The stem (file name without its last extension) of a project file
     // name, when it can name a folder: not empty, not "." or "..", no "/".
     static bool exportStem(const wxString& projectFileName, std::string& stem);

@@ -189,14 +189,25 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
     ok = copyCommonFiles(formText, example, projectFileName, validationForClient, imagesApplied,
                          confirmHtml, leftOut) &&
          ok;
-    if (!forHosting)
+    if (!forHosting) {
+        // The new export keeps the earlier one's storage folder name, so that
+        // the form uploaded over it on a server goes on with the
+        // submissions kept there.
+        const std::string kept = existingStorageName(joinPath(exportFolder, stem));
+        if (!kept.empty() && !qvfiles::createFolder(joinPath(formFolder, kept)))
+            return abandon();
         ok = copyPublishServerFiles(formText, projectFileName, validationForServer,
                                     paymentsRulesForServer, conditionalRulesForServer,
                                     canEnablePayments, false) &&
              ok;
+    }
     if (!lightboxThemeName.empty())
         ok = copyColorBoxFiles(formText, projectFileName, lightboxThemeName) && ok;
     ok = copyEditorLocalizationFiles(formText) && ok;
+    // No folder of a form on the user's own server may be listed: a listing
+    // of the form folder would name the storage folder.
+    if (!forHosting)
+        ok = writeIndexPages(formFolder) && ok;
     if (!ok)
         return abandon();
     // mkdtemp makes the folder private; the export goes to a web server.

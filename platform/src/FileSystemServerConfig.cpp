@@ -21,11 +21,15 @@
 #include "FileSystem.h"
 #include "ProductNames.h"
 #include "QVUtils.h"
+#include "RandomHex.h"
 #include "ZentraResources.h"
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
 
 using qvdesktop::fromNative;
 using qvdesktop::systemLog;
@@ -34,8 +38,37 @@ using qvfiles::joinPath;
 
 namespace {
 
-// The storage folders of a form folder, "storage" first.
-const char* const kStorageFolders[] = {"storage", "storage/files", "storage/csv", "storage/db"};
+// The storage folder and the folders inside it, the folder itself first.
+const char* const kStorageParts[] = {"", "files", "csv", "db"};
+// The hosting service protects the storage of its forms by its fixed name.
+const char* const kHostingStorage = "storage";
+// A manual export's storage folder: this prefix and 16 random bytes in
+// hexadecimal, made once per form folder. Servers that ignore the deny
+// rules (Apache without AllowOverride, nginx without the README's lines,
+// PHP's built-in server) serve a file there only to whoever knows its name,
+// and nothing the form or its server answers ever names it.
+const std::string kStoragePrefix = "storage-";
+constexpr std::size_t kStorageRandomBytes = 16;
+// What a server that lists folders shows of a folder holding this page.
+const char* const kEmptyIndex = "<!DOCTYPE html>\n<title></title>\n";
+const char* const kIndexNames[] = {"index.html", "index.htm", "index.php"};
+
+bool isStorageName(const std::string& name)
+{
+    if (name.size() != kStoragePrefix.size() + 2 * kStorageRandomBytes ||
+        name.compare(0, kStoragePrefix.size(), kStoragePrefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kStoragePrefix.size()),
+                       name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A real folder, not a link to one.
+bool isOwnFolder(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 // One JSON object or array and nothing else, as a strict reader takes it: no
 // comments, no trailing commas, no text after it. Duplicate keys are left to
@@ -119,6 +152,32 @@ bool FileSystem::serverConfiguration(const wxString& validationForServer,
     return true;
 }
 
+std::string FileSystem::existingStorageName(const std::string& formFolder)
+{
+    for (const std::string& name : qvfiles::listNames(formFolder))
+        if (isStorageName(name) && isOwnFolder(joinPath(formFolder, name)))
+            return name;
+    return std::string();
+}
+
+bool FileSystem::writeIndexPages(const std::string& folder)
+{
+    bool ok = true;
+    const std::vector<std::string> names = qvfiles::listNames(folder);
+    const bool hasIndex =
+        std::any_of(std::begin(kIndexNames), std::end(kIndexNames), [&names](const char* index) {
+            return std::find(names.begin(), names.end(), index) != names.end();
+        });
+    if (!hasIndex)
+        ok = writeExportBytes(joinPath(folder, "index.html"), kEmptyIndex);
+    for (const std::string& name : names) {
+        const std::string item = joinPath(folder, name);
+        if (isOwnFolder(item))
+            ok = writeIndexPages(item) && ok;
+    }
+    return ok;
+}
+
 bool FileSystem::copyPublishServerFiles(const wxString& folder, const wxString& projectFileName,
                                         const wxString& validationForServer,
                                         const wxString& paymentsRulesForServer,
@@ -139,11 +198,29 @@ bool FileSystem::copyPublishServerFiles(const wxString& folder, const wxString& 
                              forHosting, configuration))
         return false;
 
+    // A form folder keeps its storage folder: submissions on the server
+    // stay where the form application finds them after a new upload.
+    std::string storage = kHostingStorage;
+    if (!forHosting) {
+        storage = existingStorageName(target);
+        if (storage.empty()) {
+            const std::string random = newRandomHex(kStorageRandomBytes);
+            if (random.empty()) {
+                systemLog("No storage folder: the system's random generator failed");
+                return false;
+            }
+            storage = kStoragePrefix + random;
+        }
+    }
+    std::vector<std::string> storageFolders;
+    for (const char* part : kStorageParts)
+        storageFolders.push_back(*part ? joinPath(joinPath(target, storage), part)
+                                       : joinPath(target, storage));
+
     bool ok = true;
-    for (const char* storage : kStorageFolders) {
-        if (!qvfiles::createFolder(joinPath(target, storage))) {
-            systemLog("Could not make the folder \"" + fromNative(joinPath(target, storage)) +
-                      "\"");
+    for (const std::string& folderPath : storageFolders) {
+        if (!qvfiles::createFolder(folderPath)) {
+            systemLog("Could not make the folder \"" + fromNative(folderPath) + "\"");
             ok = false;
         }
     }
@@ -170,15 +247,19 @@ bool FileSystem::copyPublishServerFiles(const wxString& folder, const wxString& 
     }
 
     // Submissions, their uploads and the local database must never be
-    // served: every storage folder carries the deny rules. One the user
-    // wrote there already stays.
+    // served: every storage folder carries the deny rules, and an empty
+    // index page for the servers that read no rules but list folders. What
+    // the user put there already stays.
     const std::string htaccess = nativePath(PathResHtaccess);
-    for (const char* storage : kStorageFolders) {
-        const std::string rules = joinPath(joinPath(target, storage), ".htaccess");
+    for (const std::string& folderPath : storageFolders) {
+        const std::string rules = joinPath(folderPath, ".htaccess");
         if (!qvfiles::existsNoFollow(rules) && !qvfiles::copyItem(htaccess, rules)) {
             systemLog("Could not write \"" + fromNative(rules) + "\"");
             ok = false;
         }
+        const std::string index = joinPath(folderPath, "index.html");
+        if (!qvfiles::existsNoFollow(index))
+            ok = writeExportBytes(index, kEmptyIndex) && ok;
     }
     // The service interface answers only on the hosting service.
     ok = qvfiles::removeTree(joinPath(target, "qvapp/api"), {}) && ok;

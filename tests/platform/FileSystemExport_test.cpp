@@ -46,14 +46,16 @@ const std::vector<std::string> kCommon = {"common/",
 const std::vector<std::string> kTheme = {"theme/", "theme/theme.css"};
 const std::vector<std::string> kLang = {"common/js/lang/", "common/js/lang/lang_de.js"};
 const std::vector<std::string> kColorbox = {"colorbox/", "colorbox/colorbox.css"};
-const std::vector<std::string> kManualServer = {"confirm.php",    "form.cfg.php",
-                                                "qvapp/",         "qvapp/index.php",
-                                                "qvapp/inc/",     "qvapp/inc/language.dat.php",
-                                                "storage/",       "storage/.htaccess",
-                                                "storage/csv/",   "storage/csv/.htaccess",
-                                                "storage/db/",    "storage/db/.htaccess",
-                                                "storage/files/", "storage/files/.htaccess",
-                                                "uid.php",        "user.cfg.php"};
+// A manual export's storage folder has a random name: "storage-*" as
+// exportTreeOf shows it.
+const std::vector<std::string> kManualServer = {"confirm.php",      "form.cfg.php",
+                                                "qvapp/",           "qvapp/index.php",
+                                                "qvapp/inc/",       "qvapp/inc/language.dat.php",
+                                                "storage-*/",       "storage-*/.htaccess",
+                                                "storage-*/csv/",   "storage-*/csv/.htaccess",
+                                                "storage-*/db/",    "storage-*/db/.htaccess",
+                                                "storage-*/files/", "storage-*/files/.htaccess",
+                                                "uid.php",          "user.cfg.php"};
 const std::vector<std::string> kHostingServer = {
     "confirm.js.php",  "confirm.php",  "form.cfg.dat",
     "qvapp/",          "qvapp/api/",   "qvapp/api/index.php",
@@ -130,7 +132,7 @@ TEST_F(ExportTest, ManualExportWritesTheFormFolderAndTheServerSideBesideIt)
                 kCart,
                 under("Contact/",
                       {{"Contact.html", "validation_data.js"}, kCommon, kTheme, kManualServer})}),
-        treeOf(exported));
+        exportTreeOf(exported));
     const std::string form = exported + "/Contact";
     EXPECT_EQ("<html>page</html>", readFile(form + "/Contact.html"));
     EXPECT_EQ("var rules = 1;", readFile(form + "/validation_data.js"));
@@ -139,9 +141,9 @@ TEST_F(ExportTest, ManualExportWritesTheFormFolderAndTheServerSideBesideIt)
     EXPECT_EQ(readFile(res + "/server-scripts/myform.php"), readFile(exported + "/Contact.php"));
     EXPECT_EQ(readFile(res + "/server-scripts/cartapp/inc/cart.php"),
               readFile(exported + "/cartapp_v1/inc/cart.php"));
-    for (const char* storage : {"storage", "storage/files", "storage/csv", "storage/db"})
-        EXPECT_EQ(readFile(res + "/htaccess"), readFile(form + "/" + storage + "/.htaccess"))
-            << storage;
+    const std::string storage = form + "/" + storageNameIn(form);
+    for (const char* part : {"", "/files", "/csv", "/db"})
+        EXPECT_EQ(readFile(res + "/htaccess"), readFile(storage + part + "/.htaccess")) << part;
     EXPECT_EQ(0u, readFile(form + "/form.cfg.php").rfind("<?php exit(0); ?> { \n\"settings\":", 0));
     // Only the export lost the pictures the page does not use.
     EXPECT_TRUE(fs::exists(workDir() + "/common/images/unused.png"));
@@ -218,7 +220,9 @@ TEST_F(ExportTest, EachKindWritesItsFolders)
                                      .lightbox = c.lightbox,
                                      .payments = c.payments}));
 
-        EXPECT_EQ(c.exported, treeOf(chosen));
+        EXPECT_EQ(c.exported, exportTreeOf(chosen));
+        // The hosting service's upload set is as it always was: no index
+        // pages, the storage folder under its fixed name.
         EXPECT_EQ(c.staged, treeOf(staging()));
         if (!c.confirmHtml.empty()) {
             EXPECT_EQ(c.confirmHtml, readFile(staging() + "/confirm.html"));
@@ -227,20 +231,71 @@ TEST_F(ExportTest, EachKindWritesItsFolders)
     }
 }
 
-TEST_F(ExportTest, ASecondExportStartsFromAnEmptyExportFolder)
+TEST_F(ExportTest, ASecondExportStartsFromAnEmptyExportFolderWithTheSameStorageFolder)
 {
     auto files = prepared();
     ASSERT_TRUE(publish(*files, {.folder = sites}));
     const std::string exported = sites + "/Contact_exported";
+    const std::string storage = storageNameIn(exported + "/Contact");
+    ASSERT_FALSE(storage.empty());
     const std::vector<std::string> first = treeOf(exported);
     writeFile(exported + "/notes.txt", "the user's");
-    writeFile(exported + "/Contact/storage/csv/form-results.csv", "a,b");
+    writeFile(exported + "/Contact/" + storage + "/csv/form-results.csv", "a,b");
     writeFile(sites + "/beside.txt", "kept");
 
     EXPECT_TRUE(publish(*files, {.folder = sites}));
 
+    // The same tree, its storage folder's name included: the form uploaded
+    // over the earlier one finds the submissions on the server.
     EXPECT_EQ(first, treeOf(exported));
     EXPECT_EQ("kept", readFile(sites + "/beside.txt"));
+
+    // Another place, or the place emptied, gets a name of its own.
+    fs::remove_all(exported);
+    EXPECT_TRUE(publish(*files, {.folder = sites}));
+    const std::string fresh = storageNameIn(exported + "/Contact");
+    EXPECT_FALSE(fresh.empty());
+    EXPECT_NE(storage, fresh);
+}
+
+TEST_F(ExportTest, NoFolderOfAManualExportsFormCanBeListed)
+{
+    struct Case {
+        const char* label;
+        std::string projectFileName;
+        std::string lightbox;
+    };
+    for (const Case& c :
+         {Case{"plain", "Contact.qv", ""}, Case{"lightbox", "Contact.qv", "Default"},
+          Case{"a page named index", "index.qv", ""}}) {
+        SCOPED_TRACE(c.label);
+        auto files = prepared();
+        const std::string chosen = tmp.file(std::string("listed ") + c.label);
+        fs::create_directories(chosen);
+        ASSERT_TRUE(publish(
+            *files,
+            {.folder = chosen, .projectFileName = c.projectFileName, .lightbox = c.lightbox}));
+        const std::string stem = qvfiles::stemOf(c.projectFileName);
+        const std::string form = chosen + "/" + stem + "_exported/" + stem;
+        // Every folder has an index page: the application's own, or an empty
+        // one that names nothing.
+        for (const std::string& item : treeOf(form)) {
+            if (item.back() != '/')
+                continue;
+            SCOPED_TRACE(item);
+            const bool own = fs::exists(form + "/" + item + "index.php");
+            EXPECT_EQ(!own, fs::exists(form + "/" + item + "index.html"));
+            if (!own) {
+                EXPECT_EQ("<!DOCTYPE html>\n<title></title>\n",
+                          readFile(form + "/" + item + "index.html"));
+            }
+        }
+        // The form folder's own: the form's page where it is named so.
+        EXPECT_EQ(stem == "index" ? std::string("<html>page</html>")
+                                  : std::string("<!DOCTYPE html>\n<title></title>\n"),
+                  readFile(form + "/index.html"));
+        EXPECT_FALSE(fs::exists(chosen + "/" + stem + "_exported/index.html"));
+    }
 }
 
 TEST_F(ExportTest, StemKeepsEveryDotButTheLast)
@@ -394,7 +449,7 @@ TEST_F(ExportTest, ALanguageOtherThanEnglishAddsTheLanguageFiles)
              under(
                  "Contact/",
                  {{"Contact.html", "validation_data.js"}, kCommon, kTheme, kLang, kManualServer})}),
-        treeOf(manual + "/Contact_exported"));
+        exportTreeOf(manual + "/Contact_exported"));
     EXPECT_EQ(german, readFile(form + "/qvapp/inc/language.dat.php"));
     EXPECT_EQ(readFile(res + "/editordata/localization/de/lang_de.js"),
               readFile(form + "/common/js/lang/lang_de.js"));
@@ -505,7 +560,7 @@ TEST_F(HostileExportTest, AnExportCarriesOnlyRealPicturesThePageNames)
             folders.push_back(chosen + "/Contact_exported/Contact/common/images");
         for (const std::string& images : folders) {
             SCOPED_TRACE(images);
-            EXPECT_EQ(exported, treeOf(images));
+            EXPECT_EQ(exported, exportTreeOf(images));
             EXPECT_EQ(pictures::png("photo"), readFile(images + "/photo.png"));
             // The working copy of the default picture is no picture in this
             // fixture: the runtime's own stands in for it.
@@ -535,7 +590,7 @@ TEST_F(HostileExportTest, WithoutNamesFromThePageAnExportCarriesEveryRealPicture
     EXPECT_TRUE(publish(*files, {.folder = sites, .images = ""}));
 
     EXPECT_EQ((std::vector<std::string>{"image_default.png", "photo.png", "unused.png"}),
-              treeOf(sites + "/Contact_exported/Contact/common/images"));
+              exportTreeOf(sites + "/Contact_exported/Contact/common/images"));
     EXPECT_EQ(readFile(res + "/common/images/image_default.png"),
               readFile(sites + "/Contact_exported/Contact/common/images/image_default.png"));
     EXPECT_TRUE(recorders.logged("Left out of the export: \"shell.php\""));
@@ -552,7 +607,7 @@ TEST_F(HostileExportTest, AnExportTakesNoPicturesThroughALinkedWorkingFolder)
 
     EXPECT_TRUE(publish(*files, {.folder = sites, .images = "keep.png|sub"}));
 
-    EXPECT_TRUE(treeOf(sites + "/Contact_exported/Contact/common/images").empty());
+    EXPECT_TRUE(exportTreeOf(sites + "/Contact_exported/Contact/common/images").empty());
     EXPECT_EQ(decoy.before, pictures::snapshot(decoy.root));
     EXPECT_TRUE(recorders.logged("are not exported"));
 }

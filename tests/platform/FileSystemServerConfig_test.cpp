@@ -133,21 +133,21 @@ TEST_F(ServerConfigTest, ManualAndHostingVariantsDifferInTheirFilesOnly)
                       "Contact/qvapp/inc/",
                       "Contact/qvapp/inc/language.dat.php",
                       "Contact/qvapp/index.php",
-                      "Contact/storage/",
-                      "Contact/storage/.htaccess",
-                      "Contact/storage/csv/",
-                      "Contact/storage/csv/.htaccess",
-                      "Contact/storage/db/",
-                      "Contact/storage/db/.htaccess",
-                      "Contact/storage/files/",
-                      "Contact/storage/files/.htaccess",
+                      "Contact/storage-*/",
+                      "Contact/storage-*/.htaccess",
+                      "Contact/storage-*/csv/",
+                      "Contact/storage-*/csv/.htaccess",
+                      "Contact/storage-*/db/",
+                      "Contact/storage-*/db/.htaccess",
+                      "Contact/storage-*/files/",
+                      "Contact/storage-*/files/.htaccess",
                       "Contact/uid.php",
                       "Contact/user.cfg.php",
                       "cartapp_v1/",
                       "cartapp_v1/inc/",
                       "cartapp_v1/inc/cart.php",
                       "cartapp_v1/index.php"}),
-              treeOf(tmp.file("manual")));
+              exportTreeOf(tmp.file("manual")));
     EXPECT_EQ(
         sorted({"Contact/", "Contact/confirm.js.php", "Contact/confirm.php", "Contact/form.cfg.dat",
                 "Contact/qvapp/", "Contact/qvapp/api/", "Contact/qvapp/api/index.php",
@@ -166,15 +166,31 @@ TEST_F(ServerConfigTest, ManualAndHostingVariantsDifferInTheirFilesOnly)
     EXPECT_EQ(readFile(scripts + "/myform/user.cfg.php"), readFile(manual + "/user.cfg.php"));
     EXPECT_EQ(readFile(scripts + "/myform.php"), readFile(tmp.file("manual") + "/Contact.php"));
     EXPECT_EQ(readFile(scripts + "/myform/confirm.js.php"), readFile(hosting + "/confirm.js.php"));
-    EXPECT_EQ(readFile(res + "/htaccess"), readFile(manual + "/storage/db/.htaccess"));
+    // The manual storage folder: a name of 16 random bytes, the deny rules
+    // and an empty index page in each of its folders. The hosting service
+    // keeps its fixed name.
+    const std::string storage = manual + "/" + storageNameIn(manual);
+    ASSERT_NE(manual + "/", storage);
+    for (const char* part : {"", "/files", "/csv", "/db"}) {
+        EXPECT_EQ(readFile(res + "/htaccess"), readFile(storage + part + "/.htaccess")) << part;
+        EXPECT_EQ("<!DOCTYPE html>\n<title></title>\n", readFile(storage + part + "/index.html"))
+            << part;
+    }
+    const std::string other = formFolder("another");
+    EXPECT_TRUE(copyServerFiles(other, false, false));
+    EXPECT_NE(storageNameIn(manual), storageNameIn(other));
 }
 
 TEST_F(ServerConfigTest, WhatTheFolderHoldsAlreadyIsKeptOrReplacedByItsKind)
 {
     const std::string parent = tmp.file("site");
     const std::string form = formFolder("site");
-    writeFile(form + "/storage/csv/form-results.csv", "a,b");
-    writeFile(form + "/storage/.htaccess", "the user's rules");
+    const std::string storage = form + "/storage-0123456789abcdef0123456789abcdef";
+    writeFile(storage + "/csv/form-results.csv", "a,b");
+    writeFile(storage + "/.htaccess", "the user's rules");
+    // Not a storage folder's name: left alone, never used.
+    writeFile(form + "/storage-0123456789ABCDEF0123456789ABCDEF/x", "x");
+    writeFile(form + "/storage/csv/old.csv", "old");
     writeFile(form + "/qvapp/extra.php", "extra");
     writeFile(form + "/qvapp/index.php", "old");
     writeFile(form + "/uid.php", "old");
@@ -184,9 +200,15 @@ TEST_F(ServerConfigTest, WhatTheFolderHoldsAlreadyIsKeptOrReplacedByItsKind)
 
     // Payments off: the payment application of an earlier export stays.
     EXPECT_TRUE(copyServerFiles(form, false, false));
-    EXPECT_EQ("a,b", readFile(form + "/storage/csv/form-results.csv"));
-    EXPECT_EQ("the user's rules", readFile(form + "/storage/.htaccess"));
-    EXPECT_EQ(readFile(res + "/htaccess"), readFile(form + "/storage/csv/.htaccess"));
+    // The storage folder that is there is the form's: kept with what it
+    // holds.
+    EXPECT_EQ("storage-0123456789abcdef0123456789abcdef", storageNameIn(form));
+    EXPECT_EQ("a,b", readFile(storage + "/csv/form-results.csv"));
+    EXPECT_EQ("the user's rules", readFile(storage + "/.htaccess"));
+    EXPECT_EQ(readFile(res + "/htaccess"), readFile(storage + "/csv/.htaccess"));
+    EXPECT_EQ((std::vector<std::string>{"x"}),
+              treeOf(form + "/storage-0123456789ABCDEF0123456789ABCDEF"));
+    EXPECT_EQ((std::vector<std::string>{"csv/", "csv/old.csv"}), treeOf(form + "/storage"));
     EXPECT_EQ("extra", readFile(form + "/qvapp/extra.php"));
     EXPECT_EQ(readFile(res + "/server-scripts/myform/qvapp/index.php"),
               readFile(form + "/qvapp/index.php"));
@@ -310,10 +332,11 @@ TEST_F(ServerConfigTest, TheShippedServerScriptsFillBothVariants)
     EXPECT_TRUE(fs::is_regular_file(manual + "/" + entry));
     EXPECT_TRUE(fs::is_regular_file(manual + "/../Contact.php"));
 
-    for (const char* storage : {"storage", "storage/files", "storage/csv", "storage/db"})
+    const std::string storage = manual + "/" + storageNameIn(manual);
+    for (const char* part : {"", "/files", "/csv", "/db"})
         EXPECT_NE(std::string::npos,
-                  readFile(manual + "/" + storage + "/.htaccess").find("Require all denied"))
-            << storage;
+                  readFile(storage + part + "/.htaccess").find("Require all denied"))
+            << part;
     EXPECT_NE(std::string::npos,
               readFile(manual + "/qvapp/inc/.htaccess").find("Require all denied"));
 }

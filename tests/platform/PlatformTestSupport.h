@@ -176,6 +176,42 @@ inline std::vector<std::string> treeOf(const std::string& root)
     return items;
 }
 
+// The name of the one storage folder a manual export made in the form
+// folder ("storage-" and 32 hexadecimal digits); empty when there is not
+// exactly one.
+inline std::string storageNameIn(const std::string& formFolder)
+{
+    std::vector<std::string> names;
+    if (fs::is_directory(formFolder))
+        for (const auto& entry : fs::directory_iterator(formFolder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == 40 && name.rfind("storage-", 0) == 0 &&
+                name.find_first_not_of("0123456789abcdef", 8) == std::string::npos)
+                names.push_back(name);
+        }
+    return names.size() == 1 ? names.front() : std::string();
+}
+
+// treeOf for an export: a storage folder's random name shows as
+// "storage-*", and the empty index pages every folder of a manual export's
+// form folder gets are left out (their own test checks them).
+inline std::vector<std::string> exportTreeOf(const std::string& root)
+{
+    std::vector<std::string> items;
+    for (std::string item : treeOf(root)) {
+        const std::string::size_type slash = item.rfind('/', item.size() - 2);
+        const std::string last = item.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (last == "index.html")
+            continue;
+        const std::string::size_type at = item.find("storage-");
+        if (at != std::string::npos && item.size() >= at + 40)
+            item.replace(at + 8, 32, "*");
+        items.push_back(item);
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
 // ---------------------------------------------------------------------------
 // A zip writer for the archives the zip program will not make: ".."
 // entries, links and devices for any "made by" system, data that lies

@@ -18,6 +18,8 @@ namespace {
 
 using Args = std::vector<wxString>;
 using Tree = std::vector<std::string>;
+using qvplatformtest::exportTreeOf;
+using qvplatformtest::storageNameIn;
 using qvplatformtest::treeOf;
 
 const std::string kRules = R"({"name":{"name":"Name","type":"text","required":true,"values":[]}})";
@@ -139,15 +141,20 @@ TEST_F(RealExportTest, ManualExportWritesTheExactTreeAndNamesItInTheResultWindow
     EXPECT_EQ(gui.count("displayAlert"), 0u);
     EXPECT_EQ(namesIn(sites), Tree{"Contact_exported"});
     EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php", "cartapp_v1"}));
+    const std::string storage = storageNameIn(formFolder);
+    ASSERT_FALSE(storage.empty());
     EXPECT_EQ(namesIn(formFolder),
-              (Tree{"Contact.html", "common", "confirm.php", "form.cfg.php", "qvapp", "storage",
-                    "theme", "uid.php", "user.cfg.php", "validation_data.js"}));
-    EXPECT_EQ(treeOf(formFolder + "/storage"), (Tree{".htaccess", "csv/", "csv/.htaccess", "db/",
-                                                     "db/.htaccess", "files/", "files/.htaccess"}));
-    EXPECT_EQ(treeOf(formFolder + "/qvapp"), withoutApi(treeOf(serverScripts() + "/myform/qvapp")));
+              (Tree{"Contact.html", "common", "confirm.php", "form.cfg.php", "index.html", "qvapp",
+                    storage, "theme", "uid.php", "user.cfg.php", "validation_data.js"}));
+    EXPECT_EQ(
+        treeOf(formFolder + "/" + storage),
+        (Tree{".htaccess", "csv/", "csv/.htaccess", "csv/index.html", "db/", "db/.htaccess",
+              "db/index.html", "files/", "files/.htaccess", "files/index.html", "index.html"}));
+    EXPECT_EQ(exportTreeOf(formFolder + "/qvapp"),
+              withoutApi(treeOf(serverScripts() + "/myform/qvapp")));
     EXPECT_EQ(treeOf(exported + "/cartapp_v1"), treeOf(serverScripts() + "/cartapp"));
-    EXPECT_EQ(treeOf(formFolder + "/theme"), treeOf(workDir() + "/theme"));
-    EXPECT_EQ(treeOf(formFolder + "/common/images"), Tree{"image_default.png"});
+    EXPECT_EQ(exportTreeOf(formFolder + "/theme"), treeOf(workDir() + "/theme"));
+    EXPECT_EQ(exportTreeOf(formFolder + "/common/images"), Tree{"image_default.png"});
     EXPECT_TRUE(fs::exists(workDir() + "/common/images/unused.png"));
 
     EXPECT_EQ(readFile(formFolder + "/Contact.html"), "<html><p>Caf\xC3\xA9 form</p></html>");
@@ -157,7 +164,8 @@ TEST_F(RealExportTest, ManualExportWritesTheExactTreeAndNamesItInTheResultWindow
         EXPECT_EQ(readFile(formFolder + "/" + script),
                   readFile(serverScripts() + "/myform/" + script))
             << script;
-    EXPECT_EQ(readFile(formFolder + "/storage/db/.htaccess"), readFile(resources + "/htaccess"));
+    EXPECT_EQ(readFile(formFolder + "/" + storage + "/db/.htaccess"),
+              readFile(resources + "/htaccess"));
 
     // The server reads the settings the export wrote for it.
     EXPECT_EQ(readFile(formFolder + "/form.cfg.php"), expectedConfig(false));
@@ -204,13 +212,17 @@ TEST_F(RealExportTest, ASecondExportReplacesTheFirstExportFolder)
     pm->manualExportOK(wx(sites));
     ASSERT_TRUE(fs::is_directory(formFolder));
     writeFile(exported + "/notes.txt", "added by the user");
-    writeFile(formFolder + "/storage/csv/results.csv", "a,b");
+    const std::string storage = storageNameIn(formFolder);
+    ASSERT_FALSE(storage.empty());
+    writeFile(formFolder + "/" + storage + "/csv/results.csv", "a,b");
     writeFile(sites + "/beside.txt", "kept");
 
     pm->manualExportOK(wx(sites));
 
     EXPECT_FALSE(fs::exists(exported + "/notes.txt"));
-    EXPECT_FALSE(fs::exists(formFolder + "/storage/csv/results.csv"));
+    // The storage folder's name stays, for the form already on a server.
+    EXPECT_EQ(storage, storageNameIn(formFolder));
+    EXPECT_FALSE(fs::exists(formFolder + "/" + storage + "/csv/results.csv"));
     EXPECT_EQ(readFile(sites + "/beside.txt"), "kept");
     EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php", "cartapp_v1"}));
     EXPECT_EQ(gui.count("displayColorboxExportWin"), 2u);
@@ -222,7 +234,7 @@ TEST_F(RealExportTest, IFrameExportAddsTheLightboxThemeWhenTheFormOpensInOne)
     pm->manualIFrameExportOK(wx(sites + "/"));
 
     EXPECT_EQ(gui.lastCall("getExampleForPublish").args, (Args{"", "manual_iframe"}));
-    EXPECT_EQ(treeOf(formFolder + "/colorbox"), Tree{"colorbox.css"});
+    EXPECT_EQ(exportTreeOf(formFolder + "/colorbox"), Tree{"colorbox.css"});
     EXPECT_EQ(readFile(formFolder + "/colorbox/colorbox.css"),
               readFile(userDir() + "/colorbox/Smooth Grey/colorbox.css"));
     EXPECT_TRUE(fs::exists(formFolder + "/form.cfg.php"));
@@ -392,7 +404,7 @@ TEST_F(RealExportTest, ScriptsCalledPicturesReachNeitherTheExportNorTheUploadSet
 
     EXPECT_EQ(gui.count("displayAlert"), 0u);
     EXPECT_EQ(gui.count("displayColorboxExportWin"), 1u);
-    EXPECT_EQ(treeOf(formFolder + "/common/images"), Tree{"image_default.png"});
+    EXPECT_EQ(exportTreeOf(formFolder + "/common/images"), Tree{"image_default.png"});
     EXPECT_EQ(readFile(formFolder + "/common/images/image_default.png"),
               readFile(resources + "/common/images/image_default.png"));
     EXPECT_EQ(filesHolding(exported, hostile), Tree{});

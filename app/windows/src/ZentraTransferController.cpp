@@ -151,6 +151,9 @@ void ZentraTransferController::hideTransferWindow()
     m_replaceQuestionUp = false;
     if (m_view)
         m_view->hideTransferWindow();
+    // Without the window nothing can retry the transfer.
+    if (_manager)
+        _manager->hostingTransferEnded();
 }
 
 // ---------------------------------------------------------------------------

@@ -12,8 +12,12 @@ return array(
     'smtp_username' => '',
     'smtp_password' => '',
     // Where submissions, uploaded files and the failure log are kept: an
-    // absolute path, best outside the web site. Empty: the "storage" folder
-    // beside this file.
+    // absolute path (starting with "/") to a folder PHP may write to, best
+    // one outside the web site, which no address of the site reaches, for
+    // example '/home/you/form-data/contact'. Empty: the storage folder
+    // beside this file, whose name ("storage-" and 32 random letters and
+    // digits) is the only thing keeping it from visitors on a server that
+    // does not refuse it (see qvapp/README.txt).
     'storage_folder' => '',
     // The shortest time, in seconds, a person takes to fill in the form: a
     // form sent sooner after its page opened is taken for a bot's.

@@ -9,6 +9,8 @@
 #include "SettingsAdapter.h"
 #include "ZentraTransferController.h"
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -353,6 +355,48 @@ TEST_F(TransferControllerTest, NoToReplaceClosesTheWindowAndStopsTheTransfer)
     EXPECT_FALSE(controller.isReplaceQuestionUp());
     EXPECT_TRUE(gui.calls().empty());
     EXPECT_TRUE(coreStopped());
+}
+
+// The upload set's configuration holds secrets in clear in the hosting
+// service's format: it goes once nothing can send it again, and only then.
+TEST_F(TransferControllerTest, EveryEndOfTheTransferDeletesTheUploadSetsConfigurationOnly)
+{
+    const std::string staging = files->pathTo(PathTempUpload, false).utf8_string();
+    ASSERT_FALSE(staging.empty());
+    std::filesystem::create_directories(staging);
+    struct Case {
+        const char* label;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {{"success", [&] { controller.finishedProgress("YES"); }},
+                                     {"closed after a failure",
+                                      [&] {
+                                          controller.finishedProgress("NO");
+                                          // Retry can still send it.
+                                          EXPECT_TRUE(
+                                              std::filesystem::exists(staging + "/form.cfg.dat"));
+                                          controller.buttonCancelAction();
+                                      }},
+                                     {"cancelled",
+                                      [&] {
+                                          controller.buttonCancelAction();
+                                          controller.buttonYesAction();
+                                      }},
+                                     {"no to replacing the published form", [&] {
+                                          controller.showConfirmReplaceForm();
+                                          view.answer(0);
+                                      }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(qvtest::writeFile(staging + "/form.cfg.dat", "<?php exit(0); ?> {}"));
+        ASSERT_TRUE(qvtest::writeFile(staging + "/Contact.html", "<html>page</html>"));
+        started();
+        EXPECT_TRUE(std::filesystem::exists(staging + "/form.cfg.dat"));
+        c.end();
+        EXPECT_FALSE(view.shown);
+        EXPECT_FALSE(std::filesystem::exists(staging + "/form.cfg.dat"));
+        EXPECT_TRUE(std::filesystem::exists(staging + "/Contact.html"));
+    }
 }
 
 TEST_F(TransferControllerTest, AnAnswerAfterTheWindowWentCountsForNothing)

@@ -24,7 +24,10 @@
 //                           "2co": {"vendor", "secret", "test"}} or absent,
 //               "mailchimp": {"key", "lists": [{"id", "name", "subscribe",
 //                             "double_optin", "fields": {tag: element}}]}
-//                            or absent}]}
+//                            or absent,
+//               "extensions": the upload's file types or absent (the
+//                             fixture's "pdf, txt, png"),
+//               "again": export a second time into the same place}]}
 // The form is designed once, with payments and the notification on (the
 // page offers prices and attachments only then); each entry then sets its
 // own settings before its export.
@@ -34,12 +37,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 using namespace editorpage;
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The file types the fixture form's upload takes.
+const char* const kFixtureTypes = "pdf, txt, png";
 
 class FormAppExport : public EditorPageTest {
 protected:
@@ -168,6 +175,26 @@ protected:
         pm->formSettingsAdapter()->setMailChimpSettings(&mailchimp);
     }
 
+    // The upload field's file types, as the owner types them in its
+    // properties.
+    void uploadTypes(const std::string& extensions)
+    {
+        select("attachment");
+        type("extensions", extensions);
+        act("qvt_unselect");
+    }
+
+    // The names of the form folder's storage folders.
+    static std::vector<std::string> storageFolders(const std::string& folder)
+    {
+        static const std::regex storage("storage-[0-9a-f]{32}");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (std::regex_match(entry.path().filename().string(), storage))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
     // What the page offers while the form is designed.
     void designSettings()
     {
@@ -239,7 +266,7 @@ protected:
         add("fileupload");
         type("name", "attachment");
         type("label", "Attachment");
-        type("extensions", "pdf, txt, png");
+        type("extensions", kFixtureTypes);
         type("maxSize", "1");
         act("qvt_tick", {"database", "true"});
         act("qvt_tick", {"attach", "true"});
@@ -275,15 +302,31 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
     for (const Json::Value& form : plan["forms"]) {
         const std::string project = form["project"].asString();
         ASSERT_NO_FATAL_FAILURE(storageSettings(form));
+        if (form.isMember("extensions")) {
+            ASSERT_NO_FATAL_FAILURE(uploadTypes(form["extensions"].asString()));
+        }
         const std::string file = projects + "/" + project + ".qv";
         pm->saveProjectOK(wx(file), wx(project + ".qv"), AfterSaveNothing);
         ASSERT_TRUE(fs::exists(file)) << file;
-        controller.clear();
-        pm->manualExportOK(wx(destination));
-        EXPECT_EQ(0u, controller.count("displayAlert")) << project;
         const std::string folder = destination + "/" + project + "_exported/" + project;
-        EXPECT_TRUE(fs::is_regular_file(folder + "/form.cfg.php")) << folder;
-        EXPECT_TRUE(fs::is_regular_file(folder + "/" + project + ".html")) << folder;
+        std::vector<std::string> storage;
+        for (int round = form["again"].asBool() ? 2 : 1; round > 0; --round) {
+            controller.clear();
+            pm->manualExportOK(wx(destination));
+            EXPECT_EQ(0u, controller.count("displayAlert")) << project;
+            EXPECT_TRUE(fs::is_regular_file(folder + "/form.cfg.php")) << folder;
+            EXPECT_TRUE(fs::is_regular_file(folder + "/" + project + ".html")) << folder;
+            // A new export into the same place keeps the storage folder.
+            const std::vector<std::string> now = storageFolders(folder);
+            EXPECT_EQ(1u, now.size()) << folder;
+            if (!storage.empty()) {
+                EXPECT_EQ(storage, now) << folder;
+            }
+            storage = now;
+        }
+        if (form.isMember("extensions")) {
+            ASSERT_NO_FATAL_FAILURE(uploadTypes(kFixtureTypes));
+        }
     }
 }
 

@@ -5,6 +5,8 @@ folder, and stopped by its own process id:
 - MariaDB (mariadb-install-db, then mariadbd),
 - PHP's built-in server (php -S),
 - nginx in front of PHP-FPM,
+- Apache with mod_php, with the folders' .htaccess files ignored (Debian's
+  stock AllowOverride None, with Options Indexes) or read (AllowOverride All),
 - the mailing-list service's stand-in (tests/peers) over HTTPS with a
   certificate of a test CA made at start.
 
@@ -27,6 +29,21 @@ START_LIMIT = 60.0
 STOP_LIMIT = 20.0
 
 IS_ROOT = os.geteuid() == 0
+# Apache refuses to serve as root, so under root every server runs PHP as
+# this user, as hosts do: the site and the folders PHP writes to are handed
+# to it (hand_to_php_user), and what one server's PHP writes the others can
+# go on with.
+PHP_USER = "www-data" if IS_ROOT else None
+
+
+def hand_to_php_user(*paths):
+    """Makes the folders (with all they hold) the PHP user's; under root
+    only, since otherwise every server runs as the user of the tests."""
+    if not PHP_USER:
+        return
+    for path in paths:
+        subprocess.run(["chown", "-R", "%s:%s" % (PHP_USER, PHP_USER), path], check=True,
+                       stdin=subprocess.DEVNULL, timeout=120)
 
 
 def free_port():
@@ -66,13 +83,14 @@ def read(path):
 class Process:
     """One child process with its output in a file."""
 
-    def __init__(self, argv, log_path, env=None):
+    def __init__(self, argv, log_path, env=None, user=None):
         self.argv = argv
         self.log_path = log_path
+        as_user = {"user": user, "group": user, "extra_groups": []} if user else {}
         with open(log_path, "ab") as log:
             self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log,
                                          stderr=subprocess.STDOUT, env=env,
-                                         start_new_session=True)
+                                         start_new_session=True, **as_user)
 
     def running(self):
         return self.proc.poll() is None
@@ -98,6 +116,23 @@ def wait_until_listening(process, port, what):
         time.sleep(0.05)
     process.stop()
     raise RuntimeError(what + " does not answer: " + read(process.log_path))
+
+
+def start_on_a_free_port(start, what):
+    """`start(port)` starts a server on a free port and returns its Process;
+    tried again on another port when the server exits (something took the
+    port between the choice and the start). Returns (port, process), or
+    (0, None) when it never listened."""
+    for _ in range(5):
+        port = free_port()
+        process = start(port)
+        try:
+            wait_until_listening(process, port, what)
+            return port, process
+        except RuntimeError:
+            if process.running():
+                raise
+    return 0, None
 
 
 def write_capture_script(folder):
@@ -128,6 +163,9 @@ def php_settings(folder, sendmail):
         "sendmail_path": sendmail,
         "upload_max_filesize": "2M",
         "post_max_size": "4M",
+        # A test changes an owner's user.cfg.php while the servers run:
+        # PHP's script cache looks at every request whether it changed.
+        "opcache.revalidate_freq": "0",
     }
 
 
@@ -152,23 +190,16 @@ class MariaDb:
             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         if result.returncode != 0:
             raise RuntimeError("mariadb-install-db failed: " + result.stdout + result.stderr)
-        for _ in range(5):
-            self.port = free_port()
-            self.process = Process(
-                [server, "--no-defaults", "--datadir=" + self.data, "--socket=" + self.socket,
-                 "--port=%d" % self.port, "--bind-address=127.0.0.1",
-                 "--pid-file=" + os.path.join(self.folder, "mariadb.pid"),
-                 "--log-error=" + os.path.join(self.folder, "mariadb.err"),
-                 "--skip-log-bin", "--innodb-buffer-pool-size=16M"] + user,
-                os.path.join(self.folder, "mariadb.out"))
-            try:
-                wait_until_listening(self.process, self.port, "mariadbd")
-                return
-            except RuntimeError:
-                if self.process.running():
-                    raise
-        raise RuntimeError("mariadbd did not start: " +
-                           read(os.path.join(self.folder, "mariadb.err")))
+        self.port, self.process = start_on_a_free_port(lambda port: Process(
+            [server, "--no-defaults", "--datadir=" + self.data, "--socket=" + self.socket,
+             "--port=%d" % port, "--bind-address=127.0.0.1",
+             "--pid-file=" + os.path.join(self.folder, "mariadb.pid"),
+             "--log-error=" + os.path.join(self.folder, "mariadb.err"),
+             "--skip-log-bin", "--innodb-buffer-pool-size=16M"] + user,
+            os.path.join(self.folder, "mariadb.out")), "mariadbd")
+        if not self.process:
+            raise RuntimeError("mariadbd did not start: " +
+                               read(os.path.join(self.folder, "mariadb.err")))
 
     def sql(self, statement, database=None):
         """The rows of a statement, as lists of texts (NULL as None)."""
@@ -198,6 +229,7 @@ class MariaDb:
 
 class PhpBuiltin:
     name = "php -S"
+    sapi = "cli-server"
 
     def __init__(self, folder, root, settings):
         self.folder = folder
@@ -211,17 +243,11 @@ class PhpBuiltin:
         ini = []
         for key, value in self.settings.items():
             ini += ["-d", key + "=" + value]
-        for _ in range(5):
-            self.port = free_port()
-            self.process = Process([php] + ini + ["-S", "127.0.0.1:%d" % self.port, "-t", self.root],
-                                   os.path.join(self.folder, "php-builtin.log"))
-            try:
-                wait_until_listening(self.process, self.port, "php -S")
-                return
-            except RuntimeError:
-                if self.process.running():
-                    raise
-        raise RuntimeError("php -S did not start")
+        self.port, self.process = start_on_a_free_port(lambda port: Process(
+            [php] + ini + ["-S", "127.0.0.1:%d" % port, "-t", self.root],
+            os.path.join(self.folder, "php-builtin.log"), user=PHP_USER), "php -S")
+        if not self.process:
+            raise RuntimeError("php -S did not start")
 
     def stop(self):
         if self.process:
@@ -230,14 +256,18 @@ class PhpBuiltin:
 
 class NginxFpm:
     name = "nginx + PHP-FPM"
+    sapi = "fpm-fcgi"
 
-    def __init__(self, folder, root, settings, guidance):
-        """`guidance`: the nginx lines the export's README asks a user to
-        put into the server block, taken as they are."""
+    def __init__(self, folder, root, settings, guidance, name=None):
+        """`guidance`: the lines of the server block before the one that
+        hands ".php" files to PHP-FPM (the export's README asks a user to
+        put its lines there)."""
         self.folder = folder
         self.root = root
         self.settings = settings
         self.guidance = guidance
+        if name:
+            self.name = name
         self.port = 0
         self.fpm = None
         self.nginx = None
@@ -249,23 +279,20 @@ class NginxFpm:
         for sub in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"):
             os.makedirs(os.path.join(d, sub), exist_ok=True)
         sock = os.path.join(d, "fpm.sock")
-        # Both run as the user that runs the tests, like php -S: the export
-        # in the temporary folder is that user's, and so are the files the
-        # application writes there.
+        # PHP runs as the user that runs the tests, like php -S (under root:
+        # the PHP user); nginx reads the site as that user too.
         lines = ["[global]", "pid = " + os.path.join(d, "fpm.pid"),
                  "error_log = " + os.path.join(d, "fpm.log"), "daemonize = no", "",
                  "[formapp]", "listen = " + sock, "listen.mode = 0600", "pm = static",
                  "pm.max_children = 4", "catch_workers_output = yes",
                  "decorate_workers_output = no"]
         if IS_ROOT:
-            lines += ["user = root", "group = root"]
+            lines += ["user = " + PHP_USER, "group = " + PHP_USER]
         for key, value in self.settings.items():
             lines.append("php_admin_value[%s] = %s" % (key, value))
         with open(os.path.join(d, "fpm.conf"), "w") as f:
             f.write("\n".join(lines) + "\n")
         argv = [fpm, "--nodaemonize", "--fpm-config", os.path.join(d, "fpm.conf"), "--prefix", d]
-        if IS_ROOT:
-            argv.append("--allow-to-run-as-root")
         self.fpm = Process(argv, os.path.join(d, "fpm.out"))
         end = time.monotonic() + START_LIMIT
         while not os.path.exists(sock):
@@ -320,6 +347,75 @@ class NginxFpm:
             self.nginx.stop()
         if self.fpm:
             self.fpm.stop()
+
+
+class ApacheModPhp:
+    """Debian's Apache 2.4 with mod_php (the prefork MPM it needs), set up as
+    Debian's own configuration sets up a site: the folder's options
+    `Indexes` and `FollowSymLinks`, the modules Debian enables, PHP for
+    ".php" files. `override` is the site's AllowOverride: "None" (Debian's
+    default, which ignores every .htaccess file) or "All"."""
+
+    MODULES = ["mpm_prefork", "authz_core", "authz_host", "authn_core", "access_compat",
+               "alias", "dir", "autoindex", "env", "mime", "negotiation", "setenvif",
+               "filter", "deflate", "reqtimeout"]
+    sapi = "apache2handler"
+
+    def __init__(self, folder, root, settings, override):
+        self.folder = folder
+        self.root = root
+        self.settings = settings
+        self.override = override
+        self.name = "Apache + mod_php (AllowOverride %s)" % override
+        self.port = 0
+        self.process = None
+
+    def start(self):
+        apache = find_program("/usr/sbin/apache2", "apache2")
+        modules = "/usr/lib/apache2/modules"
+        php = os.path.join(modules, "libphp8.2.so")
+        if not os.path.exists(php):
+            raise RuntimeError("missing mod_php: " + php)
+        d = self.folder
+
+        def start(port):
+            conf = ["ServerRoot " + d, "DefaultRuntimeDir " + d, "PidFile %s/apache.pid" % d,
+                    "Listen 127.0.0.1:%d" % port, "ServerName 127.0.0.1",
+                    "ErrorLog %s/apache-error.log" % d, "LogLevel warn",
+                    "StartServers 2", "MinSpareServers 2", "MaxSpareServers 4",
+                    "MaxRequestWorkers 12"]
+            conf += ["LoadModule %s_module %s/mod_%s.so" % (m, modules, m) for m in self.MODULES]
+            conf += ["LoadModule php_module " + php]
+            if PHP_USER:
+                conf += ["User " + PHP_USER, "Group " + PHP_USER]
+            conf += [
+                "TypesConfig /etc/mime.types",
+                "DirectoryIndex index.html index.cgi index.pl index.php index.xhtml index.htm",
+                "AccessFileName .htaccess",
+                "<FilesMatch \"^\\.ht\">", "  Require all denied", "</FilesMatch>",
+                "<Directory />", "  Options FollowSymLinks", "  AllowOverride None",
+                "  Require all denied", "</Directory>",
+                "DocumentRoot " + self.root,
+                "<Directory %s>" % self.root, "  Options Indexes FollowSymLinks",
+                "  AllowOverride " + self.override, "  Require all granted", "</Directory>",
+                "<FilesMatch \".+\\.ph(ar|p|tml)$\">", "  SetHandler application/x-httpd-php",
+                "</FilesMatch>"]
+            for key, value in self.settings.items():
+                conf.append("php_admin_value %s \"%s\"" % (key, value))
+            with open(os.path.join(d, "apache.conf"), "w") as f:
+                f.write("\n".join(conf) + "\n")
+            return Process([apache, "-f", os.path.join(d, "apache.conf"), "-DFOREGROUND"],
+                           os.path.join(d, "apache.out"))
+
+        self.port, self.process = start_on_a_free_port(start, "apache2")
+        if self.process:
+            return
+        raise RuntimeError("apache2 did not start: " + read(os.path.join(d, "apache-error.log")) +
+                           read(os.path.join(d, "apache.out")))
+
+    def stop(self):
+        if self.process:
+            self.process.stop()
 
 
 def run_openssl(*args):

@@ -3,11 +3,14 @@
 
 Starts MariaDB in a temporary folder, has formapp_exporter (the real editor
 page and desktop code) export the fixture form once per configuration, serves
-the exports with PHP's built-in server and with nginx + PHP-FPM, and posts to
-them as a browser does: valid and invalid submissions, uploads, bots, a
+the exports with PHP's built-in server, with nginx + PHP-FPM (with the
+README's lines, without them, and after a block for static files) and with
+Apache + mod_php (.htaccess files ignored, and read), and posts to them as a
+browser does: valid and invalid submissions, uploads, bots, a
 database that is down, the emails (caught by a sendmail stand-in, and
-refused by one), payments through the three gateways, and the mailing-list
-subscription against the service's stand-in. Run by CTest (label integration) under a display:
+refused by one), payments through the three gateways, the mailing-list
+subscription against the service's stand-in, and what a visitor can fetch of
+the stored submissions on each server. Run by CTest (label integration) under a display:
 
     run_formapp_tests.py --exporter build/tests/integration/formapp/formapp_exporter
 """
@@ -75,6 +78,10 @@ FORMS = [
     {"project": "Invoiced", "redirect": "confirmpage", "csv": "invoiced.csv", "table": "invoiced_results",
      "payment": {"fixedprice": "1,000.00", "invoicelabel": "Membership", "currency": "USD",
                  "symbol": "$", "type": "invoice", "paypal": {"business": "shop@example.com", "token": "t"}}},
+    # The owner takes pages and pictures as uploads; exported twice into the
+    # same place, as an owner who changed the form does.
+    {"project": "Private", "redirect": "inline", "csv": "private.csv", "table": "private_results",
+     "extensions": "pdf, html, svg", "again": True},
 ]
 
 API_KEY = "0123456789abcdef0123456789abcdef-us6"
@@ -214,8 +221,29 @@ class Page(html.parser.HTMLParser):
 
 # ---------------------------------------------------------------- storage
 
+STORAGE_NAME = re.compile(r"storage-[0-9a-f]{32}")
+# What the export and the application put into every folder besides what
+# they keep there: the deny rules and an empty index page.
+PROTECTION_FILES = (".htaccess", "index.html")
+
+
+def storage_folder(project):
+    """The form's storage folder: the one folder beside qvapp whose name the
+    export made at random."""
+    folder = form_folder(project)
+    names = [n for n in os.listdir(folder) if STORAGE_NAME.fullmatch(n)]
+    if len(names) != 1:
+        raise AssertionError("%s has no single storage folder: %s" % (folder, sorted(os.listdir(folder))))
+    return os.path.join(folder, names[0])
+
+
+def storage_address(project):
+    """The storage folder's address on the servers, with a final "/"."""
+    return "/%s_exported/%s/%s/" % (project, project, os.path.basename(storage_folder(project)))
+
+
 def csv_rows(project, name):
-    path = os.path.join(form_folder(project), "storage", "csv", name)
+    path = os.path.join(storage_folder(project), "csv", name)
     if not os.path.exists(path):
         return []
     # The file starts with a byte-order mark, for spreadsheets.
@@ -249,12 +277,18 @@ def db_file(table, marker):
 
 
 def stored_files(project):
-    folder = os.path.join(form_folder(project), "storage", "files")
-    return sorted(n for n in os.listdir(folder) if n != ".htaccess")
+    folder = os.path.join(storage_folder(project), "files")
+    return sorted(n for n in os.listdir(folder) if n not in PROTECTION_FILES)
+
+
+def stored_name(cell):
+    """The name on disk of an upload in its CSV or database cell, which
+    names the visitor's file after it: "<stored> (<visitor's name>)"."""
+    return cell.split(" (", 1)[0]
 
 
 def log_text(project):
-    path = os.path.join(form_folder(project), "storage", "qvapp.log")
+    path = os.path.join(storage_folder(project), "qvapp.log")
     return read_text(path) if os.path.exists(path) else ""
 
 
@@ -349,19 +383,21 @@ class ServedForm:
         self.assertEqual("", row["company"])
         self.assertRegex(row["Submitted"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
 
-        # The upload: under a name of the application's, byte for byte, in
-        # the storage folder and in the database.
-        stored = row["attachment"]
-        self.assertRegex(stored, r"^\d{8}-\d{6}-[0-9a-f]{16}\.pdf$")
+        # The upload: under a name of the application's with an extension
+        # no server shows or runs, byte for byte, in the storage folder and
+        # in the database; the records name the visitor's file after it.
+        stored = stored_name(row["attachment"])
+        self.assertRegex(stored, r"^\d{8}-\d{6}-[0-9a-f]{16}\.bin$")
+        self.assertEqual(stored + " (Plan \u00e9t\u00e9.pdf)", row["attachment"])
         self.assertEqual(sorted(before + [stored]), stored_files("Inline"))
-        with open(os.path.join(form_folder("Inline"), "storage", "files", stored), "rb") as f:
+        with open(os.path.join(storage_folder("Inline"), "files", stored), "rb") as f:
             self.assertEqual(upload, f.read())
 
         rows = db_rows("inline_results", marker)
         self.assertEqual(1, len(rows))
         self.assertEqual("Zo\u00eb <b>\u00d6berg</b> " + marker, rows[0]["fullname"])
         self.assertEqual("3", rows[0]["quantity"])
-        self.assertEqual(stored, rows[0]["attachment"])
+        self.assertEqual(row["attachment"], rows[0]["attachment"])
         self.assertIsNone(rows[0]["company"])
         self.assertEqual(upload, db_file("inline_results", marker))
 
@@ -490,12 +526,13 @@ class ServedForm:
         self.assertIn(texts["too_large"], answer.text)
         self.assertIsNone(csv_row("Inline", "inline-results.csv", marker))
 
-        # A double extension keeps only the last, and the name is ours.
+        # A double extension is checked by its last, and the name on disk
+        # is ours.
         marker = new_marker()
         answer = post(self.server, "Inline", person(marker), [("attachment", "shell.php.txt", b"<?php")])
         self.assertEqual(200, answer.status, answer.text)
         self.assertRegex(csv_row("Inline", "inline-results.csv", marker)["attachment"],
-                         r"^\d{8}-\d{6}-[0-9a-f]{16}\.txt$")
+                         r"^\d{8}-\d{6}-[0-9a-f]{16}\.bin \(shell\.php\.txt\)$")
 
     def test_bots_are_turned_away_and_people_without_scripts_are_not(self):
         texts = language_texts("Inline")
@@ -570,7 +607,7 @@ class ServedForm:
         self.assertEqual(1, len(new), new)
         message = read_text(os.path.join(ENV["mail"], new[0]))
         self.assertIn("To: owner@example.com", message)
-        self.assertIn("Subject: Capture check " + self.server.name, message)
+        self.assertIn("Subject: Capture check " + self.server.sapi, message)
 
     # ---------------------------------------------------------- emails
 
@@ -790,10 +827,144 @@ class ServedForm:
         self.assertIsNotNone(csv_row("Invoiced", "invoiced.csv", marker))
 
 
-class BuiltinServer(ServedForm, unittest.TestCase):
+class StoredDataStaysPrivate:
+    """What a visitor can see of what the application keeps, on one server.
+    Where the server refuses the storage folder (`refuses_storage`: it reads
+    the deny rules), nothing of it comes back at all; where it serves any
+    file it is asked for, the folder's unguessable name is the protection:
+    no listing and no page names it, and an upload it serves is never a
+    page."""
+
+    server = None
+    refuses_storage = False
+
+    def test_nothing_the_application_keeps_can_be_listed_or_fetched(self):
+        markers = {}
+        for name, data in (("page.html", b"<html><body><script>alert(document.cookie)</script>"),
+                           ("picture.svg", b'<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)">'
+                                           b"<script>alert(2)</script></svg>")):
+            marker = new_marker()
+            answer = post(self.server, "Private", person(marker), [("attachment", name, data + marker.encode())])
+            self.assertEqual(200, answer.status, answer.text)
+            row = csv_row("Private", "private.csv", marker)
+            self.assertIsNotNone(row)
+            self.assertTrue(row["attachment"].endswith(".bin (%s)" % name), row["attachment"])
+            markers[stored_name(row["attachment"])] = marker
+        self.assertEqual(400, post(self.server, "Private", person(new_marker(), _qv_website="spam")).status)
+
+        form = "/Private_exported/Private/"
+        storage = storage_address("Private")
+        kept = {storage + "csv/private.csv": list(markers.values())[0],
+                storage + "qvapp.log": "[bot]"}
+        kept.update({storage + "files/" + name: marker for name, marker in markers.items()})
+        self.assertIn("[bot]", log_text("Private"))
+        # Every name the storage holds, and the storage folder's own.
+        secrets = [os.path.basename(storage.rstrip("/")), "private.csv", "qvapp.log"] + list(markers)
+
+        # Where the application kept everything before: nothing there.
+        for path in ("storage/csv/private.csv", "storage/qvapp.log"):
+            with self.subTest(old=path):
+                self.assertIn(request(self.server, "GET", form + path).status, (403, 404))
+
+        # No folder lists what it holds or names the storage folder (php -S
+        # answers a folder that does not exist with the index page of the
+        # nearest one above it that does).
+        old = [form + "storage/", form + "storage/csv/", form + "storage/files/", form + "storage/db/"]
+        folders = ["/", "/Private_exported/", form, form + "qvapp/", form + "qvapp/inc/", form + "common/",
+                   form + "theme/", storage, storage + "csv/", storage + "files/", storage + "db/"]
+        for path in old + folders:
+            with self.subTest(folder=path):
+                answer = request(self.server, "GET", path)
+                if self.refuses_storage and path.startswith(storage):
+                    self.assertIn(answer.status, (403, 404))
+                for secret in secrets:
+                    self.assertNotIn(secret, answer.text)
+                self.assertIsNone(STORAGE_NAME.search(answer.text))
+
+        # The files themselves: refused where the server reads the rules;
+        # elsewhere an upload is never a page.
+        for path, content in kept.items():
+            with self.subTest(kept=path):
+                answer = request(self.server, "GET", path)
+                if self.refuses_storage:
+                    self.assertIn(answer.status, (403, 404))
+                    self.assertNotIn(content, answer.text)
+                elif "/files/" in path and answer.status == 200:
+                    self.assertEqual("application/octet-stream", answer.headers.get("content-type"))
+
+        # The configuration and the application's own files execute to
+        # nothing.
+        for path in ("form.cfg.php", "user.cfg.php", "qvapp/inc/config.php", "qvapp/inc/language.dat.php",
+                     "form.cfg.dat"):
+            with self.subTest(configuration=path):
+                answer = request(self.server, "GET", form + path)
+                self.assertNotIn(DB_PASSWORD, answer.text)
+                self.assertNotIn("settings", answer.text)
+                self.assertNotIn("storage", answer.text)
+
+
+class BuiltinServer(ServedForm, StoredDataStaysPrivate, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = ENV["builtin"]
+
+    def test_the_owner_s_storage_folder_outside_the_site_takes_the_submissions(self):
+        path = os.path.join(form_folder("Private"), "user.cfg.php")
+        original = read_text(path)
+        times = os.stat(path)
+        outside = ENV["outside"]
+        try:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(original.replace("'storage_folder' => ''", "'storage_folder' => %s" % json.dumps(outside)))
+            marker = new_marker()
+            answer = post(self.server, "Private", person(marker), [("attachment", "a.pdf", b"%PDF " + marker.encode())])
+            self.assertEqual(200, answer.status, answer.text)
+        finally:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(original)
+            # Its own time again: the script cache tells the versions apart
+            # by the second they were written.
+            os.utime(path, ns=(times.st_atime_ns, times.st_mtime_ns))
+        self.assertIsNone(csv_row("Private", "private.csv", marker))
+        with open(os.path.join(outside, "csv", "private.csv"), encoding="utf-8-sig") as f:
+            self.assertIn(marker, f.read())
+        self.assertEqual(1, len([n for n in os.listdir(os.path.join(outside, "files")) if n.endswith(".bin")]))
+
+
+class NginxWithoutTheReadmeLines(StoredDataStaysPrivate, unittest.TestCase):
+    """nginx as a host sets it up for PHP, without the README's lines."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ENV["nginx-bare"]
+
+
+class NginxWithAnEarlierStaticFileLocation(StoredDataStaysPrivate, unittest.TestCase):
+    """The README's lines after a block for static files that matches the
+    CSV file, the log and pages: nginx takes the first regular expression
+    that matches, so only the README's prefix line keeps the storage."""
+
+    refuses_storage = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ENV["nginx-static"]
+
+
+class ApacheIgnoringHtaccess(ServedForm, StoredDataStaysPrivate, unittest.TestCase):
+    """Debian's stock site: AllowOverride None, Options Indexes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ENV["apache-none"]
+
+
+class ApacheReadingHtaccess(ServedForm, StoredDataStaysPrivate, unittest.TestCase):
+    refuses_storage = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ENV["apache-all"]
 
 
 class MailTransportFails(unittest.TestCase):
@@ -817,9 +988,10 @@ class MailTransportFails(unittest.TestCase):
         self.assertIn("the auto-response was not sent", lines[0])
 
 
-class NginxFpmServer(ServedForm, unittest.TestCase):
-    """nginx with the lines the export's README gives for it; PHP's built-in
-    server has no way to refuse files, so only nginx is asked."""
+class NginxFpmServer(ServedForm, StoredDataStaysPrivate, unittest.TestCase):
+    """nginx with the lines the export's README gives for it."""
+
+    refuses_storage = True
 
     @classmethod
     def setUpClass(cls):
@@ -828,9 +1000,10 @@ class NginxFpmServer(ServedForm, unittest.TestCase):
     def test_what_the_application_keeps_is_never_served(self):
         post(self.server, "Inline", person(new_marker()), [("attachment", "a.txt", b"secret")])
         stored = stored_files("Inline")[-1]
-        for path in ("/Inline_exported/Inline/storage/files/" + stored,
-                     "/Inline_exported/Inline/storage/csv/inline-results.csv",
-                     "/Inline_exported/Inline/storage/qvapp.log",
+        storage = storage_address("Inline")
+        for path in (storage + "files/" + stored,
+                     storage + "csv/inline-results.csv",
+                     storage + "qvapp.log",
                      "/Inline_exported/Inline/qvapp/inc/config.php",
                      "/Inline_exported/Inline/qvapp/inc/language.dat.php",
                      "/Inline_exported/Inline/form.cfg.php",
@@ -865,10 +1038,18 @@ class Export(unittest.TestCase):
                 self.assertEqual("topic", payments["quantity"]["quantity_of"])
                 self.assertEqual("amount", payments["donation"]["type"])
                 self.assertTrue(rules["attachment"]["database"])
-                self.assertEqual(["pdf", "txt", "png"], rules["attachment"]["extensions"])
+                self.assertEqual([e.strip() for e in form.get("extensions", "pdf, txt, png").split(",")],
+                                 rules["attachment"]["extensions"])
                 self.assertEqual("Option 2", settings["conditional_rules"]["company"]["rule"]["element"]["value"])
                 for name in ("index.php", "README.txt", "inc/submission.php", "inc/.htaccess"):
                     self.assertTrue(os.path.isfile(os.path.join(folder, "qvapp", name)), name)
+                # The storage folder: its protection in each of its folders,
+                # nothing else of the export under the old fixed name.
+                storage = storage_folder(form["project"])
+                for sub in ("", "csv", "files", "db"):
+                    for name in PROTECTION_FILES:
+                        self.assertTrue(os.path.isfile(os.path.join(storage, sub, name)), (sub, name))
+                self.assertFalse(os.path.exists(os.path.join(folder, "storage")))
 
 
 # ------------------------------------------------------------------ setup
@@ -876,17 +1057,33 @@ class Export(unittest.TestCase):
 MAIL_CHECK = """<?php
 // The capture of PHP's mail function, checked from inside each server.
 $to = isset($_GET['to']) ? $_GET['to'] : '';
-echo mail($to, 'Capture check ' . (PHP_SAPI === 'cli-server' ? 'php -S' : 'nginx + PHP-FPM'),
+echo mail($to, 'Capture check ' . PHP_SAPI,
           "Body line\\n", array('From' => 'form@example.com')) ? 'sent' : 'failed';
 """
 
 
+# A block for static files as many sites have one, before the README's
+# lines: it matches the CSV file, the log and pages.
+STATIC_FILES = "    location ~* \\.(css|js|png|jpe?g|gif|ico|svg|html?|csv|txt|log)$ { expires 7d; }\n"
+
+
 def nginx_guidance():
+    """The README's nginx lines as an owner fills them in: its line for the
+    storage folder once for each form, with the form's real address."""
     readme = read_text(os.path.join(form_folder("Inline"), "qvapp", "README.txt"))
     block = re.search(r"^# nginx: begin\n(.*?)^# nginx: end$", readme, re.S | re.M)
     if not block:
         raise RuntimeError("the export's README has no nginx lines")
-    return block.group(1)
+    template = "/path/to/form/storage-xxxxxxxx/"
+    lines = []
+    for line in block.group(1).splitlines(True):
+        if template in line:
+            lines += [line.replace(template, storage_address(form["project"])) for form in FORMS]
+        else:
+            lines.append(line)
+    if len(lines) == len(block.group(1).splitlines()):
+        raise RuntimeError("the README's nginx lines name no storage folder")
+    return "".join(lines)
 
 
 def make_exports(exporter, work, db_port, dead_port):
@@ -898,7 +1095,7 @@ def make_exports(exporter, work, db_port, dead_port):
                               "port": dead_port if form["project"] == "DbDown" else db_port,
                               "username": DB_USER, "password": DB_PASSWORD,
                               "database": DB_NAME, "tablename": form["table"]}}
-        for member in ("email", "payment"):
+        for member in ("email", "payment", "extensions", "again"):
             if member in form:
                 entry[member] = form[member]
         if "mailchimp" in form:
@@ -959,6 +1156,9 @@ def main():
         make_exports(args.exporter, work, mariadb.port, dead.getsockname()[1])
         with open(os.path.join(ENV["site"], "mail-check.php"), "w") as f:
             f.write(MAIL_CHECK)
+        # A storage folder an owner chose outside the site.
+        ENV["outside"] = os.path.join(work, "outside", "private")
+        os.makedirs(ENV["outside"])
 
         os.makedirs(os.path.join(work, "lists"))
         lists = peers.MailingListStandIn(os.path.join(work, "lists"), ACCOUNT, API_KEY, STALL)
@@ -968,31 +1168,48 @@ def main():
         point_at_the_stand_in(lists)
 
         sendmail, ENV["mail"] = peers.write_capture_script(work)
-        for name in ("builtin", "nginx", "nomail"):
-            os.makedirs(os.path.join(work, name))
-        builtin = peers.PhpBuiltin(os.path.join(work, "builtin"), ENV["site"],
-                                   peers.php_settings(os.path.join(work, "builtin"), sendmail))
-        builtin.start()
-        started.append(builtin)
-        nginx = peers.NginxFpm(os.path.join(work, "nginx"), ENV["site"],
-                               peers.php_settings(os.path.join(work, "nginx"), sendmail), nginx_guidance())
-        nginx.start()
-        started.append(nginx)
-        ENV["builtin"], ENV["nginx"] = builtin, nginx
         refusing = os.path.join(work, "refuse-mail.sh")
         with open(refusing, "w") as f:
             f.write("#!/bin/sh\ncat > /dev/null\nexit 1\n")
-        nomail = peers.PhpBuiltin(os.path.join(work, "nomail"), ENV["site"],
-                                  peers.php_settings(os.path.join(work, "nomail"), "/bin/sh " + refusing))
-        nomail.start()
-        started.append(nomail)
-        ENV["nomail"] = nomail
+        guidance = nginx_guidance()
+
+        def settings(name, mail=sendmail):
+            return peers.php_settings(os.path.join(work, name), mail)
+
+        servers = {
+            "builtin": lambda: peers.PhpBuiltin(os.path.join(work, "builtin"), ENV["site"], settings("builtin")),
+            "nginx": lambda: peers.NginxFpm(os.path.join(work, "nginx"), ENV["site"], settings("nginx"),
+                                            guidance),
+            "nginx-bare": lambda: peers.NginxFpm(os.path.join(work, "nginx-bare"), ENV["site"],
+                                                 settings("nginx-bare"), "", "nginx + PHP-FPM, no README lines"),
+            "nginx-static": lambda: peers.NginxFpm(os.path.join(work, "nginx-static"), ENV["site"],
+                                                   settings("nginx-static"), STATIC_FILES + guidance,
+                                                   "nginx + PHP-FPM, static files first"),
+            "apache-none": lambda: peers.ApacheModPhp(os.path.join(work, "apache-none"), ENV["site"],
+                                                      settings("apache-none"), "None"),
+            "apache-all": lambda: peers.ApacheModPhp(os.path.join(work, "apache-all"), ENV["site"],
+                                                     settings("apache-all"), "All"),
+            "nomail": lambda: peers.PhpBuiltin(os.path.join(work, "nomail"), ENV["site"],
+                                               settings("nomail", "/bin/sh " + refusing)),
+        }
+        for name in servers:
+            os.makedirs(os.path.join(work, name))
+        # The servers' PHP writes the site's storage, the caught mail and its
+        # own log; it reaches them through the work folder.
+        os.chmod(work, 0o711)
+        peers.hand_to_php_user(ENV["site"], ENV["mail"], os.path.join(work, "outside"),
+                               *(os.path.join(work, name) for name in servers))
+        for name, make in servers.items():
+            server = make()
+            server.start()
+            started.append(server)
+            ENV[name] = server
 
         program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
         ok = program.result.wasSuccessful()
         # Every notice and warning of PHP is a fault of the application,
         # except PHP's own word on the body the size test sends on purpose.
-        for name in ("builtin", "nginx", "nomail"):
+        for name in servers:
             errors = "".join(
                 line for line in peers.read(os.path.join(work, name, "php-errors.log")).splitlines(True)
                 if not re.search(r"PHP Warning:  POST Content-Length of \d+ bytes exceeds the limit", line))

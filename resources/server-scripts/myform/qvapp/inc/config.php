@@ -139,16 +139,81 @@ function qv_include_isolated($path)
     return include $path;
 }
 
-// The storage folder: the owner's choice in user.cfg.php (an absolute path),
-// else "storage" in the form folder.
+// The storage folder: the owner's choice in user.cfg.php (an absolute path,
+// best outside the web site), else the form folder's own. A manual export
+// makes that one under a name nobody can guess ("storage-" and 32 random
+// hexadecimal digits), so that a server which ignores the deny rules still
+// serves nothing of it to a visitor who does not know the name; no page or
+// answer ever names it. A form on the hosting service keeps "storage",
+// which the service protects itself.
+const QV_STORAGE_PATTERN = '/^storage-[0-9a-f]{32}$/';
+
 function qv_storage_folder($formFolder, array $user)
 {
     $chosen = $user['storage_folder'];
     if ($chosen !== '' && $chosen[0] === '/' && strpos($chosen, "\0") === false) {
         return rtrim($chosen, '/');
     }
-    return $formFolder . DIRECTORY_SEPARATOR . 'storage';
+    $found = qv_find_storage($formFolder);
+    if ($found !== '') {
+        return $found;
+    }
+    if (!is_file($formFolder . DIRECTORY_SEPARATOR . 'form.cfg.php')) {
+        return $formFolder . DIRECTORY_SEPARATOR . 'storage';
+    }
+    // The export's folder is gone (or never reached this server): a new
+    // one, as unguessable, protected like the export's. Two requests making
+    // one at the same moment both go on with the first name in order.
+    $made = $formFolder . DIRECTORY_SEPARATOR . 'storage-' . bin2hex(random_bytes(16));
+    if (@mkdir($made, 0750)) {
+        qv_protect_folder($made);
+        @copy(__DIR__ . DIRECTORY_SEPARATOR . '.htaccess', $made . DIRECTORY_SEPARATOR . '.htaccess');
+    }
+    $found = qv_find_storage($formFolder);
+    return $found !== '' ? $found : $made;
 }
+
+// The form folder's storage folder of a manual export, '' when it has none.
+function qv_find_storage($formFolder)
+{
+    $names = @scandir($formFolder);
+    if ($names === false) {
+        return '';
+    }
+    foreach ($names as $name) {
+        $path = $formFolder . DIRECTORY_SEPARATOR . $name;
+        if (preg_match(QV_STORAGE_PATTERN, $name) === 1 && is_dir($path) && !is_link($path)) {
+            return $path;
+        }
+    }
+    return '';
+}
+
+// A folder inside the storage folder ("csv", "files"), made when missing;
+// '' when it cannot be made.
+function qv_storage_subfolder($storage, $name)
+{
+    $folder = $storage . DIRECTORY_SEPARATOR . $name;
+    if (!is_dir($folder)) {
+        if (!@mkdir($folder, 0750, true) && !is_dir($folder)) {
+            return '';
+        }
+        qv_protect_folder($folder);
+    }
+    return $folder;
+}
+
+// An empty index page, so that a server that lists folders shows nothing
+// of this one.
+function qv_protect_folder($folder)
+{
+    $index = $folder . DIRECTORY_SEPARATOR . 'index.html';
+    if (!file_exists($index)) {
+        @file_put_contents($index, QV_EMPTY_INDEX);
+    }
+}
+
+const QV_EMPTY_INDEX = "<!DOCTYPE html>\n<title></title>\n";
 
 // The fixed shift of the application's obfuscation of short secrets (the
 // gateway keys, the contact-list addresses): the desktop application moves

@@ -65,8 +65,8 @@ function qv_csv_row(array $header, array $submission, string $time): array
 // Appends the submission; '' on success, else what went wrong.
 function qv_store_csv(array $submission, string $storage, string $fileName, string $time): string
 {
-    $folder = $storage . DIRECTORY_SEPARATOR . 'csv';
-    if (!is_dir($folder) && !@mkdir($folder, 0750, true) && !is_dir($folder)) {
+    $folder = qv_storage_subfolder($storage, 'csv');
+    if ($folder === '') {
         return 'the csv folder cannot be made';
     }
     $path = $folder . DIRECTORY_SEPARATOR . qv_csv_file_name($fileName);

@@ -1,9 +1,11 @@
 <?php
 // Uploaded files go into the storage folder's "files" under names we make:
-// the time, random digits and the file's extension. The name the submitter's
-// computer gave is never used on disk, so it cannot reach another folder,
-// replace a file or pick what the server runs (executable types are refused
-// by the checks before this).
+// the time, random digits and ".bin". Nothing of the name the submitter's
+// computer gave reaches the disk, its extension included: the file cannot
+// reach another folder, replace a file, or be run or shown as a page by a
+// server that serves it after all (every server hands ".bin" out as
+// application/octet-stream). The original name stays in the records
+// (CSV, database) and names the mail attachment.
 declare(strict_types=1);
 
 // Moves the files of the fields in view into storage; each field then holds
@@ -12,15 +14,17 @@ declare(strict_types=1);
 function qv_store_uploads(array &$submission, string $storage): array
 {
     $problems = array();
-    $folder = $storage . DIRECTORY_SEPARATOR . 'files';
+    $folder = '';
     foreach ($submission['fields'] as $key => $field) {
         if ($field['type'] !== 'fileupload' || $field['hidden'] || $field['file'] === null) {
             continue;
         }
         $file = $field['file'];
-        $extension = $file['extension'] !== '' ? $file['extension'] : 'bin';
-        $stored = gmdate('Ymd-His') . '-' . bin2hex(random_bytes(8)) . '.' . $extension;
-        if (!is_dir($folder) && !@mkdir($folder, 0750, true) && !is_dir($folder)) {
+        $stored = gmdate('Ymd-His') . '-' . bin2hex(random_bytes(8)) . '.bin';
+        if ($folder === '') {
+            $folder = qv_storage_subfolder($storage, 'files');
+        }
+        if ($folder === '') {
             $problems[] = 'the folder for uploaded files cannot be made';
             continue;
         }
@@ -30,7 +34,9 @@ function qv_store_uploads(array &$submission, string $storage): array
         }
         $submission['fields'][$key]['file']['stored'] = $stored;
         $submission['fields'][$key]['file']['path'] = $folder . DIRECTORY_SEPARATOR . $stored;
-        $submission['fields'][$key]['stored'] = array($stored);
+        // The records name the file on disk and, after it, the visitor's.
+        $submission['fields'][$key]['stored'] = array($file['client_name'] !== ''
+            ? $stored . ' (' . $file['client_name'] . ')' : $stored);
         $submission['fields'][$key]['shown'] = array($file['client_name']);
     }
     return $problems;
