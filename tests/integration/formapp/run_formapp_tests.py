@@ -951,8 +951,9 @@ class NginxWithAnEarlierStaticFileLocation(StoredDataStaysPrivate, unittest.Test
         cls.server = ENV["nginx-static"]
 
 
-class ApacheIgnoringHtaccess(ServedForm, StoredDataStaysPrivate, unittest.TestCase):
-    """Debian's stock site: AllowOverride None, Options Indexes."""
+class ApacheIgnoringHtaccess(StoredDataStaysPrivate, unittest.TestCase):
+    """Debian's stock site: AllowOverride None, Options Indexes. PHP runs
+    there as in the set-up below, which runs every test of a served form."""
 
     @classmethod
     def setUpClass(cls):
