@@ -24,10 +24,13 @@
 //                           "2co": {"vendor", "secret", "test"}} or absent,
 //               "mailchimp": {"key", "lists": [{"id", "name", "subscribe",
 //                             "double_optin", "fields": {tag: element}}]}
-//                            or absent}]}
+//                            or absent,
+//               "elements": [{"type", "name", "label",
+//                             "properties": {key: text}}] or absent}]}
 // The form is designed once, with payments and the notification on (the
 // page offers prices and attachments only then); each entry then sets its
-// own settings before its export.
+// own settings before its export, and adds the elements it names for its
+// own export only.
 // Run by the runner only; without a plan it fails.
 
 #include "EditorPageFixture.h"
@@ -168,6 +171,31 @@ protected:
         pm->formSettingsAdapter()->setMailChimpSettings(&mailchimp);
     }
 
+    // Elements one entry adds to the fixture form, typed in as a person
+    // does, and removed again after its export.
+    void addElements(const Json::Value& list)
+    {
+        for (const Json::Value& element : list) {
+            add(element["type"].asString());
+            type("name", element["name"].asString());
+            type("label", element["label"].asString());
+            const Json::Value& properties = element["properties"];
+            for (const std::string& key : properties.getMemberNames())
+                type(key, properties[key].asString());
+            ASSERT_EQ(element["name"].asString(), ask("qvt_selected"));
+        }
+        act("qvt_unselect");
+    }
+
+    void removeElements(const Json::Value& list)
+    {
+        for (const Json::Value& element : list) {
+            select(element["name"].asString());
+            act("qvt_tool", {"delete"});
+        }
+        act("qvt_unselect");
+    }
+
     // What the page offers while the form is designed.
     void designSettings()
     {
@@ -275,6 +303,7 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
     for (const Json::Value& form : plan["forms"]) {
         const std::string project = form["project"].asString();
         ASSERT_NO_FATAL_FAILURE(storageSettings(form));
+        ASSERT_NO_FATAL_FAILURE(addElements(form["elements"]));
         const std::string file = projects + "/" + project + ".qv";
         pm->saveProjectOK(wx(file), wx(project + ".qv"), AfterSaveNothing);
         ASSERT_TRUE(fs::exists(file)) << file;
@@ -284,6 +313,7 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
         const std::string folder = destination + "/" + project + "_exported/" + project;
         EXPECT_TRUE(fs::is_regular_file(folder + "/form.cfg.php")) << folder;
         EXPECT_TRUE(fs::is_regular_file(folder + "/" + project + ".html")) << folder;
+        ASSERT_NO_FATAL_FAILURE(removeElements(form["elements"]));
     }
 }
 
