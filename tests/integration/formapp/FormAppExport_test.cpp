@@ -307,6 +307,19 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
         const std::string file = projects + "/" + project + ".qv";
         pm->saveProjectOK(wx(file), wx(project + ".qv"), AfterSaveNothing);
         ASSERT_TRUE(fs::exists(file)) << file;
+
+        // The export request judges the form the page holds: one with more
+        // upload fields than PHP takes files in one request is warned of.
+        int uploads = 1;
+        for (const Json::Value& element : form["elements"])
+            uploads += element["type"].asString() == "fileupload" ? 1 : 0;
+        controller.clear();
+        pm->manualExport();
+        long flags = 0;
+        if (controller.count("showAlerErrorsAndWarnings") == 1)
+            controller.lastCall("showAlerErrorsAndWarnings").args.at(1).ToLong(&flags);
+        EXPECT_EQ(uploads > kPhpMaxFileUploads, (flags & FSCHECK_TOO_MANY_UPLOADS) != 0) << project;
+
         controller.clear();
         pm->manualExportOK(wx(destination));
         EXPECT_EQ(0u, controller.count("displayAlert")) << project;
