@@ -1264,6 +1264,7 @@ def main():
             errors = "".join(
                 line for line in peers.read(os.path.join(work, name, "php-errors.log")).splitlines(True)
                 if not re.search(r"PHP Warning:  (POST Content-Length of \d+ bytes exceeds the limit|"
+                                 r"Actual POST length does not match Content-Length|"
                                  r"Maximum number of allowable file uploads has been exceeded)", line))
             if errors:
                 print("PHP reported problems (%s):\n%s" % (name, errors))

@@ -116,13 +116,22 @@ function qv_file_extension(string $name): string
 }
 
 // A request body larger than PHP's post_max_size arrives as an empty
-// submission: that must not read as a form sent empty. A body sent in
-// chunks names no length; when PHP dropped it, nothing of it is left.
+// submission, or cut off where PHP stopped reading: that must not read as
+// a form sent empty or a file that failed. A body sent in chunks names no
+// length; PHP's warning at the start of the request (the last error, since
+// nothing of ours ran yet) tells of it, and where the server gave no chance
+// for one, a chunked request of which nothing is left does.
 function qv_body_too_large(array $server, array $post, array $files): bool
 {
     $length = isset($server['CONTENT_LENGTH']) ? (int) $server['CONTENT_LENGTH'] : 0;
     $limit = qv_ini_bytes((string) ini_get('post_max_size'));
     if ($limit > 0 && $length > $limit) {
+        return true;
+    }
+    $last = error_get_last();
+    if (is_array($last) && isset($last['message']) && is_string($last['message']) &&
+        preg_match('/POST Content-Length of \d+ bytes exceeds|Actual POST length does not match/',
+            $last['message']) === 1) {
         return true;
     }
     $chunked = isset($server['HTTP_TRANSFER_ENCODING']) &&
