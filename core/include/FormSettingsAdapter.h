@@ -32,7 +32,12 @@ enum : std::uint32_t {
     FSCHECK_HOSTING_IGNORES_DATABASE = 0x10, // warning
     FSCHECK_HOSTING_IGNORES_FILE = 0x20,     // warning
     FSCHECK_NO_RESULTS = 0x40,               // warning
+    FSCHECK_TOO_MANY_UPLOADS = 0x80,         // warning
 };
+
+// Files PHP takes in one request unless the server's max_file_uploads says
+// otherwise; the form application runs under PHP wherever it is exported.
+constexpr int kPhpMaxFileUploads = 20;
 
 // Owned by the project core for the whole run. Everything runs on the main
 // thread except getUID, which the hosting adapter calls from the transfer
@@ -119,7 +124,9 @@ public:
     bool hasAutoResponseIncomplete() const;
     bool hasMySQLIncomplete() const;
     // Fills `flags` (FSCHECK_*) for the action; true when any bit is set.
-    bool checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action) const;
+    // `uploadFields` is the number of file upload fields of the form.
+    bool checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action,
+                              int uploadFields = 0) const;
 
     bool useColorbox() const;
     // The lightbox theme, or the empty text when the lightbox is off.

@@ -156,6 +156,7 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_EXPORT_SUFFIX = 144,
     LS_NO_RESPONSIVE_THEMES = 145,
     LS_THEME_CORRUPTED = 146,
+    LS_PREFS_TOO_MANY_UPLOADS = 147,
 };
 
 // Names of the built-in theme resources.

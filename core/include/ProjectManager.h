@@ -295,6 +295,8 @@ private:
     static bool isPaymentTemplate(const wxString& fileName);
     // The steps of an export or publish request before its confirmation.
     void exportRequest(AfterSave action);
+    // The file upload fields of the form in the editor page.
+    int uploadFieldCount();
     // Writes the server copy of the settings and has the platform write the
     // export; false, with the alert shown, when the export is not complete.
     bool writeExport(const wxString& folder, const wxString& base, const wxString& mode,

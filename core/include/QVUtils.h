@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace Json {
+class Value;
+}
+
 // ---------------------------------------------------------------------------
 // Text conversions
 
@@ -26,6 +30,10 @@ std::string WxStrToStr(const wxString& str);
 // UTF-8 (stray or missing continuation bytes, overlong forms, surrogates,
 // values above U+10FFFF) gives an empty text, never a partial one.
 wxString StrToWxStr(const std::string& str);
+
+// Parses a JSON text of the editor page into `value`; comments are allowed.
+// False for an empty or unreadable text.
+bool parsePageJson(const wxString& text, Json::Value& value);
 
 // Replaces, from left to right and without overlap, every occurrence of
 // `search` in `subject` by `replace`. Text that a replacement inserted is not

@@ -55,34 +55,37 @@ bool FormSettingsAdapter::hasMySQLIncomplete() const
            db.tablename.empty() || db.port <= 0;
 }
 
-bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action) const
+bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action,
+                                               int uploadFields) const
 {
+    // Publishing and the automated export go to the hosting service, which
+    // collects the results itself; the manual exports go to the user's own
+    // server. Both run the form application under PHP.
+    const bool hosting = action == AfterSavePublish || action == AfterSaveAutomatedExport;
+    const bool manual = action == AfterSaveManualExport || action == AfterSaveManualIFrameExport;
+    struct Check {
+        std::uint32_t flag;
+        bool applies;
+        bool found;
+    };
+    const Check checks[] = {
+        {FSCHECK_NO_HOSTING_ACCOUNT, hosting, !hasIdSlugSelected()},
+        {FSCHECK_HOSTING_IGNORES_DATABASE, hosting, canStoreInDataBase()},
+        {FSCHECK_HOSTING_IGNORES_FILE, hosting, canSaveToFile()},
+        {FSCHECK_DATABASE_INCOMPLETE, manual, hasMySQLIncomplete()},
+        {FSCHECK_NO_RESULTS, manual,
+         !canAttachToMail() && !canSaveToFile() && !canStoreInDataBase()},
+        // Beyond PHP's limit the files of a request are dropped without a
+        // word, and the form application refuses such a submission.
+        {FSCHECK_TOO_MANY_UPLOADS, hosting || manual, uploadFields > kPhpMaxFileUploads},
+        {FSCHECK_NOTIFICATION_INCOMPLETE, true, hasNotificationIncomplete()},
+        {FSCHECK_AUTORESPONSE_INCOMPLETE, true, hasAutoResponseIncomplete()},
+    };
     flags = 0;
-    switch (action) {
-    case AfterSavePublish:
-    case AfterSaveAutomatedExport:
-        // The hosting service collects the results itself.
-        if (!hasIdSlugSelected())
-            flags |= FSCHECK_NO_HOSTING_ACCOUNT;
-        if (canStoreInDataBase())
-            flags |= FSCHECK_HOSTING_IGNORES_DATABASE;
-        if (canSaveToFile())
-            flags |= FSCHECK_HOSTING_IGNORES_FILE;
-        break;
-    case AfterSaveManualExport:
-    case AfterSaveManualIFrameExport:
-        if (hasMySQLIncomplete())
-            flags |= FSCHECK_DATABASE_INCOMPLETE;
-        if (!canAttachToMail() && !canSaveToFile() && !canStoreInDataBase())
-            flags |= FSCHECK_NO_RESULTS;
-        break;
-    default:
-        break;
+    for (const Check& check : checks) {
+        if (check.applies && check.found)
+            flags |= check.flag;
     }
-    if (hasNotificationIncomplete())
-        flags |= FSCHECK_NOTIFICATION_INCOMPLETE;
-    if (hasAutoResponseIncomplete())
-        flags |= FSCHECK_AUTORESPONSE_INCOMPLETE;
     return flags != 0;
 }
 

@@ -277,6 +277,12 @@ const TextRow textRows[] = {
      "The theme is corrupted and could not be imported. This problem may be fixed by "
      "re-downloading the theme.|#|",
      QVWeb::HelpThemesPath},
+    {LS_PREFS_TOO_MANY_UPLOADS,
+     " [*] Your form has more than 20 file upload fields. PHP takes at most 20 files in one\n"
+     "    submission unless the server's \"max_file_uploads\" setting allows more, so a visitor\n"
+     "    who chooses more files than that cannot send the form. Please remove upload fields,\n"
+     "    or ask your host to raise that setting.\n\n",
+     nullptr},
 };
 
 struct ResourceRow {
@@ -294,7 +300,8 @@ const ResourceRow resourceRows[] = {
 // list items with "[*]" and show a bullet instead.
 bool usesBullets(LocalizationStringsCodes code)
 {
-    return code >= LS_PREFS_USING_ZENTRA && code <= LS_PREFS_NO_RESULTS;
+    return (code >= LS_PREFS_USING_ZENTRA && code <= LS_PREFS_NO_RESULTS) ||
+           code == LS_PREFS_TOO_MANY_UPLOADS;
 }
 
 wxString translated(const char* text)

@@ -4,6 +4,7 @@
 
 #include "ProjectManager.h"
 
+#include <json/json.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -140,7 +141,7 @@ void ProjectManager::exportRequest(AfterSave action)
     }
 
     std::uint32_t flags = 0;
-    if (m_formSettings.checkErrorAndWarning(flags, action)) {
+    if (m_formSettings.checkErrorAndWarning(flags, action, uploadFieldCount())) {
         // The sheet decides from the flags whether the user may go on.
         m_gui->displayErrorsAndWarningAlert(static_cast<int>(flags), action);
         return;
@@ -149,6 +150,20 @@ void ProjectManager::exportRequest(AfterSave action)
         zentrapublishOK();
     else
         m_gui->displayDirForExport(action);
+}
+
+int ProjectManager::uploadFieldCount()
+{
+    // An object keyed by each element's name in lower case.
+    Json::Value validation;
+    if (!parsePageJson(m_gui->getValidationForServer(), validation) || !validation.isObject())
+        return 0;
+    int count = 0;
+    for (const Json::Value& rule : validation) {
+        if (rule.isObject() && rule["type"].isString() && rule["type"].asString() == "fileupload")
+            ++count;
+    }
+    return count;
 }
 
 void ProjectManager::exportChooseDir(AfterSave afterSave)

@@ -28,22 +28,6 @@ std::vector<wxString> splitNames(const wxString& text)
     return std::vector<wxString>(names.begin(), names.end());
 }
 
-// Parses a text of the editor page; comments are allowed.
-bool parsePageJson(const wxString& text, Json::Value& value)
-{
-    const std::string bytes = WxStrToStr(text);
-    if (bytes.empty())
-        return false;
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(bytes.data(), bytes.data() + bytes.size(), &value, &errors);
-    } catch (const Json::Exception&) {
-        return false;
-    }
-}
-
 // The text of a JSON string, number or boolean; false for anything else.
 bool scalarText(const Json::Value& value, wxString& text)
 {

@@ -1,8 +1,10 @@
 #include "QVUtils.h"
 
+#include <json/json.h>
 #include <wx/strconv.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -90,6 +92,21 @@ wxString StrToWxStr(const std::string& str)
     if (!isWellFormedUtf8(reinterpret_cast<const unsigned char*>(str.data()), len))
         return wxString();
     return wxString(str.data(), wxMBConvStrictUTF8(), len);
+}
+
+bool parsePageJson(const wxString& text, Json::Value& value)
+{
+    const std::string bytes = WxStrToStr(text);
+    if (bytes.empty())
+        return false;
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(bytes.data(), bytes.data() + bytes.size(), &value, &errors);
+    } catch (const Json::Exception&) {
+        return false;
+    }
 }
 
 void replaceStandardString(wxString& subject, const wxString& search, const wxString& replace)

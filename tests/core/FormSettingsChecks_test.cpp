@@ -153,14 +153,29 @@ TEST(FormSettingsChecks, ErrorAndWarningFlagsPerAction)
     struct Case {
         const char* name;
         Prepare setup;
+        int uploadFields;
         std::uint32_t flags[12]; // by AfterSave value 0..11
     };
     const Case cases[] = {
-        {"fresh", fresh, {0, 0, 0, 0, 0, 0, 0, 0x40, 0x1, 0x1, 0x40, 0}},
-        {"busy", busy, {0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x36, 0x36, 0x6, 0x6}},
-        {"file on, no account", fileNoAccount, {0, 0, 0, 0, 0, 0, 0, 0, 0x21, 0x21, 0, 0}},
-        {"database on but empty", brokenDatabase, {0, 0, 0, 0, 0, 0, 0, 0x8, 0x10, 0x10, 0x8, 0}},
-        {"notification only", notificationOnly, {0, 0, 0, 0, 0, 0, 0, 0, 0x1, 0x1, 0, 0}},
+        {"fresh", fresh, 0, {0, 0, 0, 0, 0, 0, 0, 0x40, 0x1, 0x1, 0x40, 0}},
+        {"busy", busy, 0, {0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x36, 0x36, 0x6, 0x6}},
+        {"file on, no account", fileNoAccount, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0x21, 0x21, 0, 0}},
+        {"database on but empty",
+         brokenDatabase,
+         0,
+         {0, 0, 0, 0, 0, 0, 0, 0x8, 0x10, 0x10, 0x8, 0}},
+        {"notification only", notificationOnly, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0x1, 0x1, 0, 0}},
+        // As many upload fields as PHP takes files, and one more: every
+        // export runs under PHP.
+        {"20 upload fields", notificationOnly, 20, {0, 0, 0, 0, 0, 0, 0, 0, 0x1, 0x1, 0, 0}},
+        {"21 upload fields",
+         notificationOnly,
+         21,
+         {0, 0, 0, 0, 0, 0, 0, 0x80, 0x81, 0x81, 0x80, 0}},
+        {"21 upload fields, busy",
+         busy,
+         21,
+         {0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x6, 0x86, 0xB6, 0xB6, 0x86, 0x6}},
     };
     for (const Case& c : cases) {
         FormSettingsAdapter adapter;
@@ -169,7 +184,8 @@ TEST(FormSettingsChecks, ErrorAndWarningFlagsPerAction)
             SCOPED_TRACE(std::string(c.name) + ", AfterSave " + std::to_string(action));
             std::uint32_t flags = 0xFFFFFFFF;
             const AfterSave value = static_cast<AfterSave>(action);
-            EXPECT_EQ(adapter.checkErrorAndWarning(flags, value), c.flags[action] != 0);
+            EXPECT_EQ(adapter.checkErrorAndWarning(flags, value, c.uploadFields),
+                      c.flags[action] != 0);
             EXPECT_EQ(flags, c.flags[action]);
         }
     }

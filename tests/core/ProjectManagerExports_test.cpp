@@ -234,7 +234,7 @@ TEST_F(ExportsTest, ASavedProjectWithoutProblemsGoesStraightToTheFolder)
             EXPECT_EQ(gui.count("startTransfer"), 1u);
             ASSERT_TRUE(gui.waitForCall("finishedProgress"));
         } else {
-            EXPECT_EQ(gui.callNames(), Names{"displayDirForExport"});
+            EXPECT_EQ(gui.callNames(), (Names{"getValidationForServer", "displayDirForExport"}));
             EXPECT_EQ(gui.lastCall("displayDirForExport").args, Args{number(r.action)});
         }
     }
@@ -267,12 +267,24 @@ TEST_F(ExportsTest, SettingsProblemsStopAtTheSheetWhoseContinueGoesOn)
         data.save_database.is_present = true;
         pm->formSettingsAdapter()->setDataSettings(&data);
     };
+    // The page's rules of a form with one upload field more than PHP takes
+    // files in one request.
+    auto manyUploads = [this]() {
+        acceptableSettings();
+        wxString rules = "{\"name\":{\"type\":\"text\"}";
+        for (int n = 0; n <= kPhpMaxFileUploads; ++n)
+            rules += wxString::Format(",\"file%d\":{\"type\":\"fileupload\"}", n);
+        gui.setAnswer("getValidationForServer", rules + "}");
+    };
     const std::vector<Case> cases = {
         {"manual, no way to receive results", withoutResults, kRequests[0], FSCHECK_NO_RESULTS},
         {"iFrame, no way to receive results", withoutResults, kRequests[1], FSCHECK_NO_RESULTS},
         {"automated, no account", withoutAccount, kRequests[2], FSCHECK_NO_HOSTING_ACCOUNT},
         {"publish, no account and a database", accountAndDatabase, kRequests[3],
          FSCHECK_NO_HOSTING_ACCOUNT | FSCHECK_HOSTING_IGNORES_DATABASE},
+        // Last: the page keeps these rules for the cases after it.
+        {"manual, too many upload fields", manyUploads, kRequests[0], FSCHECK_TOO_MANY_UPLOADS},
+        {"publish, too many upload fields", manyUploads, kRequests[3], FSCHECK_TOO_MANY_UPLOADS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -282,7 +294,8 @@ TEST_F(ExportsTest, SettingsProblemsStopAtTheSheetWhoseContinueGoesOn)
 
         (pm.get()->*c.request.request)();
 
-        EXPECT_EQ(gui.callNames(), Names{"displayErrorsAndWarningAlert"});
+        EXPECT_EQ(gui.callNames(),
+                  (Names{"getValidationForServer", "displayErrorsAndWarningAlert"}));
         EXPECT_EQ(gui.lastCall("displayErrorsAndWarningAlert").args,
                   (Args{number(c.flags), number(c.request.action)}));
         EXPECT_EQ(fs->count("doPublish"), 0u);

@@ -24,6 +24,7 @@ enum ProblemFlag : int {
     HostingWithMySql = 0x10,
     HostingWithTextFile = 0x20,
     NoResultsReceived = 0x40,
+    TooManyUploads = 0x80,
 };
 
 // A view that shows nothing, for a controller built without one.
@@ -245,6 +246,8 @@ wxString PreferencesControl::setMessageForCode(unsigned flags)
         message += text(LS_PREFS_USING_ZENTRA);
     if (flags & NoResultsReceived)
         message += text(LS_PREFS_NO_RESULTS);
+    if (flags & TooManyUploads)
+        message += text(LS_PREFS_TOO_MANY_UPLOADS);
     return message;
 }
 

@@ -206,7 +206,8 @@ TEST_F(PreferencesTest, TheMessageFollowsTheFixedOrderOfTheFlags)
     const wxString t73 = text(LS_PREFS_USING_ZENTRA), t74 = text(LS_PREFS_NO_NOTIFICATION),
                    t75 = text(LS_PREFS_NO_CONFIRM), t76 = text(LS_PREFS_MYSQL_INCOMPLETE),
                    t77 = text(LS_PREFS_ZENTRA_SAVING), t78 = text(LS_PREFS_TEXT_FILE),
-                   t79 = text(LS_PREFS_MYSQL), t80 = text(LS_PREFS_NO_RESULTS);
+                   t79 = text(LS_PREFS_MYSQL), t80 = text(LS_PREFS_NO_RESULTS),
+                   t147 = text(LS_PREFS_TOO_MANY_UPLOADS);
     struct Case {
         unsigned flags;
         wxString message;
@@ -224,8 +225,10 @@ TEST_F(PreferencesTest, TheMessageFollowsTheFixedOrderOfTheFlags)
         {0x40, t80},
         {0x41, t73 + t80},
         {0x7F, t74 + t75 + t76 + t77 + t78 + t79 + t73 + t80},
+        {0x80, t147},
+        {0xC1, t73 + t80 + t147},
         // Bits outside the table add nothing.
-        {0x180, wxString()},
+        {0x300, wxString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -259,6 +262,9 @@ TEST_F(PreferencesTest, ContinueIsBlockedOnlyByTheFlagsOfItsAction)
         {AfterSaveManualExport, 0x71, true},
         {AfterSaveManualIFrameExport, 0x8, false},
         {AfterSaveManualIFrameExport, 0x40, true},
+        // Too many upload fields is a warning everywhere.
+        {AfterSavePublish, 0x80, true},
+        {AfterSaveManualExport, 0xC0, true},
         // Any other action goes on whatever the flags.
         {AfterSaveNothing, 0x7F, true},
         {AfterSaveExit, 0x7, true},

@@ -27,10 +27,13 @@
 //                            or absent,
 //               "extensions": the upload's file types or absent (the
 //                             fixture's "pdf, txt, png"),
-//               "again": export a second time into the same place}]}
+//               "again": export a second time into the same place,
+//               "elements": [{"type", "name", "label",
+//                             "properties": {key: text}}] or absent}]}
 // The form is designed once, with payments and the notification on (the
 // page offers prices and attachments only then); each entry then sets its
-// own settings before its export.
+// own settings before its export, and adds the elements it names for its
+// own export only.
 // Run by the runner only; without a plan it fails.
 
 #include "EditorPageFixture.h"
@@ -195,6 +198,31 @@ protected:
         return names;
     }
 
+    // Elements one entry adds to the fixture form, typed in as a person
+    // does, and removed again after its export.
+    void addElements(const Json::Value& list)
+    {
+        for (const Json::Value& element : list) {
+            add(element["type"].asString());
+            type("name", element["name"].asString());
+            type("label", element["label"].asString());
+            const Json::Value& properties = element["properties"];
+            for (const std::string& key : properties.getMemberNames())
+                type(key, properties[key].asString());
+            ASSERT_EQ(element["name"].asString(), ask("qvt_selected"));
+        }
+        act("qvt_unselect");
+    }
+
+    void removeElements(const Json::Value& list)
+    {
+        for (const Json::Value& element : list) {
+            select(element["name"].asString());
+            act("qvt_tool", {"delete"});
+        }
+        act("qvt_unselect");
+    }
+
     // What the page offers while the form is designed.
     void designSettings()
     {
@@ -305,9 +333,23 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
         if (form.isMember("extensions")) {
             ASSERT_NO_FATAL_FAILURE(uploadTypes(form["extensions"].asString()));
         }
+        ASSERT_NO_FATAL_FAILURE(addElements(form["elements"]));
         const std::string file = projects + "/" + project + ".qv";
         pm->saveProjectOK(wx(file), wx(project + ".qv"), AfterSaveNothing);
         ASSERT_TRUE(fs::exists(file)) << file;
+
+        // The export request judges the form the page holds: one with more
+        // upload fields than PHP takes files in one request is warned of.
+        int uploads = 1;
+        for (const Json::Value& element : form["elements"])
+            uploads += element["type"].asString() == "fileupload" ? 1 : 0;
+        controller.clear();
+        pm->manualExport();
+        long flags = 0;
+        if (controller.count("showAlerErrorsAndWarnings") == 1)
+            controller.lastCall("showAlerErrorsAndWarnings").args.at(1).ToLong(&flags);
+        EXPECT_EQ(uploads > kPhpMaxFileUploads, (flags & FSCHECK_TOO_MANY_UPLOADS) != 0) << project;
+
         const std::string folder = destination + "/" + project + "_exported/" + project;
         std::vector<std::string> storage;
         for (int round = form["again"].asBool() ? 2 : 1; round > 0; --round) {
@@ -324,6 +366,7 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
             }
             storage = now;
         }
+        ASSERT_NO_FATAL_FAILURE(removeElements(form["elements"]));
         if (form.isMember("extensions")) {
             ASSERT_NO_FATAL_FAILURE(uploadTypes(kFixtureTypes));
         }

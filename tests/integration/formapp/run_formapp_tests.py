@@ -82,7 +82,39 @@ FORMS = [
     # same place, as an owner who changed the form does.
     {"project": "Private", "redirect": "inline", "csv": "private.csv", "table": "private_results",
      "extensions": "pdf, html, svg", "again": True},
+    # Elements of its own: an owner's pattern, a field named like the CSV's
+    # time column, an upload without a limit of its own, and more upload
+    # fields than PHP takes files in one request.
+    {"project": "Limits", "redirect": "inline", "csv": "limits.csv", "table": "limits_results",
+     "elements": [{"type": "text", "name": "code", "label": "Code", "properties": {"pattern": "([A-Za-z]+ ?)+"}},
+                  {"type": "text", "name": "Submitted", "label": "Submitted"},
+                  {"type": "fileupload", "name": "document", "label": "Document"}] +
+                 [{"type": "fileupload", "name": "file%d" % n, "label": "File %d" % n} for n in range(1, 20)]},
+    # The auto-response under the owner's small bounds (OWNER_SETTINGS).
+    {"project": "Throttled", "redirect": "inline", "csv": "throttled.csv", "table": "throttled_results",
+     "email": {"notification": {"to": "owner@example.com", "from": "forms@example.com",
+                                "subject": "Sign-up from [fullname]", "template": "classic"},
+               "autoresponse": {"to": "[email]", "from": "forms@example.com",
+                                "subject": "Thanks, [fullname]", "template": "receipt"}}},
+    # Payments through the three gateways with the notification; its table
+    # is made beforehand as an earlier version made it.
+    {"project": "Ledger", "redirect": "inline", "csv": "ledger.csv", "table": "ledger_results",
+     "email": {"notification": {"to": "ledger@example.com", "from": "forms@example.com",
+                                "subject": "Order from [fullname]", "template": "classic"}},
+     "payment": {"fixedprice": "5.00", "invoicelabel": "Registration fee", "currency": "EUR",
+                 "symbol": "\u20ac", "type": "redirect",
+                 "paypal": {"business": "shop@example.com", "token": "pdt-Token_1"},
+                 "authorizenet": {"login": "an-login", "key": "Tr4ns&Key~x", "test": True},
+                 "2co": {"vendor": "901234", "secret": "s3cr3t", "test": False}}},
 ]
+
+# What owners set in user.cfg.php besides the mailing-list service: the
+# form the tests mail most often has no bounds on its auto-responses, one
+# form has small ones.
+OWNER_SETTINGS = {
+    "Mailed": {"auto_responses_per_address": 0, "auto_responses_per_client": 0},
+    "Throttled": {"auto_responses_per_address": 2, "auto_responses_per_client": 4},
+}
 
 API_KEY = "0123456789abcdef0123456789abcdef-us6"
 STALL = "slowlist"
@@ -290,6 +322,14 @@ def stored_name(cell):
 def log_text(project):
     path = os.path.join(storage_folder(project), "qvapp.log")
     return read_text(path) if os.path.exists(path) else ""
+
+
+def kept_file(project, name):
+    """The one file of that name the application keeps for the form."""
+    found = [os.path.join(root, name) for root, _, files in os.walk(form_folder(project)) if name in files]
+    if len(found) != 1:
+        raise AssertionError("%d files %s for %s" % (len(found), name, project))
+    return found[0]
 
 
 def language_texts(project):
@@ -826,6 +866,141 @@ class ServedForm:
         self.assertIn("<title>Success!</title>", answer.text)
         self.assertIsNotNone(csv_row("Invoiced", "invoiced.csv", marker))
 
+    # ------------------------------------------------ limits and edges
+
+    def test_a_pattern_refuses_a_value_it_gives_up_on(self):
+        texts = language_texts("Limits")
+        # The owner's pattern backtracks without end on the last value; a
+        # match PCRE gives up on is no match.
+        for value, status in (("Abc def", 200), ("Abc1", 422), ("a" * 21 + "!", 422)):
+            with self.subTest(value=value):
+                marker = new_marker()
+                answer = post(self.server, "Limits", person(marker, code=value))
+                self.assertEqual(status, answer.status, answer.text)
+                row = csv_row("Limits", "limits.csv", marker)
+                if status == 200:
+                    self.assertEqual(value, row["code"])
+                else:
+                    self.assertEqual(texts["pattern"], answer.page.by_id("qvf-code:error")["text"])
+                    self.assertIsNone(row)
+
+    def test_values_have_a_ceiling_that_people_stay_below(self):
+        texts = language_texts("Limits")
+        cases = [
+            # field, value, the ceiling named or None when accepted
+            ("fullname", "x" * 2000, None),
+            ("fullname", "x" * 2001, "2000"),
+            ("email", "a" * 2001 + "@example.com", "2000"),
+            ("message", "Line\n" * 3200, None),
+            ("message", "y" * 16001, "16000"),
+        ]
+        for name, value, ceiling in cases:
+            with self.subTest(field=name, length=len(value)):
+                marker = new_marker()
+                changes = {name: value} if name != "fullname" else {name: value[:-len(marker)] + marker}
+                answer = post(self.server, "Limits", person(marker, **changes))
+                row = csv_row("Limits", "limits.csv", marker)
+                if ceiling is None:
+                    self.assertEqual(200, answer.status, answer.text)
+                    self.assertIsNotNone(row)
+                else:
+                    self.assertEqual(422, answer.status, answer.text)
+                    self.assertEqual(texts["maxlength"].replace("%s", ceiling),
+                                     answer.page.by_id("qvf-%s:error" % name)["text"])
+                    self.assertIsNone(row)
+
+    def test_a_field_named_like_the_time_column_keeps_a_column_of_its_own(self):
+        marker = new_marker()
+        answer = post(self.server, "Limits", person(marker, Submitted="2020 " + marker))
+        self.assertEqual(200, answer.status, answer.text)
+        rows = csv_rows("Limits", "limits.csv")
+        self.assertEqual(1, rows[0].count("Submitted"))
+        self.assertTrue(all(len(r) == len(rows[0]) for r in rows))
+        row = csv_row("Limits", "limits.csv", marker)
+        self.assertRegex(row["Submitted"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
+        self.assertEqual("2020 " + marker, row["Submitted (field)"])
+        self.assertEqual("2020 " + marker, db_rows("limits_results", marker)[0]["submitted"])
+
+    def test_addresses_a_mail_cannot_carry_are_refused_with_the_field_message(self):
+        texts = language_texts("Mailed")
+        for address in ("ev\u00e9@example.com", "zoe@b\u00fccher.example", "=?utf-8?b?dmljdGlt?=@example.com",
+                        "zoe=?x?@example.com"):
+            with self.subTest(address=address):
+                marker = new_marker()
+                before = caught()
+                answer = post(self.server, "Mailed", person(marker, email=address))
+                self.assertEqual(422, answer.status, answer.text)
+                self.assertEqual(texts["email"], answer.page.by_id("qvf-email:error")["text"])
+                self.assertEqual([], mails_since(before))
+                self.assertIsNone(csv_row("Mailed", "mailed.csv", marker))
+
+    def test_a_long_subject_is_folded_into_short_encoded_words(self):
+        marker = new_marker()
+        fullname = "\U0001F600" * 300 + marker
+        before = caught()
+        answer = post(self.server, "Mailed", person(marker, fullname=fullname, email="zoe+%s@example.com" % marker))
+        self.assertEqual(200, answer.status, answer.text)
+        mails = mails_since(before)
+        self.assertEqual(2, len(mails))
+        for raw, message in mails:
+            head = raw[:re.search(rb"\r?\n\r?\n", raw).start()].decode("ascii")
+            lines = re.split(r"\r?\n", head)
+            self.assertLessEqual(max(len(l) for l in lines), 998)
+            start = [i for i, l in enumerate(lines) if l.startswith("Subject:")][0]
+            end = start + 1
+            while end < len(lines) and lines[end][:1] in (" ", "\t"):
+                end += 1
+            self.assertGreater(end - start, 10)
+            for line in lines[start:end]:
+                self.assertLessEqual(len(line), 78, line)
+            for word in re.findall(r"=\?[^?]+\?[BQbq]\?[^?]*\?=", " ".join(lines[start:end])):
+                self.assertLessEqual(len(word), 75)
+            # Cut at the application's 200 characters, between characters.
+            self.assertEqual(200, len(message["Subject"]))
+            self.assertTrue(message["Subject"].endswith("\U0001F600" * 10), message["Subject"])
+
+    def test_an_upload_is_told_the_limit_that_applies(self):
+        # The field names no limit, the owner's is 10 MB, PHP's 2 MB.
+        marker = new_marker()
+        answer = post(self.server, "Limits", person(marker), [("document", "scan.pdf", b"x" * (3 * 1024 * 1024))])
+        self.assertEqual(422, answer.status, answer.text)
+        self.assertEqual(language_texts("Limits")["filesize"].replace("%s", "2"),
+                         answer.page.by_id("qvf-document:error")["text"])
+        answer = post(self.server, "Limits", person(marker), [("document", "scan.pdf", b"x" * (1024 * 1024))])
+        self.assertEqual(200, answer.status, answer.text)
+
+    def test_a_request_that_lost_files_to_php_is_refused(self):
+        marker = new_marker()
+        names = ["attachment", "document"] + ["file%d" % n for n in range(1, 20)]
+        before = stored_files("Limits")
+        answer = post(self.server, "Limits", person(marker), [(n, n + ".txt", b"text") for n in names])
+        self.assertEqual(413, answer.status, answer.text)
+        self.assertIn(language_texts("Limits")["too_many_files"].replace("%s", "20"), answer.text)
+        self.assertIsNone(csv_row("Limits", "limits.csv", marker))
+        self.assertEqual(before, stored_files("Limits"))
+        # Fewer files than PHP takes, the other fields sent empty as a
+        # browser sends them, go through.
+        marker = new_marker()
+        answer = post(self.server, "Limits", person(marker),
+                      [(n, n + ".txt", b"text") for n in names[:19]] + [(n, "", b"") for n in names[19:]])
+        self.assertEqual(200, answer.status, answer.text)
+        row = csv_row("Limits", "limits.csv", marker)
+        self.assertEqual(19, len([n for n in names if row[n].endswith(".txt)")]))
+
+    def test_a_body_in_chunks_beyond_what_php_takes_is_too_large(self):
+        marker = new_marker()
+        body, content_type = multipart(person(marker), [("attachment", "huge.pdf", b"x" * (5 * 1024 * 1024))])
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=60)
+        try:
+            connection.request("POST", front("Limits"), body=(body[i:i + 65536] for i in range(0, len(body), 65536)),
+                               headers={"Content-Type": content_type}, encode_chunked=True)
+            response = connection.getresponse()
+            status, text = response.status, response.read().decode("utf-8", "replace")
+        finally:
+            connection.close()
+        self.assertEqual(413, status, text)
+        self.assertIsNone(csv_row("Limits", "limits.csv", marker))
+
 
 class StoredDataStaysPrivate:
     """What a visitor can see of what the application keeps, on one server.
@@ -1030,7 +1205,8 @@ class Export(unittest.TestCase):
                 self.assertEqual(form["redirect"], settings["settings"]["redirect_settings"]["type"])
                 rules = settings["rules"]
                 self.assertEqual(["fullname", "email", "quantity", "topic", "company", "extras",
-                                  "visit", "message", "attachment", "donation"], list(rules))
+                                  "visit", "message", "attachment", "donation"] +
+                                 [e["name"].lower() for e in form.get("elements", [])], list(rules))
                 self.assertTrue(rules["attachment"]["attach"])
                 payments = settings["payment_rules"]
                 self.assertEqual({"name": "topic", "type": "options", "label": "Topic", "invoicetext": "Workshop",
@@ -1051,6 +1227,91 @@ class Export(unittest.TestCase):
                     for name in PROTECTION_FILES:
                         self.assertTrue(os.path.isfile(os.path.join(storage, sub, name)), (sub, name))
                 self.assertFalse(os.path.exists(os.path.join(folder, "storage")))
+
+
+class AutoResponseThrottle(unittest.TestCase):
+    """The owner of Throttled allows two auto-responses per address and four
+    per client within the hour; every request here comes from one client."""
+
+    def test_beyond_a_bound_the_submission_is_kept_and_only_the_auto_response_held_back(self):
+        server = ENV["builtin"]
+        addresses = ["zoe+%s@example.com" % new_marker() for _ in range(4)]
+        cases = [
+            # address, auto-response sent
+            (0, True), (0, True), (0, False),
+            (1, True), (2, True), (3, False),
+        ]
+        for index, sent in cases:
+            with self.subTest(address=index, sent=sent):
+                marker = new_marker()
+                before = caught()
+                answer = post(server, "Throttled", person(marker, email=addresses[index]))
+                self.assertEqual(200, answer.status, answer.text)
+                self.assertIsNotNone(csv_row("Throttled", "throttled.csv", marker))
+                self.assertEqual(sorted(["owner@example.com"] + ([addresses[index]] if sent else [])),
+                                 sorted(m["To"] for _, m in mails_since(before)))
+        log = log_text("Throttled")
+        held = [l for l in log.splitlines() if "held back" in l]
+        self.assertEqual(2, len(held), log)
+        self.assertIn("[email] the auto-response was held back: 2 went to the same address within the hour", held[0])
+        self.assertIn("[email] the auto-response was held back: 4 went to the same client within the hour", held[1])
+        # The counts keep no address, and asked for, the file shows nothing.
+        path = kept_file("Throttled", "auto-responses.php")
+        state = read_text(path)
+        self.assertTrue(state.startswith("<?php exit(0); ?>\n"), state[:40])
+        for clear in addresses + ["127.0.0.1"]:
+            self.assertNotIn(clear, state)
+            self.assertNotIn(clear, log)
+        self.assertNotIn("salt", request(server, "GET", "/" + os.path.relpath(path, ENV["site"])).text)
+
+
+class PaymentRecords(unittest.TestCase):
+    """What a visitor owes, kept with the submission where the owner looks."""
+
+    def test_each_submission_keeps_the_reference_total_and_currency_of_its_order(self):
+        server = ENV["builtin"]
+        mariadb = ENV["mariadb"]
+        # The table as an earlier version made it, with a submission in it.
+        mariadb.sql("CREATE TABLE ledger_results (_qv_id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+                    "_qv_submitted DATETIME NOT NULL, fullname MEDIUMTEXT NULL, email MEDIUMTEXT NULL) "
+                    "DEFAULT CHARSET=utf8mb4; INSERT INTO ledger_results (_qv_submitted, fullname, email) "
+                    "VALUES ('2024-01-02 03:04:05', 'Earlier', 'old@example.com')", DB_NAME)
+        references = []
+        for topic, quantity, total in (("Option 2", "3", "72.50"), ("Option 1", "1", "17.50")):
+            with self.subTest(total=total):
+                marker = new_marker()
+                before = caught()
+                # What the browser says of prices and references counts for nothing.
+                tampered = [("total", "0.01"), ("x_amount", "0.01"), ("currency_code", "USD"),
+                            ("invoice", "forged"), ("_qv_payment_total", "0.01")]
+                donation = "7,5" if total == "72.50" else ""
+                answer = post(server, "Ledger", person(marker, topic=topic, quantity=quantity, company="ACME",
+                                                       donation=donation) + tampered)
+                self.assertEqual(200, answer.status, answer.text)
+                forms = gateway_forms(answer.text)
+                sent = {dict(forms["paypalwps"][1])["invoice"], dict(forms["authorizenetsim"][1])["x_invoice_num"],
+                        dict(forms["2co"][1])["merchant_order_id"]}
+                self.assertEqual(1, len(sent), sent)
+                reference = sent.pop()
+                references.append(reference)
+                record = (reference, total, "EUR")
+
+                row = csv_row("Ledger", "ledger.csv", marker)
+                self.assertEqual(record, (row["Payment reference"], row["Payment total"], row["Payment currency"]))
+                rows = db_rows("ledger_results", marker)
+                self.assertEqual([record], [(r["_qv_payment_reference"], r["_qv_payment_total"],
+                                             r["_qv_payment_currency"]) for r in rows])
+                mails = mails_since(before)
+                self.assertEqual(["ledger@example.com"], [m["To"] for _, m in mails])
+                shown = re.sub(r"\s+", " ", mails[0][1].get_body(preferencelist=("plain",)).get_content())
+                for label, value in zip(("Payment reference", "Total", "Currency"), record):
+                    self.assertIn("%s %s" % (label, value), shown)
+        self.assertNotEqual(references[0], references[1])
+        self.assertEqual([["Earlier", "old@example.com", None]], mariadb.sql(
+            "SELECT fullname, email, _qv_payment_reference FROM ledger_results WHERE fullname = 'Earlier'", DB_NAME))
+        # A form without payments has no such columns.
+        self.assertNotIn("Payment reference", csv_rows("Inline", "inline-results.csv")[0])
+        self.assertNotIn("_qv_payment_reference", db_rows("inline_results", "")[0])
 
 
 # ------------------------------------------------------------------ setup
@@ -1096,7 +1357,7 @@ def make_exports(exporter, work, db_port, dead_port):
                               "port": dead_port if form["project"] == "DbDown" else db_port,
                               "username": DB_USER, "password": DB_PASSWORD,
                               "database": DB_NAME, "tablename": form["table"]}}
-        for member in ("email", "payment", "extensions", "again"):
+        for member in ("email", "payment", "extensions", "again", "elements"):
             if member in form:
                 entry[member] = form[member]
         if "mailchimp" in form:
@@ -1113,21 +1374,26 @@ def make_exports(exporter, work, db_port, dead_port):
     os.remove(os.path.join(form_folder("Embedded"), "Embedded.html"))
 
 
+def set_owner_settings(project, settings):
+    """Settings added to the end of a form's user.cfg.php, as an owner
+    edits it: later entries of the array replace the defaults."""
+    path = os.path.join(form_folder(project), "user.cfg.php")
+    text = read_text(path)
+    lines = "".join("    %s => %s,\n" % (json.dumps(k), json.dumps(v)) for k, v in settings.items())
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text.replace(");", lines + ");", 1) if text.rstrip().endswith(");") else text)
+
+
 def point_at_the_stand_in(lists):
     """The owner's settings of the forms that subscribe: the stand-in's
     domain, the test CA (except where the certificate must fail) and a short
-    time-out, in user.cfg.php as an owner edits it."""
+    time-out."""
     for form in FORMS:
         if "mailchimp" not in form:
             continue
-        settings = {"mailing_list_domain": "localhost:%d" % lists.port,
-                    "mailing_list_ca_file": lists.ca if form.get("trust", True) else "",
-                    "mailing_list_timeout": 3}
-        path = os.path.join(form_folder(form["project"]), "user.cfg.php")
-        text = read_text(path)
-        lines = "".join("    %s => %s,\n" % (json.dumps(k), json.dumps(v)) for k, v in settings.items())
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text.replace(");", lines + ");", 1) if text.rstrip().endswith(");") else text)
+        set_owner_settings(form["project"], {"mailing_list_domain": "localhost:%d" % lists.port,
+                                             "mailing_list_ca_file": lists.ca if form.get("trust", True) else "",
+                                             "mailing_list_timeout": 3})
 
 
 def main():
@@ -1167,6 +1433,8 @@ def main():
         started.append(lists)
         ENV["lists"] = lists
         point_at_the_stand_in(lists)
+        for project, settings in OWNER_SETTINGS.items():
+            set_owner_settings(project, settings)
 
         sendmail, ENV["mail"] = peers.write_capture_script(work)
         refusing = os.path.join(work, "refuse-mail.sh")
@@ -1209,11 +1477,13 @@ def main():
         program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
         ok = program.result.wasSuccessful()
         # Every notice and warning of PHP is a fault of the application,
-        # except PHP's own word on the body the size test sends on purpose.
+        # except PHP's own word on the bodies the size tests send on purpose.
         for name in servers:
             errors = "".join(
                 line for line in peers.read(os.path.join(work, name, "php-errors.log")).splitlines(True)
-                if not re.search(r"PHP Warning:  POST Content-Length of \d+ bytes exceeds the limit", line))
+                if not re.search(r"PHP Warning:  (POST Content-Length of \d+ bytes exceeds the limit|"
+                                 r"Actual POST length does not match Content-Length|"
+                                 r"Maximum number of allowable file uploads has been exceeded)", line))
             if errors:
                 print("PHP reported problems (%s):\n%s" % (name, errors))
                 ok = False

@@ -248,11 +248,12 @@ function qv_redirect_address(string $address): string
 
 // ------------------------------------------------------ refusals, failures
 
-function qv_answer_message(int $status, string $titleKey, string $messageKey, array $context): void
+function qv_answer_message(int $status, string $titleKey, string $messageKey, array $context,
+    string $argument = ''): void
 {
     $texts = $context['texts'];
     qv_send_page($status, qv_simple_page(qv_text($texts, $titleKey),
-        '<p>' . qv_html(qv_text($texts, $messageKey)) . "</p>\n" . qv_back_link($context),
+        '<p>' . qv_html(qv_text($texts, $messageKey, $argument)) . "</p>\n" . qv_back_link($context),
         $context['language']));
 }
 

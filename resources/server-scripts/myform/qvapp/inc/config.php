@@ -112,6 +112,8 @@ function qv_user_configuration($formFolder)
         'storage_folder' => '',
         'min_fill_seconds' => 3,
         'max_upload_bytes' => 10485760,
+        'auto_responses_per_address' => 5,
+        'auto_responses_per_client' => 30,
         'mailing_list_domain' => 'api.mailchimp.com',
         'mailing_list_ca_file' => '',
         'mailing_list_timeout' => 10,

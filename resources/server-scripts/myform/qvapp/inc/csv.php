@@ -7,6 +7,15 @@
 declare(strict_types=1);
 
 const QV_CSV_TIME_COLUMN = 'Submitted';
+// Columns no field can take (field names have no blanks): the column of a
+// field named like the time column, and the order of a form that takes
+// payments.
+const QV_CSV_TIME_FIELD_COLUMN = 'Submitted (field)';
+const QV_CSV_PAYMENT_COLUMNS = array(
+    'reference' => 'Payment reference',
+    'total' => 'Payment total',
+    'currency' => 'Payment currency',
+);
 
 // The file name of the settings made safe for one name in the csv folder.
 function qv_csv_file_name(string $configured): string
@@ -33,21 +42,44 @@ function qv_csv_cell(string $value): string
     return $value;
 }
 
-// The row of one submission in the order of `$header`; fields the header
-// does not know (the form gained them after the file was made) follow as
-// "name: value" cells, so that nothing submitted is dropped.
-function qv_csv_row(array $header, array $submission, string $time): array
+// The cells of one submission by column name: the fields in form order,
+// then the order when the form takes payments.
+function qv_csv_cells(array $submission): array
 {
     $cells = array();
     foreach ($submission['fields'] as $field) {
-        $cells[$field['name']] = $field['hidden'] ? '' : implode(', ', $field['stored']);
+        $column = $field['name'] === QV_CSV_TIME_COLUMN ? QV_CSV_TIME_FIELD_COLUMN : $field['name'];
+        $cells[$column] = $field['hidden'] ? '' : implode(', ', $field['stored']);
     }
+    if (isset($submission['payment'])) {
+        foreach (QV_CSV_PAYMENT_COLUMNS as $member => $column) {
+            $cells[$column] = $submission['payment'][$member];
+        }
+    }
+    return $cells;
+}
+
+// The row of one submission in the order of `$header`; fields the header
+// does not know (the form gained them after the file was made) follow as
+// "name: value" cells, so that nothing submitted is dropped. The first
+// column of the time's name holds the time; a later one of that name is a
+// field's, from a file written before such a field had a column of its own.
+function qv_csv_row(array $header, array $submission, string $time): array
+{
+    $cells = qv_csv_cells($submission);
     $row = array();
     $used = array();
+    $timeWritten = false;
     foreach ($header as $column) {
-        if ($column === QV_CSV_TIME_COLUMN) {
+        if ($column === QV_CSV_TIME_COLUMN && !$timeWritten) {
             $row[] = $time;
-        } elseif (array_key_exists($column, $cells)) {
+            $timeWritten = true;
+            continue;
+        }
+        if ($column === QV_CSV_TIME_COLUMN) {
+            $column = QV_CSV_TIME_FIELD_COLUMN;
+        }
+        if (array_key_exists($column, $cells) && !isset($used[$column])) {
             $row[] = qv_csv_cell($cells[$column]);
             $used[$column] = true;
         } else {
@@ -80,10 +112,7 @@ function qv_store_csv(array $submission, string $storage, string $fileName, stri
         return 'the csv file cannot be locked';
     }
     $stat = fstat($handle);
-    $header = array(QV_CSV_TIME_COLUMN);
-    foreach ($submission['fields'] as $field) {
-        $header[] = $field['name'];
-    }
+    $header = array_merge(array(QV_CSV_TIME_COLUMN), array_keys(qv_csv_cells($submission)));
     if ($stat !== false && $stat['size'] > 0) {
         $existing = qv_csv_read_header($handle);
         if ($existing !== null) {

@@ -8,6 +8,13 @@ declare(strict_types=1);
 
 const QV_DB_ID_COLUMN = '_qv_id';
 const QV_DB_TIME_COLUMN = '_qv_submitted';
+// The order of a form that takes payments, in columns no field name can
+// take. A table made before the form took payments gains them.
+const QV_DB_PAYMENT_COLUMNS = array(
+    'reference' => array('_qv_payment_reference', 'VARCHAR(64) NULL'),
+    'total' => array('_qv_payment_total', 'DECIMAL(20,2) NULL'),
+    'currency' => array('_qv_payment_currency', 'CHAR(3) NULL'),
+);
 
 function qv_db_identifier(string $name): string
 {
@@ -37,6 +44,11 @@ function qv_db_columns(array $submission): array
         $columns[$key] = 'MEDIUMTEXT NULL';
         if (qv_db_keeps_file($field)) {
             $columns[qv_db_file_column($key)] = 'LONGBLOB NULL';
+        }
+    }
+    if (isset($submission['payment'])) {
+        foreach (QV_DB_PAYMENT_COLUMNS as $column) {
+            $columns[$column[0]] = $column[1];
         }
     }
     return $columns;
@@ -127,6 +139,12 @@ function qv_db_insert(PDO $pdo, string $table, array $submission, string $time):
             $path = isset($field['file']['path']) ? $field['file']['path'] : '';
             $bytes = $path !== '' ? file_get_contents($path) : false;
             $values[] = $bytes === false ? array(null, PDO::PARAM_NULL) : array($bytes, PDO::PARAM_LOB);
+        }
+    }
+    if (isset($submission['payment'])) {
+        foreach (QV_DB_PAYMENT_COLUMNS as $member => $column) {
+            $names[] = qv_db_identifier($column[0]);
+            $values[] = array($submission['payment'][$member], PDO::PARAM_STR);
         }
     }
     $statement = $pdo->prepare('INSERT INTO ' . qv_db_identifier($table) . ' (' . implode(', ', $names) .

@@ -18,12 +18,15 @@ const QV_MAIL_SUBJECT_CHARS = 200;
 const QV_MAIL_ATTACHMENT_BYTES = 15728640;
 
 // array('status' => 'sent' | 'not configured' | 'failed', 'problem' => text
-// for the failure log). `$tokens` are further tokens of the messages (the
-// payment's) with their HTML.
+// for the failure log, 'held' => why the auto-response was held back, or
+// ''). `$tokens` are further tokens of the messages (the payment's) with
+// their HTML. `$throttle`, given the address the auto-response would go to,
+// answers '' when it may go out, else why not.
 function qv_send_emails(array $configuration, array $submission, array $user, array $texts,
-    array $tokens = array()): array
+    array $tokens = array(), ?callable $throttle = null): array
 {
     $messages = array();
+    $held = '';
     $notification = qv_setting_value($configuration, array('email_settings', 'notification_message'));
     if (is_array($notification) && isset($notification['is_present']) && $notification['is_present'] === true) {
         $messages['notification'] = qv_notification_message($notification, $submission, $texts, $tokens);
@@ -32,12 +35,15 @@ function qv_send_emails(array $configuration, array $submission, array $user, ar
     if (is_array($auto) && isset($auto['is_present']) && $auto['is_present'] === true) {
         $message = qv_auto_response_message($auto, $submission, $texts, $tokens);
         // No usable address of the submitter: nobody to answer, no fault.
-        if ($message !== null) {
+        if (is_array($message) && $throttle !== null) {
+            $held = $throttle($message['to'][0]);
+        }
+        if ($message !== null && $held === '') {
             $messages['auto-response'] = $message;
         }
     }
     if (count($messages) === 0) {
-        return array('status' => 'not configured', 'problem' => '');
+        return array('status' => 'not configured', 'problem' => '', 'held' => $held);
     }
     $problems = array();
     foreach ($messages as $which => $message) {
@@ -51,8 +57,8 @@ function qv_send_emails(array $configuration, array $submission, array $user, ar
         }
     }
     return count($problems) > 0
-        ? array('status' => 'failed', 'problem' => implode('; ', $problems))
-        : array('status' => 'sent', 'problem' => '');
+        ? array('status' => 'failed', 'problem' => implode('; ', $problems), 'held' => $held)
+        : array('status' => 'sent', 'problem' => '', 'held' => $held);
 }
 
 // The message to the owner, or the reason it cannot be made.
@@ -80,10 +86,20 @@ function qv_notification_message(array $settings, array $submission, array $text
     if (count($bcc) > 0) {
         $headers['Bcc'] = implode(', ', $bcc);
     }
+    $html = qv_mail_html($custom, qv_text($texts, 'notification_title'), $submission, $texts, $tokens);
+    if (isset($submission['payment'])) {
+        // What the visitor owes and the reference the gateway reports back,
+        // whatever the owner's template shows: the owner matches payments
+        // to submissions by it.
+        $record = qv_payment_record_html($submission['payment'], $texts);
+        $end = strripos($html, '</body>');
+        $html = $end !== false ? substr($html, 0, $end) . $record . "\n" . substr($html, $end)
+            : $html . "\n" . $record;
+    }
     return array(
         'to' => $to,
         'subject' => qv_mail_subject($custom, qv_text($texts, 'notification_subject'), $submission, $tokens),
-        'html' => qv_mail_html($custom, qv_text($texts, 'notification_title'), $submission, $texts, $tokens),
+        'html' => $html,
         'headers' => $headers,
         'attachments' => qv_mail_attachments($submission),
     );
@@ -285,7 +301,7 @@ function qv_deliver_mail(array $message, array $user): string
     foreach ($headers as $name => $value) {
         $lines[] = $name . ': ' . $value;
     }
-    $sent = @mail(implode(', ', $message['to']), qv_mime_header($message['subject']), $body,
+    $sent = @mail(implode(', ', $message['to']), qv_mime_header($message['subject'], true), $body,
         implode("\r\n", $lines));
     return $sent ? '' : 'the mail transport refused the message';
 }
@@ -331,8 +347,13 @@ function qv_mime_text_part(string $type, string $text): string
 }
 
 // A header text: as it is when it is plain printable ASCII, else as
-// encoded words (RFC 2047) cut between characters, never inside one.
-function qv_mime_header(string $text): string
+// encoded words (RFC 2047) cut between characters, never inside one. With
+// `$fold` each encoded word after the first goes on a line of its own, so
+// that no line of the header comes near the 998 characters the mail
+// standard allows: each word is at most 64 characters, which keeps even the
+// first line, behind "Subject: ", within the 78 it recommends. PHP's mail
+// function keeps such folds.
+function qv_mime_header(string $text, bool $fold = false): string
 {
     $text = (string) preg_replace('/[\x00-\x1F\x7F]/', ' ', $text);
     if (preg_match('/^[\x20-\x7E]*$/', $text) === 1 && strpos($text, '=?') === false) {
@@ -342,7 +363,7 @@ function qv_mime_header(string $text): string
     $words = array();
     $chunk = '';
     foreach ($characters[0] as $character) {
-        if (strlen($chunk . $character) > 45) {
+        if (strlen($chunk . $character) > 39) {
             $words[] = '=?UTF-8?B?' . base64_encode($chunk) . '?=';
             $chunk = '';
         }
@@ -351,7 +372,7 @@ function qv_mime_header(string $text): string
     if ($chunk !== '') {
         $words[] = '=?UTF-8?B?' . base64_encode($chunk) . '?=';
     }
-    return implode(' ', $words);
+    return implode($fold ? "\r\n " : ' ', $words);
 }
 
 // The file name of an attachment: as it is when it is plain ASCII, else in

@@ -16,6 +16,7 @@ return array(
     'failure' => 'Your submission could not be completed because of a problem on the server. Please try again later.',
     'failure_reference' => 'Reference: %s',
     'too_large' => 'The submission is larger than this server accepts. Please send smaller files.',
+    'too_many_files' => 'The submission held more files than this server accepts at once (at most %s). Please send fewer files.',
     'refused' => 'Your submission was not accepted. Please go back to the form and send it again.',
     'too_fast' => 'The form was sent faster than a person can fill it in, so it was not accepted. Please go back and send it again.',
     'field' => 'Field',
@@ -53,4 +54,6 @@ return array(
     'quantity' => 'Quantity',
     'price' => 'Price',
     'total' => 'Total',
+    'currency' => 'Currency',
+    'payment_reference' => 'Payment reference',
 );

@@ -190,6 +190,31 @@ function qv_cart_summary(array $cart, array $texts): string
         qv_html(qv_money($cart, $cart['total'])) . "</td></tr></tfoot>\n</table>";
 }
 
+// What each submission keeps of its order: the reference sent to the
+// gateways (PayPal's "invoice", Authorize.Net's "x_invoice_num",
+// 2Checkout's "merchant_order_id"), the total the server computed and its
+// currency. Null when the form takes no payments.
+function qv_payment_record($cart, string $reference)
+{
+    if ($cart === null) {
+        return null;
+    }
+    return array('reference' => $reference, 'total' => qv_amount($cart['total']),
+        'currency' => $cart['currency']);
+}
+
+// The record as the notification shows it.
+function qv_payment_record_html(array $record, array $texts): string
+{
+    $rows = '';
+    foreach (array('payment_reference' => 'reference', 'total' => 'total', 'currency' => 'currency')
+        as $label => $member) {
+        $rows .= '<tr><th>' . qv_html(qv_text($texts, $label)) . '</th><td>' . qv_html($record[$member]) .
+            "</td></tr>\n";
+    }
+    return "<table class=\"qv-payment-record\">\n" . $rows . '</table>';
+}
+
 // ---------------------------------------------------------------- gateways
 
 // The gateways the submitter can pay through: on in the settings, with

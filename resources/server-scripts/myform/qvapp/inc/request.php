@@ -116,12 +116,60 @@ function qv_file_extension(string $name): string
 }
 
 // A request body larger than PHP's post_max_size arrives as an empty
-// submission: that must not read as a form sent empty.
-function qv_body_too_large(array $server): bool
+// submission, or cut off where PHP stopped reading: that must not read as
+// a form sent empty or a file that failed. A body sent in chunks names no
+// length; PHP's warning at the start of the request (the last error, since
+// nothing of ours ran yet) tells of it, and where the server gave no chance
+// for one, a chunked request of which nothing is left does.
+function qv_body_too_large(array $server, array $post, array $files): bool
 {
     $length = isset($server['CONTENT_LENGTH']) ? (int) $server['CONTENT_LENGTH'] : 0;
     $limit = qv_ini_bytes((string) ini_get('post_max_size'));
-    return $limit > 0 && $length > $limit;
+    if ($limit > 0 && $length > $limit) {
+        return true;
+    }
+    $last = error_get_last();
+    if (is_array($last) && isset($last['message']) && is_string($last['message']) &&
+        preg_match('/POST Content-Length of \d+ bytes exceeds|Actual POST length does not match/',
+            $last['message']) === 1) {
+        return true;
+    }
+    $chunked = isset($server['HTTP_TRANSFER_ENCODING']) &&
+        stripos((string) $server['HTTP_TRANSFER_ENCODING'], 'chunked') !== false;
+    return $chunked && count($post) === 0 && count($files) === 0;
+}
+
+// Whether PHP dropped files of the request: beyond max_file_uploads it
+// keeps no trace of the parts that follow, not even an empty entry, while
+// a browser sends every file field of the form. So a field of ours that is
+// missing once PHP took as many files as it takes may have lost its file;
+// an empty field dropped the same way cannot be told from it, and only a
+// form with more file fields than the limit meets this, which its export
+// warns of.
+function qv_files_lost(array $rules, array $files): bool
+{
+    $limit = (int) ini_get('max_file_uploads');
+    if ($limit <= 0) {
+        return false;
+    }
+    $received = 0;
+    foreach ($files as $entry) {
+        $errors = is_array($entry) && isset($entry['error']) ? (array) $entry['error'] : array();
+        array_walk_recursive($errors, function ($error) use (&$received): void {
+            if ((int) $error !== UPLOAD_ERR_NO_FILE) {
+                $received++;
+            }
+        });
+    }
+    if ($received < $limit) {
+        return false;
+    }
+    foreach ($rules as $rule) {
+        if (isset($rule['type']) && $rule['type'] === 'fileupload' && !isset($files[$rule['name']])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A size of php.ini ("8M", "512K", "1G") in bytes; 0 means no limit.

@@ -14,6 +14,12 @@ const QV_EXECUTABLE_EXTENSIONS = array(
     'htaccess', 'htpasswd', 'ini',
 );
 
+// Most characters a field takes whatever its own rules allow: a line holds
+// any name, address or web address a person types, a text area a long
+// letter. Beyond that a value is someone filling the storage and the mails.
+const QV_MAX_LINE_CHARS = 2000;
+const QV_MAX_TEXT_CHARS = 16000;
+
 // A condition tree: {element: {name, operator, value}} or {set: {rule1,
 // operator, rule2}}. Anything else holds.
 function qv_rule_holds($tree, callable $values, int $depth = 0): bool
@@ -140,10 +146,14 @@ function qv_text_problem(string $type, string $value, array $rule, array $texts)
     $length = qv_length($value);
     $min = qv_rule_int($rule, 'minlength');
     $max = qv_rule_int($rule, 'maxlength');
+    $ceiling = $type === 'textarea' ? QV_MAX_TEXT_CHARS : QV_MAX_LINE_CHARS;
+    if ($max <= 0 || $max > $ceiling) {
+        $max = $ceiling;
+    }
     if ($min > 0 && $length < $min) {
         return qv_text($texts, 'minlength', (string) $min);
     }
-    if ($max > 0 && $length > $max) {
+    if ($length > $max) {
         return qv_text($texts, 'maxlength', (string) $max);
     }
     if ($type === 'email' && !qv_is_email($value)) {
@@ -215,9 +225,13 @@ function qv_file_problem($file, array $rule, bool $required, array $texts, int $
     if ($file === null) {
         return $required ? qv_text($texts, 'required') : '';
     }
+    // The smallest of the form's limit, the owner's and PHP's own: a file
+    // above PHP's never arrives, so naming a larger one would mislead.
     $limit = qv_rule_int($rule, 'maxsize');
-    if ($limit <= 0 || $limit > $maxUploadBytes) {
-        $limit = $maxUploadBytes;
+    foreach (array($maxUploadBytes, qv_ini_bytes((string) ini_get('upload_max_filesize'))) as $bound) {
+        if ($bound > 0 && ($limit <= 0 || $limit > $bound)) {
+            $limit = $bound;
+        }
     }
     $megabytes = (string) max(1, (int) round($limit / 1048576));
     if ($file['error'] === UPLOAD_ERR_INI_SIZE || $file['error'] === UPLOAD_ERR_FORM_SIZE) {
@@ -266,12 +280,16 @@ function qv_length(string $value): int
 }
 
 // One plain address, as a person types it; nothing that could stand for
-// several addresses or carry header syntax.
+// several addresses or carry header syntax. ASCII only: an address with
+// other characters needs a mail system that speaks SMTPUTF8, which PHP's
+// mail function cannot ask for, so it could never be answered or replied
+// to. "=?" starts an encoded word, which mail programs would decode into a
+// different address than the one checked here.
 function qv_is_email(string $value): bool
 {
-    return strlen($value) <= 254 &&
-        preg_match('/^[^\s@<>(),;:"\[\]\\\\]+@[^\s@<>(),;:"\[\]\\\\]+\.[^\s@<>(),;:"\[\]\\\\]{2,}$/u',
-            $value) === 1;
+    return strlen($value) <= 254 && strpos($value, '=?') === false &&
+        preg_match('/^[^\s@<>(),;:"\[\]\\\\]+@[^\s@<>(),;:"\[\]\\\\]+\.[^\s@<>(),;:"\[\]\\\\]{2,}$/',
+            $value) === 1 && preg_match('/^[\x21-\x7E]+$/', $value) === 1;
 }
 
 function qv_is_date(string $value): bool
@@ -282,13 +300,20 @@ function qv_is_date(string $value): bool
 
 // Whether the whole value matches the form's pattern (a browser regular
 // expression). Null when PCRE cannot read the pattern: like the page, such
-// a pattern checks nothing.
+// a pattern checks nothing. A match that gives up on its backtracking or
+// recursion limit is no match: otherwise a value made to be slow to match
+// would pass any pattern.
 function qv_pattern_matches(string $pattern, string $value)
 {
     foreach (array('/', '~', '#', '%', '!', '@', ';', ',') as $delimiter) {
         if (strpos($pattern, $delimiter) === false) {
-            $result = @preg_match($delimiter . '^(?:' . $pattern . ')$' . $delimiter . 'u', $value);
-            return $result === false ? null : $result === 1;
+            $regex = $delimiter . '^(?:' . $pattern . ')$' . $delimiter . 'u';
+            // The empty text takes no time to match: false there means the
+            // pattern itself does not compile.
+            if (@preg_match($regex, '') === false) {
+                return null;
+            }
+            return @preg_match($regex, $value) === 1;
         }
     }
     return null;

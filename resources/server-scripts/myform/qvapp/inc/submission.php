@@ -21,6 +21,7 @@ require_once __DIR__ . '/uploads.php';
 require_once __DIR__ . '/csv.php';
 require_once __DIR__ . '/database.php';
 require_once __DIR__ . '/email.php';
+require_once __DIR__ . '/throttle.php';
 require_once __DIR__ . '/mailinglist.php';
 require_once __DIR__ . '/payment.php';
 require_once __DIR__ . '/answers.php';
@@ -58,9 +59,16 @@ function qv_handle_request(string $formFolder, array $request): void
     $storage = qv_storage_folder($formFolder, $user);
     $reference = qv_new_reference();
 
-    if (qv_body_too_large($request['server'])) {
+    if (qv_body_too_large($request['server'], $request['post'], $request['files'])) {
         qv_log_failure($storage, $reference, 'request', 'the submission was larger than post_max_size');
         qv_answer_message(413, 'errors_title', 'too_large', $context);
+        return;
+    }
+    $rules = qv_rule_set($configuration, 'rules');
+    if (qv_files_lost($rules, $request['files'])) {
+        qv_log_failure($storage, $reference, 'request', 'the submission held more files than max_file_uploads');
+        qv_answer_message(413, 'errors_title', 'too_many_files', $context,
+            (string) (int) ini_get('max_file_uploads'));
         return;
     }
     $reason = '';
@@ -71,8 +79,7 @@ function qv_handle_request(string $formFolder, array $request): void
         return;
     }
 
-    $submission = qv_read_submission(qv_rule_set($configuration, 'rules'), $request['post'],
-        $request['files']);
+    $submission = qv_read_submission($rules, $request['post'], $request['files']);
     $submission['reference'] = $reference;
     qv_apply_conditional_rules($submission, qv_rule_set($configuration, 'conditional_rules'));
     $errors = qv_check_submission($submission, $context['texts'], (int) $user['max_upload_bytes']);
@@ -87,6 +94,11 @@ function qv_handle_request(string $formFolder, array $request): void
             $submission['fields'][$key]['shown'] = $field['type'] === 'password' && count($field['values']) > 0
                 ? array(str_repeat("\u{2022}", 8)) : $field['values'];
         }
+    }
+
+    $payment = qv_payment_record($cart, $reference);
+    if ($payment !== null) {
+        $submission['payment'] = $payment;
     }
 
     $failed = false;
@@ -112,8 +124,17 @@ function qv_handle_request(string $formFolder, array $request): void
         }
     }
     $tokens = qv_payment_tokens($cart, $configuration, $context['texts']);
+    $client = isset($request['server']['REMOTE_ADDR']) ? (string) $request['server']['REMOTE_ADDR'] : '';
+    $throttle = function (string $address) use ($storage, $client, $user): string {
+        return qv_throttle_auto_response($storage, $address, $client, $user);
+    };
+    $mail = qv_send_emails($configuration, $submission, $user, $context['texts'], $tokens, $throttle);
+    if ($mail['held'] !== '') {
+        // The submission itself went through: only the log hears of it.
+        qv_log_failure($storage, $reference, 'email', $mail['held']);
+    }
     foreach (array(
-        'email' => qv_send_emails($configuration, $submission, $user, $context['texts'], $tokens),
+        'email' => $mail,
         'mailing list' => qv_subscribe_mailing_lists($configuration, $submission, $user),
     ) as $step => $outcome) {
         if ($outcome['status'] === 'failed') {
