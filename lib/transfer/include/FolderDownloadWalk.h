@@ -6,7 +6,8 @@
 //
 // Remote listings are hostile until read. The walk never follows ".", "..",
 // a name holding a separator (FolderHelper drops those, and the walk looks
-// again), nor a symbolic link (skipped, with a trace line: it may lead to a
+// again), a name that decodes to one of those ("%2e%2e"; a folder name joins
+// an address as one segment, its "%" escaped), nor a symbolic link (skipped, with a trace line: it may lead to a
 // folder above or to itself), and it goes no deeper than kMaxDepth levels. A
 // listing that fails fails the job: a folder whose content is unknown is not
 // an empty one.

@@ -210,6 +210,11 @@ public:
     int resultCode = 0; // libcurl result of the last request; -1 internal failure
     EFtpWorkerProtocols protocol = ProtocolFtp;
     int64_t resumePos = 0; // 0 from the start, -1 from the target's size, else that byte
+    // The local file an interrupted upload of this job read (its identity,
+    // transferfiles::UploadSource); the upload goes on from resumePos only
+    // from the same, unchanged file. Not copied: a copy's upload is a new
+    // one.
+    std::string resumeSource;
     std::atomic<FtpOptionFlags> options;
     ETransferType transferType = TransferBinary;
     MemoryClass* memory = nullptr;                 // owned

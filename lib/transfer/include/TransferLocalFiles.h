@@ -54,6 +54,14 @@ public:
     // longer what it was when opened: the bytes sent may be a mix.
     bool Changed();
     bool EndedEarly() const { return m_endedEarly; }
+    // Which file this is and how it was when it was opened (device, inode,
+    // size, modification time), as a text; empty before one was opened. An
+    // interrupted upload is continued only from a file of the same
+    // identity.
+    const std::string& Identity() const { return m_identity; }
+    // The identity the file at path has now (by the bytes of its name,
+    // links followed); empty when it cannot be read.
+    static std::string IdentityOf(const std::string& path);
 
     // libcurl's read, seek and rewind callbacks; data is the source.
     static size_t Read(char* buffer, size_t size, size_t count, void* data);
@@ -65,6 +73,7 @@ private:
     uint64_t m_size = 0;
     uint64_t m_sent = 0;
     struct timespec m_modified = {};
+    std::string m_identity;
     bool m_endedEarly = false;
     Problem m_problem = Problem::None;
 };

@@ -229,6 +229,21 @@ public:
     // The address with the credentials of its user information shown as
     // "***:***"; an address without them is unchanged.
     static wxString MaskCredentials(const wxString& address);
+    // A name from a listing or a local folder is one path segment, whatever
+    // it looks like: escaped so that what libcurl decodes is the name itself
+    // ("%" as "%25"; "%2e%2e" stays a name and is no way up).
+    static wxString UrlEncodeSegment(const wxString& name);
+    // folderAddress (with or without the final "/"), "/" and the name as
+    // one segment.
+    static wxString JoinSegment(const wxString& folderAddress, const wxString& name);
+    // Whether a name may join an address as one segment: neither the name
+    // nor what it decodes to (its %XX escapes resolved, as servers and
+    // libcurl do) is empty, "." or "..", or holds "/", "\" or NUL.
+    static bool IsSafeSegment(const wxString& name);
+    // A path of an address as libcurl hands it to the server: the %XX
+    // escapes decoded, the bytes read as UTF-8. The raw commands that name
+    // the same place (SFTP's) must name what the address names.
+    static wxString UrlDecodePath(const wxString& path);
     // The handle's effective address, credentials masked; for log lines.
     wxString GetEffectiveCurlUrl();
 

@@ -11,6 +11,10 @@
 // other than a refused login) a listing of the name inside the folder
 // decides. MDTM answers are UTC (RFC 3659).
 //
+// The check never sets where an upload begins: what an earlier upload left
+// under the temporary name says nothing about whose bytes those are (only
+// the upload itself continues its own interrupted run).
+//
 // Status values are those of the job's conflictStatus: 0 not determined,
 // 1 the check failed, 2 absent, 3 exists, 4 exists with size and time read.
 
@@ -51,7 +55,6 @@ private:
 
     bool m_withDetails = false;
     int64_t* m_sizeOut = nullptr;
-    int64_t m_tempSize = 0;
     wxDateTime* m_timeOut = nullptr;
     int m_status = 0;
     // Called through GetInfo or ExistsFolder (not as a job's own command).

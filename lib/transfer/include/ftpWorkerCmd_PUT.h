@@ -4,16 +4,20 @@
 // Before the upload the target is looked at (unless the job already knows
 // it is there with size and time); with the job's temporary-name option the
 // file travels as ".#tw#<name>" and is renamed afterwards. An interrupted
-// upload goes on from the job's resumePos (binary mode only).
+// upload of this job goes on from the job's resumePos (binary mode only)
+// when the local file is the one it read then, unchanged; a fresh job never
+// continues what it finds on the server (a ".#tw#" file an earlier upload
+// left behind is written over).
 //
 // A file that is already there is never removed before the new one is
 // complete: with the temporary name its removal is a post-transfer command
-// right before the rename (over SFTP one allowed to fail: OpenSSH's server
-// refuses a rename onto an existing file, and one that vanished meanwhile is
-// no reason to keep the new file under its temporary name); without the
+// right before the rename, one allowed to fail (a file that vanished
+// meanwhile is no reason to keep the new one under its temporary name; and
+// OpenSSH's server refuses a rename onto an existing file); without the
 // temporary name the upload simply overwrites it. When the server refuses
-// the temporary name (a 550 reply) the upload is made once more under the
-// final name, without any post-transfer command.
+// the store under the temporary name (a 550 reply to it) the upload is made
+// once more under the final name, without any post-transfer command; a
+// refusal of a command after the transfer fails the job instead.
 //
 // The local file must be a regular file; it is read by its native bytes up
 // to the size it had when opened. A file that cannot be opened, or that

@@ -16,6 +16,11 @@
 // not a folder or a regular file (a FIFO, a device, a socket) is left out.
 // Entries whose names begin with "." are taken only with FtpOptShowHidden.
 //
+// Local names join remote addresses as single segments ("%" escaped); a
+// name that is "." or "..", also once its %-escapes are decoded, or that
+// decodes to a separator, is left out with what it holds, and the job fails
+// after the walk with a text naming it.
+//
 // Nothing is reported done that was not queued: a local folder that is not
 // there or cannot be read fails the job with the read-error text
 // (CURLE_READ_ERROR), before anything is made when it is the top folder,
@@ -52,6 +57,11 @@ private:
     void QueueUpload(const std::string& relativeParent, const std::string& name,
                      const std::string& fullPath, unsigned long long size);
 
+    // The remote folder address of a folder relativePath below the top.
+    wxString RemoteFolderOf(const std::string& relativePath) const;
+
     // The first local folder below the top that could not be read.
     std::string m_unreadable;
+    // The first local entry (relative to the top) left out for its name.
+    std::string m_refused;
 };

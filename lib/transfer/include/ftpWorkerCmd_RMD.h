@@ -7,7 +7,10 @@
 //
 // What the walk never does, whatever the server lists:
 // - step into "." or "..", or a name holding a separator (FolderHelper
-//   drops those entries);
+//   drops those entries), nor a name that decodes to one ("%2e%2e"): such
+//   a listing stops the walk before anything of that folder goes. Every
+//   other name joins the folder's address as one segment, its "%" escaped,
+//   so that libcurl hands the server the name and not what it decodes to;
 // - step into a symbolic link: the link itself is deleted as an entry of
 //   its folder, its target (which may lie anywhere, even above the folder
 //   being removed) is left alone;

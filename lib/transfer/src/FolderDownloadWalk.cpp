@@ -133,7 +133,8 @@ bool FolderDownloadWalk::Walkable(const FtpFileInfo& entry, const wxString& remo
                  wxString::Format("Skipping the symbolic link %s in %s.", entry.name, shown));
         return false;
     }
-    if (!FtpFileInfo::IsSafeName(entry.name)) {
+    // Also decoded: "%2e%2e" is ".." to libcurl and to many servers.
+    if (!IsSafeSegment(entry.name)) {
         TW_TRACE(TS_WARNING,
                  wxString::Format("Skipping the entry \"%s\" of %s: not a name inside the folder.",
                                   entry.name, shown));
@@ -227,7 +228,7 @@ bool FolderDownloadWalk::WalkAt(const wxString& remoteFolder, const wxString& re
                 return false;
             continue;
         }
-        const wxString sub = remoteFolder + "/" + entry.name;
+        const wxString sub = JoinSegment(remoteFolder, entry.name);
         if (!WalkAt(sub, relative + entry.name + "/", depth + 1, steps)) {
             TW_TRACE(TS_WARNING,
                      wxString::Format("Failed to get contents of %s", MaskCredentials(sub)));

@@ -32,6 +32,13 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string identityText(const struct stat& info)
+{
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+           std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec);
+}
+
 } // namespace
 
 int OpenRegular(const std::string& path, int flags, Problem* problem, struct stat* info)
@@ -72,15 +79,24 @@ UploadSource::~UploadSource()
     Close();
 }
 
+std::string UploadSource::IdentityOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? identityText(info)
+                                                                   : std::string();
+}
+
 bool UploadSource::Open(const std::string& path)
 {
     Close();
+    m_identity.clear();
     struct stat info;
     m_fd = OpenRegular(path, O_RDONLY, &m_problem, &info);
     if (m_fd < 0)
         return false;
     m_size = static_cast<uint64_t>(info.st_size);
     m_modified = info.st_mtim;
+    m_identity = identityText(info);
     m_sent = 0;
     m_endedEarly = false;
     return true;

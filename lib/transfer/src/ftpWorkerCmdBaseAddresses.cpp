@@ -64,6 +64,22 @@ size_t authorityEnd(const wxString& address, size_t* schemeEnd)
 
 } // namespace
 
+std::string cmdbase::percentDecoded(const std::string& text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) &&
+            isHexDigit(text[i + 2])) {
+            decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
 using cmdbase::isHttpScheme;
 using cmdbase::toUtf8;
 
@@ -180,4 +196,52 @@ wxString ftpWorkerCmdBase::MaskCredentials(const wxString& address)
     if (at == wxString::npos || at < schemeEnd + 3)
         return address;
     return address.Left(schemeEnd + 3) + "***:***" + address.Mid(at);
+}
+
+wxString ftpWorkerCmdBase::UrlEncodeSegment(const wxString& name)
+{
+    // Only escapes are decoded on the way to the server (the other bytes
+    // an address may not hold raw are encoded where it is used, and an
+    // escape is kept there as it is): "%" is the one character to take
+    // care of.
+    wxString segment;
+    segment.reserve(name.length());
+    for (const wxUniChar c : name) {
+        if (c == '%')
+            segment += "%25";
+        else
+            segment += c;
+    }
+    return segment;
+}
+
+wxString ftpWorkerCmdBase::JoinSegment(const wxString& folderAddress, const wxString& name)
+{
+    return (folderAddress.EndsWith("/") ? folderAddress : folderAddress + "/") +
+           UrlEncodeSegment(name);
+}
+
+bool ftpWorkerCmdBase::IsSafeSegment(const wxString& name)
+{
+    const auto safe = [](const std::string& segment) {
+        return !segment.empty() && segment != "." && segment != ".." &&
+               segment.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    };
+    const std::string bytes = toUtf8(name);
+    return safe(bytes) && safe(cmdbase::percentDecoded(bytes));
+}
+
+wxString ftpWorkerCmdBase::UrlDecodePath(const wxString& path)
+{
+    const std::string decoded = cmdbase::percentDecoded(toUtf8(path));
+    const wxString text = wxString::FromUTF8(decoded.data(), decoded.size());
+    // Bytes that are no UTF-8 text, or control characters, cannot be named
+    // in a raw command as the address names them: the path stays as it is
+    // (a request for it then fails rather than reaching another place).
+    if (text.empty() && !decoded.empty())
+        return path;
+    for (const char c : decoded)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return path;
+    return text;
 }

@@ -8,8 +8,6 @@
 
 #include <wx/intl.h>
 
-#include <cctype>
-
 using cmdbase::toUtf8;
 
 bool ftpWorkerCmdBase::OutOfPace(curl_off_t moved)
@@ -97,18 +95,7 @@ bool ftpWorkerCmdBase::RefuseDotSegments()
 {
     // Servers decode escapes before they resolve a path, an escaped "/" or
     // "." too ("..%2Fx" is "../x" to nginx): the name is looked at decoded.
-    const std::string name = toUtf8(m_job->remoteName);
-    std::string decoded;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '%' && i + 2 < name.size() &&
-            isxdigit(static_cast<unsigned char>(name[i + 1])) &&
-            isxdigit(static_cast<unsigned char>(name[i + 2]))) {
-            decoded += static_cast<char>(std::stoi(name.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += name[i];
-        }
-    }
+    const std::string decoded = cmdbase::percentDecoded(toUtf8(m_job->remoteName));
     size_t start = 0;
     for (;;) {
         const size_t end = decoded.find_first_of("/\\", start);

@@ -30,6 +30,10 @@ inline bool isHttpScheme(const wxString& address)
     return address.Left(4).Lower() == "http";
 }
 
+// The text with its %XX escapes decoded, as libcurl and servers decode
+// them; everything else as it is.
+std::string percentDecoded(const std::string& text);
+
 // FTP, FTPS and SFTP: the protocols the file-transfer commands speak.
 inline bool isFileTransferProtocol(EFtpWorkerProtocols protocol)
 {

@@ -142,7 +142,10 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
                 start = scheme == wxString::npos ? 0 : scheme + 3;
             }
             const size_t slash = url.find('/', start);
-            m_remotePath = "/" + (slash == wxString::npos ? wxString() : url.Mid(slash + 1));
+            // Decoded: the raw commands must name the folder the address
+            // names, and libcurl decodes the address's escapes.
+            m_remotePath =
+                "/" + UrlDecodePath(slash == wxString::npos ? wxString() : url.Mid(slash + 1));
             if (m_remotePath.find('~') != wxString::npos) {
                 m_homePath = GetPwdTilde();
                 if (m_result != 0) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const kTempPrefix = ".#tw#";
-
 // The leading decimal digits of a reply text.
 int64_t leadingNumber(const wxString& text)
 {
@@ -168,19 +166,6 @@ void ftpWorkerCmdInfo::GetInfoDirect()
     const auto sized = m_replies.find(213);
     if (sized != m_replies.end()) {
         const int64_t size = leadingNumber(sized->second);
-        if (m_curlInfo->m_useTempName) {
-            curl_slist_free_all(m_quoteList);
-            m_quoteList = nullptr;
-            m_replies.clear();
-            m_quoteList = curl_slist_append(
-                m_quoteList,
-                cmdbase::toUtf8("SIZE " + wxString(kTempPrefix) + m_job->remoteName).c_str());
-            RequestDirect();
-            if (m_result == CURLE_OK || m_result == CURLE_FTP_COULDNT_RETR_FILE) {
-                const auto temp = m_replies.find(213);
-                m_tempSize = temp == m_replies.end() ? 0 : leadingNumber(temp->second);
-            }
-        }
         curl_slist_free_all(m_quoteList);
         m_quoteList = nullptr;
         m_replies.clear();
@@ -226,8 +211,6 @@ bool ftpWorkerCmdInfo::Exec()
     }
     GetInfoDirect();
     if (m_status >= 2) {
-        if (m_status != 2 && m_curlInfo->m_useTempName)
-            m_job->resumePos = m_tempSize;
         m_result = CURLE_OK;
         return true;
     }

@@ -51,8 +51,9 @@ bool ftpWorkerCmdMkd::TestFolderExistsSFTP()
 {
     curl_slist* commands = curl_slist_append(nullptr, "pwd");
     CURL* h = m_curlInfo->Handle();
-    curl_easy_setopt(h, CURLOPT_URL,
-                     toUtf8(BuildUrl(m_job->remoteUrl + m_job->remoteName + "/")).c_str());
+    curl_easy_setopt(
+        h, CURLOPT_URL,
+        toUtf8(BuildUrl(m_job->remoteUrl + UrlEncodeSegment(m_job->remoteName) + "/")).c_str());
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, commands);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::BlackholeCallback);
     const bool exists = commands && PerformRequest() == CURLE_OK;

@@ -51,8 +51,10 @@ void ftpWorkerCmdPut::BuildQuoteCommand()
         // The file that is there goes only once its replacement is complete
         // under the temporary name: a transfer that breaks off leaves it as
         // it was.
+        // "*": allowed to fail, as over SFTP: a file that vanished
+        // meanwhile must not keep the new one under its temporary name.
         if (exists)
-            m_postQuoteList = append(m_postQuoteList, "DELE " + name);
+            m_postQuoteList = append(m_postQuoteList, "*DELE " + name);
         m_postQuoteList = append(m_postQuoteList, "RNFR " + wxString(kTempPrefix) + name);
         m_postQuoteList = append(m_postQuoteList, "RNTO " + name);
     }
@@ -150,6 +152,15 @@ bool ftpWorkerCmdPut::Upload()
     if (!UploadFromFile(source))
         return false;
 
+    if (m_job->resumePos > 0 && m_job->resumeSource != source.Identity()) {
+        // Only this job's own interrupted upload goes on, and only from the
+        // file it read then: bytes of another upload or of an older state
+        // of the file would end up in the user's file.
+        TW_TRACE(TS_MESSAGE, wxString::Format("Job %zu: \"%s\" is not the file the interrupted "
+                                              "upload read; the upload starts over.",
+                                              m_job->jobNumber, m_job->localPath));
+        m_job->resumePos = 0;
+    }
     if (m_job->resumePos > 0 && GetTransferMode() == TransferBinary) {
         // Where the last run stopped, the server knows best: bytes counted as
         // sent may never have reached it (they were still on their way when
@@ -170,7 +181,13 @@ bool ftpWorkerCmdPut::Upload()
     if (m_result != CURLE_OK && m_result != CURLE_ABORTED_BY_CALLBACK && !source.EndedEarly()) {
         TW_TRACE(TS_WARNING, wxString::Format("Upload for job %zu failed with code %d - %s.",
                                               m_job->jobNumber, m_result, GetEffectiveCurlUrl()));
-        if (temp && m_replies.count(550)) {
+        long lastReply = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &lastReply);
+        // Only the store itself refused (libcurl's upload failure, the
+        // server's last word a 550): a 550 to a command after the transfer
+        // comes once the file is on the server under its temporary name,
+        // and sending it again would leave that copy behind.
+        if (temp && m_result == CURLE_UPLOAD_FAILED && lastReply == 550) {
             // The server does not take the temporary name: the same upload
             // once more under the final name, which it overwrites; no
             // rename, no removal, no time.
@@ -219,6 +236,7 @@ bool ftpWorkerCmdPut::Upload()
         // Cancelled, or the thread has to end: a later run of the job goes
         // on from here (the server's size decides where exactly).
         m_job->resumePos = static_cast<int64_t>(m_job->bytesDone.load());
+        m_job->resumeSource = source.Identity();
         TW_TRACE(TS_MESSAGE, wxString::Format("Upload for job %zu aborted by user, set resumePos "
                                               "to %f.",
                                               m_job->jobNumber, m_job->bytesDone.load()));

@@ -95,10 +95,8 @@ bool ftpWorkerCmdPutFolder::Exec()
             return false;
         }
     }
-    wxString folder = m_job->remoteUrl;
-    if (!folder.EndsWith("/"))
-        folder += "/";
-    m_job->setRemoteUrl(folder + m_job->remoteName);
+    // The name the folder was made under, as the address names it.
+    m_job->setRemoteUrl(JoinSegment(m_job->remoteUrl, m_job->remoteName));
 
     UploadContent(std::string());
     if (m_result == CURLE_OK && !m_unreadable.empty()) {
@@ -107,6 +105,13 @@ bool ftpWorkerCmdPutFolder::Exec()
             wxString::Format(_("The folder \"%s\" could not be read; what it holds was "
                                "not uploaded. [%d]"),
                              fromBytes(top + "/" + m_unreadable), static_cast<int>(m_result));
+        m_noRetry = true;
+    } else if (m_result == CURLE_OK && !m_refused.empty()) {
+        m_result = CURLE_URL_MALFORMAT;
+        m_failureText = wxString::Format(
+            _("\"%s\" was not uploaded: its name would lead outside the folder on the server "
+              "(\".\" or \"..\", also written with %%-escapes, or a separator). [%d]"),
+            fromBytes(top + "/" + m_refused), static_cast<int>(m_result));
         m_noRetry = true;
     }
     return m_result == CURLE_OK;
@@ -136,6 +141,17 @@ bool ftpWorkerCmdPutFolder::UploadContent(const std::string& relativePath)
         if (name[0] == '.' && !hidden)
             continue;
         const std::string path = folder + "/" + name;
+        if (!IsSafeSegment(fromBytes(name))) {
+            // "%2e%2e" is a fine local name, but a server or libcurl may
+            // take it for "..": it and what it holds stay here, and the job
+            // says so.
+            TW_TRACE(TS_WARNING, wxString::Format("Job %zu: \"%s\" is left out: its name is "
+                                                  "no name inside the remote folder.",
+                                                  m_job->jobNumber, fromBytes(path)));
+            if (m_refused.empty())
+                m_refused = joined(relativePath, name);
+            continue;
+        }
         struct stat info;
         if (lstat(path.c_str(), &info) != 0)
             continue;
@@ -194,7 +210,7 @@ void ftpWorkerCmdPutFolder::MakeRemoteFolder(const std::string& relativeParent,
     copy->Silence();
     copy->proxy = m_job->proxy;
     copy->state = StateStarted;
-    copy->setRemoteUrl(m_job->remoteUrl + fromBytes(relativeParent));
+    copy->setRemoteUrl(RemoteFolderOf(relativeParent));
     copy->remoteName = fromBytes(name);
     NestedMkd mkd(m_curlInfo);
     // Its answer does not stop the walk: the uploads below fail on their own
@@ -209,7 +225,7 @@ void ftpWorkerCmdPutFolder::QueueUpload(const std::string& relativeParent, const
     auto* upload = new ftpWorkerMsg(m_job);
     upload->task = TaskPutFile;
     upload->setLocalPathBytes(fullPath);
-    upload->setRemoteUrl(m_job->remoteUrl + fromBytes(relativeParent));
+    upload->setRemoteUrl(RemoteFolderOf(relativeParent));
     upload->remoteName = fromBytes(name);
     upload->fileSize = wxULongLong(static_cast<wxULongLong_t>(size));
     // The copy leaves the proxy out; the upload goes the way the job goes.
@@ -221,4 +237,20 @@ void ftpWorkerCmdPutFolder::QueueUpload(const std::string& relativeParent, const
     EngineLocker lock(m_engine->engineMutex);
     upload->jobNumber = m_engine->nextJobNumber++;
     m_engine->AddJob(upload, true, false);
+}
+
+wxString ftpWorkerCmdPutFolder::RemoteFolderOf(const std::string& relativePath) const
+{
+    // Each local folder name is one segment of the address, never an
+    // escape libcurl would decode into something else.
+    wxString address = m_job->remoteUrl;
+    size_t start = 0;
+    while (start < relativePath.size()) {
+        size_t end = relativePath.find('/', start);
+        if (end == std::string::npos)
+            end = relativePath.size();
+        address = JoinSegment(address, fromBytes(relativePath.substr(start, end - start)));
+        start = end + 1;
+    }
+    return address;
 }

@@ -26,18 +26,6 @@ public:
 // How long the walk sleeps between two looks at a paused job.
 constexpr unsigned long kPausePollMs = 20;
 
-wxString parentOf(const wxString& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == wxString::npos ? wxString() : path.Left(slash);
-}
-
-wxString lastSegmentOf(const wxString& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == wxString::npos ? path : path.Mid(slash + 1);
-}
-
 } // namespace
 
 ftpWorkerCmdRmd::ftpWorkerCmdRmd(FtpCurlInfo* curlInfo, bool withContent)
@@ -149,9 +137,11 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
     if (depth > kMaxDepth) {
         TW_TRACE(TS_WARNING,
                  wxString::Format("Folder %s lies more than %d levels deep.", shown, kMaxDepth));
+        // What the walk removed on its way down stays removed: the text
+        // says where it stopped, not that nothing happened.
         return FailWalk(wxString::Format(
-            _("Folder %s lies more than %d levels below the folder to remove; nothing in it "
-              "was removed."),
+            _("Folder %s lies more than %d levels below the folder to remove; the removal "
+              "stopped there."),
             shown, kMaxDepth));
     }
 
@@ -193,6 +183,26 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
         return true;
     }
 
+    // A link is an entry of this folder, whatever it points at: it goes by
+    // its own name, and the walk never follows it.
+    const auto ownName = [](const FtpFileInfo& entry) {
+        return entry.isLink ? entry.OwnName() : entry.name;
+    };
+    // Every name is looked at before anything of the folder goes: a name
+    // that is no single segment of it (also once its escapes are decoded)
+    // stops the walk here.
+    for (const FtpFileInfo& entry : entries) {
+        if (IsSafeSegment(ownName(entry)))
+            continue;
+        TW_TRACE(TS_WARNING, wxString::Format("Folder %s lists the entry \"%s\", which is no "
+                                              "name inside it.",
+                                              shown, ownName(entry)));
+        return FailWalk(wxString::Format(_("Folder %s lists the entry \"%s\", which cannot be "
+                                           "removed safely; nothing in that folder was removed "
+                                           "and the removal stopped."),
+                                         shown, ownName(entry)));
+    }
+
     m_job->bytesTotal = m_job->bytesTotal.load() + static_cast<double>(entries.size());
     if (!ProgressUpdateNotifier())
         return false;
@@ -200,14 +210,8 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
     for (const FtpFileInfo& entry : entries) {
         if (WalkStopped())
             return false;
-        // A link is an entry of this folder, whatever it points at: it goes
-        // by its own name, and the walk never follows it.
         const bool descend = entry.isDir && !entry.isLink;
-        const wxString name = entry.isLink ? entry.OwnName() : entry.name;
-        if (!FtpFileInfo::IsSafeName(name))
-            return FailWalk(wxString::Format(
-                _("Folder %s lists an entry that cannot be removed safely; the removal stopped."),
-                shown));
+        const wxString name = ownName(entry);
         const bool removed =
             descend ? RemoveSubFolder(folder, name, depth) : DeleteEntry(folder, name);
         if (!removed)
@@ -221,14 +225,15 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
 
 bool ftpWorkerCmdRmd::RemoveSubFolder(const wxString& folder, const wxString& name, int depth)
 {
-    const wxString sub = folder + "/" + name;
+    const wxString sub = JoinSegment(folder, name);
     if (!DeleteContent(sub, depth + 1)) {
         TW_TRACE(TS_WARNING,
                  wxString::Format("Failed to delete contents of %s", MaskCredentials(sub)));
         return FailWalk(
             wxString::Format(_("Failed to delete contents of folder %s"), MaskCredentials(folder)));
     }
-    std::unique_ptr<ftpWorkerMsg> copy = NestedJob(parentOf(sub), lastSegmentOf(sub));
+    // The name itself, not its escaped form: the raw command names it.
+    std::unique_ptr<ftpWorkerMsg> copy = NestedJob(folder, name);
     Nested<ftpWorkerCmdRmd> rmd(m_curlInfo);
     const bool ready = rmd.Init(copy.get(), nullptr, nullptr, std::string());
     // The copy's start is announced with the job's number: a cancel that

@@ -367,6 +367,45 @@ TEST_P(FolderRemoval, ATreeDeeperThanTheWalkGoesIsLeftWhole)
     expectNoPassword(outcome);
 }
 
+TEST_P(FolderRemoval, AListedNameIsOneSegmentOfTheFolderRemoved)
+{
+    struct Case {
+        const char* name; // a folder inside the folder to remove
+        bool removed;     // the whole folder goes; otherwise nothing in it
+    };
+    // libcurl decodes "%2e%2e" to "..": joined as it is, the walk listed and
+    // emptied the folder above. "%41b" is a name like any other.
+    const Case cases[] = {{"%2e%2e", false}, {"%41b", true}, {"x%2f..%2f..%2fb_other", false}};
+    for (const Case& c : cases) {
+        const std::string folder = std::string("site/zdir/") + c.name;
+        ASSERT_TRUE(peer->server().addFile("site/a_keep.txt", "keep\n"));
+        ASSERT_TRUE(peer->server().addFile("site/b_other/precious.txt", "precious\n"));
+        ASSERT_TRUE(peer->server().addFile(folder + "/inner.txt", "inner\n"));
+        ASSERT_TRUE(peer->server().addFile("site/zdir/plain.txt", "plain\n"));
+        const size_t before = peer->operations().size();
+
+        const auto outcome = run(removal("zdir", TaskRemoveFolderContent, "site/"));
+        const std::vector<std::string> ops = operationsFrom(before);
+        EXPECT_EQ("keep\n", qvtest::readFile(peer->home() + "/site/a_keep.txt")) << dump(ops);
+        EXPECT_EQ("precious\n", qvtest::readFile(peer->home() + "/site/b_other/precious.txt"));
+        if (c.removed) {
+            ASSERT_EQ(StateCompleted, outcome.state) << c.name << ": " << outcome.text << dump(ops);
+            EXPECT_FALSE(exists(peer->home() + "/site/zdir")) << c.name;
+        } else {
+            ASSERT_EQ(StateFailed, outcome.state) << c.name << ": " << dump(ops);
+            EXPECT_EQ(wxString::FromUTF8("Folder " + shown("site/zdir") + " lists the entry \"" +
+                                         c.name +
+                                         "\", which cannot be removed safely; nothing in that "
+                                         "folder was removed and the removal stopped."),
+                      outcome.text);
+            EXPECT_EQ("inner\n", qvtest::readFile(peer->home() + "/" + folder + "/inner.txt"));
+            EXPECT_EQ("plain\n", qvtest::readFile(peer->home() + "/site/zdir/plain.txt"));
+            ASSERT_TRUE(fs::remove_all(peer->home() + "/site/zdir") > 0);
+        }
+        expectNoPassword(outcome);
+    }
+}
+
 TEST_P(FolderRemoval, NestedRequestsTakeTheJobsProxy)
 {
     ASSERT_TRUE(peer->server().addFile("old/a.txt", "a\n"));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -279,28 +280,58 @@ TEST_F(Commands, WorkerLooksAtRemoteTargetsBeforeJobsTheEngineWantsConfirmed)
     EXPECT_TRUE(exists(peer.home() + "/dir/new"));
 }
 
-TEST_F(Commands, RenameOverAnExistingTargetRemovesItFirst)
+TEST_F(Commands, ARenameThatReplacesNeverLosesTheTarget)
 {
-    for (const Server kind : {Server::FtpPassive, Server::Sftp}) {
+    struct Case {
+        const char* name;
+        const char* source;  // content of a.txt; none: no such file
+        bool targetIsFolder; // b.txt is a folder (holding f.txt)
+        StateType state;
+        const char* afterSource; // a.txt afterwards; none: gone
+        const char* afterTarget; // b.txt afterwards; none: a folder
+    };
+    const Case cases[] = {
+        {"replaced", "new content", false, StateCompleted, nullptr, "new content"},
+        // The rename is refused: the target was removed before it.
+        {"source missing", nullptr, false, StateFailed, nullptr, "old content"},
+        // The target cannot go: the rename is undone, both stay.
+        {"target a folder", "new content", true, StateFailed, "new content", nullptr},
+    };
+    for (const Server kind : {Server::FtpPassive, Server::Proftpd, Server::Sftp}) {
         Peer peer(kind);
         ASSERT_TRUE(peer.start()) << peer.error();
-        ASSERT_TRUE(peer.server().addFile("dir/a.txt", "new content"));
-        ASSERT_TRUE(peer.server().addFile("dir/b.txt", "old content"));
-        ftpWorkerMsg* job = newJob(TaskRename, peer, "dir/");
-        job->localPath = wxString::FromUTF8(peer.sftp() ? peer.path("dir/a.txt") : "a.txt");
-        job->remoteName = wxString::FromUTF8(peer.sftp() ? peer.path("dir/b.txt") : "b.txt");
-        // What the user's "replace" leaves after the check found the target.
-        job->conflictStatus = 3;
-        const auto outcome = run(job);
-        EXPECT_EQ(StateCompleted, outcome.state) << outcome.text;
-        EXPECT_EQ("new content", qvtest::readFile(peer.home() + "/dir/b.txt"));
-        EXPECT_FALSE(exists(peer.home() + "/dir/a.txt"));
-        const auto ops = peer.operations();
-        EXPECT_NE(ops.end(), std::find_if(ops.begin(), ops.end(),
-                                          [](const std::string& op) {
-                                              return op == "DELE b.txt" ||
-                                                     op.rfind("remove name ", 0) == 0;
-                                          }))
-            << serverName(kind);
+        for (const Case& c : cases) {
+            const std::string where = std::string(serverName(kind)) + ", " + c.name;
+            std::filesystem::remove_all(peer.home() + "/dir");
+            if (c.source) {
+                ASSERT_TRUE(peer.server().addFile("dir/a.txt", c.source));
+            }
+            ASSERT_TRUE(c.targetIsFolder ? peer.server().addFile("dir/b.txt/f.txt", "inside")
+                                         : peer.server().addFile("dir/b.txt", "old content"));
+            ftpWorkerMsg* job = newJob(TaskRename, peer, "dir/");
+            job->localPath = wxString::FromUTF8(peer.sftp() ? peer.path("dir/a.txt") : "a.txt");
+            job->remoteName = wxString::FromUTF8(peer.sftp() ? peer.path("dir/b.txt") : "b.txt");
+            // What the user's "replace" leaves after the check found the target.
+            job->conflictStatus = 3;
+            const auto outcome = run(job);
+            EXPECT_EQ(c.state, outcome.state) << where << ": " << outcome.text;
+            const std::string source = peer.home() + "/dir/a.txt";
+            EXPECT_EQ(c.afterSource ? c.afterSource : "missing",
+                      exists(source) ? qvtest::readFile(source) : "missing")
+                << where;
+            const std::string target =
+                peer.home() + (c.afterTarget ? "/dir/b.txt" : "/dir/b.txt/f.txt");
+            EXPECT_EQ(c.afterTarget ? c.afterTarget : "inside", qvtest::readFile(target)) << where;
+            // Nothing set aside is left behind.
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(peer.home() + "/dir"))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            std::vector<std::string> expected = {"b.txt"};
+            if (c.afterSource)
+                expected.insert(expected.begin(), "a.txt");
+            EXPECT_EQ(expected, names) << where;
+            EXPECT_EQ(std::string::npos, outcome.text.find(password())) << where;
+        }
     }
 }

@@ -35,6 +35,18 @@ protected:
         ASSERT_TRUE(peer->server().addLink("site/loop", "."));
         ASSERT_TRUE(peer->server().addLink("site/img/up", ".."));
     }
+    // Downloads "site" into the local folder target and waits until every
+    // job it queued has ended, each of them completed.
+    peers::JobWatch::Outcome downloadSite(const std::string& target)
+    {
+        ftpWorkerMsg* job = newJob(TaskGetFolder, *peer);
+        job->remoteName = "site";
+        job->setLocalPathBytes(target);
+        const auto outcome = run(job);
+        waitQuiet();
+        expectAllCompleted();
+        return outcome;
+    }
     // Every job the engine still holds ended completed.
     void expectAllCompleted()
     {
@@ -68,13 +80,8 @@ TEST_P(FolderDownloads, ANestedTreeArrivesByteIdentical)
 {
     addTree();
     const std::string target = local.file("dl");
-    ftpWorkerMsg* job = newJob(TaskGetFolder, *peer);
-    job->remoteName = "site";
-    job->setLocalPathBytes(target);
-    const auto outcome = run(job);
+    const auto outcome = downloadSite(target);
     ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
-    waitQuiet();
-    expectAllCompleted();
 
     std::map<std::string, std::string> expected;
     for (const auto& [path, bytes] : tree)
@@ -173,6 +180,24 @@ TEST_P(FolderDownloads, TheZipDownloadHandsEveryFolderAndFileToTheReceiver)
         ASSERT_TRUE(files.count("/" + path)) << path;
         EXPECT_EQ(sha256(bytes), sha256(files.at("/" + path))) << path;
     }
+    expectNoPassword(outcome.text);
+}
+
+TEST_P(FolderDownloads, AListedNameIsOneSegmentOfTheFolderWalked)
+{
+    // Beside the folder downloaded: a walk that took "%2e%2e" for ".." would
+    // list this folder (and the downloaded one below it) over and over.
+    ASSERT_TRUE(peer->server().addFile("outside.txt", "outside\n"));
+    ASSERT_TRUE(peer->server().addFile("site/a.txt", "alpha\n"));
+    ASSERT_TRUE(peer->server().addFile("site/%2e%2e/x.txt", "dots\n"));
+    ASSERT_TRUE(peer->server().addFile("site/%41b/b.txt", "bee\n"));
+    const std::string target = local.file("dl");
+    const auto outcome = downloadSite(target);
+    ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
+    // "%2e%2e" is left out (a name that decodes to ".."), "%41b" is a name.
+    const std::map<std::string, std::string> expected = {
+        {"a.txt", "alpha\n"}, {"%41b/", ""}, {"%41b/b.txt", "bee\n"}};
+    EXPECT_EQ(expected, localTree(target)) << operations();
     expectNoPassword(outcome.text);
 }
 

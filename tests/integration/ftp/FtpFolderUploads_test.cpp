@@ -154,6 +154,40 @@ TEST_P(FolderUploads, ALocalFolderThatIsNotThereFailsBeforeAnythingIsMade)
     expectNoPassword(texts);
 }
 
+TEST_P(FolderUploads, ALocalNameIsOneSegmentOfTheRemoteFolder)
+{
+    // Made by the test beside the target: a folder upload that took
+    // "%2e%2e" for ".." would write over it.
+    ASSERT_TRUE(peer->server().addFile("dir/a_keep.txt", "keep\n"));
+    const std::string top = localFolder() + "/tree";
+    for (const char* folder : {"", "/%2e%2e", "/%41b", "/x%2f..%2f..%2fa"})
+        ASSERT_EQ(0, mkdir((top + folder).c_str(), 0755)) << folder;
+    local("tree/%2e%2e/a_keep.txt", "overwritten\n");
+    local("tree/%41b/b.txt", "bee\n");
+    local("tree/x%2f..%2f..%2fa/c.txt", "sea\n");
+    local("tree/100%.txt", "percent\n");
+
+    std::vector<wxString> texts;
+    const JobWatch::Outcome outcome = runFolder(top, 0, texts);
+    EXPECT_EQ("keep\n", qvtest::readFile(remote("a_keep.txt"))) << dump();
+    // Every name that is a name inside the folder went up as it is; the
+    // others stayed, and the job says so.
+    std::map<std::string, std::string> found;
+    collect(remote("up"), "", found);
+    const std::map<std::string, std::string> expected = {
+        {"%41b/", "folder"},
+        {"%41b/b.txt", digestOf(top + "/%41b/b.txt")},
+        {"100%.txt", digestOf(top + "/100%.txt")},
+    };
+    EXPECT_EQ(expected, found) << dump();
+    EXPECT_EQ(StateFailed, outcome.state) << dump();
+    EXPECT_EQ(CURLE_URL_MALFORMAT, outcome.resultCode);
+    EXPECT_NE(wxString::npos, outcome.text.find("was not uploaded")) << outcome.text;
+    for (const std::string& op : peer->operations())
+        EXPECT_EQ(std::string::npos, op.find("a_keep")) << op;
+    expectNoPassword(texts);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FolderUploads,
                          testing::Values(Server::FtpPassive, Server::ExplicitTls,
                                          Server::ImplicitTls, Server::Proftpd, Server::Sftp),

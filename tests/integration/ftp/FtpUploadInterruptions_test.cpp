@@ -6,6 +6,7 @@
 // the test sees on the server's disk, not a matter of timing.
 
 #include "FtpUploadsFixture.h"
+#include "TransferLocalFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,7 @@ TEST_P(Resumed, AnInterruptedUploadGoesOnFromWhatTheServerHolds)
             upload(path, c.name, c.tempName ? FtpOptionFlags{FtpOptTempName} : FtpOptionFlags{0});
         // What an earlier run of the job left in it when it was stopped.
         job->resumePos = partial + c.countedBeyond;
+        job->resumeSource = transferfiles::UploadSource::IdentityOf(path);
         const JobWatch::Outcome outcome = run(job);
         texts.push_back(outcome.text);
         ASSERT_EQ(StateCompleted, outcome.state) << c.name << ": " << outcome.text << dump();
@@ -204,6 +206,57 @@ TEST_P(Resumed, AnInterruptedUploadGoesOnFromWhatTheServerHolds)
         EXPECT_EQ(sftp() ? c.sftp : c.ftp,
                   std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()))
             << c.name << "\n"
+            << dump();
+    }
+    expectNoPassword(texts);
+}
+
+TEST_P(Resumed, OnlyTheJobsOwnUploadOfTheSameFileGoesOn)
+{
+    // What an upload that failed without a cancel (a time-out, a dropped
+    // connection) leaves: the old file and 1000 bytes under the temporary
+    // name.
+    struct Case {
+        const char* name;
+        int64_t resumePos;
+        // The interrupted run read another file, or this one before it
+        // changed; none: the job never ran.
+        bool otherSource;
+    };
+    const Case cases[] = {
+        {"fresh.bin", 0, false},
+        {"changed.bin", 1000, true},
+    };
+    std::vector<wxString> texts;
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        ASSERT_TRUE(peer->server().addFile("dir/" + name, "old"));
+        ASSERT_TRUE(peer->server().addFile("dir/.#tw#" + name, std::string(1000, 'X')));
+        const std::string path = local(name, pattern(2000, 13));
+        std::string earlier;
+        if (c.otherSource) {
+            earlier = transferfiles::UploadSource::IdentityOf(path);
+            local(name, pattern(3000, 14));
+        }
+        ftpWorkerMsg* job = upload(path, name, FtpOptTempName);
+        job->resumePos = c.resumePos;
+        job->resumeSource = earlier;
+        const size_t before = transfers().size();
+        const JobWatch::Outcome outcome = run(job);
+        texts.push_back(outcome.text);
+        ASSERT_EQ(StateCompleted, outcome.state) << name << ": " << outcome.text << dump();
+        EXPECT_EQ(digestOf(path), digestOf(remote(name))) << name << ": no stale bytes in it";
+        EXPECT_FALSE(exists(remote(".#tw#" + name))) << name;
+        const std::vector<std::string> ftp = {"STOR .#tw#" + name, "DELE " + name,
+                                              "RNFR .#tw#" + name, "RNTO " + name};
+        const std::vector<std::string> overSftp = {
+            "open \"{home}/dir/.#tw#" + name + "\" flags WRITE,CREATE,TRUNCATE mode 0100644",
+            "remove name \"{home}/dir/" + name + "\"",
+            "rename old \"{home}/dir/.#tw#" + name + "\" new \"{home}/dir/" + name + "\""};
+        const std::vector<std::string> all = transfers();
+        EXPECT_EQ(sftp() ? overSftp : ftp,
+                  std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()))
+            << name << ": from the start\n"
             << dump();
     }
     expectNoPassword(texts);
@@ -240,6 +293,66 @@ TEST_P(RefusingTempNames, TheUploadIsMadeOnceMoreUnderTheFinalName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RefusingTempNames,
+                         testing::Values(Server::FtpPassive, Server::Proftpd), rowName);
+
+namespace {
+
+class AfterTheTransfer : public Uploads {};
+
+} // namespace
+
+TEST_P(AfterTheTransfer, ARefusalAfterTheStoreIsNoReasonToUploadAgain)
+{
+    struct Case {
+        const char* name;
+        bool targetFolder; // the final name is a folder: the rename is refused
+        StateType state;
+        std::vector<std::string> ftp;
+    };
+    const Case cases[] = {
+        // The check found the file, which went before the upload ended: its
+        // removal may fail, the new file still takes its name.
+        {"vanished.bin",
+         false,
+         StateCompleted,
+         {"STOR .#tw#vanished.bin", "DELE vanished.bin", "RNFR .#tw#vanished.bin",
+          "RNTO vanished.bin"}},
+        {"folder.bin",
+         true,
+         StateFailed,
+         {"STOR .#tw#folder.bin", "RNFR .#tw#folder.bin", "RNTO folder.bin"}},
+    };
+    std::vector<wxString> texts;
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        if (c.targetFolder) {
+            ASSERT_TRUE(peer->server().addFolder("dir/" + name));
+        }
+        const std::string path = local(name, pattern(4096, 15));
+        ftpWorkerMsg* job = upload(path, name, FtpOptTempName);
+        // What the check said before the file went.
+        job->conflictStatus = c.targetFolder ? 0 : 4;
+        const size_t before = transfers().size();
+        const JobWatch::Outcome outcome = run(job);
+        texts.push_back(outcome.text);
+        ASSERT_EQ(c.state, outcome.state) << name << ": " << outcome.text << dump();
+        if (c.state == StateCompleted) {
+            EXPECT_EQ(digestOf(path), digestOf(remote(name))) << name;
+            EXPECT_FALSE(exists(remote(".#tw#" + name))) << name << ": no copy left behind";
+        } else {
+            EXPECT_TRUE(outcome.text.StartsWith("[5")) << outcome.text;
+        }
+        const std::vector<std::string> all = transfers();
+        EXPECT_EQ(c.ftp,
+                  std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()))
+            << name << ": one upload\n"
+            << dump();
+    }
+    EXPECT_EQ(std::string::npos, logged().find("without temp file"));
+    expectNoPassword(texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, AfterTheTransfer,
                          testing::Values(Server::FtpPassive, Server::Proftpd), rowName);
 
 namespace {

@@ -118,6 +118,56 @@ TEST(LogAddress, ShowsCredentialsAsStarsAndNothingElseChanges)
         EXPECT_EQ(c.out, utf8(ftpWorkerCmdBase::MaskCredentials(c.in))) << c.in;
 }
 
+TEST(Segments, AListedNameJoinsAnAddressAsItselfOrIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool safe;
+        const char* joined; // onto "ftp://u:p@h/site/zdir"; libcurl decodes it back
+    };
+    const Case cases[] = {
+        {"plain", true, "ftp://u:p@h/site/zdir/plain"},
+        {"%41b", true, "ftp://u:p@h/site/zdir/%2541b"},
+        {"100%", true, "ftp://u:p@h/site/zdir/100%25"},
+        {"a b#c", true, "ftp://u:p@h/site/zdir/a%20b%23c"},
+        {"%2e%2e", false, nullptr},
+        {"%2E", false, nullptr},
+        {"..%2fx", false, nullptr},
+        {"a%5cb", false, nullptr},
+        {"a%00", false, nullptr},
+        {"..", false, nullptr},
+        {".", false, nullptr},
+        {"", false, nullptr},
+        {"a/b", false, nullptr},
+        {"a\\b", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const wxString name = wxString::FromUTF8(c.name);
+        EXPECT_EQ(c.safe, ftpWorkerCmdBase::IsSafeSegment(name)) << c.name;
+        if (c.joined) {
+            EXPECT_EQ(c.joined, utf8(ftpWorkerCmdBase::BuildUrl(
+                                    ftpWorkerCmdBase::JoinSegment("ftp://u:p@h/site/zdir", name))))
+                << c.name;
+        }
+    }
+    EXPECT_FALSE(ftpWorkerCmdBase::IsSafeSegment(wxString("a\0b", 3)));
+    EXPECT_EQ("ftp://h/d/x", utf8(ftpWorkerCmdBase::JoinSegment("ftp://h/d/", "x")));
+}
+
+TEST(Segments, AnAddressPathDecodesToWhatLibcurlNames)
+{
+    const Encoding cases[] = {
+        {"home/u/%2541b/", "home/u/%41b/"},
+        {"a%20b/%E2%82%AC", "a b/\xE2\x82\xAC"},
+        {"50%zz", "50%zz"},
+        // No raw command may carry what a name decodes to here.
+        {"a%0Ab", "a%0Ab"},
+        {"a%FFb", "a%FFb"},
+    };
+    for (const Encoding& c : cases)
+        EXPECT_EQ(c.out, utf8(ftpWorkerCmdBase::UrlDecodePath(wxString::FromUTF8(c.in)))) << c.in;
+}
+
 TEST(MarkerSearch, FindsTheNeedleWithinTheFirstBytes)
 {
     struct Case {
