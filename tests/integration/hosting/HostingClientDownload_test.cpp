@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -125,6 +126,11 @@ struct LinkCase {
     const char* points; // where it leads, relative to the link's folder
 };
 
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class LinksInTheDestination : public HostingDownload,
                               public testing::WithParamInterface<LinkCase> {};
 
@@ -177,6 +183,11 @@ struct BadReplyCase {
     size_t replyLimit; // the engine's reply limit; 0 leaves it
 };
 
+void PrintTo(const BadReplyCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class BadFolderReplies : public HostingDownload, public testing::WithParamInterface<BadReplyCase> {
 protected:
     // Outlives the client, which the fixture's tear-down deletes first.
@@ -196,7 +207,8 @@ TEST_P(BadFolderReplies, EndTheDownloadWithAFailure)
     ASSERT_TRUE(signIn()) << dump();
     ASSERT_GE(start(), 0) << dump();
     ASSERT_TRUE(waitEnd()) << dump();
-    EXPECT_FALSE(reports('o', 4).empty()) << dump();
+    // Reported once the client has let go of its lock.
+    ASSERT_TRUE(waitReport('o', 4)) << dump();
     {
         Ondo::Guard guard(*client);
         EXPECT_EQ(nullptr, client->m_fileList);
