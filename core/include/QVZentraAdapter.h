@@ -110,6 +110,9 @@ public:
     static void OnZentraJobStatus(int state, size_t job, const wxString& text, void* data);
 
 private:
+    // Reaches the internals for the tests of the upload start.
+    friend struct QVZentraAdapterTestPeer;
+
     // ModeClosing: an upload failed and the client is closing its
     // transaction; the window hears of the failure (and may offer Retry)
     // only once the close has ended, so that the close's own answer cannot

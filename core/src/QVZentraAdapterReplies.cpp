@@ -95,8 +95,14 @@ void QVZentraAdapter::OnZentraJobStatus(int /*state*/, size_t /*job*/, const wxS
 void QVZentraAdapter::connectReport(int kind, const wxString& text)
 {
     const Mode now = mode();
-    if (now == ModeCancelled || now == ModeClosing || m_gui == nullptr)
+    if (now == ModeCancelled || m_gui == nullptr)
         return;
+    if (now == ModeClosing) {
+        // An error answer ends the close too (the client is idle again).
+        if (isErrorKind(kind))
+            closedAfterFailure();
+        return;
+    }
     if (isErrorKind(kind)) {
         m_gui->applyAccountResult(kWrongAccount, homePageAddress());
         if (now == ModeTransfer)
@@ -453,11 +459,23 @@ int QVZentraAdapter::StartZentraUpload(const long& accountId)
     request.destPath = "/";
 
     OND_RESULTCODE result = OND_TRANSACTIONINPROGRESS;
-    ONDFileList* list = m_client->EditFileList();
-    if (list != nullptr) {
-        list->totalSize = 0;
-        GetZentraFileListToUpload(list, request.sourcePath, request.sourcePath);
-        result = m_client->StartSync(&request);
+    ONDFileList* list = nullptr;
+    {
+        // The list is the client's: a cancel on the other thread deletes it
+        // (StopCurrentSync). Under the client's lock from the moment it is
+        // taken until the sync holds it, it cannot go while it is filled,
+        // and a cancel either came before (and is seen here) or stops the
+        // started sync. The client's own reports of these calls reach the
+        // callbacks once the lock is let go, as they always do.
+        Ondo::Guard clientLock(*m_client);
+        if (mode() == ModeCancelled)
+            return 0;
+        list = m_client->EditFileList();
+        if (list != nullptr) {
+            list->totalSize = 0;
+            GetZentraFileListToUpload(list, request.sourcePath, request.sourcePath);
+            result = m_client->StartSync(&request);
+        }
     }
     if (list != nullptr && result >= 0) {
         m_gui->setMessageProgress(_("Communicating with Zentra."));

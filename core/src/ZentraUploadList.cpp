@@ -1,5 +1,6 @@
 #include "ZentraUploadList.h"
 
+#include "FolderWalkGuard.h"
 #include "ONDFileList.h"
 
 #include <wx/dir.h>
@@ -118,8 +119,10 @@ std::vector<wxString> ZentraSharedFileNames()
             "jquery.signaturepad.css"};
 }
 
-bool ZentraFillUploadList(ONDFileList* list, const wxString& folder, const wxString& root,
-                          const ZentraUploadNames& names)
+namespace {
+
+bool fillFolder(ONDFileList* list, const wxString& folder, const wxString& root,
+                const ZentraUploadNames& names, FolderWalkGuard& walked)
 {
     // No folder at all (a replace answered before any transfer set one) is
     // no folder to walk; the base library would assert on it.
@@ -146,7 +149,9 @@ bool ZentraFillUploadList(ONDFileList* list, const wxString& folder, const wxStr
             if (isWritableFolderName(name))
                 item->perms = "0666";
             list->AddFileItem(item);
-            ZentraFillUploadList(list, path, root, names);
+            // A link back up the tree is listed as a folder but walked once.
+            if (walked.Enter(path))
+                fillFolder(list, path, root, names, walked);
             continue;
         }
 
@@ -165,4 +170,15 @@ bool ZentraFillUploadList(ONDFileList* list, const wxString& folder, const wxStr
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ZentraFillUploadList(ONDFileList* list, const wxString& folder, const wxString& root,
+                          const ZentraUploadNames& names)
+{
+    FolderWalkGuard walked;
+    if (!folder.empty())
+        walked.Enter(folder);
+    return fillFolder(list, folder, root, names, walked);
 }

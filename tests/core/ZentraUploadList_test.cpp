@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace {
@@ -246,6 +247,31 @@ TEST(ZentraUploadList, AnUnreadableSubfolderContributesNothingAndTheWalkGoesOn)
     // Both folders and the readable file; nothing from the locked folder.
     EXPECT_EQ(3u, list.items.size());
     EXPECT_EQ(3, list.totalSize);
+}
+
+TEST(ZentraUploadList, ALinkBackUpTheTreeIsListedButWalkedOnce)
+{
+    wxLogNull quiet;
+    qvtest::TempDir tmp;
+    const std::string root = tmp.file("up");
+    std::filesystem::create_directories(root + "/qvapp/inc");
+    ASSERT_TRUE(qvtest::writeFile(root + "/index.html", "<html>"));
+    ASSERT_TRUE(qvtest::writeFile(root + "/qvapp/inc/a.txt", "abc"));
+    // Links to folders are followed, so this one leads back into the tree.
+    std::filesystem::create_directory_symlink("../..", root + "/qvapp/inc/top");
+    ZentraUploadNames names;
+    names.projectName = "Contact";
+    ONDFileList list;
+    ASSERT_TRUE(
+        ZentraFillUploadList(&list, wxString::FromUTF8(root), wxString::FromUTF8(root), names));
+    std::set<std::string> listed;
+    for (const FileItem* item : list.items)
+        EXPECT_TRUE(listed.insert(item->fileName.GetFullPath().utf8_string()).second);
+    const std::set<std::string> expected = {root + "/index.html", root + "/qvapp/",
+                                            root + "/qvapp/inc/", root + "/qvapp/inc/a.txt",
+                                            root + "/qvapp/inc/top/"};
+    EXPECT_EQ(expected, listed);
+    EXPECT_EQ(6 + 3, list.totalSize);
 }
 
 TEST(ZentraUploadList, TheSharedNamesAreTheServicesThirtyFourInOrder)

@@ -276,6 +276,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                        "<html><head><title>Error</title></head><body><h1>Internal error</h1>"
                        "</body></html>\n", "text/html")
             return
+        if key in config.get("raw_reply", {}):
+            entry["answer"] = "raw reply"
+            self._send(200, config["raw_reply"][key])
+            return
         if key in config.get("errors", {}):
             error = dict(config["errors"][key])
             entry["answer"] = "error %s" % error.get("error_code")
@@ -304,17 +308,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                                          REPLIES[request_id])))
             return
 
+        # The session id the service handed out comes back with every
+        # request after the connect.
+        if request_id != 100 and message.get("session_id") != self.server.session_id:
+            entry["answer"] = "unknown session"
+            self._send(200, json.dumps(self._reply(request_id, status="failed", errors=[
+                {"error_code": 440, "error_description": "Unknown session.",
+                 "error_severity": 2}])))
+            return
+
         handler = getattr(self, "_msg_%d" % request_id)
         reply = handler(message, config, entry)
         if reply is None:
             return
+        if key in config.get("reply_id", {}):
+            reply["response"]["message_id"] = config["reply_id"][key]
         entry.setdefault("answer", "reply %d" % reply["response"]["message_id"])
         self._send(200, json.dumps(reply))
 
     def _msg_100(self, message, config, entry):
         actions = [{"id": i, "url": u} for i, u in sorted(ACTIONS.items())]
         urls = [{"id": "dashboard", "path": self._base() + "/dashboard/"},
-                {"id": "home", "path": self._base() + "/"}]
+                {"id": "home", "path": self._base() + "/"},
+                {"id": "settings", "path": self._base() + "/settings/"}]
         return self._reply(100, {"actions": actions, "urls": urls})
 
     def _msg_100000(self, message, config, entry):
@@ -380,8 +396,44 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 answer.update(overrides[key])
         return answer
 
+    def _manifest_problem(self, message):
+        """What is wrong with a manifest in its transaction, or None. A
+        transaction runs from its first manifest to the close; its batches
+        carry one bytes_total, the sum of its files' sizes, and only the last
+        batch (never one of a full 15 items before the end) says last 1."""
+        total = message.get("bytes_total")
+        last = message.get("last")
+        files = message.get("files", [])
+        if not isinstance(total, str) or not total.isdigit():
+            return "bytes_total is no decimal text"
+        if last not in (0, 1) or isinstance(last, bool):
+            return "last is neither 0 nor 1"
+        if not isinstance(files, list) or len(files) > 15 or (last == 0 and len(files) != 15):
+            return "a batch of %s items with last %s" % (
+                len(files) if isinstance(files, list) else "no", last)
+        with self.server.lock:
+            running = self.server.transaction
+            if running is None:
+                running = self.server.transaction = {"bytes_total": total, "sum": 0,
+                                                     "ended": False}
+            if running["ended"]:
+                return "a batch after the last one"
+            if running["bytes_total"] != total:
+                return "bytes_total %s after %s" % (total, running["bytes_total"])
+            running["sum"] += sum(int(f.get("size", 0)) for f in files
+                                  if isinstance(f, dict) and f.get("type") == "file")
+            if last == 1:
+                running["ended"] = True
+                if running["sum"] != int(total):
+                    return "bytes_total %s for files of %d bytes" % (total, running["sum"])
+        return None
+
     def _msg_200000(self, message, config, entry):
         account = message.get("zentra_account")
+        problem = self._manifest_problem(message)
+        if problem:
+            entry["answer"] = "bad manifest: " + problem
+            return self._failed(200000, 400, "Bad manifest: " + problem)
         omit = config.get("manifest_omit", [])
         files = [self._decide(account, item, config) for item in message.get("files", [])
                  if item.get("name") not in omit]
@@ -396,6 +448,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _msg_400000(self, message, config, entry):
         entry["reason_code"] = message.get("reason_code")
+        with self.server.lock:
+            self.server.transaction = None
         return self._reply(400000)
 
     def _listing(self, root, with_hash):
@@ -423,6 +477,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._reply(210000, status="failed", errors=[
                 {"error_code": 404, "error_description": "No such folder."}])
         entries = self._listing(root, bool(message.get("hash")))
+        if config.get("download_rooted"):
+            entries = [dict(e, name="/" + e["name"]) for e in entries]
         entries += config.get("download_extra_entries", [])
         size = int(config.get("page_size", 0))
         page = int(message.get("page", 1))
@@ -431,6 +487,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pages = max(1, (len(entries) + size - 1) // size)
             members["pagination"] = {"page": page, "total_pages": pages}
             entries = entries[(page - 1) * size: page * size]
+        if "pagination" in config:
+            members["pagination"] = config["pagination"]
         members["files"] = entries
         return self._reply(210000, members)
 
@@ -642,6 +700,7 @@ class Server(http.server.ThreadingHTTPServer):
         self.lock = threading.Lock()
         self.uploads = {}
         self.created = {}  # user -> {"password", "id"} of accounts made by 500000
+        self.transaction = None  # the upload transaction between manifest and close
         self.session_id = secrets.token_hex(8)
         self.tls = tls_context is not None
         self.tls_context = tls_context

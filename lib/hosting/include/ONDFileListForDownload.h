@@ -15,6 +15,10 @@ public:
     // text: the reply, or empty for the sync request's item text.
     void FillList(const wxString& text, const wxString& base) override;
 
-    // Whether a remote name may be used below the target folder.
+    // Whether a remote name may be used below the target folder: after one
+    // leading "/" (the sync's root) it is one or more real components, with
+    // no "." or "..", no empty component, no NUL and no backslash.
     static bool IsSafeRemoteName(const wxString& name);
+    // The name without the leading "/" that stands for the sync's root.
+    static wxString BelowRoot(const wxString& name);
 };

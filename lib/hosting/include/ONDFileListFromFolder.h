@@ -3,10 +3,8 @@
 // folder, walked depth first; hidden entries (names beginning with ".") are
 // left out. Threading as ONDFileList: the fill holds the list's lock.
 
+#include "FolderWalkGuard.h"
 #include "ONDFileList.h"
-
-#include <set>
-#include <string>
 
 class ONDFileListFromFolder : public ONDFileList {
 public:
@@ -25,11 +23,11 @@ protected:
     wxString ArchiveFilter() const;
     void MarkArchive(FileItem* item, const wxString& filter) const;
     // Forgets the folders walked so far; a fill starts with it.
-    void ResetWalk() { m_visited.clear(); }
+    void ResetWalk() { m_walked.Reset(); }
 
 private:
     void Walk(const wxFileName& folder, const wxString& relative, const wxString& filter);
-    // Real paths of the folders walked so far, so that a link back up the
-    // tree ends the walk instead of looping.
-    std::set<std::string> m_visited;
+    // The folders walked so far, so that a link back up the tree ends the
+    // walk instead of looping.
+    FolderWalkGuard m_walked;
 };

@@ -25,8 +25,8 @@
 //
 // Credentials go only to the service: addresses that the service's replies
 // hand out (an account's api_url, an upload_url) are used only when they are
-// https on the host of the address given to Connect (plain http only when
-// that host is a loopback address). Texts handed to callbacks and log lines
+// https on the host and port of the address given to Connect (plain http
+// only when that host is a loopback address). Texts handed to callbacks and log lines
 // never hold the password: addresses show "***:***" for their credentials.
 
 #include "ONDConfig.h"
@@ -99,7 +99,10 @@ enum : int {
     OND_SUSPENDED = -15,
     // Not among the service's codes: a download's empty file could not be
     // made in the target folder (something that is no file is in its way).
-    OND_LOCALFILEFAILED = -16
+    OND_LOCALFILEFAILED = -16,
+    // Nor this: the local path of a download would lead out of the
+    // destination folder through a symbolic link already there.
+    OND_LOCALPATHOUTSIDE = -17
 };
 
 // What OperationIsAllowed is asked.
@@ -211,8 +214,9 @@ public:
     std::map<std::string, std::string> GetUrlMap() const;
 
     // Whether an address the service handed out may receive the
-    // credentials: https on the host of m_baseUrl, or http when that host is
-    // a loopback address and m_baseUrl is http or https.
+    // credentials: https on the host and port of m_baseUrl (a port left out
+    // is the scheme's default), or http there when that host is a loopback
+    // address and m_baseUrl is http or https.
     bool IsTrustedServiceUrl(const wxString& address) const;
     // The text with the password (and any "password" member of a JSON text)
     // masked, for every text that leaves the client.
@@ -311,6 +315,15 @@ private:
     void AfterHandled(size_t job, int64_t requestId);
     // Deletes the sync's file list.
     void DeleteFileList();
+    // Whether a download or an upload transaction is under way.
+    bool InSync() const;
+    // An error in the middle of a sync ends it: its jobs are cancelled, its
+    // list is dropped and the client is idle again, so that the next sync
+    // starts clean. An open upload transaction is closed with reason 3 and
+    // the close's answer is ignored.
+    void EndSyncOnError();
+    // One line per item still in the list (refused or failed), naming it.
+    wxString FailedItemsText();
 
     mutable std::recursive_mutex m_lock;
     // Feedback calls running on some thread; the destructor waits for none.

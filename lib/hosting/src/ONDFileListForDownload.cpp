@@ -10,9 +10,17 @@
 
 ONDFileListForDownload::~ONDFileListForDownload() = default;
 
-bool ONDFileListForDownload::IsSafeRemoteName(const wxString& name)
+wxString ONDFileListForDownload::BelowRoot(const wxString& name)
 {
-    if (name.empty() || name.StartsWith("/") || name.find(wxUniChar(0)) != wxString::npos)
+    // A leading "/" names the sync's root, not the root of the disk.
+    return name.StartsWith("/") ? name.substr(1) : name;
+}
+
+bool ONDFileListForDownload::IsSafeRemoteName(const wxString& listed)
+{
+    const wxString name = BelowRoot(listed);
+    if (name.empty() || name.find(wxUniChar(0)) != wxString::npos ||
+        name.find('\\') != wxString::npos)
         return false;
     // Every component must be a real name: an empty one (from "//", a
     // leading or a trailing "/") or a "." or ".." would let the joined path
@@ -46,16 +54,17 @@ void ONDFileListForDownload::FillList(const wxString& text, const wxString& /*ba
         ++counted;
         if (counted % 50 == 0)
             wxLogDebug("Processed %d entries", counted);
-        const wxString name = ondjson::text(entry, "name");
+        const wxString listed = ondjson::text(entry, "name");
+        const wxString name = BelowRoot(listed);
         const wxString kindText = ondjson::text(entry, "type");
         if (kindText != "file" && kindText != "dir") {
             wxLogDebug("Skipped a download entry of type \"%s\"", kindText);
             continue;
         }
-        if (!IsSafeRemoteName(name)) {
+        if (!IsSafeRemoteName(listed)) {
             wxLogWarning("Refused the download entry \"%s\": its name would leave the "
                          "destination folder.",
-                         name);
+                         listed);
             continue;
         }
         const wxString folder = name.Contains("/") ? name.BeforeLast('/') : wxString();

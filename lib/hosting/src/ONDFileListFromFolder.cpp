@@ -7,8 +7,6 @@
 #include <wx/tokenzr.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 namespace {
 
@@ -76,10 +74,7 @@ void ONDFileListFromFolder::Walk(const wxFileName& folder, const wxString& relat
                                  const wxString& filter)
 {
     const wxString path = folder.GetPath();
-    char real[PATH_MAX];
-    if (!::realpath(path.fn_str(), real))
-        return;
-    if (!m_visited.insert(real).second)
+    if (!m_walked.Enter(path))
         return;
 
     wxDir dir;

@@ -3,6 +3,7 @@
 #include "ONDRespHandlersRemoteFiles.h"
 
 #include "FileItem.h"
+#include "FolderHelper.h"
 #include "FtpWorkerEngine.h"
 #include "ONDFileList.h"
 #include "ONDFileListForDownload.h"
@@ -19,6 +20,10 @@
 #include <vector>
 
 namespace {
+
+// More pages than any folder the service holds would need: a reply that
+// names more is taken for a confused service.
+constexpr int64_t kMaxDownloadPages = 100000;
 
 wxString fromUtf8(const std::string& text)
 {
@@ -51,6 +56,18 @@ bool components(const wxString& path, wxArrayString& parts)
 // false, with the folder that failed, when one cannot be made.
 bool makeFolders(const wxString& root, const wxArrayString& parts, wxString& failed)
 {
+    // A symbolic link already in the destination must not lead the new
+    // folders out of it.
+    wxString relative;
+    for (const wxString& part : parts)
+        relative += (relative.empty() ? "" : "/") + part;
+    wxString inside;
+    wxString problem;
+    if (!relative.empty() && !FolderHelper::LocalPathInside(root, relative, inside, problem)) {
+        wxLogWarning("%s", problem);
+        failed = root + "/" + relative;
+        return false;
+    }
     wxFileName folder = wxFileName::DirName(root);
     for (const wxString& part : parts) {
         folder.AppendDir(part);
@@ -288,14 +305,30 @@ bool ONDRespHandler_FolderDownload::DoIt()
     }
 
     const Json::Value& pagination = m_response["pagination"];
-    if (pagination.isObject() &&
-        MemberInt(pagination, "page") < MemberInt(pagination, "total_pages")) {
+    const int64_t page = pagination.isObject() ? MemberInt(pagination, "page") : 0;
+    const int64_t pages = pagination.isObject() ? MemberInt(pagination, "total_pages") : 0;
+    if (pagination.isObject()) {
+        // Each reply must be the page asked for, and there is a last one:
+        // a service that repeats a page, or names pages without end, would
+        // otherwise be asked for ever.
+        const Json::Value request = sentRequest(m_client, m_jobNumber);
+        const int64_t asked = request.isMember("page") ? MemberInt(request, "page") : 1;
+        if (page != asked || pages > kMaxDownloadPages) {
+            m_errorText =
+                wxString::Format(_("The service answered the folder download with page "
+                                   "%lld of %lld when page %lld was asked for."),
+                                 static_cast<long long>(page), static_cast<long long>(pages),
+                                 static_cast<long long>(asked));
+            return false;
+        }
+    }
+    if (pagination.isObject() && page < pages) {
         if (!client.m_msgFactory)
             return false;
         const OND_RESULTCODE sent = client.SendMsgBuffer(
-            client.m_msgFactory->MakeDownloadFolderMsg(
-                sync.accountId, folderPath, (sync.options & SYNC_OPT_REASON_ONE) != 0,
-                static_cast<int>(MemberInt(pagination, "page") + 1)),
+            client.m_msgFactory->MakeDownloadFolderMsg(sync.accountId, folderPath,
+                                                       (sync.options & SYNC_OPT_REASON_ONE) != 0,
+                                                       static_cast<int>(page + 1)),
             OND_MSG_FOLDER_DOWNLOAD, ONDS_IDLE, static_cast<int64_t>(sync.requestId), wxString(), 1,
             0);
         if (sent < 0) {

@@ -297,6 +297,9 @@ wxString Ondo::GetErrorText(OND_RESULTCODE code)
         return _("The selected account has \"Suspended\" status.");
     case OND_LOCALFILEFAILED:
         return _("The local file could not be created.");
+    case OND_LOCALPATHOUTSIDE:
+        return _("The local file would lie outside the download folder (a symbolic link leads "
+                 "there); nothing was written.");
     default:
         return _("No error description available.");
     }
@@ -573,8 +576,10 @@ std::string Ondo::GetSendMsg(size_t job) const
 
 namespace {
 
-// Scheme (lower case), host (lower case, without port and user information).
-bool splitAddress(const wxString& address, wxString& scheme, wxString& host)
+// Scheme (lower case), host (lower case, without port and user information)
+// and port (the scheme's default when the address names none; 0 when it is
+// no number or the scheme has no default).
+bool splitAddress(const wxString& address, wxString& scheme, wxString& host, long& port)
 {
     const size_t marker = address.find("://");
     if (marker == wxString::npos)
@@ -587,14 +592,28 @@ bool splitAddress(const wxString& address, wxString& scheme, wxString& host)
     const size_t at = rest.rfind('@');
     if (at != wxString::npos)
         rest = rest.substr(at + 1);
+    wxString portText;
     if (rest.StartsWith("[")) {
         const size_t close = rest.find(']');
         host = close == wxString::npos ? rest : rest.substr(0, close + 1);
+        if (close != wxString::npos && close + 1 < rest.length() && rest[close + 1] == ':')
+            portText = rest.substr(close + 2);
     } else {
         const size_t colon = rest.find(':');
         host = colon == wxString::npos ? rest : rest.substr(0, colon);
+        if (colon != wxString::npos)
+            portText = rest.substr(colon + 1);
     }
     host.MakeLower();
+    port = 0;
+    if (portText.empty()) {
+        if (scheme == "https")
+            port = 443;
+        else if (scheme == "http")
+            port = 80;
+    } else if (!portText.IsNumber() || !portText.ToLong(&port) || port <= 0 || port > 65535) {
+        port = 0;
+    }
     return !host.empty();
 }
 
@@ -612,9 +631,13 @@ bool Ondo::IsTrustedServiceUrl(const wxString& address) const
     wxString host;
     wxString baseScheme;
     wxString baseHost;
-    if (!splitAddress(address, scheme, host) || !splitAddress(m_baseUrl, baseScheme, baseHost))
+    long port = 0;
+    long basePort = 0;
+    if (!splitAddress(address, scheme, host, port) ||
+        !splitAddress(m_baseUrl, baseScheme, baseHost, basePort))
         return false;
-    if (host != baseHost)
+    // Another port of the same host may be another server altogether.
+    if (host != baseHost || port == 0 || port != basePort)
         return false;
     if (scheme == "https")
         return baseScheme == "https" || isLoopback(host);

@@ -261,6 +261,12 @@ void Ondo::OnReady(size_t jobNumber)
     const StateType state = job->state.load();
     if (state >= static_cast<StateType>(5)) {
         ReportOutput(4, jobNumber, job->text);
+        // A download whose request failed would wait for ever for its files
+        // (the reply limit and a lost connection end up here).
+        if (m_state == ONDS_DOWNLOADING) {
+            EndSyncOnError();
+            forceCleanUp = true;
+        }
     } else if (IsPassthroughJob(jobNumber)) {
         ReportOutput(2, jobNumber, job->text);
     } else if (attachment) {
@@ -291,6 +297,7 @@ void Ondo::OnReady(size_t jobNumber)
                     5, jobNumber,
                     wxString::Format(_("Server could not continue dialog, it sends: \n%s"), reply));
                 AbortFurtherProcessing();
+                EndSyncOnError();
                 forceCleanUp = true;
             } else if (reply.empty()) {
                 ReportOutput(
@@ -309,18 +316,33 @@ void Ondo::OnReady(size_t jobNumber)
                                               "could not be parsed.\n %s",
                                               reply));
             }
+            if (InSync()) {
+                EndSyncOnError();
+                forceCleanUp = true;
+            }
         } else {
             const Json::Value found = parser.GetRoot();
             const int replyId = parser.GetMsgId();
             const int64_t requestId = job->subClientId;
             if (replyId == -1) {
+                const bool failure = !found.isObject() || !found["status"].isString() ||
+                                     found["status"].asString() != "success";
+                // Inside a sync the error ends it; it is reported as one.
+                const bool inSync = InSync();
                 if (!HandleErrorMsg(jobNumber, found))
                     ReportOutput(
-                        3, jobNumber,
+                        inSync ? 4 : 3, jobNumber,
                         wxString::Format("[%zu] Unhandled server error message: ", jobNumber) +
                             reply);
+                if (failure && inSync) {
+                    EndSyncOnError();
+                    forceCleanUp = true;
+                }
             } else if (!SelectRespHandler(replyId)) {
-                ReportOutput(3, jobNumber,
+                // While the transaction is closing, late answers of the
+                // uploads it cancelled have no handler and are harmless.
+                const bool ends = InSync() && m_state != ONDS_CLOSING;
+                ReportOutput(ends ? 4 : 3, jobNumber,
                              wxString::Format(_("Received a message from the server with id %d, "
                                                 "the client has not defined a handler for this "
                                                 "message in state %d."),
@@ -330,6 +352,10 @@ void Ondo::OnReady(size_t jobNumber)
                                                             "%d. Message:\n",
                                                             replyId, static_cast<int>(m_state)) +
                                            reply));
+                if (ends) {
+                    EndSyncOnError();
+                    forceCleanUp = true;
+                }
             } else {
                 ONDRespHandler* handler = m_respHandler;
                 handler->m_jobNumber = jobNumber;
@@ -340,8 +366,8 @@ void Ondo::OnReady(size_t jobNumber)
                 if (handler->GetError(error)) {
                     ReportOutput(4, jobNumber, error);
                     if (m_state == ONDS_DOWNLOADING) {
-                        m_state = ONDS_CONNECTED;
-                        DeleteFileList();
+                        // The downloads already queued stop with it.
+                        EndSyncOnError();
                     } else if (m_state == ONDS_MANIFEST_SENT || m_state == ONDS_UPLOADING) {
                         CancelSentJobs(true);
                         SendClose(RC_PROBLEM, ONDS_CLOSING, requestId);
@@ -387,9 +413,16 @@ void Ondo::AfterHandled(size_t jobNumber, int64_t requestId)
         const size_t left = m_fileList ? m_fileList->GetCount(true) : 0;
         wxLogMessage("Number of files left to upload: %zu.", left);
         if (left == 0) {
+            // Items still in the list were refused or failed: the files did
+            // not all reach the service, and the owner must hear which.
+            const wxString failed = FailedItemsText();
+            if (!failed.empty())
+                ReportOutput(4, jobNumber, failed);
             DeleteFileList();
-            SendClose((m_syncData.options & SYNC_OPT_REASON_ONE) ? RC_DONE : RC_DONE_PLAIN,
-                      ONDS_CLOSING, requestId);
+            const int reason = !failed.empty()                              ? RC_PROBLEM
+                               : (m_syncData.options & SYNC_OPT_REASON_ONE) ? RC_DONE
+                                                                            : RC_DONE_PLAIN;
+            SendClose(reason, ONDS_CLOSING, requestId);
         }
         if (!fromManifest)
             ReportJobStatus(static_cast<int>(m_state), jobNumber, result);
@@ -403,4 +436,60 @@ void Ondo::AfterHandled(size_t jobNumber, int64_t requestId)
         ReportJobStatus(static_cast<int>(m_state), jobNumber, result);
         return;
     }
+}
+
+bool Ondo::InSync() const
+{
+    return m_state == ONDS_DOWNLOADING || m_state == ONDS_MANIFEST_SENT ||
+           m_state == ONDS_UPLOADING || m_state == ONDS_CLOSING;
+}
+
+void Ondo::EndSyncOnError()
+{
+    switch (m_state) {
+    case ONDS_MANIFEST_SENT:
+    case ONDS_UPLOADING: {
+        AbortFurtherProcessing();
+        // Closed as interrupted: the service hears that the transaction
+        // ended, and its answer, whatever it is, cannot be taken for the end
+        // of a transaction started meanwhile.
+        const OND_RESULTCODE closing = SendClose(RC_PROBLEM, ONDS_IDLE, 0);
+        if (closing >= 0)
+            m_ignoreJobs.push_back(static_cast<size_t>(closing));
+        m_uploadClientIdSet = false;
+        break;
+    }
+    case ONDS_DOWNLOADING:
+    case ONDS_CLOSING:
+        CancelSentJobs(false);
+        m_sentMsgs.clear();
+        DeleteFileList();
+        m_currentFile.clear();
+        m_uploadClientIdSet = false;
+        break;
+    default:
+        return;
+    }
+    if (m_state != ONDS_CONNECTING)
+        m_state = ONDS_CONNECTED;
+}
+
+wxString Ondo::FailedItemsText()
+{
+    if (!m_fileList)
+        return wxString();
+    ONDFileList::Locker listLock(*m_fileList);
+    wxString text;
+    std::vector<std::pair<uint64_t, wxString>> items;
+    for (FileItem* item : m_fileList->items)
+        items.emplace_back(item->id, item->GetFullName());
+    for (const auto& [id, name] : items) {
+        wxString line = m_fileList->GetReasonDescr(id);
+        if (line.empty())
+            line = _("Error") + " \"" + name + "\": " + _("The file did not reach the service.");
+        if (!text.empty())
+            text += "\n";
+        text += line;
+    }
+    return text;
 }

@@ -3,6 +3,7 @@
 // stopping.
 
 #include "FileItem.h"
+#include "FolderHelper.h"
 #include "FtpWorkerEngine.h"
 #include "ONDFileList.h"
 #include "ONDFileListForBuffer.h"
@@ -19,6 +20,7 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/tokenzr.h>
 
 namespace {
@@ -296,11 +298,25 @@ OND_RESULTCODE Ondo::GetFile(uint64_t itemId, wxString* localPath)
             name.size() != 1)
             return OND_NOTALLOWED;
         wxFileName target = wxFileName::DirName(m_syncData.destPath);
-        for (const wxString& part : parts)
+        wxString relative;
+        for (const wxString& part : parts) {
             target.AppendDir(part);
+            relative += part + "/";
+        }
         const wxString folder = target.GetPath();
         target.SetFullName(item->GetFullName());
         local = target.GetFullPath();
+        // A symbolic link already in the destination (the file itself, or a
+        // folder on its way) must not carry the download out of it.
+        if (!wxFileName::DirExists(m_syncData.destPath))
+            wxFileName::Mkdir(m_syncData.destPath, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        wxString inside;
+        wxString problem;
+        if (!FolderHelper::LocalPathInside(m_syncData.destPath, relative + item->GetFullName(),
+                                           inside, problem)) {
+            wxLogWarning("%s", problem);
+            return OND_LOCALPATHOUTSIDE;
+        }
         if (!wxFileName::DirExists(folder))
             wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         if (item->GetSize() == 0) {

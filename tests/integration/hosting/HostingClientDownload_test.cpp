@@ -2,11 +2,17 @@
 // the local tree and keeps everything the service names inside it.
 
 #include "HostingClientFixture.h"
+#include "ONDFtpWorker.h"
 
 #include <json/json.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -93,12 +99,166 @@ TEST_F(HostingDownload, APagedFolderBuildsTheLocalTree)
     EXPECT_EQ(0u, fetched.count("/site/blank.txt"));
 }
 
+TEST_F(HostingDownload, ALeadingSlashNamesTheSyncRoot)
+{
+    standIn.configure("{\"download_rooted\":true,\"page_size\":4}");
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(), 0) << dump();
+    ASSERT_TRUE(waitEnd()) << dump();
+    EXPECT_TRUE(reports('o', 4).empty()) << dump();
+    for (const auto& [rel, content] : m_remote)
+        EXPECT_EQ(content, qvtest::readFile(m_target + "/" + rel)) << rel << "\n" << dump();
+    EXPECT_TRUE(fs::is_directory(m_target + "/empty"));
+    // The same four files fetched as without the "/", by the same paths.
+    std::set<std::string> fetched;
+    for (const Json::Value& get : standIn.requests(700000))
+        fetched.insert(get["message"]["path"].asString());
+    EXPECT_EQ((std::set<std::string>{"/site/docs/a.txt", "/site/docs/old/b.txt",
+                                     "/site/img/logo.bin", "/site/index.html"}),
+              fetched);
+}
+
+// Symbolic links already in the destination, leading out of it: nothing is
+// written through them, and the download ends with a failure instead.
+struct LinkCase {
+    const char* label;
+    const char* link;   // below the destination
+    const char* points; // where it leads, relative to the link's folder
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class LinksInTheDestination : public HostingDownload,
+                              public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinksInTheDestination, AreNeverFollowedOut)
+{
+    const LinkCase& c = GetParam();
+    const std::string outside = m_local.path() + "/outside";
+    fs::create_directories(outside);
+    qvtest::writeFile(m_local.path() + "/victim.txt", "precious");
+    fs::create_directories(fs::path(m_target + "/" + c.link).parent_path());
+    fs::create_symlink(c.points, m_target + "/" + c.link);
+
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(), 0) << dump();
+    ASSERT_TRUE(waitEnd()) << dump();
+    ASSERT_TRUE(waitFor([](const std::vector<hostingtest::Report>& all) {
+        for (const auto& report : all)
+            if (report.callback == 'o' && report.kind == 4)
+                return true;
+        return false;
+    })) << dump();
+
+    EXPECT_EQ("precious", qvtest::readFile(m_local.path() + "/victim.txt"));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(fs::is_symlink(m_target + "/" + c.link));
+    // Whatever is still on its way lands inside, if anywhere.
+    client.reset();
+    EXPECT_EQ("precious", qvtest::readFile(m_local.path() + "/victim.txt"));
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinksInTheDestination,
+                         testing::Values(LinkCase{"a file", "index.html", "../victim.txt"},
+                                         LinkCase{"an empty file", "blank.txt", "../victim.txt"},
+                                         LinkCase{"a folder", "docs", "../outside"},
+                                         LinkCase{"a folder of a folder", "docs/old",
+                                                  "../../outside"}),
+                         [](const testing::TestParamInfo<LinkCase>& param) {
+                             std::string name;
+                             for (const char* c = param.param.label; *c != '\0'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// Folder-download replies the client cannot go on from: the download ends
+// with a failure, after a bounded number of requests.
+struct BadReplyCase {
+    const char* label;
+    std::string config;
+    size_t replyLimit; // the engine's reply limit; 0 leaves it
+};
+
+void PrintTo(const BadReplyCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class BadFolderReplies : public HostingDownload, public testing::WithParamInterface<BadReplyCase> {
+protected:
+    // Outlives the client, which the fixture's tear-down deletes first.
+    std::unique_ptr<ONDFtpWorker> m_engine;
+};
+
+TEST_P(BadFolderReplies, EndTheDownloadWithAFailure)
+{
+    const BadReplyCase& c = GetParam();
+    if (c.replyLimit > 0) {
+        // The workers copy their limits when they start.
+        m_engine = std::make_unique<ONDFtpWorker>(&Ondo::OnFtpFeedbackCB);
+        m_engine->transferLimits.maxReplyBytes = c.replyLimit;
+        client->SetFtpWorker(m_engine.get(), "QV");
+    }
+    standIn.configure(c.config);
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(), 0) << dump();
+    ASSERT_TRUE(waitEnd()) << dump();
+    // Reported once the client has let go of its lock.
+    ASSERT_TRUE(waitReport('o', 4)) << dump();
+    {
+        Ondo::Guard guard(*client);
+        EXPECT_EQ(nullptr, client->m_fileList);
+    }
+    EXPECT_LE(standIn.requests(210000).size(), 2u) << standIn.logText();
+    // A new download starts clean.
+    standIn.configure("{}");
+    ASSERT_GE(start(), 0) << dump();
+    ASSERT_TRUE(waitUntil([&] {
+        return client->GetState() == ONDS_CONNECTED &&
+               qvtest::readFile(m_target + "/docs/old/b.txt") == m_remote["docs/old/b.txt"];
+    })) << dump();
+}
+
+std::string deeplyNested()
+{
+    return "{\"raw_reply\":{\"210000\":\"{\\\"response\\\":" + std::string(5000, '[') + "\"}}";
+}
+
+std::string manyEntries()
+{
+    std::string entries;
+    for (int i = 0; i < 400; ++i)
+        entries += std::string(i ? "," : "") + "{\"name\":\"extra" + std::to_string(i) +
+                   ".txt\",\"type\":\"file\",\"size\":1}";
+    return "{\"download_extra_entries\":[" + entries + "]}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BadFolderReplies,
+    testing::Values(BadReplyCase{"no JSON", "{\"raw_reply\":{\"210000\":\"no JSON at all\"}}", 0},
+                    BadReplyCase{"too deep", deeplyNested(), 0},
+                    BadReplyCase{"over the reply limit", manyEntries(), 4096},
+                    BadReplyCase{"page one of two for ever",
+                                 "{\"pagination\":{\"page\":1,\"total_pages\":2}}", 0},
+                    BadReplyCase{"pages without end",
+                                 "{\"pagination\":{\"page\":1,\"total_pages\":2000000000}}", 0}),
+    [](const testing::TestParamInfo<BadReplyCase>& param) {
+        std::string name;
+        for (const char* c = param.param.label; *c != '\0'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
 TEST_F(HostingDownload, NamesThatLeaveTheTargetAreRefused)
 {
     standIn.configure("{\"download_extra_entries\":["
                       "{\"name\":\"../escape.txt\",\"type\":\"file\",\"size\":5},"
                       "{\"name\":\"docs/../../up.txt\",\"type\":\"file\",\"size\":5},"
-                      "{\"name\":\"/etc/absolute.txt\",\"type\":\"file\",\"size\":5},"
+                      "{\"name\":\"/../absolute.txt\",\"type\":\"file\",\"size\":5},"
                       "{\"name\":\"docs//twice.txt\",\"type\":\"file\",\"size\":5},"
                       "{\"name\":\"..\",\"type\":\"dir\"}]}");
     ASSERT_TRUE(signIn()) << dump();
@@ -109,7 +269,7 @@ TEST_F(HostingDownload, NamesThatLeaveTheTargetAreRefused)
     // and the rest of the folder still arrived.
     EXPECT_FALSE(fs::exists(m_local.path() + "/escape.txt"));
     EXPECT_FALSE(fs::exists(m_local.path() + "/up.txt"));
-    EXPECT_FALSE(fs::exists(m_target + "/etc"));
+    EXPECT_FALSE(fs::exists(m_local.path() + "/absolute.txt"));
     for (const Json::Value& get : standIn.requests(700000)) {
         const std::string path = get["message"]["path"].asString();
         EXPECT_EQ(std::string::npos, path.find("..")) << path;

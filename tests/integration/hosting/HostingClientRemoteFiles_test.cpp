@@ -243,7 +243,11 @@ TEST_F(HostingRemoteFiles, PassthroughRepliesGoToTheOwnerAsTheyCame)
     // passthrough goes wherever the client sends its requests.
     const OND_RESULTCODE listing = client->GetDirListing(-1, "/acme/site", 1);
     ASSERT_GE(listing, 0);
-    ASSERT_EQ('s', outcome(listing).callback) << dump();
+    const Report listed = outcome(listing);
+    ASSERT_EQ('s', listed.callback) << dump();
+    // The service wants its session back in every request.
+    const std::string session = parse(listed.text)["session_id"].asString();
+    ASSERT_FALSE(session.empty()) << listed.text;
 
     // A request of a known id, built from the caller's members: its reply
     // reaches the output callback unhandled.
@@ -267,7 +271,8 @@ TEST_F(HostingRemoteFiles, PassthroughRepliesGoToTheOwnerAsTheyCame)
     const OND_RESULTCODE deleted = client->PassthroughCommand(
         OND_MSG_DELETE,
         "{\"application_id\":\"QV\",\"message_id\":800000,\"message_version\":1,\"path\":\"/site/"
-        "a.txt\",\"recursive\":0,\"zentra_account\":7}",
+        "a.txt\",\"recursive\":0,\"session_id\":\"" +
+            session + "\",\"zentra_account\":7}",
         22);
     ASSERT_GE(deleted, 0);
     ASSERT_TRUE(waitJobReport('o', 2, static_cast<size_t>(deleted), &reply)) << dump();

@@ -87,6 +87,19 @@ protected:
         return reasons;
     }
 
+    // Waits for the report that an upload address was refused as not the
+    // service's.
+    bool waitUploadAddressRefused()
+    {
+        return waitFor([](const std::vector<hostingtest::Report>& all) {
+            for (const auto& report : all)
+                if (report.callback == 'o' && report.kind == 4 &&
+                    report.text.find("not on the service's host") != std::string::npos)
+                    return true;
+            return false;
+        });
+    }
+
     qvtest::TempDir m_source;
     std::map<std::string, std::string> m_files; // relative path -> local path
     std::set<std::string> m_kept;
@@ -182,10 +195,21 @@ TEST_F(HostingUpload, AnHtmlPageInsteadOfAManifestReplyEndsTheDialog)
     ASSERT_TRUE(waitReport('f', 5)) << dump();
     EXPECT_EQ(0u, reports('f', 5)[0].text.find("Server could not continue dialog, it sends: \n"));
     EXPECT_TRUE(stored().empty());
-    // The owner stops the sync after such a report: the transaction closes.
+    // The transaction has ended: closed as interrupted (its answer is not
+    // reported), and the client is idle without a list, so the owner's stop
+    // has nothing more to do and a new sync starts clean.
+    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>&) {
+        return closeReasons() == std::vector<int>{3};
+    })) << standIn.logText();
+    EXPECT_EQ(ONDS_CONNECTED, client->GetState());
     EXPECT_EQ(0, client->StopCurrentSync(true, 0));
-    ASSERT_TRUE(waitReport('f', 1)) << dump();
     EXPECT_EQ(std::vector<int>{3}, closeReasons());
+    EXPECT_TRUE(reports('f', 1).empty()) << dump();
+    standIn.configure("{}");
+    ASSERT_GE(start(), 0) << dump();
+    ASSERT_TRUE(waitReport('f', 1)) << dump();
+    EXPECT_EQ((std::vector<int>{3, 1}), closeReasons());
+    EXPECT_EQ(m_files.size() - m_kept.size(), stored().size());
 }
 
 TEST_F(HostingUpload, ADroppedUploadIsReportedAndTheOwnerCanClose)
@@ -207,15 +231,25 @@ TEST_F(HostingUpload, AnUploadAddressOnAnotherHostGetsNoCredentials)
                       "\"upload_url\":\"https://198.51.100.7/upload/x\"}}}");
     ASSERT_TRUE(signIn()) << dump();
     ASSERT_GE(start(), 0) << dump();
-    ASSERT_TRUE(waitFor([](const std::vector<hostingtest::Report>& all) {
-        for (const auto& report : all)
-            if (report.callback == 'o' && report.kind == 4 &&
-                report.text.find("not on the service's host") != std::string::npos)
-                return true;
-        return false;
-    })) << dump();
+    ASSERT_TRUE(waitUploadAddressRefused()) << dump();
     // The transaction ends instead of waiting for that file.
     ASSERT_TRUE(waitReport('f', 1)) << dump();
+}
+
+TEST_F(HostingUpload, AnUploadAddressOnAnotherPortOfTheServiceHostGetsNoCredentials)
+{
+    // Another server on the same loopback host, that would log whoever
+    // reached it.
+    HostingStandIn other;
+    ASSERT_TRUE(other.start(true));
+    standIn.configure("{\"manifest_items\":{\"file0.bin\":{\"upload_code\":1,"
+                      "\"upload_url\":\"" +
+                      other.origin() + "/upload/x\"}}}");
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(), 0) << dump();
+    ASSERT_TRUE(waitUploadAddressRefused()) << dump();
+    ASSERT_TRUE(waitReport('f', 1)) << dump();
+    EXPECT_TRUE(other.log().empty()) << other.logText();
 }
 
 TEST_F(HostingUpload, AFileTheManifestReplyLeavesOutFailsInsteadOfWaiting)
@@ -224,11 +258,14 @@ TEST_F(HostingUpload, AFileTheManifestReplyLeavesOutFailsInsteadOfWaiting)
     ASSERT_TRUE(signIn()) << dump();
     ASSERT_GE(start(), 0) << dump();
     ASSERT_TRUE(waitReport('f', 1)) << dump();
+    // Reported when the reply leaves it out, and again when the transaction
+    // ends without it.
     const auto failed = reports('o', 4);
-    ASSERT_EQ(1u, failed.size()) << dump();
+    ASSERT_EQ(2u, failed.size()) << dump();
     EXPECT_EQ("Error \"file5.bin\": The service gave no answer for this file.", failed[0].text);
-    // The transaction still ends once everything else is done.
-    EXPECT_EQ(std::vector<int>{1}, closeReasons());
+    EXPECT_EQ(failed[0].text, failed[1].text);
+    // The transaction still ends once everything else is done, as not done.
+    EXPECT_EQ(std::vector<int>{3}, closeReasons());
     EXPECT_EQ(m_files.size() - m_kept.size() - 1, stored().size());
 }
 

@@ -13,8 +13,10 @@
 #include <json/json.h>
 
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,13 +42,12 @@ protected:
     // Posts message to path below the service address with the given
     // credentials and waits for the job's end.
     JobWatch::Outcome post(const std::string& path, const std::string& message,
-                           const std::string& password)
+                           const std::string& password, const std::string& api = "/api/zentra/")
     {
-        const wxString url = "https://" +
-                             ftpWorkerCmdBase::UrlEncodeCredential(HostingStandIn::kUser) + ":" +
-                             ftpWorkerCmdBase::UrlEncodeCredential(wxString::FromUTF8(password)) +
-                             "@127.0.0.1:" + wxString::Format("%d", standIn.port()) +
-                             "/api/zentra/" + wxString::FromUTF8(path);
+        const wxString url =
+            "https://" + ftpWorkerCmdBase::UrlEncodeCredential(HostingStandIn::kUser) + ":" +
+            ftpWorkerCmdBase::UrlEncodeCredential(wxString::FromUTF8(password)) +
+            "@127.0.0.1:" + wxString::Format("%d", standIn.port()) + wxString::FromUTF8(api + path);
         auto* job = new ftpWorkerMsg(engine->nextJobNumber++, nullptr, FtpOptPassive);
         job->task = TaskPost;
         job->protocol = ProtocolHttps;
@@ -119,5 +120,94 @@ TEST_F(HostingStandInTest, BadCredentialsGetTheConfiguredAnswer)
     EXPECT_TRUE(html.text.StartsWith("<!DOCTYPE")) << html.text;
     EXPECT_EQ(std::string::npos, standIn.logText().find("wrong"));
 }
+
+// Manifests that break the protocol are refused, so a client that sends
+// them fails its test: the session, "bytes_total", "last" and the batches of
+// one transaction.
+struct ManifestCase {
+    const char* label;
+    std::vector<std::string> members; // of each manifest in turn, after the envelope
+    const char* answer;               // the log's answer to the last one
+};
+
+void PrintTo(const ManifestCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class ManifestChecks : public HostingStandInTest,
+                       public testing::WithParamInterface<ManifestCase> {};
+
+TEST_P(ManifestChecks, AnswerTheLastManifest)
+{
+    const JobWatch::Outcome connected =
+        post("index.json", "{\"message_id\":100}", HostingStandIn::kPassword);
+    const std::string session = parse(connected.text)["response"]["session_id"].asString();
+    ASSERT_FALSE(session.empty()) << connected.text;
+    for (const std::string& members : GetParam().members) {
+        std::string message = "{\"message_id\":200000,\"zentra_account\":7" + members + "}";
+        const size_t marker = message.find("SESSION");
+        if (marker != std::string::npos)
+            message.replace(marker, 7, session);
+        post("transaction/manifest.json", message, HostingStandIn::kPassword, "/api/account/7/");
+    }
+    const auto manifests = standIn.requests(200000);
+    ASSERT_EQ(GetParam().members.size(), manifests.size()) << standIn.logText();
+    EXPECT_EQ(GetParam().answer, manifests.back()["answer"].asString()) << standIn.logText();
+}
+
+const std::string kFile = "{\"id\":1,\"name\":\"a.txt\",\"path\":\"/\",\"type\":\"file\","
+                          "\"size\":5,\"hash\":\"x\"}";
+const std::string kSession = ",\"session_id\":\"SESSION\"";
+
+std::string fifteenFiles()
+{
+    std::string files;
+    for (int i = 0; i < 15; ++i)
+        files += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i + 1) + ",\"name\":\"f" +
+                 std::to_string(i) +
+                 ".txt\",\"path\":\"/\",\"type\":\"file\",\"size\":1,\"hash\":\"x\"}";
+    return files;
+}
+
+// The members of one batch; total and last as JSON texts.
+std::string batch(const std::string& total, const std::string& last, const std::string& files,
+                  const std::string& session = kSession)
+{
+    std::string members = session + ",\"bytes_total\":" + total + ",\"last\":" + last;
+    if (!files.empty())
+        members += ",\"files\":[" + files + "]";
+    return members;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ManifestChecks,
+    testing::Values(
+        ManifestCase{"in order", {batch("\"5\"", "1", kFile)}, "reply 200100"},
+        ManifestCase{"in two batches",
+                     {batch("\"20\"", "0", fifteenFiles()), batch("\"20\"", "1", kFile)},
+                     "reply 200100"},
+        ManifestCase{"without the session", {batch("\"5\"", "1", kFile, "")}, "unknown session"},
+        ManifestCase{"with another session",
+                     {batch("\"5\"", "1", kFile, ",\"session_id\":\"0000\"")},
+                     "unknown session"},
+        ManifestCase{"bytes_total as a number",
+                     {batch("5", "1", kFile)},
+                     "bad manifest: bytes_total is no decimal text"},
+        ManifestCase{"last as a text",
+                     {batch("\"5\"", "\"1\"", kFile)},
+                     "bad manifest: last is neither 0 nor 1"},
+        ManifestCase{"last 0 before the batch is full",
+                     {batch("\"5\"", "0", kFile)},
+                     "bad manifest: a batch of 1 items with last 0"},
+        ManifestCase{"a total that is not the files'",
+                     {batch("\"6\"", "1", kFile)},
+                     "bad manifest: bytes_total 6 for files of 5 bytes"},
+        ManifestCase{"another total in the next batch",
+                     {batch("\"20\"", "0", fifteenFiles()), batch("\"21\"", "1", kFile)},
+                     "bad manifest: bytes_total 21 after 20"},
+        ManifestCase{"a batch after the last",
+                     {batch("\"5\"", "1", kFile), batch("\"5\"", "1", "")},
+                     "bad manifest: a batch after the last one"}));
 
 } // namespace

@@ -5,195 +5,19 @@
 // forms limit, replace, cancel, retry, the upload itself and the window each
 // way ends in.
 
-#include "HostingStandIn.h"
-#include "ProjectManagerTestSupport.h"
-#include "SettingsAdapter.h"
+#include "PublishFixture.h"
 
-#include <gtest/gtest.h>
-#include <json/json.h>
-
-#include <filesystem>
-#include <map>
 #include <ostream>
-#include <set>
-#include <string>
 
 namespace {
 
+using publishtest::Args;
+using publishtest::kEmbed;
+using publishtest::Names;
+using publishtest::publishedFiles;
+using publishtest::PublishToHosting;
 namespace fsys = std::filesystem;
 using peers::HostingStandIn;
-using Names = std::vector<std::string>;
-using Args = std::vector<wxString>;
-
-const char* const kEmbed = "<script src=\"embed.js\"></script>";
-
-// The files of a published "Contact" form as the export writes them; binary
-// content included, so that a changed byte shows.
-std::map<std::string, std::string> publishedFiles()
-{
-    std::string logo;
-    for (int i = 0; i < 3000; ++i)
-        logo += static_cast<char>((i * 7 + 3) & 0xFF);
-    return {
-        {"Contact.html", "<html><body><form>Contact</form></body></html>"},
-        {"uid.php", "<?php echo 'will be replaced'; ?>"},
-        {"qvapp/inc/language.dat.php", "<?php $lang = 'en'; ?>"},
-        {"qvapp/inc/config.php", "<?php $config = 1; ?>"},
-        {"qvapp/js/jquery.ui.core.js", "/* shared */"},
-        {"qvapp/images/logo.png", logo},
-        {"qvapp/images/notes.txt", ""},
-    };
-}
-
-class PublishToHosting : public pmtest::ProjectManagerTest {
-protected:
-    void SetUp() override
-    {
-        wxLog::SetLogLevel(wxLOG_Max);
-        ProjectManagerTest::SetUp();
-        ASSERT_TRUE(standIn.start(true));
-        // The service the application signs in to is a setting.
-        ASSERT_TRUE(pm->settingsAdapter()->setZentraServiceAddress(origin()));
-
-        for (const char* page : {"getHtmlForPreview", "getExampleForPublish"})
-            gui.setAnswer(page, "<html>example</html>");
-        gui.setAnswer("getEmbeddedCode", kEmbed);
-        gui.setAnswer("getHtmlForPublish", "<form>body</form>");
-        gui.setAnswer("getHeadForPublish", "<link head>");
-        gui.setAnswer("getColorboxBody", "<a>lightbox</a>");
-        gui.setAnswer("getColorboxHeader", "<link lightbox>");
-
-        DServer server;
-        server.name = HostingStandIn::kUser;
-        server.user = HostingStandIn::kUser;
-        server.password = wxString::FromUTF8(HostingStandIn::kPassword);
-        server.protocol = 7;
-        pm->settingsAdapter()->addServer(&server);
-
-        EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
-        email.notification_message.is_present = true;
-        pm->formSettingsAdapter()->setEmailSettings(&email);
-        ZentraSettings zentra;
-        zentra.idSlug = wxString::Format("%d", HostingStandIn::kAccountId);
-        zentra.userName = HostingStandIn::kUser;
-        zentra.urlSlug = formsAddress();
-        pm->formSettingsAdapter()->setZentraSettings(&zentra);
-        savedAs("Contact.qv");
-        uid = pm->formSettingsAdapter()->getUID();
-        ASSERT_FALSE(uid.empty());
-
-        // What the export wrote into the upload folder.
-        upload = tmp.file("upload");
-        fs->setPath(PathTempUpload, wxString::FromUTF8(upload));
-        for (const auto& [rel, bytes] : publishedFiles()) {
-            fsys::create_directories(fsys::path(upload + "/" + rel).parent_path());
-            ASSERT_TRUE(qvtest::writeFile(upload + "/" + rel, bytes));
-        }
-        fsys::create_directories(upload + "/qvapp/csv");
-    }
-
-    void TearDown() override
-    {
-        pm.reset(); // every report delivered, the client gone
-        wxLog::FlushActive();
-        // The password went to the service and the store only.
-        const wxString password = wxString::FromUTF8(HostingStandIn::kPassword);
-        EXPECT_FALSE(log.contains(password));
-        EXPECT_FALSE(log.contains("Pa%24s%3Aw%40rd"));
-        for (const RecordedCall& call : gui.calls())
-            for (const wxString& arg : call.args)
-                EXPECT_EQ(wxNOT_FOUND, arg.Find(password)) << call.name;
-        EXPECT_EQ(std::string::npos, standIn.logText().find(HostingStandIn::kPassword));
-        // The settings store, closed and written back, keeps it only as
-        // cipher text.
-        const std::string store = qvtest::readFile(tmp.file("SharedSettings.tws"));
-        EXPECT_FALSE(store.empty());
-        EXPECT_EQ(std::string::npos, store.find(HostingStandIn::kPassword));
-    }
-
-    wxString origin() const { return wxString::FromUTF8(standIn.origin()); }
-    wxString formsAddress() const { return origin() + "/forms/acme/"; }
-    wxString formAddress() const { return formsAddress() + "Contact/"; }
-
-    // The account list with the forms limit reached, or not.
-    std::string accounts(bool limitReached) const
-    {
-        return std::string("\"accounts\":[{\"id\":7,\"slug\":\"acme\",\"status\":\"active\","
-                           "\"forms_activated\":\"y\",\"has_reached_forms_limit\":\"") +
-               (limitReached ? "y" : "n") +
-               "\",\"publish_url\":\"{base}/sites/acme/\",\"site_url\":\"{base}/sites/acme/\","
-               "\"forms_url\":\"{base}/forms/acme/\",\"form_tab_url\":\"{base}/tabs/acme/\","
-               "\"api_url\":\"{base}/api/account/7/\"}]";
-    }
-    // What the published-form check finds at the form's address.
-    static std::string published(const std::string& answer)
-    {
-        Json::Value map(Json::objectValue);
-        map["Contact"] = answer;
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        return "\"published\":" + Json::writeString(builder, map);
-    }
-
-    std::vector<Json::Value> stored() const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& put : standIn.puts())
-            if (put["answer"].asString() == "stored")
-                found.push_back(put);
-        return found;
-    }
-    std::vector<int> closeReasons() const
-    {
-        std::vector<int> reasons;
-        for (const Json::Value& close : standIn.requests(400000))
-            reasons.push_back(close["message"]["reason_code"].asInt());
-        return reasons;
-    }
-    // The manifests' items by path below the form's folder.
-    std::map<std::string, Json::Value> announced() const
-    {
-        std::map<std::string, Json::Value> items;
-        for (const Json::Value& manifest : standIn.requests(200000))
-            for (const Json::Value& item : manifest["message"]["files"])
-                items[item["path"].asString() + item["name"].asString()] = item;
-        return items;
-    }
-
-    // The upload ended well: the stand-in holds every file byte for byte,
-    // and the transaction closed with reason 1.
-    void expectEverythingUploaded()
-    {
-        const auto files = publishedFiles();
-        const auto puts = stored();
-        EXPECT_EQ(files.size(), puts.size()) << standIn.logText();
-        std::set<std::string> uploaded;
-        for (const Json::Value& put : puts)
-            EXPECT_TRUE(uploaded.insert(put["stored"].asString()).second);
-        for (const auto& [rel, bytes] : files) {
-            EXPECT_EQ(1u, uploaded.count("7/Contact/" + rel)) << rel;
-            EXPECT_EQ(bytes, qvtest::readFile(standIn.accountFolder() + "/Contact/" + rel)) << rel;
-        }
-        EXPECT_TRUE(fsys::is_directory(standIn.accountFolder() + "/Contact/qvapp/csv"));
-        EXPECT_EQ(std::vector<int>{1}, closeReasons());
-    }
-
-    std::string dump() const
-    {
-        std::string text;
-        for (const RecordedCall& call : gui.calls()) {
-            text += call.name;
-            for (const wxString& arg : call.args)
-                text += " | " + arg.utf8_string().substr(0, 120);
-            text += "\n";
-        }
-        return text;
-    }
-
-    HostingStandIn standIn;
-    std::string upload;
-    wxString uid;
-};
 
 TEST_F(PublishToHosting, PublishesTheFormAndShowsItsEmbedCodeAndAddress)
 {
@@ -580,7 +404,7 @@ TEST_F(PublishToHosting, APanelSignInWithoutAFormsAccountPointsToTheSettingsPage
     pm->ZentraStartGetAccountInfo(HostingStandIn::kUser,
                                   wxString::FromUTF8(HostingStandIn::kPassword));
     ASSERT_TRUE(gui.waitForCall("applyAccountResult")) << dump();
-    EXPECT_EQ((Args{"-1", pm->GetZentraUrl("settings")}), gui.lastCall("applyAccountResult").args);
+    EXPECT_EQ((Args{"-1", origin() + "/settings/"}), gui.lastCall("applyAccountResult").args);
     // The stored account keeps what it had: no account list.
     DServer kept;
     kept.name = HostingStandIn::kUser;

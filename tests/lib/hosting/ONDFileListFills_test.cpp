@@ -309,7 +309,7 @@ TEST(JsonFill, DownloadListGivesDownloadItemsAndRefusesNamesLeavingTheDestinatio
     ONDFileListForJson list(nullptr, &sync);
     list.FillList("{\"files\":[{\"name\":\"../up.txt\",\"type\":\"file\"},"
                   "{\"name\":\"ok/f.txt\",\"type\":\"file\",\"size\":3},"
-                  "{\"name\":\"/etc\",\"type\":\"dir\"}]}",
+                  "{\"name\":\"/../etc\",\"type\":\"dir\"}]}",
                   "");
     ASSERT_EQ(1u, list.GetCount());
     EXPECT_NE(nullptr, dynamic_cast<const FileItemDL*>(list.items.front()));
@@ -359,6 +359,22 @@ TEST_F(DownloadFill, BuildsLocalPathsBelowTheDestination)
     EXPECT_EQ((std::vector<int64_t>{15, 12, 0}), list.cumulativeSizes);
 }
 
+TEST_F(DownloadFill, ALeadingSlashIsTheSyncRoot)
+{
+    for (const char* name : {"/x/y.txt", "x/y.txt"}) {
+        list.Release();
+        fill(std::string("{\"files\":[{\"name\":\"") + name +
+             "\",\"type\":\"file\",\"size\":2},{\"name\":\"/x/z\",\"type\":\"dir\"}]}");
+        ASSERT_EQ(2u, list.GetCount()) << name;
+        const FileItem* file = list.items.front();
+        EXPECT_EQ(dir.path() + "/dest/x/y.txt", utf8(file->fileName.GetFullPath())) << name;
+        EXPECT_EQ("/x/", utf8(file->relPath)) << name;
+        const FileItem* folder = list.items.back();
+        EXPECT_EQ(dir.path() + "/dest/x/z/", utf8(folder->fileName.GetFullPath())) << name;
+        EXPECT_EQ("/x/", utf8(folder->relPath)) << name;
+    }
+}
+
 class HostileNames : public DownloadFill, public testing::WithParamInterface<const char*> {};
 
 TEST_P(HostileNames, AreRefusedAndNothingPointsOutsideTheDestination)
@@ -384,14 +400,14 @@ TEST_P(HostileNames, AreRefusedAndNothingPointsOutsideTheDestination)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileNames,
-                         testing::Values("..", "../evil.txt", "a/../../evil.txt", "a/..",
-                                         "/etc/passwd", "/x/y.txt", "a//b", "a/", "", ".", "./a",
-                                         "a/./b", "\\u0000x"));
+                         testing::Values("..", "../evil.txt", "a/../../evil.txt", "a/..", "/..",
+                                         "/", "//x", "/../x", "a//b", "a/", "", ".", "./a", "a/./b",
+                                         "\\u0000x", "back\\\\slash", "..\\\\x"));
 
 TEST(DownloadNames, OrdinaryNamesAreAccepted)
 {
     for (const char* name :
-         {"a", "a/b/c.txt", "..a", "a..", "a/...", "with space/é.txt", "back\\slash"})
+         {"a", "a/b/c.txt", "..a", "a..", "a/...", "with space/é.txt", "/x/y.txt", "/etc/passwd"})
         EXPECT_TRUE(ONDFileListForDownload::IsSafeRemoteName(wxString::FromUTF8(name))) << name;
 }
 

@@ -74,14 +74,22 @@ TEST_F(OndoTest, OnlyTheServiceHostReceivesTheCredentials)
     };
     const TrustCase cases[] = {
         {"https://zentra.example/api/zentra/", "https://zentra.example/api/account/7/", true},
-        {"https://zentra.example/api/zentra/", "https://ZENTRA.example:444/up/1", true},
+        {"https://zentra.example/api/zentra/", "https://ZENTRA.example:443/up/1", true},
+        // Another port of the service's host may be another server.
+        {"https://zentra.example/api/zentra/", "https://zentra.example:444/up/1", false},
+        {"https://zentra.example:8443/api/", "https://zentra.example/up/1", false},
+        {"https://zentra.example:8443/api/", "https://zentra.example:8443/up/1", true},
+        {"https://zentra.example/api/zentra/", "https://zentra.example:x443/up/1", false},
+        {"https://[::1]:5000/api/zentra/", "https://[::1]:5001/up/1", false},
+        {"https://[::1]:5000/api/zentra/", "https://[::1]:5000/up/1", true},
         {"https://zentra.example/api/zentra/", "http://zentra.example/up/1", false},
         {"https://zentra.example/api/zentra/", "https://evil.example/up/1", false},
         {"https://zentra.example/api/zentra/", "https://zentra.example.evil.example/", false},
         {"https://zentra.example/api/zentra/", "https://zentra.example@evil.example/", false},
         {"https://zentra.example/api/zentra/", "file:///etc/passwd", false},
         {"https://zentra.example/api/zentra/", "upload/1", false},
-        {"https://127.0.0.1:5000/api/zentra/", "https://127.0.0.1:5001/upload/1", true},
+        {"https://127.0.0.1:5000/api/zentra/", "https://127.0.0.1:5001/upload/1", false},
+        {"https://127.0.0.1:5000/api/zentra/", "https://127.0.0.1:5000/upload/1", true},
         {"http://127.0.0.1:5000/api/zentra/", "http://127.0.0.1:5000/upload/1", true},
         {"http://127.0.0.1:5000/api/zentra/", "http://10.0.0.1:5000/upload/1", false},
     };
