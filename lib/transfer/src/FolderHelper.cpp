@@ -59,6 +59,12 @@ uint64_t leadingNumber(const wxString& text)
     return value;
 }
 
+std::mutex& dateLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 wxString printable(const wxString& text)
 {
     wxString shown;
@@ -252,6 +258,7 @@ bool FolderHelper::readUnixLine(const wxString& line, const wxString& folded, Fi
     int year = 0;
     int hour = 0;
     int minute = 0;
+    std::lock_guard<std::mutex> dates(dateLock());
     if (timeText.Contains(":")) {
         // "12:30"; also read "1:30" as what it means.
         hour = smallNumber(timeText.BeforeFirst(':'));
@@ -287,13 +294,16 @@ bool FolderHelper::readWindowsLine(const wxString& line, const wxString& folded,
         return false;
     label = "RX_WINDOWS";
     FtpFileInfo entry;
-    entry.modTime.ParseDate(group(re, line, 1));
-    const int year = entry.modTime.GetYear();
-    if (year >= 0 && year <= 49)
-        entry.modTime.SetYear(year + 2000);
-    else if (year >= 50 && year <= 99)
-        entry.modTime.SetYear(year + 1900);
-    entry.modTime.ParseTime(group(re, line, 2));
+    {
+        std::lock_guard<std::mutex> dates(dateLock());
+        entry.modTime.ParseDate(group(re, line, 1));
+        const int year = entry.modTime.GetYear();
+        if (year >= 0 && year <= 49)
+            entry.modTime.SetYear(year + 2000);
+        else if (year >= 50 && year <= 99)
+            entry.modTime.SetYear(year + 1900);
+        entry.modTime.ParseTime(group(re, line, 2));
+    }
     const wxString sizeText = group(re, line, 3);
     if (sizeText == "<DIR>") {
         entry.SetPerms("d---------");

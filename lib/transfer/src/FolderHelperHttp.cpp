@@ -18,6 +18,7 @@ namespace {
 // The date group, then the time group, onto the entry's time.
 void readDate(FtpFileInfo& entry, const wxString& date, const wxString& time)
 {
+    std::lock_guard<std::mutex> dates(dateLock());
     entry.modTime.ParseDate(date);
     entry.modTime.ParseTime(time);
 }
