@@ -1,6 +1,6 @@
 #include "QVFtpWorker.h"
 
-QVFtpWorker::QVFtpWorker()
+QVFtpWorker::QVFtpWorker() : FtpWorkerBase(1)
 {
     // One thread: the client's replies are handled in the order they come.
     SetMaxThreadNumber(1);

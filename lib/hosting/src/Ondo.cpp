@@ -11,6 +11,7 @@
 #include "ONDRespHandlersSession.h"
 #include "ONDRespHandlersTransaction.h"
 #include "PostParameters.h"
+#include "SecretRedaction.h"
 #include "ftpWorkerCmdBase.h"
 
 #include <wx/intl.h>
@@ -646,27 +647,10 @@ bool Ondo::IsTrustedServiceUrl(const wxString& address) const
 
 wxString Ondo::RedactSecrets(const wxString& text) const
 {
-    wxString safe = text;
-    // A reply may carry a password (a new account's): its value goes.
-    const wxString key = "\"password\"";
-    for (size_t at = safe.find(key); at != wxString::npos; at = safe.find(key, at + 1)) {
-        size_t i = at + key.length();
-        while (i < safe.length() && (safe[i] == ' ' || safe[i] == ':'))
-            ++i;
-        if (i >= safe.length() || safe[i] != '"')
-            continue;
-        size_t end = i + 1;
-        while (end < safe.length() && safe[end] != '"')
-            end += safe[end] == '\\' ? size_t{2} : size_t{1};
-        safe = safe.substr(0, i) + "\"***\"" + (end < safe.length() ? safe.substr(end + 1) : "");
-    }
-    // Short passwords would mask ordinary words; addresses are masked as
-    // a whole where they are written.
-    if (m_password.length() >= 4) {
-        safe.Replace(m_password, "***");
-        safe.Replace(ftpWorkerCmdBase::UrlEncodeCredential(m_password), "***");
-    }
-    return safe;
+    // A reply may carry a password (a new account's): its value goes too.
+    // Short passwords would mask ordinary words; addresses are masked as a
+    // whole where they are written.
+    return secrets::Redact(text, m_password);
 }
 
 wxString Ondo::GetCurrentFile() const

@@ -6,10 +6,16 @@
 //
 // Threads: one instance per process (CTipicalSingleton<FolderHelper>), used
 // by every worker at once. The compiled expressions keep the positions of
-// their last match inside them, so a parse holds the helper's lock while it
-// matches; the callback is told after the lock is let go. m_showHidden is
-// per thread: each worker sets its own right before it parses, as its job
-// says, and never sees another worker's choice.
+// their last match inside them, so each thread matches with expressions of
+// its own (compiled on its first use there): a parse takes no lock, and a
+// huge listing on one worker never holds up another's. The helper's lock
+// guards only the callback and the clock, and neither is called under it.
+// m_showHidden is per thread too: each worker sets its own right before it
+// parses, as its job says, and never sees another worker's choice.
+//
+// Listings are bounded in what they cost: a line longer than
+// kMaxLineLength is no entry (no expression is tried on it), and the log
+// gets at most kMaxLoggedListing characters of a listing.
 //
 // Remote text is hostile until read: entries named "." or "..", and names
 // holding "/", "\" or a NUL, are dropped in every style, so nothing walking
@@ -44,6 +50,12 @@ enum ERegExIndexes : int {
 class FolderHelper {
 public:
     typedef void (*ParseCallback)(const wxString& buffer, void* data);
+    typedef std::map<ERegExIndexes, std::unique_ptr<wxRegEx>> RegExMap;
+
+    // Longer than any listing line a server writes (a name, a link target
+    // of a path's length, the columns around them).
+    static constexpr size_t kMaxLineLength = 8192;
+    static constexpr size_t kMaxLoggedListing = 16384;
     // What "now" is for the dates of a Unix listing, which leave out the
     // year of recent entries. Empty: the computer's clock.
     typedef std::function<wxDateTime()> Clock;
@@ -90,16 +102,21 @@ public:
 
     std::map<wxString, int> m_months;
     std::map<ERegExIndexes, wxString> m_regExStrings;
-    std::map<ERegExIndexes, std::unique_ptr<wxRegEx>> m_regExps;
+    // The calling thread's compiled expressions of this helper.
+    RegExMap& regExps();
     static thread_local bool m_showHidden;
     // Set them through setCallback, which takes the lock.
     ParseCallback m_callback = nullptr;
     void* m_callbackData = nullptr;
 
+    // What the log gets of a listing: its first kMaxLoggedListing
+    // characters, and how many more there were.
+    static wxString LoggedPart(const wxString& buffer);
+
 private:
-    bool prepRegExpLocked(ERegExIndexes index);
     int monthOf(const wxString& name) const;
-    wxDateTime now() const;
+    // The clock's time, the clock called without the lock.
+    wxDateTime now();
     // Reads one line in the Unix styles; false when neither matches.
     bool readUnixLine(const wxString& line, const wxString& folded, FileInfoList& list,
                       wxString& label, size_t& dropped, const wxDateTime& current);

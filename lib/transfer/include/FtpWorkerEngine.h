@@ -101,6 +101,10 @@ struct FtpTransferLimits {
     // Reply bodies kept in memory (reply texts, attachments without a local
     // path) may not grow past this; a larger one fails the job.
     size_t maxReplyBytes = 8 * 1024 * 1024;
+    // A download whose server names no size could send without end: a
+    // local file may not grow past this many bytes (0: no limit of the
+    // caller's), nor take more than the disk had free when it began.
+    uint64_t maxDownloadBytes = 0;
     // Downloads receive at most this many bytes per second; 0: as fast as
     // they come. Tests slow a download down with it to act on it halfway.
     long maxReceiveBytesPerSec = 0;

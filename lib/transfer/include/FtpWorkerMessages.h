@@ -149,6 +149,11 @@ public:
     // announced.
     bool IsBeingAnnounced() const;
 
+    // The state that pauses or stops the work of this record: a nested
+    // request's copy follows the job it works for (nestedIn), whose pause,
+    // resume and cancel are the user's; any other record its own state.
+    StateType ControlState() const;
+
     // Stores url ending with "/" ("/" for an empty one).
     void setRemoteUrl(const wxString& url);
     // Host part of remoteUrl; empty when it has none.
@@ -227,6 +232,12 @@ public:
     bool deleteAfterRun = false; // private job: the worker deletes it after running it
     wxString targetName;
     wxString targetHost;
+    // The size a folder's listing gave the file (-1: none): its download
+    // may bring no more. Not copied.
+    int64_t listedSize = -1;
+    // A copy made for a nested request (a listing, a delete of a folder
+    // walk) points at the job it works for, which outlives it; not copied.
+    const ftpWorkerMsg* nestedIn = nullptr;
 
 private:
     void announce(StateType announced);

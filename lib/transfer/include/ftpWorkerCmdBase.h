@@ -128,6 +128,19 @@ struct UploadBuffer {
     ftpWorkerMsg* m_job = nullptr;
 };
 
+// The FTP replies of a request, their texts by reply code, and the password
+// of the job's address, which a server may repeat in a reply (a "530" that
+// echoes it): a reply is written anywhere only with it masked.
+class FtpReplies : public std::map<int, wxString> {
+public:
+    using std::map<int, wxString>::map;
+    using std::map<int, wxString>::operator=;
+    // The text with the secret masked (SecretRedaction.h).
+    wxString Redacted(const wxString& text) const;
+
+    wxString secret;
+};
+
 class FtpCurlCommands {
 public:
     // Whether the switch text holds the switch.
@@ -161,6 +174,16 @@ public:
     // Gives the job its final state and user text; false when the thread
     // must end (nothing changed then).
     virtual bool GetFeedback();
+    // Run by a worker that tries a job once more after a connection error:
+    // such a failure is not given to the job by GetFeedback, which keeps
+    // its text instead, so that the job is announced failed only once, when
+    // no second try follows (FailDeferred), and its text is never written
+    // after that announcement.
+    void DeferConnectionFailure();
+    // Fails the job with the kept text (unless the user paused or cancelled
+    // it meanwhile); false when nothing was kept. Call with the engine lock
+    // held, so that no pause or cancel comes in between.
+    bool FailDeferred();
     virtual void BuildQuoteCommandSFTP();
     virtual void BuildQuoteCommand();
 
@@ -296,7 +319,7 @@ protected:
     bool m_initialized = false;
     wxDateTime m_lastProgress;
     void* m_threadData = nullptr;
-    std::map<int, wxString> m_replies;
+    FtpReplies m_replies;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     void (ftpWorkerCmdBase::*m_quoteBuilder)() = nullptr;
     cbMustEnd m_mustEnd = nullptr;
@@ -309,6 +332,9 @@ protected:
     wxString m_failureNote;
     // The failure must not be tried again on a fresh connection.
     bool m_noRetry = false;
+    bool m_deferConnectionFailure = false;
+    bool m_deferredFailure = false;
+    wxString m_deferredText;
     // Seconds the running request may take (time paused by the user left
     // out); 0: no such limit.
     long m_overallLimitSec = 0;

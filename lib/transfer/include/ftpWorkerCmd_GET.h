@@ -9,6 +9,12 @@
 // so that the resumed job continues from there. A download that fails
 // otherwise keeps the temporary file too, for a later resume (resumePos -1).
 //
+// A server that names no size could send without end: the local file grows
+// no further than the size a folder's listing gave it (listedSize), the
+// caller's limit (FtpTransferLimits::maxDownloadBytes) and the free space
+// the disk had when the download began. Past any of them the download stops,
+// the job fails with a text that says which, and the temporary file goes.
+//
 // Resume (binary transfers only): resumePos -1 continues from what is there
 // (the temporary file, else a copy of the local file), a byte position from
 // that byte. ASCII transfers always start at the beginning.
@@ -52,5 +58,21 @@ private:
     // download.
     void RefuseTarget();
 
+    // The bounds of this download, taken before the request.
+    void TakeBounds(bool binary);
+    // Whether n more bytes would take the download past a bound; the bound
+    // passed is noted.
+    bool OverBound(size_t n);
+    // After a download stopped at a bound: its result and text.
+    void ReportOverBound();
+
     transferfiles::DownloadTarget m_target;
+
+    enum class Bound { None, Listed, Limit, Disk };
+    int64_t m_startsAt = 0;   // what the local file held before the request
+    int64_t m_received = 0;   // bytes of this request written
+    int64_t m_mostBytes = -1; // the file's largest size; -1 none
+    Bound m_mostBytesBy = Bound::None;
+    int64_t m_freeBytes = -1; // the disk's free space at the start; -1 unknown
+    Bound m_passed = Bound::None;
 };

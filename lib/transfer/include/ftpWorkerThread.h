@@ -22,6 +22,7 @@
 #include <string>
 
 class FtpCurlInfo;
+class ftpWorkerCmdBase;
 
 class FtpWorkerThread : public ThreadPoolWorker {
 public:
@@ -46,8 +47,9 @@ protected:
     bool FindJob();
     void doTransfer();
     // True when the job's result was no connection error; otherwise the job
-    // is queued once more on a single connection to its server, or fails.
-    bool ConnectionErrorHandler();
+    // is queued once more on a single connection to its server, or fails
+    // (with the failure the command kept back, when it ran one).
+    bool ConnectionErrorHandler(ftpWorkerCmdBase* command = nullptr);
 
 private:
     // Logs an end request; true when the thread must stop at once.
@@ -64,4 +66,6 @@ private:
     int m_idleCycles = 0;
     std::string m_userAgent;
     int m_lastServer = -1;
+    // The running job went back to the queue for a second try.
+    bool m_queuedAgain = false;
 };

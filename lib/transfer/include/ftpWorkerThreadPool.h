@@ -31,6 +31,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class DirectAccBase;
@@ -155,8 +156,9 @@ public:
     // Column "jobnum" of the first row of the numbered statement (parameter
     // -1: none), or -1.
     int FindJobNumInQueue(int statement, int parameter);
-    // Rows of the queue (runnable ones only, of one server or of all for -1);
-    // -1 when the count fails.
+    // Rows of the queue (runnable ones only, of one server or of all for -1).
+    // Kept up to date with every change of the table: no count runs, and
+    // nothing is logged.
     int GetJobQueueCount(bool runnableOnly, int serverId);
     void DelJobNumFromQueue(size_t jobNumber);
     void DeleteJobFromQueue(size_t jobNumber);
@@ -222,6 +224,23 @@ private:
     // only when Shutdown asks). Call without the engine lock: a thread being
     // joined may still deliver announcements, whose callbacks may take it.
     void JoinEnded(bool shuttingDown);
+    // The counts beside the queue table, changed with every row that enters
+    // (step 1) or leaves (step -1) it.
+    void CountRow(int confirm, int serverId, int step);
+    void ForgetRow(size_t jobNumber);
+    void ForgetAllRows();
+
+    struct QueueCounts {
+        int rows = 0;
+        int runnable = 0; // not waiting for the user
+    };
+    struct QueueRow {
+        int confirm;
+        int serverId;
+    };
+    std::unordered_map<size_t, QueueRow> m_rows; // what each row of the table holds
+    QueueCounts m_counts;
+    std::map<int, QueueCounts> m_serverCounts;
 
     wxSemaphore m_semaphore;
     std::list<ThreadPoolMsg*> m_pThreads;

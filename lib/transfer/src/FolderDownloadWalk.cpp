@@ -8,10 +8,14 @@
 #include "ftpWorkerThreadPool.h"
 
 #include <wx/intl.h>
+#include <wx/utils.h>
 
 #include <memory>
 
 namespace {
+
+// How long the walk sleeps between two looks at a paused job.
+constexpr unsigned long kPausePollMs = 20;
 
 FtpWorkerEngine* engineOf(FtpCurlInfo* session)
 {
@@ -25,6 +29,7 @@ class NestedListing : public ftpWorkerCmdRdir {
 public:
     using ftpWorkerCmdRdir::ftpWorkerCmdRdir;
     int result() const { return m_result; }
+    const wxString& failureText() const { return m_failureText; }
 };
 
 } // namespace
@@ -52,6 +57,10 @@ bool FolderDownloadWalk::FetchListing(ftpWorkerMsg* copy, wxString& listing, int
     rdir.m_listing = &listing;
     rdir.Exec();
     result = rdir.result();
+    // The listing's own words for its failure (a refused host key names
+    // the host and both keys) travel in the copy's text.
+    if (result != CURLE_OK && !rdir.failureText().empty())
+        copy->text = rdir.failureText();
     rdir.GetFtpErrorCodeFromHeaders(&reply);
     return true;
 }
@@ -63,6 +72,10 @@ void FolderDownloadWalk::QueueJob(ftpWorkerMsg* job)
 
 bool FolderDownloadWalk::Stopped()
 {
+    // A paused folder job stands still on its worker between two requests
+    // until it is resumed or cancelled.
+    while (m_job->state.load() == StatePaused && !MustEnd())
+        wxMilliSleep(kPausePollMs);
     if (!MustEnd() && m_job->state.load() != StateCancelled)
         return false;
     TW_TRACE(TS_MESSAGE, "Aborting job due to a KILL command.");
@@ -89,6 +102,11 @@ bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, FileInfoList& 
     copy->eventHandler = nullptr;
     // The job's proxy is the only way to its server for some users.
     copy->proxy = m_job->proxy;
+    // The listing runs for the job: it starts as started whatever the job's
+    // state was when the copy was made, and follows the job's pause, resume
+    // and cancel, which reach only the job itself.
+    copy->state = StateStarted;
+    copy->nestedIn = m_job;
 
     wxString listing;
     wxString reply;
@@ -97,7 +115,8 @@ bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, FileInfoList& 
         TW_TRACE(TS_WARNING,
                  wxString::Format("Could not initiate ftpWorkerCmdRdir for %s.", shown));
         if (!Stopped())
-            Fail(wxString::Format(_("Failed to get directory listing of remote folder %s"), shown));
+            Fail(wxString::Format(_("Failed to get directory listing of remote folder %s"), shown) +
+                 (copy->text.empty() ? wxString() : " " + copy->text));
         return false;
     }
     if (Stopped())
@@ -107,7 +126,7 @@ bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, FileInfoList& 
         // A folder whose content is unknown must not pass for an empty one.
         wxString text =
             wxString::Format(_("Failed to get directory listing of remote folder %s"), shown) +
-            " " + FtpWorkerEngine::ErrorMessage(result);
+            " " + (copy->text.empty() ? FtpWorkerEngine::ErrorMessage(result) : copy->text);
         if (!reply.empty())
             text += wxString::Format(_("\n Server has replied: %s."), reply);
         Fail(text);
@@ -164,6 +183,9 @@ ftpWorkerMsg* FolderDownloadWalk::NewFileJob(TaskType task, const wxString& remo
     job->setRemoteUrl(remoteFolder);
     job->remoteName = entry.name;
     job->fileSize = entry.size.GetValue();
+    // A server that names no size when it sends the file would otherwise
+    // decide alone how much arrives.
+    job->listedSize = static_cast<int64_t>(entry.size.GetValue());
     job->proxy = m_job->proxy;
     // The file job starts from the beginning; a resume belongs to the
     // folder job's caller.

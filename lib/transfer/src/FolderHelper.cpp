@@ -18,6 +18,13 @@ using namespace folderhelper;
 
 thread_local bool FolderHelper::m_showHidden = false;
 
+namespace {
+
+// Each thread's compiled expressions, by helper.
+thread_local std::map<const FolderHelper*, FolderHelper::RegExMap> t_regExps;
+
+} // namespace
+
 namespace folderhelper {
 
 wxString foldForMatching(const wxString& line)
@@ -50,6 +57,12 @@ uint64_t leadingNumber(const wxString& text)
         value = value * 10 + digit;
     }
     return value;
+}
+
+std::mutex& dateLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 wxString printable(const wxString& text)
@@ -110,19 +123,33 @@ FolderHelper::FolderHelper()
     prepRegExp(RX_BLANKLINE);
 }
 
-FolderHelper::~FolderHelper() = default;
+FolderHelper::~FolderHelper()
+{
+    // Other threads' copies stay until those threads end; they hold the
+    // same fixed expressions.
+    t_regExps.erase(this);
+}
+
+FolderHelper::RegExMap& FolderHelper::regExps()
+{
+    return t_regExps[this];
+}
+
+wxString FolderHelper::LoggedPart(const wxString& buffer)
+{
+    if (buffer.length() <= kMaxLoggedListing)
+        return buffer;
+    return buffer.Left(kMaxLoggedListing) +
+           wxString::Format("\n... (%zu more characters not logged)",
+                            buffer.length() - kMaxLoggedListing);
+}
 
 bool FolderHelper::prepRegExp(ERegExIndexes index)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return prepRegExpLocked(index);
-}
-
-bool FolderHelper::prepRegExpLocked(ERegExIndexes index)
-{
-    if (m_regExps.count(index))
+    RegExMap& compiled = regExps();
+    if (compiled.count(index))
         return true;
-    auto& re = m_regExps[index];
+    auto& re = compiled[index];
     re = std::make_unique<wxRegEx>();
     if (!re->Compile(m_regExStrings[index], kRegExFlags)) {
         TW_TRACE(TS_ERROR,
@@ -152,9 +179,14 @@ FolderHelper::ParseCallback FolderHelper::takeCallback(void** data)
     return m_callback;
 }
 
-wxDateTime FolderHelper::now() const
+wxDateTime FolderHelper::now()
 {
-    return m_clock ? m_clock() : wxDateTime::Now();
+    Clock clock;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        clock = m_clock;
+    }
+    return clock ? clock() : wxDateTime::Now();
 }
 
 int FolderHelper::monthOf(const wxString& name) const
@@ -195,7 +227,7 @@ bool FolderHelper::readUnixLine(const wxString& line, const wxString& folded, Fi
     wxString timeText;
     int month = 0;
     int day = 0;
-    const wxRegEx& withGroup = *m_regExps[RX_LINUX];
+    const wxRegEx& withGroup = *regExps()[RX_LINUX];
     if (withGroup.IsValid() && withGroup.Matches(folded, 0) && withGroup.GetMatchCount() > 9) {
         label = "RX_LINUX";
         entry.SetPerms(group(withGroup, line, 1));
@@ -207,9 +239,9 @@ bool FolderHelper::readUnixLine(const wxString& line, const wxString& folded, Fi
         timeText = group(withGroup, line, 8);
         entry.name = group(withGroup, line, 9);
     } else {
-        if (!prepRegExpLocked(RX_LINUX_NO_GROUP))
+        if (!prepRegExp(RX_LINUX_NO_GROUP))
             return false;
-        const wxRegEx& noGroup = *m_regExps[RX_LINUX_NO_GROUP];
+        const wxRegEx& noGroup = *regExps()[RX_LINUX_NO_GROUP];
         if (!noGroup.IsValid() || !noGroup.Matches(folded, 0) || noGroup.GetMatchCount() <= 9)
             return false;
         // Slots 9 and 10 exist only through the count of "(": never read.
@@ -226,6 +258,7 @@ bool FolderHelper::readUnixLine(const wxString& line, const wxString& folded, Fi
     int year = 0;
     int hour = 0;
     int minute = 0;
+    std::lock_guard<std::mutex> dates(dateLock());
     if (timeText.Contains(":")) {
         // "12:30"; also read "1:30" as what it means.
         hour = smallNumber(timeText.BeforeFirst(':'));
@@ -254,20 +287,23 @@ bool FolderHelper::readUnixLine(const wxString& line, const wxString& folded, Fi
 bool FolderHelper::readWindowsLine(const wxString& line, const wxString& folded, FileInfoList& list,
                                    wxString& label, size_t& dropped)
 {
-    if (!prepRegExpLocked(RX_WINDOWS))
+    if (!prepRegExp(RX_WINDOWS))
         return false;
-    const wxRegEx& re = *m_regExps[RX_WINDOWS];
+    const wxRegEx& re = *regExps()[RX_WINDOWS];
     if (!re.IsValid() || !re.Matches(folded, 0) || re.GetMatchCount() <= 4)
         return false;
     label = "RX_WINDOWS";
     FtpFileInfo entry;
-    entry.modTime.ParseDate(group(re, line, 1));
-    const int year = entry.modTime.GetYear();
-    if (year >= 0 && year <= 49)
-        entry.modTime.SetYear(year + 2000);
-    else if (year >= 50 && year <= 99)
-        entry.modTime.SetYear(year + 1900);
-    entry.modTime.ParseTime(group(re, line, 2));
+    {
+        std::lock_guard<std::mutex> dates(dateLock());
+        entry.modTime.ParseDate(group(re, line, 1));
+        const int year = entry.modTime.GetYear();
+        if (year >= 0 && year <= 49)
+            entry.modTime.SetYear(year + 2000);
+        else if (year >= 50 && year <= 99)
+            entry.modTime.SetYear(year + 1900);
+        entry.modTime.ParseTime(group(re, line, 2));
+    }
     const wxString sizeText = group(re, line, 3);
     if (sizeText == "<DIR>") {
         entry.SetPerms("d---------");
@@ -287,34 +323,46 @@ bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list)
         TW_TRACE(TS_WARNING, "Empty buffer received.");
         return true;
     }
-    TW_TRACE(TS_VERBOSE, buffer);
+    TW_TRACE(TS_VERBOSE, LoggedPart(buffer));
     wxStopWatch watch;
     size_t lines = 0;
     size_t dropped = 0;
     size_t unparsed = 0;
+    size_t tooLong = 0;
     wxString label;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
-        const wxDateTime current = now();
-        const wxRegEx& blank = *m_regExps[RX_BLANKLINE];
-        wxStringTokenizer tokens(buffer, "\n", wxTOKEN_DEFAULT);
-        while (tokens.HasMoreTokens()) {
-            const wxString line = tokens.GetNextToken();
+    const wxDateTime current = now();
+    prepRegExp(RX_BLANKLINE);
+    const wxRegEx& blank = *regExps()[RX_BLANKLINE];
+    wxStringTokenizer tokens(buffer, "\n", wxTOKEN_DEFAULT);
+    while (tokens.HasMoreTokens()) {
+        const wxString line = tokens.GetNextToken();
+        ++lines;
+        // No expression is tried on a line no server writes: matching one
+        // megabytes long took seconds and hundreds of megabytes.
+        const bool readable = line.length() <= kMaxLineLength;
+        if (!readable) {
+            ++tooLong;
+        } else {
             const wxString folded = foldForMatching(line);
-            if (blank.IsValid() && blank.Matches(folded, 0))
+            if (blank.IsValid() && blank.Matches(folded, 0)) {
+                --lines;
                 continue;
-            prepRegExpLocked(RX_LINUX);
-            ++lines;
+            }
+            prepRegExp(RX_LINUX);
             if (readUnixLine(line, folded, list, label, dropped, current))
                 continue;
             if (readWindowsLine(line, folded, list, label, dropped))
                 continue;
-            // The first line (a Unix listing's total) and the last one are
-            // allowed to be something else.
-            if (lines > 1 && tokens.HasMoreTokens())
-                ++unparsed;
         }
+        // The first line (a Unix listing's total) and the last one are
+        // allowed to be something else.
+        if (lines > 1 && tokens.HasMoreTokens())
+            ++unparsed;
     }
+    if (tooLong > 0)
+        TW_TRACE(TS_WARNING,
+                 wxString::Format("Skipped %zu listing lines longer than %zu characters.", tooLong,
+                                  kMaxLineLength));
     TW_TRACE(TS_MESSAGE, wxString::Format("FTP parsing used expression: %s on %zu lines in %d ms ",
                                           label, lines, static_cast<int>(watch.Time())));
     if (unparsed > 0) {
@@ -323,7 +371,7 @@ bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list)
             callback(buffer, data);
         TW_TRACE(TS_VERBOSE,
                  wxString::Format("Some lines could not be parsed in this buffer by parseFtp:\n%s",
-                                  buffer));
+                                  LoggedPart(buffer)));
     }
     if (dropped < lines && list.empty())
         TW_TRACE(TS_WARNING, "WARNING no directory lines matched, check RegEx.");

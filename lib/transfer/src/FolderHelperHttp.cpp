@@ -18,6 +18,7 @@ namespace {
 // The date group, then the time group, onto the entry's time.
 void readDate(FtpFileInfo& entry, const wxString& date, const wxString& time)
 {
+    std::lock_guard<std::mutex> dates(dateLock());
     entry.modTime.ParseDate(date);
     entry.modTime.ParseTime(time);
 }
@@ -46,8 +47,8 @@ bool FolderHelper::readHttpLine(const wxString& line, const wxString& folded, Fi
                                 wxString& label)
 {
     auto matches = [&](ERegExIndexes index) {
-        prepRegExpLocked(index);
-        const wxRegEx& re = *m_regExps[index];
+        prepRegExp(index);
+        const wxRegEx& re = *regExps()[index];
         return re.IsValid() && re.Matches(folded, 0);
     };
     // The image-and-link style in its two forms, the richer one first; one
@@ -55,12 +56,12 @@ bool FolderHelper::readHttpLine(const wxString& line, const wxString& folded, Fi
     auto matchedHtml = [&]() -> const wxRegEx* {
         for (const ERegExIndexes index : {RX_HTML2, RX_HTML})
             if (matches(index))
-                return m_regExps[index]->GetMatchCount() >= 6 ? m_regExps[index].get() : nullptr;
+                return regExps()[index]->GetMatchCount() >= 6 ? regExps()[index].get() : nullptr;
         return nullptr;
     };
     FtpFileInfo entry;
     if (matches(RX_APACHEIMGLINK)) {
-        const wxRegEx& re = *m_regExps[RX_APACHEIMGLINK];
+        const wxRegEx& re = *regExps()[RX_APACHEIMGLINK];
         label = "RX_APACHEIMGLINK";
         const wxString target = group(re, line, 1);
         if (target == "/")
@@ -79,8 +80,8 @@ bool FolderHelper::readHttpLine(const wxString& line, const wxString& folded, Fi
         entry.name = entry.perms == "d---------" ? folderName(target) : target;
         readDate(entry, group(re, line, 3), group(re, line, 4));
         readSize(entry, group(re, line, 5));
-    } else if (matches(RX_HTMLTABLE) && m_regExps[RX_HTMLTABLE]->GetMatchCount() > 5) {
-        const wxRegEx& re = *m_regExps[RX_HTMLTABLE];
+    } else if (matches(RX_HTMLTABLE) && regExps()[RX_HTMLTABLE]->GetMatchCount() > 5) {
+        const wxRegEx& re = *regExps()[RX_HTMLTABLE];
         label = "RX_HTMLTABLE";
         entry.SetPerms(group(re, line, 1) == "=\"[DIR]\"" ? "d---------" : "----------");
         const wxString target = group(re, line, 2);
@@ -89,8 +90,8 @@ bool FolderHelper::readHttpLine(const wxString& line, const wxString& folded, Fi
         entry.name = entry.perms == "d---------" ? folderName(target) : target;
         readDate(entry, group(re, line, 3), group(re, line, 4));
         readSize(entry, group(re, line, 5));
-    } else if (matches(RX_LIGHTTPD) && m_regExps[RX_LIGHTTPD]->GetMatchCount() > 5) {
-        const wxRegEx& re = *m_regExps[RX_LIGHTTPD];
+    } else if (matches(RX_LIGHTTPD) && regExps()[RX_LIGHTTPD]->GetMatchCount() > 5) {
+        const wxRegEx& re = *regExps()[RX_LIGHTTPD];
         label = "RX_LIGHTTPD";
         const wxString target = group(re, line, 1);
         if (target == "/")
@@ -100,7 +101,7 @@ bool FolderHelper::readHttpLine(const wxString& line, const wxString& folded, Fi
         readSize(entry, group(re, line, 4));
         entry.SetPerms(group(re, line, 5) == "irectory" ? "d---------" : "----------");
     } else if (matches(RX_SIMPLELINK)) {
-        const wxRegEx& re = *m_regExps[RX_SIMPLELINK];
+        const wxRegEx& re = *regExps()[RX_SIMPLELINK];
         label = "RX_SIMPLELINK";
         const wxString target = group(re, line, 1);
         if (target.EndsWith("/")) {
@@ -130,12 +131,11 @@ bool FolderHelper::parseHttp(const wxString& buffer, FileInfoList& list)
         TW_TRACE(TS_WARNING, "Empty buffer received.");
         return true;
     }
-    TW_TRACE(TS_VERBOSE, buffer);
+    TW_TRACE(TS_VERBOSE, LoggedPart(buffer));
     wxStopWatch watch;
     size_t lines = 0;
     wxString label;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
         TransferLogPause pause;
         wxStringTokenizer tokens(buffer, "\n", wxTOKEN_DEFAULT);
         while (tokens.HasMoreTokens()) {
@@ -150,7 +150,8 @@ bool FolderHelper::parseHttp(const wxString& buffer, FileInfoList& list)
     if (list.empty()) {
         TW_TRACE(TS_WARNING,
                  "FolderHelper::parseHttp: WARNING no directory lines matched, check RegEx");
-        TW_TRACE(TS_VERBOSE, wxString::Format("Buffer received in parseHttp was:\n%s", buffer));
+        TW_TRACE(TS_VERBOSE,
+                 wxString::Format("Buffer received in parseHttp was:\n%s", LoggedPart(buffer)));
         void* data = nullptr;
         if (ParseCallback callback = takeCallback(&data))
             callback(buffer, data);

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace folderhelper {
 
@@ -27,6 +28,11 @@ wxString group(const wxRegEx& re, const wxString& line, size_t n);
 // The value of the text's leading decimal digits; 0 without any, the
 // largest value when they overflow.
 uint64_t leadingNumber(const wxString& text);
+
+// Held while a listing's date is made: local dates go through the C
+// library's time-zone state, which parses on several workers at once would
+// share.
+std::mutex& dateLock();
 
 // The text with control characters shown as "?", for log lines about
 // hostile names.

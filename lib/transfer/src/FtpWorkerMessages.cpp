@@ -112,6 +112,16 @@ void ftpWorkerMsg::setState(StateType newState)
         announce(newState);
 }
 
+StateType ftpWorkerMsg::ControlState() const
+{
+    for (const ftpWorkerMsg* owner = nestedIn; owner; owner = owner->nestedIn) {
+        const StateType outer = owner->state.load();
+        if (outer == StatePaused || outer == StateCancelled)
+            return outer;
+    }
+    return state.load();
+}
+
 void ftpWorkerMsg::sendEvent()
 {
     announce(state.load());

@@ -25,7 +25,7 @@ int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_o
     ftpWorkerMsg* job = self->m_job;
     if (!job)
         return 0;
-    if (self->MustEnd() || job->state.load() == StateCancelled) {
+    if (self->MustEnd() || job->ControlState() == StateCancelled) {
         TW_TRACE(TS_MESSAGE,
                  wxString::Format("Transfer of job %zu has been KILLED", job->jobNumber));
         return 1;
@@ -75,9 +75,10 @@ size_t ftpWorkerCmdBase::WriteHeaderCallback(char* data, size_t size, size_t cou
     for (size_t i = 0; i < n && data[i] >= '0' && data[i] <= '9' && code < 100000; ++i)
         code = code * 10 + (data[i] - '0');
     const wxString text(data + 4, wxConvISO8859_1, n - 4);
-    (*static_cast<std::map<int, wxString>*>(replies))[code] += text;
+    auto* collected = static_cast<FtpReplies*>(replies);
+    (*collected)[code] += text;
     if (twDebugLoggingOn())
-        wxLogDebug("Incoming FTP header: [%d] %s", code, text);
+        wxLogDebug("Incoming FTP header: [%d] %s", code, collected->Redacted(text));
     return n;
 }
 

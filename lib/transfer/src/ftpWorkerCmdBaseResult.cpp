@@ -1,6 +1,7 @@
 // The end of a request: whether a failure may be tried again, the server's
 // replies, and the job's final state and user text.
 
+#include "SecretRedaction.h"
 #include "TransferTasks.h"
 #include "TransferTrace.h"
 #include "ftpWorkerCmdBase.h"
@@ -42,13 +43,19 @@ bool ftpWorkerCmdBase::IsConnectionError(int resultCode)
     }
 }
 
+wxString FtpReplies::Redacted(const wxString& text) const
+{
+    return secrets::Redact(text, secret);
+}
+
 int ftpWorkerCmdBase::GetFtpErrorCodeFromHeaders(wxString* text)
 {
     for (const auto& [code, reply] : m_replies) {
         if (code < 400)
             continue;
         if (text)
-            *text = wxString::Format("[%d] %s", code, wxString(reply).Trim(true));
+            *text =
+                m_replies.Redacted(wxString::Format("[%d] %s", code, wxString(reply).Trim(true)));
         return code;
     }
     return -1;
@@ -65,11 +72,30 @@ void ftpWorkerCmdBase::HeaderLogDump()
         reply.Replace("\r\n", " ");
         dump += wxString::Format("%d  %s\n", code, reply);
     }
-    TW_TRACE(TS_MESSAGE, dump);
+    TW_TRACE(TS_MESSAGE, m_replies.Redacted(dump));
 }
 
 // ---------------------------------------------------------------------------
 // Feedback
+
+void ftpWorkerCmdBase::DeferConnectionFailure()
+{
+    m_deferConnectionFailure = true;
+}
+
+bool ftpWorkerCmdBase::FailDeferred()
+{
+    if (!m_deferredFailure || !m_job)
+        return false;
+    m_deferredFailure = false;
+    // The user's pause or cancel, come meanwhile, wins over the failure.
+    const StateType state = m_job->state.load();
+    if (state == StatePaused || state >= StateCompleted)
+        return true;
+    m_job->text = m_deferredText;
+    m_job->setState(StateFailed);
+    return true;
+}
 
 bool ftpWorkerCmdBase::GetFeedback()
 {
@@ -96,8 +122,9 @@ bool ftpWorkerCmdBase::GetFeedback()
                 job->certInfo += wxString::FromUTF8(line->data) + "\t";
     }
 
-    const wxString additional =
-        fromCurlText(m_errorBuffer, strnlen(m_errorBuffer, sizeof m_errorBuffer));
+    // libcurl's error line and the server's replies may repeat the password.
+    const wxString additional = m_replies.Redacted(
+        fromCurlText(m_errorBuffer, strnlen(m_errorBuffer, sizeof m_errorBuffer)));
     const StateType present = job->state.load();
     // A transfer the engine paused or cancelled may also end with a time-out
     // or a read error; it keeps the state the engine gave it.
@@ -135,13 +162,14 @@ bool ftpWorkerCmdBase::GetFeedback()
         job->setState(job->state.load());
     } else if (m_result == CURLE_PEER_FAILED_VERIFICATION) {
         // An SFTP host key that was refused names the host and the keys.
-        job->text = m_failureText.empty() ? FtpWorkerEngine::ErrorMessage(m_result) : m_failureText;
+        job->text = m_replies.Redacted(
+            m_failureText.empty() ? FtpWorkerEngine::ErrorMessage(m_result) : m_failureText);
         job->setState(StateFailed);
     } else if (m_result == -1) {
         // A command that failed for a reason of its own (the listing hint
         // of a server without hidden-file listings) keeps its text.
         if (!m_failureText.empty())
-            job->text = m_failureText;
+            job->text = m_replies.Redacted(m_failureText);
         else
             job->text = _("Internal error, failed to convert the data to a format that the server "
                           "is able to process. "
@@ -178,23 +206,34 @@ bool ftpWorkerCmdBase::GetFeedback()
                      wxString::Format("Transfer failed for job %zu on url %s with code %d - ",
                                       job->jobNumber, GetEffectiveCurlUrl(), m_result) +
                          "\"" + additional + "\"");
+            wxString text = job->text;
             if (!m_failureText.empty()) {
-                job->text = m_failureText;
+                text = m_failureText;
                 if (!m_serverReply.empty())
-                    job->text += wxString::Format(_("\n Server has replied: %s."), m_serverReply);
-                job->text += m_failureNote;
-            } else if (job->text.empty() || TransferTaskOf(job->task).textIsContent) {
-                job->text = FtpWorkerEngine::ErrorMessage(m_result);
+                    text += wxString::Format(_("\n Server has replied: %s."), m_serverReply);
+                text += m_failureNote;
+            } else if (text.empty() || TransferTaskOf(job->task).textIsContent) {
+                text = FtpWorkerEngine::ErrorMessage(m_result);
                 if (!additional.empty())
-                    job->text += wxString::Format(_(" Additional information: %s."), additional);
+                    text += wxString::Format(_(" Additional information: %s."), additional);
                 wxString reply;
                 if (GetFtpErrorCodeFromHeaders(&reply) != -1)
-                    job->text += wxString::Format(_("\n Server has replied: %s."), reply);
+                    text += wxString::Format(_("\n Server has replied: %s."), reply);
                 if (!m_serverReply.empty())
-                    job->text += wxString::Format(_("\n Server has replied: %s."), m_serverReply);
-                job->text += m_failureNote;
+                    text += wxString::Format(_("\n Server has replied: %s."), m_serverReply);
+                text += m_failureNote;
             }
-            job->setState(StateFailed);
+            text = m_replies.Redacted(text);
+            if (m_deferConnectionFailure && !m_noRetry && m_result != CURLE_LOGIN_DENIED &&
+                IsConnectionError(m_result)) {
+                // The worker may try the job once more: it is announced
+                // failed, with this text, only once that is decided.
+                m_deferredFailure = true;
+                m_deferredText = text;
+            } else {
+                job->text = text;
+                job->setState(StateFailed);
+            }
         }
     }
     return true;

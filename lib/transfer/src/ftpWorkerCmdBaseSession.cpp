@@ -91,14 +91,15 @@ bool ftpWorkerCmdBase::MustEnd()
 
 bool ftpWorkerCmdBase::ProgressUpdateNotifier()
 {
-    const StateType state = m_job->state.load();
-    if (state == StatePaused)
+    const StateType control = m_job->ControlState();
+    if (control == StatePaused)
         return true;
-    if (state == StateCancelled) {
+    if (control == StateCancelled) {
         TW_TRACE(TS_MESSAGE, wxString::Format("Stop processing, because job %zu was set to KILLED.",
                                               m_job->jobNumber));
         return false;
     }
+    const StateType state = m_job->state.load();
     const wxDateTime now = wxDateTime::UNow();
     const bool recent = state == StateTransferring && m_lastProgress.IsValid() &&
                         (now - m_lastProgress).GetMilliseconds() < 300;
@@ -121,7 +122,7 @@ void ftpWorkerCmdBase::FollowPause()
     CURL* h = m_curlInfo->m_curl;
     if (!h)
         return;
-    const bool paused = m_job->state.load() == StatePaused;
+    const bool paused = m_job->ControlState() == StatePaused;
     if (paused && !m_transferPaused) {
         if (curl_easy_pause(h, CURLPAUSE_ALL) == CURLE_OK) {
             m_transferPaused = true;

@@ -4,6 +4,7 @@
 // address it hands the session and reads back.
 
 #include "AutoTransferModeManager.h"
+#include "SecretRedaction.h"
 #include "TransferTasks.h"
 #include "TransferTrace.h"
 #include "ftpWorkerCmdBase.h"
@@ -68,6 +69,7 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
     if (job) {
         m_job = job;
         m_userAgent = userAgent;
+        m_replies.secret = secrets::PasswordOfAddress(job->remoteUrl);
         advanceState(job, StateStarted);
     }
 

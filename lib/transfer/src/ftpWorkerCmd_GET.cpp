@@ -4,6 +4,12 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include <sys/statvfs.h>
+
 ftpWorkerCmdGet::ftpWorkerCmdGet(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
 
 ftpWorkerCmdGet::~ftpWorkerCmdGet() = default;
@@ -78,13 +84,88 @@ size_t ftpWorkerCmdGet::WriteTargetCallback(char* data, size_t size, size_t coun
 {
     auto* self = static_cast<ftpWorkerCmdGet*>(command);
     const size_t n = size * count;
+    // Anything but n makes libcurl end the transfer with a write error.
+    if (self->OverBound(n))
+        return n + 1;
     if (!self->m_target.IsOpen() && !self->m_target.OpenFresh()) {
         TW_TRACE(TS_ERROR,
                  wxString::Format("Failed to open file %s for writing.", self->m_job->localPath));
-        // Anything but n makes libcurl end the transfer with a write error.
         return n + 1;
     }
-    return self->m_target.Write(data, n) ? n : n + 1;
+    if (!self->m_target.Write(data, n))
+        return n + 1;
+    self->m_received += static_cast<int64_t>(n);
+    return n;
+}
+
+void ftpWorkerCmdGet::TakeBounds(bool binary)
+{
+    m_startsAt = binary && m_job->resumePos > 0 ? m_job->resumePos : 0;
+    m_received = 0;
+    m_passed = Bound::None;
+    m_mostBytes = -1;
+    m_mostBytesBy = Bound::None;
+    if (m_job->listedSize >= 0) {
+        // An ASCII transfer may add a byte to each line end.
+        m_mostBytes = binary ? m_job->listedSize : m_job->listedSize * 2;
+        m_mostBytesBy = Bound::Listed;
+    }
+    const uint64_t limit = m_curlInfo->m_limits.maxDownloadBytes;
+    if (limit > 0 && (m_mostBytes < 0 || limit < static_cast<uint64_t>(m_mostBytes))) {
+        m_mostBytes = static_cast<int64_t>(std::min<uint64_t>(limit, INT64_MAX));
+        m_mostBytesBy = Bound::Limit;
+    }
+    std::string folder = m_target.temporaryPath();
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    struct statvfs disk;
+    m_freeBytes = -1;
+    if (statvfs(folder.c_str(), &disk) == 0)
+        m_freeBytes = static_cast<int64_t>(
+            std::min<uint64_t>(static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize, INT64_MAX));
+}
+
+bool ftpWorkerCmdGet::OverBound(size_t n)
+{
+    const int64_t more = static_cast<int64_t>(n);
+    if (m_mostBytes >= 0 && m_startsAt + m_received + more > m_mostBytes)
+        m_passed = m_mostBytesBy;
+    else if (m_freeBytes >= 0 && m_received + more > m_freeBytes)
+        m_passed = Bound::Disk;
+    return m_passed != Bound::None;
+}
+
+void ftpWorkerCmdGet::ReportOverBound()
+{
+    m_result = CURLE_FILESIZE_EXCEEDED;
+    // Not the server's connection: the same server would send as much again.
+    m_noRetry = true;
+    const wxString name =
+        m_job->remoteName.empty() ? MaskCredentials(m_job->remoteUrl) : m_job->remoteName;
+    const unsigned long long most = static_cast<unsigned long long>(m_mostBytes);
+    switch (m_passed) {
+    case Bound::Listed:
+        m_failureText = wxString::Format(
+            _("The server sent more than the %llu bytes the folder's listing gave \"%s\"; the "
+              "download was stopped and nothing was saved. [%d]"),
+            static_cast<unsigned long long>(m_job->listedSize), name, m_result);
+        break;
+    case Bound::Limit:
+        m_failureText = wxString::Format(
+            _("The download of \"%s\" is larger than %llu bytes, the most a download may "
+              "bring; it was stopped and nothing was saved. [%d]"),
+            name, most, m_result);
+        break;
+    default:
+        m_failureText = wxString::Format(
+            _("The download of \"%s\" is larger than the %s the disk had free; it was stopped "
+              "and nothing was saved. [%d]"),
+            name, twFormat::bytesToString(static_cast<double>(m_freeBytes), 0), m_result);
+        break;
+    }
+    TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the download passed its bound after %lld "
+                                        "bytes and was stopped.",
+                                        m_job->jobNumber, static_cast<long long>(m_received)));
 }
 
 bool ftpWorkerCmdGet::Exec()
@@ -130,10 +211,13 @@ bool ftpWorkerCmdGet::Exec()
         m_job->bytesDone = 0;
     }
 
+    TakeBounds(binary);
     m_job->startTime = wxDateTime::UNow();
     curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE,
                      static_cast<curl_off_t>(binary ? m_job->resumePos : 0));
     m_result = PerformRequest();
+    if (m_passed != Bound::None && m_result == CURLE_WRITE_ERROR)
+        ReportOverBound();
     FinishTarget(binary);
     if (m_result != CURLE_OK && m_result != CURLE_ABORTED_BY_CALLBACK) {
         TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result,
@@ -165,6 +249,11 @@ void ftpWorkerCmdGet::FinishTarget(bool binary)
     }
     if (m_result == CURLE_WRITE_ERROR && m_target.problem() != transferfiles::Problem::None)
         m_failureText = targetProblemText(m_target.problem(), m_job->localPath, m_result);
+    if (m_passed != Bound::None) {
+        // More than the file may hold: nothing of it is worth keeping.
+        m_target.Discard();
+        return;
+    }
 
     const StateType state = m_job->state.load();
     if (state == StatePaused) {

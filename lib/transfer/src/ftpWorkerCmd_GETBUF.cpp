@@ -6,6 +6,9 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
+#include <cstdint>
+
 ftpWorkerCmdGetBuf::ftpWorkerCmdGetBuf(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
 
 ftpWorkerCmdGetBuf::~ftpWorkerCmdGetBuf() = default;
@@ -29,10 +32,18 @@ bool ftpWorkerCmdGetBuf::Exec()
     CURL* h = m_curlInfo->Handle();
     SetCurlUrl(ftpWorkerCmdGet::DownloadBase(*m_job), m_job->remoteName);
     MemoryClass* memory = NewJobMemory();
+    // A file of a folder's listing brings no more than its listed size (in
+    // ASCII mode each line end may grow by a byte).
+    const ETransferType mode = GetTransferMode();
+    if (m_job->listedSize >= 0) {
+        const uint64_t listed = static_cast<uint64_t>(m_job->listedSize);
+        memory->limit = static_cast<size_t>(
+            std::min<uint64_t>(memory->limit, mode == TransferAscii ? listed * 2 : listed));
+    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
     ftpWorkerCmdGet::LimitReceiveRate(m_curlInfo);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(memory));
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, GetTransferMode() == TransferAscii ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, mode == TransferAscii ? 1L : 0L);
 
     m_job->startTime = wxDateTime::UNow();
     m_result = PerformRequest();

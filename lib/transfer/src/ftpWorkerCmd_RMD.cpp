@@ -128,6 +128,10 @@ std::unique_ptr<ftpWorkerMsg> ftpWorkerCmdRmd::NestedJob(const wxString& folderU
     // The copy constructor leaves the proxy out; a nested request must not
     // take another way to the server than the job.
     copy->proxy = m_job->proxy;
+    // It starts as started, also when the job is paused, and follows the
+    // job's pause, resume and cancel.
+    copy->state = StateStarted;
+    copy->nestedIn = m_job;
     return copy;
 }
 

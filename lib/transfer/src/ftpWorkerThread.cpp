@@ -262,13 +262,19 @@ void FtpWorkerThread::RunCommand()
         failUnknownTask(job);
         return;
     }
+    command->DeferConnectionFailure();
+    m_queuedAgain = false;
     const bool done = command->AutoExec(job, &FtpWorkerThread::MustEndCallBack, this, m_userAgent);
-    command.reset();
     if (!done && job->resultCode != CURLE_LOGIN_DENIED)
-        ConnectionErrorHandler();
+        ConnectionErrorHandler(command.get());
+    // No second try follows: now the job is announced failed.
+    if (!m_queuedAgain) {
+        EngineLocker lock(m_poolMsg->GetPool()->GetLock());
+        command->FailDeferred();
+    }
 }
 
-bool FtpWorkerThread::ConnectionErrorHandler()
+bool FtpWorkerThread::ConnectionErrorHandler(ftpWorkerCmdBase* command)
 {
     ftpWorkerMsg* job = m_currentJob;
     if (!ftpWorkerCmdBase::IsConnectionError(job->resultCode))
@@ -292,11 +298,14 @@ bool FtpWorkerThread::ConnectionErrorHandler()
             TS_WARNING,
             wxString::Format("Could not recover from connection error for job %zu in thread %zu.",
                              job->jobNumber, m_poolMsg->getId()));
-        job->setState(StateFailed);
+        if (!command || !command->FailDeferred())
+            job->setState(StateFailed);
     } else {
         m_poolMsg->SetServerId(-1);
-        if (pool->GetEngine()->SafeRestoreJob(job->jobNumber))
+        if (pool->GetEngine()->SafeRestoreJob(job->jobNumber)) {
             pool->AddJobToQueue(job, true);
+            m_queuedAgain = true;
+        }
     }
     return false;
 }

@@ -15,10 +15,6 @@ namespace {
 enum : int {
     StmtInsert = 2,
     StmtDelete = 3,
-    StmtCount = 4,
-    StmtCountRunnable = 5,
-    StmtCountServer = 6,
-    StmtCountServerRunnable = 7,
     StmtFirstRunnable = 8,
     StmtFirstRunnableOfServer = 9,
     StmtFirstRunnableOfOtherServer = 10,
@@ -221,15 +217,9 @@ bool ThreadPool::Init()
         return false;
     if (m_pQueueDb->ExecDML("DELETE FROM queue") < 0)
         return false;
+    ForgetAllRows();
     m_pQueueDb->AddCompiledStatement(StmtInsert, "INSERT OR REPLACE INTO queue VALUES ( ?, ?, ? )");
     m_pQueueDb->AddCompiledStatement(StmtDelete, "DELETE FROM queue WHERE jobnum = ?");
-    m_pQueueDb->AddCompiledStatement(StmtCount, "SELECT count(*) FROM queue;");
-    m_pQueueDb->AddCompiledStatement(StmtCountRunnable,
-                                     "SELECT count(*) FROM queue WHERE confirm != 2;");
-    m_pQueueDb->AddCompiledStatement(StmtCountServer,
-                                     "SELECT count(*) FROM queue WHERE serverid = ?;");
-    m_pQueueDb->AddCompiledStatement(
-        StmtCountServerRunnable, "SELECT count(*) FROM queue WHERE serverid = ? AND confirm != 2;");
     m_pQueueDb->AddCompiledStatement(StmtFirstRunnable,
                                      "SELECT jobnum FROM queue WHERE confirm != 2 LIMIT 1;");
     m_pQueueDb->AddCompiledStatement(StmtServers, "SELECT DISTINCT serverid FROM queue;");
@@ -251,6 +241,10 @@ void ThreadPool::AddJobToQueue(ftpWorkerMsg* job, bool notify)
                             static_cast<int32_t>(job->confirm),
                             static_cast<int32_t>(job->serverId)};
     if (m_pQueueDb->ExecDML(StmtInsert, &params) >= 1) {
+        // Queued again: the row was replaced.
+        ForgetRow(job->jobNumber);
+        m_rows[job->jobNumber] = {static_cast<int>(job->confirm), job->serverId};
+        CountRow(static_cast<int>(job->confirm), job->serverId, 1);
         TW_TRACE(TS_MESSAGE,
                  wxString::Format(
                      "Insert/Update job %zu (confirm %d, state %d) for server %d to job queue %s "
@@ -290,29 +284,45 @@ int ThreadPool::FindJobNum(int statement, const VParamList* params)
 
 int ThreadPool::GetJobQueueCount(bool runnableOnly, int serverId)
 {
+    // Asked on every add and every pick: the counts are kept beside the
+    // table instead of being counted in it, and nothing is written per job.
     EngineLocker lock(GetLock());
-    if (twDebugLoggingOn()) {
-        CppSQLite3Query rows = m_pQueueDb->ExecQuery("SELECT jobnum FROM queue;");
-        try {
-            while (!rows.eof()) {
-                const size_t number = static_cast<size_t>(rows.getIntField(0, -1));
-                bool parked = false;
-                ftpWorkerMsg* job = m_pEngine->GetMsgByNumber(number, &parked);
-                if (!job || parked)
-                    wxLogDebug("Job %d is gone.", static_cast<int>(number));
-                else
-                    wxLogDebug("Job %zu for server %d and client %d.", job->jobNumber,
-                               job->serverId, static_cast<int>(job->clientId));
-                rows.nextRow();
-            }
-        } catch (const CppSQLite3Exception&) {
-        }
+    const QueueCounts* counts = &m_counts;
+    if (serverId != -1) {
+        auto it = m_serverCounts.find(serverId);
+        if (it == m_serverCounts.end())
+            return 0;
+        counts = &it->second;
     }
-    const VParamList params{serverId};
-    if (serverId == -1)
-        return m_pQueueDb->ExecScalar(runnableOnly ? StmtCountRunnable : StmtCount);
-    return m_pQueueDb->ExecScalar(runnableOnly ? StmtCountServerRunnable : StmtCountServer,
-                                  &params);
+    return runnableOnly ? counts->runnable : counts->rows;
+}
+
+void ThreadPool::CountRow(int confirm, int serverId, int step)
+{
+    const int runnable = confirm != ConfirmAsk ? step : 0;
+    m_counts.rows += step;
+    m_counts.runnable += runnable;
+    QueueCounts& server = m_serverCounts[serverId];
+    server.rows += step;
+    server.runnable += runnable;
+    if (server.rows == 0)
+        m_serverCounts.erase(serverId);
+}
+
+void ThreadPool::ForgetRow(size_t jobNumber)
+{
+    auto it = m_rows.find(jobNumber);
+    if (it == m_rows.end())
+        return;
+    CountRow(it->second.confirm, it->second.serverId, -1);
+    m_rows.erase(it);
+}
+
+void ThreadPool::ForgetAllRows()
+{
+    m_rows.clear();
+    m_serverCounts.clear();
+    m_counts = QueueCounts();
 }
 
 void ThreadPool::DelJobNumFromQueue(size_t jobNumber)
@@ -320,7 +330,8 @@ void ThreadPool::DelJobNumFromQueue(size_t jobNumber)
     EngineLocker lock(GetLock());
     TW_TRACE(TS_VERBOSE, wxString::Format("Removing job %zu from queue.", jobNumber));
     const VParamList params{static_cast<int32_t>(jobNumber)};
-    m_pQueueDb->ExecDML(StmtDelete, &params);
+    if (m_pQueueDb->ExecDML(StmtDelete, &params) >= 0)
+        ForgetRow(jobNumber);
 }
 
 void ThreadPool::DeleteJobFromQueue(size_t jobNumber)
@@ -331,7 +342,8 @@ void ThreadPool::DeleteJobFromQueue(size_t jobNumber)
 void ThreadPool::DeleteAllJobsFromQueue()
 {
     EngineLocker lock(GetLock());
-    m_pQueueDb->ExecDML("DELETE FROM queue");
+    if (m_pQueueDb->ExecDML("DELETE FROM queue") >= 0)
+        ForgetAllRows();
 }
 
 bool ThreadPool::GetJobFromQueue(size_t* jobNumber, ConfirmType confirm)

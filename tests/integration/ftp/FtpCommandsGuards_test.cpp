@@ -77,6 +77,36 @@ TEST_F(Commands, SftpHostKeyIsRecordedThenAChangedKeyIsRefusedBeforeLogin)
     EXPECT_EQ(std::string::npos, text.find(secret));
 }
 
+TEST_F(Commands, AChangedHostKeyMetByAFolderWalkIsReportedAsAHostKey)
+{
+    Peer peer(Server::Sftp);
+    ASSERT_TRUE(peer.start()) << peer.error();
+    auto& sshd = static_cast<peers::Sshd&>(peer.server());
+    ASSERT_TRUE(sshd.addFile("site/a.txt", "alpha\n"));
+    ASSERT_EQ(StateCompleted, run(newJob(TaskList, peer)).state);
+    ASSERT_TRUE(sshd.changeHostKey()) << sshd.error();
+    const std::string newFingerprint = "SHA256:" + sshd.hostKeySha256();
+
+    qvtest::TempDir local;
+    ftpWorkerMsg* job = newJob(TaskGetFolder, peer);
+    // From the root, not from "~": the job itself then asks the server
+    // nothing before its walk lists the folder.
+    std::string url = peer.folderUrl();
+    url.replace(url.find("/~/"), 3, peer.home() + "/");
+    job->setRemoteUrl(wxString::FromUTF8(url));
+    job->remoteName = "site";
+    job->setLocalPathBytes(local.file("dl"));
+    const auto outcome = run(job);
+    EXPECT_EQ(StateFailed, outcome.state);
+    const std::string text(outcome.text.utf8_str());
+    EXPECT_NE(std::string::npos, text.find(newFingerprint)) << text;
+    EXPECT_NE(std::string::npos, text.find("[127.0.0.1]:" + std::to_string(peer.server().port())))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("certificate")) << text;
+    EXPECT_EQ(std::string::npos, text.find(password())) << text;
+    EXPECT_FALSE(exists(local.file("dl/a.txt")));
+}
+
 TEST_F(Commands, SftpKeyInTheUsersOwnFileIsTrustedAndNotCopied)
 {
     Peer peer(Server::Sftp);

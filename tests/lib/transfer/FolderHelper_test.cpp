@@ -8,7 +8,10 @@
 #include <wx/regex.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -351,8 +354,8 @@ TEST_F(ListingParser, ExpressionsHaveTheirSlotCounts)
         {RX_SIMPLELINK, 5}, {RX_LINUX_NO_GROUP, 11}};
     for (const auto& [index, count] : counts) {
         ASSERT_TRUE(helper()->prepRegExp(index)) << index;
-        ASSERT_TRUE(helper()->m_regExps.at(index)->IsValid()) << index;
-        EXPECT_EQ(count, helper()->m_regExps.at(index)->GetMatchCount()) << index;
+        ASSERT_TRUE(helper()->regExps().at(index)->IsValid()) << index;
+        EXPECT_EQ(count, helper()->regExps().at(index)->GetMatchCount()) << index;
     }
     EXPECT_FALSE(logged("Can't create RE number"));
 }
@@ -653,8 +656,8 @@ TEST_F(ListingParser, AnExpressionThatDoesNotCompileMatchesNothing)
     FolderHelper* h = helper();
     const wxString stored = h->m_regExStrings[RX_WINDOWS];
     h->prepRegExp(RX_WINDOWS);
-    std::unique_ptr<wxRegEx> compiled = std::move(h->m_regExps[RX_WINDOWS]);
-    h->m_regExps.erase(RX_WINDOWS);
+    std::unique_ptr<wxRegEx> compiled = std::move(h->regExps()[RX_WINDOWS]);
+    h->regExps().erase(RX_WINDOWS);
     h->m_regExStrings[RX_WINDOWS] = "([0-9";
 
     EXPECT_FALSE(h->prepRegExp(RX_WINDOWS));
@@ -668,5 +671,63 @@ TEST_F(ListingParser, AnExpressionThatDoesNotCompileMatchesNothing)
     EXPECT_EQ(2u, list.size());
 
     h->m_regExStrings[RX_WINDOWS] = stored;
-    h->m_regExps[RX_WINDOWS] = std::move(compiled);
+    h->regExps()[RX_WINDOWS] = std::move(compiled);
+}
+
+TEST_F(ListingParser, AHugeLineIsNoEntryAndTheLogKeepsOnlyAPartOfTheListing)
+{
+    const std::string huge(2000000, 'x');
+    const wxString text = "-rw-r--r-- 1 u g 3 Mar  5 12:30 a\n" + wxString(huge) +
+                          "\n-rw-r--r-- 1 u g 3 Mar  5 12:30 b\n";
+    capture.clear();
+    FileInfoList list;
+    EXPECT_FALSE(helper()->parseFtp(text, list)) << "a line in the middle was not read";
+    ASSERT_EQ(2u, list.size());
+    EXPECT_EQ(wxString("a"), list[0].name);
+    EXPECT_EQ(wxString("b"), list[1].name);
+    EXPECT_TRUE(logged("Skipped 1 listing lines longer than"));
+    EXPECT_TRUE(logged("more characters not logged"));
+    wxLog::FlushActive();
+    size_t written = 0;
+    for (const std::string& record : capture.texts())
+        written += record.size();
+    EXPECT_LT(written, 4 * FolderHelper::kMaxLoggedListing) << "the listing itself is not logged";
+}
+
+TEST_F(ListingParser, AParseHoldsNoLockThatAnotherThreadsParseWaitsFor)
+{
+    // The clock is asked in the middle of the first parse; from there a
+    // second thread parses a listing of its own and the first waits for it
+    // (a bound only against a hang). A lock held for the whole parse would
+    // keep the second parse waiting until the first is over.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool otherDone = false;
+    bool doneWhileInside = false;
+    std::atomic<bool> asked{false};
+    FileInfoList otherList;
+    std::thread other;
+    const wxDateTime fixed = localTime({2024, 4, 10, 9, 0});
+    helper()->setClock([&]() -> wxDateTime {
+        if (asked.exchange(true))
+            return fixed;
+        other = std::thread([&] {
+            FolderHelper::m_showHidden = false;
+            helper()->parseFtp("-rw-r--r-- 1 u g 3 Mar  5 12:30 other\n", otherList);
+            std::lock_guard<std::mutex> guard(lock);
+            otherDone = true;
+            changed.notify_all();
+        });
+        std::unique_lock<std::mutex> guard(lock);
+        doneWhileInside =
+            changed.wait_for(guard, std::chrono::seconds(30), [&] { return otherDone; });
+        return fixed;
+    });
+    FileInfoList list;
+    EXPECT_TRUE(helper()->parseFtp("-rw-r--r-- 1 u g 3 Mar  5 12:30 first\n", list));
+    other.join();
+    EXPECT_TRUE(doneWhileInside);
+    ASSERT_EQ(1u, list.size());
+    ASSERT_EQ(1u, otherList.size());
+    EXPECT_EQ(wxString("other"), otherList[0].name);
 }

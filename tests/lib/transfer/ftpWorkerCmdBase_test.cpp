@@ -91,7 +91,7 @@ size_t feedHeader(size_t (*callback)(char*, size_t, size_t, void*), void* data,
 
 TEST(ReplyCollector, GroupsReplyLinesByCodeAndFindsTheFirstError)
 {
-    std::map<int, wxString> replies;
+    FtpReplies replies;
     for (const char* line : {"220 Welcome\r\n", "550-first\r\n", "550 second\r\n", "ab\r\n",
                              "226 Done\r\n", "HTTP/1.1 200 OK\r\n"})
         EXPECT_EQ(strlen(line), feedHeader(&ftpWorkerCmdBase::WriteHeaderCallback, &replies, line))

@@ -1,5 +1,6 @@
 #include "TransferTestSupport.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -456,27 +457,70 @@ TEST_F(Pool, PrivateResetJobIsRunAndDeletedByTheWorker)
         << "the reset job's number 0 does not take the real job 0";
 }
 
-TEST_F(Pool, QueueListingRunsOnlyWithDebugLogging)
+TEST_F(Pool, QueueingAndPickingWriteAsMuchWithAFullQueueAsWithAnEmptyOne)
 {
+    // With debug records on (the application never lowers the level), what
+    // one add or one pick writes must not grow with the jobs already queued:
+    // a large folder download queues thousands.
     start();
-    ftpWorkerMsg* job = add(3);
-    job->clientId = 8;
-    const std::string line =
-        "Job " + std::to_string(job->jobNumber) + " for server 3 and client 8.";
-
-    wxLog::SetLogLevel(wxLOG_Info);
-    pool()->GetJobQueueCount(false, -1);
-    EXPECT_FALSE(logged(line));
-
     wxLog::SetLogLevel(wxLOG_Max);
     ASSERT_TRUE(twDebugLoggingOn());
-    pool()->GetJobQueueCount(false, -1);
-    EXPECT_TRUE(logged(line));
+    auto recordsOf = [&](const std::function<void()>& step) {
+        wxLog::FlushActive();
+        capture.clear();
+        step();
+        wxLog::FlushActive();
+        return capture.texts().size();
+    };
+    ftpWorkerMsg* picked = nullptr;
+    auto pick = [&] {
+        picked = nullptr;
+        pool()->GetJobFromQueue(&picked, 3, ConfirmNone, false);
+        EXPECT_NE(nullptr, picked);
+    };
+    const auto firstAdd = recordsOf([&] { add(3); });
+    const auto firstPick = recordsOf(pick);
+    for (int i = 0; i < 300; ++i)
+        add(i % 2 ? 3 : 4);
+    EXPECT_EQ(firstAdd, recordsOf([&] { add(3); }));
+    EXPECT_EQ(firstPick, recordsOf(pick));
+    EXPECT_EQ(300, pool()->GetJobQueueCount(false, -1));
+    EXPECT_EQ(150, pool()->GetJobQueueCount(false, 3));
+    EXPECT_EQ(150, pool()->GetJobQueueCount(true, 4));
+}
 
-    const size_t number = job->jobNumber;
-    engine->SafeCleanUp(number, false, false);
-    pool()->GetJobQueueCount(false, -1);
-    EXPECT_TRUE(logged("Job " + std::to_string(number) + " is gone."));
+TEST_F(Pool, TheCountsFollowEveryChangeOfTheQueue)
+{
+    start();
+    ftpWorkerMsg* asking = add(2, ConfirmAsk);
+    ftpWorkerMsg* a = add(2);
+    add(5);
+    const struct {
+        const char* after;
+        std::function<void()> change;
+        int rows, runnable, server2, runnable2;
+    } steps[] = {
+        {"adding", [] {}, 3, 2, 2, 1},
+        {"queueing a job again with other values",
+         [&] {
+             asking->confirm = ConfirmNone;
+             asking->serverId = 5;
+             pool()->AddJobToQueue(asking, false);
+         },
+         3, 3, 1, 1},
+        {"removing one", [&] { engine->RemoveFromQ(a->jobNumber); }, 2, 2, 0, 0},
+        {"removing one that is not queued", [&] { engine->RemoveFromQ(a->jobNumber); }, 2, 2, 0, 0},
+        {"pausing one", [&] { engine->PauseJob(asking->jobNumber); }, 1, 1, 0, 0},
+        {"resuming it", [&] { engine->ResumeJob(asking->jobNumber); }, 2, 2, 0, 0},
+        {"emptying the queue", [&] { pool()->DeleteAllJobsFromQueue(); }, 0, 0, 0, 0},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(step.rows, pool()->GetJobQueueCount(false, -1)) << step.after;
+        EXPECT_EQ(step.runnable, pool()->GetJobQueueCount(true, -1)) << step.after;
+        EXPECT_EQ(step.server2, pool()->GetJobQueueCount(false, 2)) << step.after;
+        EXPECT_EQ(step.runnable2, pool()->GetJobQueueCount(true, 2)) << step.after;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,83 @@
+#include "HostileFtp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace peers {
+
+namespace {
+
+std::vector<std::string> linesOfFile(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(qvtest::readFile(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+bool HostileFtp::start(const std::string& configJson)
+{
+    if (access("/usr/bin/python3", X_OK) != 0) {
+        ADD_FAILURE() << "python3 is not installed";
+        return false;
+    }
+    configure(configJson);
+    std::string line;
+    if (!m_process.start({"/usr/bin/python3", "-u",
+                          std::string(QUORVEL_SOURCE_DIR) + "/tests/peers/hostile_ftp.py", "--log",
+                          m_dir.path() + "/commands.log", "--config",
+                          m_dir.path() + "/config.json"},
+                         &line) ||
+        sscanf(line.c_str(), "PORT %d", &m_port) != 1) {
+        ADD_FAILURE() << "the hostile FTP server did not start: " << line;
+        return false;
+    }
+    return true;
+}
+
+void HostileFtp::configure(const std::string& configJson)
+{
+    // Whole or not at all: the server reads the file at any moment.
+    const std::string next = m_dir.path() + "/config.json.new";
+    if (!qvtest::writeFile(next, configJson) ||
+        rename(next.c_str(), (m_dir.path() + "/config.json").c_str()) != 0)
+        ADD_FAILURE() << "cannot write the hostile FTP server's configuration";
+}
+
+std::string HostileFtp::url(const std::string& user, const std::string& password,
+                            const std::string& folder) const
+{
+    return "ftp://" + user + ":" + password + "@127.0.0.1:" + std::to_string(m_port) + "/" + folder;
+}
+
+std::vector<std::string> HostileFtp::commands() const
+{
+    std::vector<std::string> found;
+    for (const std::string& line : linesOfFile(m_dir.path() + "/commands.log"))
+        if (line.rfind("! ", 0) != 0)
+            found.push_back(line);
+    return found;
+}
+
+std::vector<std::string> HostileFtp::events() const
+{
+    std::vector<std::string> found;
+    for (const std::string& line : linesOfFile(m_dir.path() + "/commands.log"))
+        if (line.rfind("! ", 0) == 0)
+            found.push_back(line.substr(2));
+    return found;
+}
+
+std::string HostileFtp::log() const
+{
+    return qvtest::readFile(m_dir.path() + "/commands.log");
+}
+
+} // namespace peers
