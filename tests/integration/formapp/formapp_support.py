@@ -1,0 +1,374 @@
+"""Shared support of the form application's tests: the exported forms
+(FORMS) and what their owners set, the requests a browser sends (multipart
+bodies, a person's submission) and a parser of the pages that come back, the
+helpers that read what the application stored (its storage folder, CSV
+files, database rows, log and language file) and the mail the capture
+caught, and ENV, the one dict through which the runner hands every module
+the peers it started and the folders it made.
+"""
+
+import csv
+import email
+import email.policy
+import hashlib
+import html
+import html.parser
+import http.client
+import json
+import os
+import re
+import subprocess
+import uuid
+
+DB_USER = "qvform"
+# Quotes and a semicolon: the password goes through PDO as it is.
+DB_PASSWORD = "S3cret'\";pw"
+DB_NAME = "qvforms"
+
+# The exports: project name, confirmation, where submissions go.
+FORMS = [
+    {"project": "Inline", "redirect": "inline", "csv": "inline-results.csv", "table": "inline_results"},
+    {"project": "Confirm", "redirect": "confirmpage", "csv": "confirm.csv", "table": "confirm_results"},
+    {"project": "Goto", "redirect": "gotopage", "address": "https://www.example.com/thanks.html?from=form",
+     "csv": "goto.csv", "table": "goto_results"},
+    # The owner embedded the form in a page of their own and removed the
+    # exported page: errors come on a page of the application's.
+    {"project": "Embedded", "redirect": "inline", "csv": "embedded.csv", "table": "embedded_results"},
+    # The database server named in the settings does not answer.
+    {"project": "DbDown", "redirect": "inline", "csv": "dbdown.csv", "table": "dbdown_results"},
+    # Both emails, and the subscription to the stand-in's list.
+    {"project": "Mailed", "redirect": "inline", "csv": "mailed.csv", "table": "mailed_results",
+     "email": {"notification": {"to": "owner@example.com", "cc": "office@example.com",
+                                "bcc": "archive@example.com", "from": "forms@example.com",
+                                "replyto": "[email]", "subject": "Sign-up from [fullname]: [message]",
+                                "template": "classic"},
+               "autoresponse": {"to": "[email]", "from": "forms@example.com",
+                                "subject": "Thanks, [fullname]", "template": "receipt"}},
+     "mailchimp": "good"},
+    # The service's certificate is not one this server trusts.
+    {"project": "ListUntrusted", "redirect": "inline", "csv": "untrusted.csv", "table": "untrusted_results",
+     "mailchimp": "good", "trust": False},
+    # The service takes the request and never answers.
+    {"project": "ListStalls", "redirect": "inline", "csv": "stalls.csv", "table": "stalls_results",
+     "mailchimp": "stalling"},
+    {"project": "Paid", "redirect": "inline", "csv": "paid.csv", "table": "paid_results",
+     "payment": {"fixedprice": "5.00", "invoicelabel": "Registration fee", "currency": "EUR",
+                 "symbol": "\u20ac", "type": "redirect",
+                 "paypal": {"business": "shop@example.com", "token": "pdt-Token_1"},
+                 "authorizenet": {"login": "an-login", "key": "Tr4ns&Key~x", "test": True},
+                 "2co": {"vendor": "901234", "secret": "s3cr3t", "test": False}}},
+    {"project": "Invoiced", "redirect": "confirmpage", "csv": "invoiced.csv", "table": "invoiced_results",
+     "payment": {"fixedprice": "1,000.00", "invoicelabel": "Membership", "currency": "USD",
+                 "symbol": "$", "type": "invoice", "paypal": {"business": "shop@example.com", "token": "t"}}},
+    # The owner takes pages and pictures as uploads; exported twice into the
+    # same place, as an owner who changed the form does.
+    {"project": "Private", "redirect": "inline", "csv": "private.csv", "table": "private_results",
+     "extensions": "pdf, html, svg", "again": True},
+    # Elements of its own: an owner's pattern, a field named like the CSV's
+    # time column, an upload without a limit of its own, and more upload
+    # fields than PHP takes files in one request.
+    {"project": "Limits", "redirect": "inline", "csv": "limits.csv", "table": "limits_results",
+     "elements": [{"type": "text", "name": "code", "label": "Code", "properties": {"pattern": "([A-Za-z]+ ?)+"}},
+                  {"type": "text", "name": "Submitted", "label": "Submitted"},
+                  {"type": "fileupload", "name": "document", "label": "Document"}] +
+                 [{"type": "fileupload", "name": "file%d" % n, "label": "File %d" % n} for n in range(1, 20)]},
+    # The auto-response under the owner's small bounds (OWNER_SETTINGS).
+    {"project": "Throttled", "redirect": "inline", "csv": "throttled.csv", "table": "throttled_results",
+     "email": {"notification": {"to": "owner@example.com", "from": "forms@example.com",
+                                "subject": "Sign-up from [fullname]", "template": "classic"},
+               "autoresponse": {"to": "[email]", "from": "forms@example.com",
+                                "subject": "Thanks, [fullname]", "template": "receipt"}}},
+    # Payments through the three gateways with the notification; its table
+    # is made beforehand as an earlier version made it.
+    {"project": "Ledger", "redirect": "inline", "csv": "ledger.csv", "table": "ledger_results",
+     "email": {"notification": {"to": "ledger@example.com", "from": "forms@example.com",
+                                "subject": "Order from [fullname]", "template": "classic"}},
+     "payment": {"fixedprice": "5.00", "invoicelabel": "Registration fee", "currency": "EUR",
+                 "symbol": "\u20ac", "type": "redirect",
+                 "paypal": {"business": "shop@example.com", "token": "pdt-Token_1"},
+                 "authorizenet": {"login": "an-login", "key": "Tr4ns&Key~x", "test": True},
+                 "2co": {"vendor": "901234", "secret": "s3cr3t", "test": False}}},
+]
+
+# What owners set in user.cfg.php besides the mailing-list service: the
+# form the tests mail most often has no bounds on its auto-responses, one
+# form has small ones.
+OWNER_SETTINGS = {
+    "Mailed": {"auto_responses_per_address": 0, "auto_responses_per_client": 0},
+    "Throttled": {"auto_responses_per_address": 2, "auto_responses_per_client": 4},
+}
+
+API_KEY = "0123456789abcdef0123456789abcdef-us6"
+STALL = "slowlist"
+LISTS = {
+    "good": [{"id": "list1", "name": "Newsletter", "subscribe": "topic=Option 1",
+              "unsubscribe": "topic=Option 3", "double_optin": True,
+              "fields": {"EMAIL": "email", "FNAME": "fullname", "VISIT": "visit"}}],
+    "stalling": [{"id": STALL, "name": "Slow", "subscribe": "Always", "unsubscribe": "Never",
+                  "double_optin": False, "fields": {"EMAIL": "email"}}],
+}
+ACCOUNT = {"lists": [
+    {"id": "list1", "name": "Newsletter",
+     "merge_fields": [{"tag": "FNAME", "name": "First name", "type": "text"},
+                      {"tag": "VISIT", "name": "Visit", "type": "date"}]},
+    {"id": STALL, "name": "Slow", "merge_fields": []},
+]}
+
+# The peers the runner started, by name, and its folders; filled in by the
+# runner before any test runs.
+ENV = {}
+
+
+def form_folder(project):
+    return os.path.join(ENV["site"], project + "_exported", project)
+
+
+def front(project):
+    return "/%s_exported/%s.php" % (project, project)
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+# ---------------------------------------------------------------- requests
+
+def multipart(fields, files):
+    boundary = "----qvformapp" + uuid.uuid4().hex
+    out = bytearray()
+    for name, value in fields:
+        out += ("--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n" % (boundary, name)).encode()
+        out += value.encode("utf-8") + b"\r\n"
+    for name, filename, data in files:
+        out += ("--%s\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"%s\"\r\n"
+                "Content-Type: application/octet-stream\r\n\r\n" % (boundary, name, filename)).encode()
+        out += data + b"\r\n"
+    out += ("--%s--\r\n" % boundary).encode()
+    return bytes(out), "multipart/form-data; boundary=" + boundary
+
+
+class Answer:
+    def __init__(self, status, headers, body):
+        self.status = status
+        self.headers = headers
+        self.body = body
+        self.text = body.decode("utf-8", "replace")
+        self.page = Page(self.text)
+
+
+def request(server, method, path, body=None, content_type=None):
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
+    try:
+        headers = {"Content-Type": content_type} if content_type else {}
+        connection.request(method, path, body=body, headers=headers)
+        response = connection.getresponse()
+        return Answer(response.status, {k.lower(): v for k, v in response.getheaders()}, response.read())
+    finally:
+        connection.close()
+
+
+def post(server, project, fields, files=()):
+    body, content_type = multipart(fields, files)
+    return request(server, "POST", front(project), body, content_type)
+
+
+def person(marker, **changes):
+    """A submission as a person sends it from the page: every field, the
+    trap for bots left empty and the time the page was open."""
+    values = {
+        "fullname": "Zo\u00eb <b>\u00d6berg</b> " + marker,
+        "email": "zoe@example.com",
+        "quantity": "3",
+        "topic": "Option 1",
+        "extras[]": ["Option 1", "Option 3"],
+        "visit": "2025-03-14",
+        "message": "Two\r\nlines",
+        "_qv_website": "",
+        "_qv_elapsed": "8000",
+    }
+    values.update(changes)
+    fields = []
+    for name, value in values.items():
+        if value is None:
+            continue
+        for v in value if isinstance(value, list) else [value]:
+            fields.append((name, v))
+    return fields
+
+
+class Page(html.parser.HTMLParser):
+    """Elements of an answer with their attributes and text."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.elements = []
+        self.open = []
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        element = {"tag": tag, "attrs": dict(attrs), "text": ""}
+        self.elements.append(element)
+        if tag not in ("input", "meta", "link", "br", "img", "base", "hr"):
+            self.open.append(element)
+
+    def handle_endtag(self, tag):
+        for i in range(len(self.open) - 1, -1, -1):
+            if self.open[i]["tag"] == tag:
+                del self.open[i:]
+                break
+
+    def handle_data(self, data):
+        for element in self.open:
+            element["text"] += data
+
+    def by_id(self, ident):
+        for element in self.elements:
+            if element["attrs"].get("id") == ident:
+                return element
+        return None
+
+    def by_class(self, cls):
+        return [e for e in self.elements if cls in (e["attrs"].get("class") or "").split()]
+
+    def named(self, name):
+        return [e for e in self.elements if e["attrs"].get("name") == name]
+
+
+# ---------------------------------------------------------------- storage
+
+STORAGE_NAME = re.compile(r"storage-[0-9a-f]{32}")
+# What the export and the application put into every folder besides what
+# they keep there: the deny rules and an empty index page.
+PROTECTION_FILES = (".htaccess", "index.html")
+
+
+def storage_folder(project):
+    """The form's storage folder: the one folder beside qvapp whose name the
+    export made at random."""
+    folder = form_folder(project)
+    names = [n for n in os.listdir(folder) if STORAGE_NAME.fullmatch(n)]
+    if len(names) != 1:
+        raise AssertionError("%s has no single storage folder: %s" % (folder, sorted(os.listdir(folder))))
+    return os.path.join(folder, names[0])
+
+
+def storage_address(project):
+    """The storage folder's address on the servers, with a final "/"."""
+    return "/%s_exported/%s/%s/" % (project, project, os.path.basename(storage_folder(project)))
+
+
+def csv_rows(project, name):
+    path = os.path.join(storage_folder(project), "csv", name)
+    if not os.path.exists(path):
+        return []
+    # The file starts with a byte-order mark, for spreadsheets.
+    with open(path, encoding="utf-8-sig", newline="") as f:
+        return list(csv.reader(f))
+
+
+def csv_row(project, name, marker):
+    rows = csv_rows(project, name)
+    found = [r for r in rows[1:] if any(marker in cell for cell in r)]
+    return dict(zip(rows[0], found[0])) if len(found) == 1 else None
+
+
+def db_rows(table, marker):
+    mariadb = ENV["mariadb"]
+    columns = [r[0] for r in mariadb.sql(
+        "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='%s' "
+        "AND TABLE_NAME='%s' ORDER BY ORDINAL_POSITION" % (DB_NAME, table))]
+    if not columns:
+        return []
+    wanted = [c for c in columns if not c.startswith("_qvf_")]
+    rows = mariadb.sql("SELECT %s FROM `%s` WHERE fullname LIKE '%%%s'" % (
+        ", ".join("`%s`" % c for c in wanted), table, marker), DB_NAME)
+    return [dict(zip(wanted, r)) for r in rows]
+
+
+def db_file(table, marker):
+    rows = ENV["mariadb"].sql("SELECT HEX(`_qvf_attachment`) FROM `%s` WHERE fullname LIKE '%%%s'"
+                              % (table, marker), DB_NAME)
+    return bytes.fromhex(rows[0][0]) if rows and rows[0][0] else None
+
+
+def stored_files(project):
+    folder = os.path.join(storage_folder(project), "files")
+    return sorted(n for n in os.listdir(folder) if n not in PROTECTION_FILES)
+
+
+def stored_name(cell):
+    """The name on disk of an upload in its CSV or database cell, which
+    names the visitor's file after it: "<stored> (<visitor's name>)"."""
+    return cell.split(" (", 1)[0]
+
+
+def log_text(project):
+    path = os.path.join(storage_folder(project), "qvapp.log")
+    return read_text(path) if os.path.exists(path) else ""
+
+
+def kept_file(project, name):
+    """The one file of that name the application keeps for the form."""
+    found = [os.path.join(root, name) for root, _, files in os.walk(form_folder(project)) if name in files]
+    if len(found) != 1:
+        raise AssertionError("%d files %s for %s" % (len(found), name, project))
+    return found[0]
+
+
+def language_texts(project):
+    """The texts of the export's own language file, as PHP reads them."""
+    path = os.path.join(form_folder(project), "qvapp", "inc", "language.dat.php")
+    out = subprocess.run(["php", "-r", "echo json_encode(require $argv[1]);", path],
+                         capture_output=True, text=True, check=True, timeout=60).stdout
+    return json.loads(out)
+
+
+def new_marker():
+    return "m" + uuid.uuid4().hex[:12]
+
+
+# ------------------------------------------------------------------ mail
+
+def mails_since(before):
+    """The messages caught since `before` (a set of file names), parsed."""
+    out = []
+    for name in sorted(set(os.listdir(ENV["mail"])) - before):
+        if name.startswith("."):
+            continue
+        with open(os.path.join(ENV["mail"], name), "rb") as f:
+            raw = f.read()
+        out.append((raw, email.message_from_bytes(raw, policy=email.policy.default)))
+    return out
+
+
+def caught():
+    return set(os.listdir(ENV["mail"]))
+
+
+def header_block(raw):
+    """The raw header lines of a message, unfolded."""
+    end = re.search(rb"\r?\n\r?\n", raw)
+    head = raw[:end.start() if end else len(raw)].decode("ascii", "replace")
+    return re.sub(r"\r?\n[ \t]+", " ", head).splitlines()
+
+
+def html_part(message):
+    return message.get_body(preferencelist=("html",)).get_content()
+
+
+def gateway_forms(text):
+    """The payment page's forms: {gateway: (action, [(name, value)])}."""
+    forms = {}
+    for m in re.finditer(r'<form method="post" class="qv-gateway" data-gateway="([^"]+)" action="([^"]+)">'
+                         r'(.*?)</form>', text, re.S):
+        fields = [(html.unescape(n), html.unescape(v)) for n, v in
+                  re.findall(r'<input type="hidden" name="([^"]*)" value="([^"]*)">', m.group(3))]
+        forms[m.group(1)] = (html.unescape(m.group(2)), fields)
+    return forms
+
+
+def list_requests(address):
+    digest = hashlib.md5(address.lower().encode()).hexdigest()
+    return [l for l in ENV["lists"].requests() if ("/members/" + digest) in l]
+

@@ -1,0 +1,496 @@
+"""Tests of the served form that run on every server: submissions stored
+and confirmed, errors shown, hidden fields, uploads, the database that is
+down, the emails, the mailing-list subscription and the payments (with the
+limits and abuse cases of limits_and_abuse); also the mail transport that
+fails and the exports themselves.
+"""
+
+import concurrent.futures
+import hashlib
+import hmac
+import html
+import json
+import os
+import re
+
+from formapp_support import (API_KEY, DB_PASSWORD, ENV, FORMS, PROTECTION_FILES, caught, csv_row, csv_rows,
+                             db_file, db_rows, form_folder, front, gateway_forms, header_block, html_part,
+                             language_texts, list_requests, log_text, mails_since, new_marker, person, post,
+                             read_text, request, storage_folder, stored_files, stored_name)
+from limits_and_abuse import FormLimits
+
+
+class ServedForm(FormLimits):
+    """The tests every server runs; `server` is set by the subclass."""
+
+    server = None
+
+    def test_a_valid_submission_is_stored_in_csv_and_mariadb_and_confirmed_inline(self):
+        marker = new_marker()
+        upload = b"%PDF-1.4 plan " + marker.encode()
+        before = stored_files("Inline")
+        answer = post(self.server, "Inline", person(marker), [("attachment", "../../Plan \u00e9t\u00e9.pdf", upload)])
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual("no-store", answer.headers.get("cache-control"))
+        # The form's own page, its form replaced by the inline message with
+        # the submitted values, escaped.
+        self.assertIsNone(answer.page.by_id("qv-form"))
+        message = answer.page.by_class("qv-inline-message")
+        self.assertEqual(1, len(message), answer.text)
+        self.assertIn("Thank you!", message[0]["text"])
+        self.assertIn("Zo\u00eb <b>\u00d6berg</b> " + marker, message[0]["text"])
+        self.assertNotIn("<b>\u00d6berg", answer.text)
+        self.assertIn("Plan \u00e9t\u00e9.pdf", message[0]["text"])
+        self.assertEqual("Inline/", answer.page.elements[[e["tag"] for e in answer.page.elements].index("base")]["attrs"]["href"])
+        self.assertIn("Workshop sign-up", answer.text)
+
+        row = csv_row("Inline", "inline-results.csv", marker)
+        self.assertIsNotNone(row, csv_rows("Inline", "inline-results.csv"))
+        self.assertEqual("zoe@example.com", row["email"])
+        self.assertEqual("Option 1, Option 3", row["extras"])
+        self.assertEqual("Two\nlines", row["message"])
+        self.assertEqual("", row["company"])
+        self.assertRegex(row["Submitted"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
+
+        # The upload: under a name of the application's with an extension
+        # no server shows or runs, byte for byte, in the storage folder and
+        # in the database; the records name the visitor's file after it.
+        stored = stored_name(row["attachment"])
+        self.assertRegex(stored, r"^\d{8}-\d{6}-[0-9a-f]{16}\.bin$")
+        self.assertEqual(stored + " (Plan \u00e9t\u00e9.pdf)", row["attachment"])
+        self.assertEqual(sorted(before + [stored]), stored_files("Inline"))
+        with open(os.path.join(storage_folder("Inline"), "files", stored), "rb") as f:
+            self.assertEqual(upload, f.read())
+
+        rows = db_rows("inline_results", marker)
+        self.assertEqual(1, len(rows))
+        self.assertEqual("Zo\u00eb <b>\u00d6berg</b> " + marker, rows[0]["fullname"])
+        self.assertEqual("3", rows[0]["quantity"])
+        self.assertEqual(row["attachment"], rows[0]["attachment"])
+        self.assertIsNone(rows[0]["company"])
+        self.assertEqual(upload, db_file("inline_results", marker))
+
+    def test_each_confirmation_type_answers_as_the_settings_say(self):
+        marker = new_marker()
+        answer = post(self.server, "Confirm", person(marker))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertIn("<title>Success!</title>", answer.text)
+        self.assertIn("The form is on its way.", answer.text)
+        results = answer.page.by_class("qv-results")
+        self.assertEqual(1, len(results))
+        self.assertIn(marker, results[0]["text"])
+        self.assertIsNotNone(csv_row("Confirm", "confirm.csv", marker))
+        self.assertEqual(1, len(db_rows("confirm_results", marker)))
+
+        marker = new_marker()
+        answer = post(self.server, "Goto", person(marker))
+        self.assertEqual(303, answer.status, answer.text)
+        self.assertEqual("https://www.example.com/thanks.html?from=form", answer.headers.get("location"))
+        self.assertIsNotNone(csv_row("Goto", "goto.csv", marker))
+        self.assertEqual(1, len(db_rows("goto_results", marker)))
+
+    def test_an_invalid_submission_shows_its_errors_in_the_form_and_stores_nothing(self):
+        marker = new_marker()
+        texts = language_texts("Inline")
+        csv_before = csv_rows("Inline", "inline-results.csv")
+        files_before = stored_files("Inline")
+        answer = post(self.server, "Inline", person(marker, fullname="Z", email="zoe@example",
+                                                    quantity="11", topic="Option 9",
+                                                    message="kept <i>as typed</i> " + marker))
+        self.assertEqual(422, answer.status, answer.text)
+        expected = {
+            "fullname": texts["minlength"].replace("%s", "2"),
+            "email": texts["email"],
+            "quantity": texts["max"].replace("%s", "10"),
+            "topic": texts["choice"],
+        }
+        shown = {e["attrs"]["id"][4:-6]: e["text"] for e in answer.page.by_class("qv-error")}
+        self.assertEqual(expected, shown)
+        for name in expected:
+            self.assertIn("qv-has-error", answer.page.by_id("qv-field-" + name)["attrs"]["class"])
+        self.assertEqual(1, len(answer.page.by_class("qv-error-summary")))
+        # What the person typed is back in the form, as text.
+        self.assertEqual("Z", answer.page.named("fullname")[0]["attrs"]["value"])
+        self.assertEqual("11", answer.page.named("quantity")[0]["attrs"]["value"])
+        self.assertEqual("kept <i>as typed</i> " + marker, answer.page.named("message")[0]["text"])
+        self.assertNotIn("<i>as typed", answer.text)
+        checked = [e["attrs"]["value"] for e in answer.page.named("extras[]") if "checked" in e["attrs"]]
+        self.assertEqual(["Option 1", "Option 3"], checked)
+        # Its page still posts where it did, and still has the traps.
+        self.assertEqual("../Inline.php", answer.page.by_id("qv-form")["attrs"]["action"])
+        self.assertEqual(1, len(answer.page.named("_qv_website")))
+
+        self.assertEqual(csv_before, csv_rows("Inline", "inline-results.csv"))
+        self.assertEqual(files_before, stored_files("Inline"))
+        self.assertEqual([], db_rows("inline_results", marker))
+
+    def test_without_the_form_page_the_errors_come_on_a_page_in_the_form_language(self):
+        marker = new_marker()
+        texts = language_texts("Embedded")
+        answer = post(self.server, "Embedded", person(marker, fullname=None, email="no address"))
+        self.assertEqual(422, answer.status, answer.text)
+        self.assertEqual(texts["required"], answer.page.by_id("qv-error-fullname")["text"])
+        self.assertEqual(texts["email"], answer.page.by_id("qv-error-email")["text"])
+        self.assertIn(texts["errors_title"], answer.page.elements[[e["tag"] for e in answer.page.elements].index("h1")]["text"])
+        labels = [e["text"] for e in answer.page.elements if e["tag"] == "dt"]
+        self.assertEqual(["Full name", "Email address"], labels)
+        self.assertEqual([], db_rows("embedded_results", marker))
+        self.assertIsNone(csv_row("Embedded", "embedded.csv", marker))
+
+    def test_a_field_hidden_by_its_rule_is_neither_checked_nor_stored(self):
+        # Topic 1: the company is out of view; what a request sends for it
+        # anyway is dropped, and its required check does not apply.
+        marker = new_marker()
+        answer = post(self.server, "Inline", person(marker, company="=ACME " + marker))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertNotIn("ACME", answer.text)
+        self.assertEqual("", csv_row("Inline", "inline-results.csv", marker)["company"])
+        self.assertIsNone(db_rows("inline_results", marker)[0]["company"])
+
+        # Topic 2: the company is asked for, and required.
+        marker = new_marker()
+        answer = post(self.server, "Inline", person(marker, topic="Option 2"))
+        self.assertEqual(422, answer.status, answer.text)
+        self.assertEqual(language_texts("Inline")["required"], answer.page.by_id("qvf-company:error")["text"])
+        marker = new_marker()
+        answer = post(self.server, "Inline", person(marker, topic="Option 2", company="ACME"))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual("ACME", csv_row("Inline", "inline-results.csv", marker)["company"])
+
+    def test_cells_a_spreadsheet_would_run_are_neutralised(self):
+        for formula in ("=HYPERLINK(\"http://x\")", "+SUM(A1:A9)", "-2+3", "@cmd", "\tTAB"):
+            with self.subTest(formula=formula):
+                marker = new_marker()
+                answer = post(self.server, "Inline", person(marker, message=formula))
+                self.assertEqual(200, answer.status, answer.text)
+                self.assertEqual("'" + formula, csv_row("Inline", "inline-results.csv", marker)["message"])
+                # The database is no spreadsheet: it keeps the text.
+                self.assertEqual(formula, db_rows("inline_results", marker)[0]["message"])
+
+    def test_a_database_that_is_down_leaves_the_csv_row_and_a_logged_failure(self):
+        marker = new_marker()
+        answer = post(self.server, "DbDown", person(marker))
+        self.assertEqual(500, answer.status, answer.text)
+        texts = language_texts("DbDown")
+        self.assertIn(texts["failure"], answer.text)
+        reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"]).group(0)
+        self.assertIsNotNone(csv_row("DbDown", "dbdown.csv", marker))
+        lines = [l for l in log_text("DbDown").splitlines() if reference in l]
+        self.assertEqual(1, len(lines), log_text("DbDown"))
+        self.assertIn("[database]", lines[0])
+        self.assertNotIn(DB_PASSWORD, log_text("DbDown"))
+        # The submitter sees nothing of the cause.
+        self.assertNotIn("database", answer.text.lower())
+
+    def test_submissions_at_the_same_moment_each_get_one_whole_row(self):
+        markers = [new_marker() for _ in range(8)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+            statuses = list(pool.map(lambda m: post(self.server, "Confirm", person(m, message="x" * 3000 + m)).status, markers))
+        self.assertEqual([200] * 8, statuses)
+        rows = csv_rows("Confirm", "confirm.csv")
+        self.assertEqual(1, sum(1 for r in rows if r and r[0] == "Submitted"))
+        for m in markers:
+            row = csv_row("Confirm", "confirm.csv", m)
+            self.assertIsNotNone(row, m)
+            self.assertEqual("x" * 3000 + m, row["message"])
+        self.assertTrue(all(len(r) == len(rows[0]) for r in rows))
+
+    def test_the_front_file_takes_submissions_only(self):
+        answer = request(self.server, "GET", front("Inline"))
+        self.assertEqual(405, answer.status)
+        self.assertEqual("POST", answer.headers.get("allow"))
+        self.assertIn(language_texts("Inline")["post_only"], answer.text)
+        # Nothing was sent, so the page must not thank anybody.
+        self.assertIn("<title>%s</title>" % language_texts("Inline")["post_only_title"], answer.text)
+        self.assertNotIn(language_texts("Inline")["thank_you"], answer.text)
+
+    def test_mail_leaves_php_through_the_capture(self):
+        before = set(os.listdir(ENV["mail"]))
+        answer = request(self.server, "GET", "/mail-check.php?to=owner%40example.com")
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual("sent", answer.text.strip())
+        new = sorted(set(os.listdir(ENV["mail"])) - before)
+        self.assertEqual(1, len(new), new)
+        message = read_text(os.path.join(ENV["mail"], new[0]))
+        self.assertIn("To: owner@example.com", message)
+        self.assertIn("Subject: Capture check " + self.server.sapi, message)
+
+    # ---------------------------------------------------------- emails
+
+    def test_a_valid_submission_sends_both_emails_filled_from_their_templates(self):
+        marker = new_marker()
+        address = "zoe+%s@example.com" % marker
+        upload = b"%PDF-1.4 attached " + marker.encode()
+        before = caught()
+        answer = post(self.server, "Mailed", person(marker, email=address),
+                      [("attachment", "Plan \u00e9t\u00e9.pdf", upload)])
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertIsNotNone(csv_row("Mailed", "mailed.csv", marker))
+        mails = mails_since(before)
+        self.assertEqual(2, len(mails), [m.get("Subject") for _, m in mails])
+        by_to = {m["To"]: (raw, m) for raw, m in mails}
+        fullname = "Zo\u00eb <b>\u00d6berg</b> " + marker
+
+        raw, notification = by_to["owner@example.com"]
+        self.assertEqual("forms@example.com", notification["From"])
+        self.assertEqual(address, notification["Reply-To"])
+        self.assertEqual("office@example.com", notification["Cc"])
+        self.assertEqual("archive@example.com", notification["Bcc"])
+        # The message's two lines, as one line of the subject.
+        self.assertEqual("Sign-up from %s: Two lines" % fullname, notification["Subject"])
+        body = html_part(notification)
+        self.assertIn("You have a new form submission", body)
+        self.assertNotIn("[_form_results_]", body)
+        self.assertIn(html.escape(fullname, quote=False), body)
+        self.assertNotIn("<b>\u00d6berg", body)
+        self.assertIn("Option 1, Option 3", body)
+        self.assertIn(fullname, notification.get_body(preferencelist=("plain",)).get_content())
+        attachments = list(notification.iter_attachments())
+        self.assertEqual(1, len(attachments))
+        self.assertEqual("Plan \u00e9t\u00e9.pdf", attachments[0].get_filename())
+        self.assertEqual("application/pdf", attachments[0].get_content_type())
+        self.assertEqual(upload, attachments[0].get_content())
+
+        raw, response = by_to[address]
+        self.assertEqual("forms@example.com", response["From"])
+        self.assertEqual("Thanks, " + fullname, response["Subject"])
+        self.assertEqual("auto-replied", response["Auto-Submitted"])
+        self.assertIsNone(response["Reply-To"])
+        self.assertIsNone(response["Cc"])
+        self.assertIn("Thanks, the form is on its way.", html_part(response))
+        self.assertIn(html.escape(fullname, quote=False), html_part(response))
+        self.assertEqual([], list(response.iter_attachments()))
+
+    def test_values_never_add_lines_to_a_mail_header(self):
+        cases = [
+            # changes, status: 200 sent (the value neutralised), 422 refused
+            ({"message": "hi\r\nBcc: victim@example.com\r\n\r\nforged body"}, 200),
+            ({"message": "hi\nTo: victim@example.com"}, 200),
+            ({"message": "=?UTF-8?B?dmljdGlt?=\r\nCc: victim@example.com"}, 200),
+            ({"fullname": "Eve\r\nCc: victim@example.com"}, 200),
+            ({"email": "eve@example.com\r\nBcc: victim@example.com"}, 422),
+            ({"email": "eve@example.com, victim@example.com"}, 422),
+            ({"email": "Eve <victim@example.com>"}, 422),
+        ]
+        for changes, status in cases:
+            with self.subTest(changes=changes):
+                marker = new_marker()
+                before = caught()
+                answer = post(self.server, "Mailed", person(marker, **changes))
+                self.assertEqual(status, answer.status, answer.text)
+                mails = mails_since(before)
+                self.assertEqual(2 if status == 200 else 0, len(mails))
+                for raw, message in mails:
+                    for line in header_block(raw):
+                        self.assertNotIn("victim", line.lower().split(":", 1)[0])
+                        if not line.startswith("Subject:"):
+                            self.assertNotIn("victim", line)
+                    self.assertIn(message["To"], ("owner@example.com", "zoe@example.com"))
+                    self.assertNotIn("\n", str(message["Subject"]))
+                    self.assertNotIn("\r", str(message["Subject"]))
+
+    # ---------------------------------------------------- mailing list
+
+    def test_the_subscription_reaches_the_service_when_the_rule_holds(self):
+        marker = new_marker()
+        address = "Zoe+%s@Example.com" % marker
+        answer = post(self.server, "Mailed", person(marker, email=address))
+        self.assertEqual(200, answer.status, answer.text)
+        requests = list_requests(address)
+        self.assertEqual(1, len(requests), ENV["lists"].requests()[-5:])
+        line = requests[0]
+        self.assertTrue(line.startswith("PUT /3.0/lists/list1/members/%s " % hashlib.md5(address.lower().encode()).hexdigest()), line)
+        self.assertIn("host=us6.localhost:%d " % ENV["lists"].port, line)
+        self.assertIn("auth=ok", line)
+        body = json.loads(line.split(" body=", 1)[1])
+        self.assertEqual({"email_address": address, "status_if_new": "pending", "email_type": "html",
+                          "merge_fields": {"FNAME": "Zo\u00eb <b>\u00d6berg</b> " + marker, "VISIT": "2025-03-14"}},
+                         body)
+        self.assertNotIn(API_KEY.split("-")[0], read_text(ENV["lists"].log))
+
+        # Another topic: the rule does not hold, nothing is sent.
+        marker = new_marker()
+        address = "zoe+%s@example.com" % marker
+        answer = post(self.server, "Mailed", person(marker, email=address, topic="Option 2", company="ACME"))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual([], list_requests(address))
+
+        # The unsubscribe rule: the member is unsubscribed, and one who was
+        # never subscribed is no failure.
+        for subscribed in (True, False):
+            marker = new_marker()
+            address = "zoe+%s@example.com" % marker
+            if subscribed:
+                self.assertEqual(200, post(self.server, "Mailed", person(marker, email=address)).status)
+            answer = post(self.server, "Mailed", person(marker, email=address, topic="Option 3"))
+            self.assertEqual(200, answer.status, answer.text)
+            patches = [l for l in list_requests(address) if l.startswith("PATCH ")]
+            self.assertEqual(1, len(patches))
+            self.assertEqual({"status": "unsubscribed"}, json.loads(patches[0].split(" body=", 1)[1]))
+
+    def test_a_service_that_fails_leaves_the_submission_stored_and_logged(self):
+        for project, csv_name, cause, reached in (("ListUntrusted", "untrusted.csv", "no secure connection", False),
+                                                  ("ListStalls", "stalls.csv", "no answer", True)):
+            with self.subTest(project=project):
+                marker = new_marker()
+                address = "zoe+%s@example.com" % marker
+                answer = post(self.server, project, person(marker, email=address))
+                self.assertEqual(500, answer.status, answer.text)
+                self.assertIn(language_texts(project)["failure"], answer.text)
+                self.assertNotIn("mailing", answer.text.lower())
+                self.assertIsNotNone(csv_row(project, csv_name, marker))
+                reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"]).group(0)
+                lines = [l for l in log_text(project).splitlines() if reference in l]
+                self.assertEqual(1, len(lines), log_text(project))
+                self.assertIn("[mailing list]", lines[0])
+                self.assertIn(cause, lines[0])
+                self.assertNotIn(API_KEY, log_text(project))
+                # An untrusted service never sees the request: the
+                # certificate is checked first.
+                self.assertEqual(1 if reached else 0, len(list_requests(address)))
+
+    # --------------------------------------------------------- payments
+
+    def test_each_gateway_gets_the_totals_the_server_computed(self):
+        marker = new_marker()
+        # Prices, totals and gateway fields in the post are the browser's
+        # word and change nothing.
+        tampered = {"topic_price": "0.01", "amount_1": "0.01", "x_amount": "0.01", "li_0_price": "0.01",
+                    "total": "0.01", "_cart_total_": "0.01"}
+        fields = person(marker, topic="Option 2", company="ACME", quantity="3", donation="7,5") + \
+            list(tampered.items())
+        answer = post(self.server, "Paid", fields)
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual("no-store", answer.headers.get("cache-control"))
+        self.assertIsNotNone(csv_row("Paid", "paid.csv", marker))
+        summary = answer.page.by_class("qv-cart")
+        self.assertEqual(1, len(summary), answer.text)
+        self.assertIn("\u20ac72.50", answer.page.by_class("qv-cart-total")[0]["text"])
+        self.assertIn("Almost done!", answer.text)
+        forms = gateway_forms(answer.text)
+        self.assertEqual({"paypalwps", "authorizenetsim", "2co"}, set(forms))
+        items = [("Registration fee", "5.00", "1"), ("Workshop: Option 2", "20.00", "3"), ("Donation", "7.50", "1")]
+
+        action, paypal = forms["paypalwps"]
+        self.assertEqual("https://www.paypal.com/cgi-bin/webscr", action)
+        values = dict(paypal)
+        self.assertEqual(("_cart", "1", "shop@example.com", "EUR"),
+                         (values["cmd"], values["upload"], values["business"], values["currency_code"]))
+        for i, (name, price, quantity) in enumerate(items, 1):
+            self.assertEqual((name, price, quantity),
+                             (values["item_name_%d" % i], values["amount_%d" % i], values["quantity_%d" % i]))
+        self.assertNotIn("item_name_4", values)
+        self.assertTrue(values["return"].endswith("/Paid_exported/Paid/Paid.html"), values["return"])
+        self.assertNotIn("pdt-Token_1", answer.text)
+
+        action, authnet = forms["authorizenetsim"]
+        self.assertEqual("https://test.authorize.net/gateway/transact.dll", action)
+        values = dict(authnet)
+        self.assertEqual(("an-login", "72.50", "EUR", "TRUE"),
+                         (values["x_login"], values["x_amount"], values["x_currency_code"], values["x_test_request"]))
+        signed = "^".join([values["x_login"], values["x_fp_sequence"], values["x_fp_timestamp"], "72.50", "EUR"])
+        self.assertEqual(hmac.new(b"Tr4ns&Key~x", signed.encode(), hashlib.md5).hexdigest(), values["x_fp_hash"])
+        self.assertEqual(["item1<|>Registration fee<|><|>1<|>5.00<|>N", "item2<|>Workshop: Option 2<|><|>3<|>20.00<|>N",
+                          "item3<|>Donation<|><|>1<|>7.50<|>N"], [v for n, v in authnet if n == "x_line_item"])
+        self.assertNotIn("Tr4ns", answer.text)
+
+        action, twoco = forms["2co"]
+        self.assertEqual("https://www.2checkout.com/checkout/purchase", action)
+        values = dict(twoco)
+        self.assertEqual(("901234", "2CO", "EUR"), (values["sid"], values["mode"], values["currency_code"]))
+        for i, (name, price, quantity) in enumerate(items):
+            self.assertEqual((name, price, quantity), (values["li_%d_name" % i], values["li_%d_price" % i],
+                                                       values["li_%d_quantity" % i]))
+        self.assertNotIn("demo", values)
+        self.assertNotIn("s3cr3t", answer.text)
+
+        # The same choices without a donation and with one workshop place.
+        answer = post(self.server, "Paid", person(new_marker(), topic="Option 1", quantity="1"))
+        self.assertEqual("17.50", dict(gateway_forms(answer.text)["authorizenetsim"][1])["x_amount"])
+
+        # "Back to form" on the payment page leads to the form's page (the
+        # page's <base> is the form folder), and the owner's own
+        # "?action=back" address to the front file does too.
+        self.assertEqual("Paid/", answer.page.elements[[e["tag"] for e in answer.page.elements].index("base")]["attrs"]["href"])
+        self.assertEqual("Paid.html", answer.page.by_id("qv_goback")["attrs"]["href"])
+        again = request(self.server, "GET", front("Paid") + "?action=back")
+        self.assertEqual(303, again.status)
+        self.assertEqual("Paid/Paid.html", again.headers.get("location"))
+
+    def test_an_amount_that_is_no_price_is_an_error_and_stores_nothing(self):
+        marker = new_marker()
+        answer = post(self.server, "Paid", person(marker, donation="lots"))
+        self.assertEqual(422, answer.status, answer.text)
+        self.assertEqual(language_texts("Paid")["amount"], answer.page.by_id("qvf-donation:error")["text"])
+        self.assertIsNone(csv_row("Paid", "paid.csv", marker))
+
+    def test_an_email_invoice_confirms_with_the_order_and_no_gateway(self):
+        marker = new_marker()
+        answer = post(self.server, "Invoiced", person(marker, topic="Option 3", quantity="2"))
+        self.assertEqual(200, answer.status, answer.text)
+        self.assertEqual({}, gateway_forms(answer.text))
+        self.assertIn("<title>Success!</title>", answer.text)
+        self.assertIsNotNone(csv_row("Invoiced", "invoiced.csv", marker))
+
+
+class MailTransportFailsTests:
+    """PHP's built-in server whose sendmail refuses every message."""
+
+    def test_a_failing_mail_transport_keeps_the_submission_and_logs_it(self):
+        server = ENV["nomail"]
+        marker = new_marker()
+        before = caught()
+        answer = post(server, "Mailed", person(marker))
+        self.assertEqual(500, answer.status, answer.text)
+        self.assertIn(language_texts("Mailed")["failure"], answer.text)
+        self.assertNotIn("mail", answer.text.lower().replace("email", ""))
+        self.assertIsNotNone(csv_row("Mailed", "mailed.csv", marker))
+        self.assertEqual(1, len(db_rows("mailed_results", marker)))
+        self.assertEqual([], mails_since(before))
+        reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"]).group(0)
+        lines = [l for l in log_text("Mailed").splitlines() if reference in l]
+        self.assertEqual(1, len(lines), log_text("Mailed"))
+        self.assertIn("[email] the notification was not sent", lines[0])
+        self.assertIn("the auto-response was not sent", lines[0])
+
+
+class ExportTests:
+    """The exports formapp_exporter made, as the desktop code writes them."""
+
+    def test_the_exports_are_the_desktop_code_s(self):
+        for form in FORMS:
+            folder = form_folder(form["project"])
+            with self.subTest(project=form["project"]):
+                configuration = read_text(os.path.join(folder, "form.cfg.php"))
+                self.assertTrue(configuration.startswith("<?php exit(0); ?> {"))
+                settings = json.loads(configuration[configuration.index("?>") + 2:])
+                self.assertIn("Quorvel", settings["application_version"])
+                data = settings["settings"]["data_settings"]
+                self.assertTrue(data["save_file"]["is_present"])
+                self.assertEqual(form["csv"], data["save_file"]["filename"])
+                self.assertEqual(form["table"], data["save_database"]["tablename"])
+                self.assertEqual(form["redirect"], settings["settings"]["redirect_settings"]["type"])
+                rules = settings["rules"]
+                self.assertEqual(["fullname", "email", "quantity", "topic", "company", "extras",
+                                  "visit", "message", "attachment", "donation"] +
+                                 [e["name"].lower() for e in form.get("elements", [])], list(rules))
+                self.assertTrue(rules["attachment"]["attach"])
+                payments = settings["payment_rules"]
+                self.assertEqual({"name": "topic", "type": "options", "label": "Topic", "invoicetext": "Workshop",
+                                  "prices": {"Option 1": "12.50", "Option 2": "20.00", "Option 3": "7.05"}},
+                                 payments["topic"])
+                self.assertEqual("topic", payments["quantity"]["quantity_of"])
+                self.assertEqual("amount", payments["donation"]["type"])
+                self.assertTrue(rules["attachment"]["database"])
+                self.assertEqual([e.strip() for e in form.get("extensions", "pdf, txt, png").split(",")],
+                                 rules["attachment"]["extensions"])
+                self.assertEqual("Option 2", settings["conditional_rules"]["company"]["rule"]["element"]["value"])
+                for name in ("index.php", "README.txt", "inc/submission.php", "inc/.htaccess"):
+                    self.assertTrue(os.path.isfile(os.path.join(folder, "qvapp", name)), name)
+                # The storage folder: its protection in each of its folders,
+                # nothing else of the export under the old fixed name.
+                storage = storage_folder(form["project"])
+                for sub in ("", "csv", "files", "db"):
+                    for name in PROTECTION_FILES:
+                        self.assertTrue(os.path.isfile(os.path.join(storage, sub, name)), (sub, name))
+                self.assertFalse(os.path.exists(os.path.join(folder, "storage")))
