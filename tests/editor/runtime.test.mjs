@@ -20,6 +20,13 @@ test('field checks, one message per problem', () => {
     [{ type: 'email' }, ['a@example.com'], [], ''],
     [{ type: 'email' }, ['a@example'], [], M.email],
     [{ type: 'email' }, ['a b@example.com'], [], M.email],
+    // What the server application refuses: other than printable ASCII,
+    // encoded words, header syntax.
+    [{ type: 'email' }, ['ev\u00e9@example.com'], [], M.email],
+    [{ type: 'email' }, ['=?utf-8?b?YQ==?=@example.com'], [], M.email],
+    [{ type: 'email' }, ['a,b@example.com'], [], M.email],
+    [{ type: 'email' }, ['<a@example.com>'], [], M.email],
+    [{ type: 'email' }, ['first.o\'neil+forms@mail.example.co.uk'], [], ''],
     [{ type: 'url' }, ['https://example.com/x'], [], ''],
     [{ type: 'url' }, ['javascript:alert(1)'], [], M.url],
     [{ type: 'tel' }, ['+49 (30) 123-45'], [], ''],

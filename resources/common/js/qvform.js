@@ -57,7 +57,18 @@
     return MESSAGES[key].replace('%s', String(arg));
   }
 
-  var EMAIL_RE = /^[^\s@]+@[^\s@]+\.[^\s@]{2,}$/;
+  // The server application's rule for an address: printable ASCII only
+  // (its mail function cannot ask for SMTPUTF8), no header syntax and no
+  // "=?", which mail programs would decode as an encoded word. The page
+  // refuses what the server would refuse, with the same message.
+  var EMAIL_RE = /^[^\s@<>(),;:"[\]\\]+@[^\s@<>(),;:"[\]\\]+\.[^\s@<>(),;:"[\]\\]{2,}$/;
+  var PRINTABLE_ASCII_RE = /^[\x21-\x7E]+$/;
+
+  function isEmail(v) {
+    return v.length <= 254 && v.indexOf('=?') < 0 && PRINTABLE_ASCII_RE.test(v) &&
+      EMAIL_RE.test(v);
+  }
+
   var URL_RE = /^https?:\/\/[^\s/$.?#][^\s]*$/i;
   var DATE_RE = /^(\d{4})-(\d{2})-(\d{2})$/;
   var TEL_RE = /^[+]?[0-9 ()./-]{3,30}$/;
@@ -162,7 +173,7 @@
     var v = String(filled[0]);
     if (rule.minlength && v.length < rule.minlength) { return fmt('minlength', rule.minlength); }
     if (rule.maxlength && v.length > rule.maxlength) { return fmt('maxlength', rule.maxlength); }
-    if (type === 'email' && !EMAIL_RE.test(v)) { return MESSAGES.email; }
+    if (type === 'email' && !isEmail(v)) { return MESSAGES.email; }
     if (type === 'url' && !URL_RE.test(v)) { return MESSAGES.url; }
     if (type === 'tel' && !TEL_RE.test(v)) { return MESSAGES.tel; }
     if (type === 'number') {
