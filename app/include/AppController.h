@@ -160,6 +160,11 @@ public:
     // Whether a menu command is enabled now. Asks the page nothing and moves
     // no focus.
     bool validateMenuItem(AppCommand command);
+    // The window's edited mark follows whether the project has unsaved
+    // changes, the state the quit question asks. That state is derived
+    // (edits in the page, the settings, undoing past a save), so the window
+    // asks for it again whenever it is idle. Asks the page nothing.
+    void updateEditedMark();
 
     // The save panel's check of a chosen file name. Empty when the name is
     // accepted, else the text that tells why not.

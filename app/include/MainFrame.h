@@ -183,11 +183,14 @@ private:
 
     void onCommand(wxCommandEvent& event);
     void onUpdateUI(wxUpdateUIEvent& event);
+    // Whether an update comes from this window's own menu bar or controls.
+    bool isOwnUpdate(const wxUpdateUIEvent& event) const;
     void onEdit(wxCommandEvent& event);
     void onUpdateEdit(wxUpdateUIEvent& event);
     void onMenuOpen(wxMenuEvent& event);
     void onClose(wxCloseEvent& event);
     void onActivate(wxActivateEvent& event);
+    void onIdle(wxIdleEvent& event);
 
     AppController* m_controller = nullptr;
     // Work for when the page first shows (whenPageShown), and whether it has.

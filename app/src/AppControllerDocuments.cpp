@@ -350,4 +350,10 @@ void AppController::thereisChanges(bool changed)
     view().setDocumentEdited(changed);
 }
 
+void AppController::updateEditedMark()
+{
+    if (m_manager)
+        view().setDocumentEdited(m_manager->isThereChanges());
+}
+
 } // namespace qvapp

@@ -110,6 +110,7 @@ MainFrame::MainFrame()
     Bind(wxEVT_MENU_OPEN, &MainFrame::onMenuOpen, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onClose, this);
     Bind(wxEVT_ACTIVATE, &MainFrame::onActivate, this);
+    Bind(wxEVT_IDLE, &MainFrame::onIdle, this);
 }
 
 MainFrame::~MainFrame()
@@ -254,10 +255,29 @@ void MainFrame::onCommand(wxCommandEvent& event)
     }
 }
 
+bool MainFrame::isOwnUpdate(const wxUpdateUIEvent& event) const
+{
+    // The update of a menu or control of another window (the settings
+    // window is a child of this one) comes up here too; its identifiers are
+    // not this window's commands.
+    wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (auto* menu = wxDynamicCast(event.GetEventObject(), wxMenu)) {
+        while (menu->GetParent())
+            menu = menu->GetParent();
+        if (menu->GetMenuBar())
+            return menu->GetMenuBar() == GetMenuBar();
+        // A pop-up menu: its window's.
+        window = menu->GetInvokingWindow();
+        if (window == nullptr)
+            return false;
+    }
+    return window == nullptr || wxGetTopLevelParent(window) == this;
+}
+
 void MainFrame::onUpdateUI(wxUpdateUIEvent& event)
 {
     AppCommand command;
-    if (!m_controller || !commandOf(event.GetId(), command)) {
+    if (!m_controller || !isOwnUpdate(event) || !commandOf(event.GetId(), command)) {
         event.Skip();
         return;
     }
@@ -300,6 +320,10 @@ void MainFrame::onEdit(wxCommandEvent& event)
 
 void MainFrame::onUpdateEdit(wxUpdateUIEvent& event)
 {
+    if (!isOwnUpdate(event)) {
+        event.Skip();
+        return;
+    }
     const qvdesktop::MyWebView::MenuState& state = m_webView->menuState();
     switch (event.GetId()) {
     case wxID_UNDO:
@@ -358,6 +382,13 @@ void MainFrame::onActivate(wxActivateEvent& event)
     });
 }
 
+void MainFrame::onIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_controller && !m_terminating)
+        m_controller->updateEditedMark();
+}
+
 void MainFrame::bindInterface(IGui* gui, ProjectManager* manager,
                               qvdesktop::IEditorController* controller)
 {
@@ -405,6 +436,8 @@ void MainFrame::setTitle(const wxString& title)
 
 void MainFrame::setDocumentEdited(bool edited)
 {
+    if (edited == m_edited)
+        return;
     m_edited = edited;
     updateTitle();
 }

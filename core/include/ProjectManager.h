@@ -62,6 +62,10 @@ public:
     // Unsaved changes: undo steps, settings that differ from the saved ones,
     // or a saved project undone past its save point.
     bool isThereChanges() const;
+    // True while a project is being made, opened or reverted: the settings
+    // being loaded are not the ones the settings panels show, so the panels
+    // hand nothing back until the load has refreshed them.
+    bool isLoadingProject() const { return m_loadingDepth > 0; }
     // The project file's name without its ".qv"; percent-encoded when
     // `encoded`. Empty while the project has never been saved.
     wxString projectName(const bool& encoded) const;
@@ -323,6 +327,8 @@ private:
     PaymentGeneralData m_paymentData;
     PaymentGatewayData m_gateways[3];
     wxString m_pendingFilePath;
+    // Nested loads (an open that falls back to a new project) count.
+    int m_loadingDepth = 0;
     wxString m_pendingFileName;
     std::map<wxString, wxString> m_optionLists;
     std::map<wxString, wxString> m_timeZones;

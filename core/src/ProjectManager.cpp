@@ -18,6 +18,18 @@
 
 namespace {
 
+// Marks the project as being loaded for the life of the object.
+class LoadingScope {
+public:
+    explicit LoadingScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~LoadingScope() { --m_depth; }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
 // Where the user finds help when a save went wrong.
 const char* const kSaveHelpPath = "/help/support";
 
@@ -181,6 +193,7 @@ wxString ProjectManager::applicationName() const
 
 void ProjectManager::newProject()
 {
+    const LoadingScope loading(m_loadingDepth);
     m_fileSystem->newTempDir();
     m_gui->setUrlToTempDir(m_fileSystem->pathTo(PathTempEditorPage, false));
 
@@ -224,6 +237,7 @@ void ProjectManager::openProject(int id)
 
 void ProjectManager::openProjectOK(const wxString& path, const wxString& fileName, bool isTemplate)
 {
+    const LoadingScope loading(m_loadingDepth);
     const wxString previousPath = m_projectPath;
     const wxString previousFileName = m_projectFileName;
 

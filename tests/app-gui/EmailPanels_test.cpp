@@ -352,13 +352,16 @@ TEST_F(EmailPanelsGuiTest, EitherThePanelsOrTheirControllerMayGoFirst)
     settle();
 
     // The panels go first (as in every other test here): the controller
-    // keeps working without them.
+    // keeps working without them, and hands nothing back, having no
+    // controls whose values it could store.
     frame->Destroy();
     frame = nullptr;
     settle();
     EXPECT_EQ(nullptr, control.view());
+    const EmailSettings before = stored();
     control.notifTemplateSelect(tagOf("plain"));
-    EXPECT_EQ(wxString("plain"), stored().notification_message.custom.key);
+    EXPECT_EQ(before.notification_message.custom.key, stored().notification_message.custom.key);
+    EXPECT_EQ(before.notification_message.to, stored().notification_message.to);
     control.showCustomNotificationWin();
     control.customizeControl().cancelCustomizeWin();
 }

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TLVTemplatesAdapter;
@@ -207,6 +208,9 @@ private:
         wxString body;
         bool custom = false;
         bool fromTLV = false;
+        // The recipient the user chose since the panel was last applied or
+        // loaded, by its title (empty for "Please select").
+        std::optional<wxString> chosenRecipient;
     };
 
     Message& msg(bool isNotification) { return isNotification ? m_notif : m_auto; }
@@ -219,6 +223,7 @@ private:
     void setFromTLV(bool flag, bool isNotification);
     void setFromBundle(bool flag, bool isNotification);
     void chooseRecipient(bool isNotification, const wxString& title);
+    void recipientSelect(int index, bool isNotification);
     void rebuildEditMenu(bool isNotification);
     void templateSelect(int tag, bool isNotification);
     void newTemplate(bool isNotification);

@@ -86,6 +86,8 @@ void EmailControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 {
     m_manager = manager;
     m_host = host;
+    m_notif.chosenRecipient.reset();
+    m_auto.chosenRecipient.reset();
     selectTemplateDropdown(-1, true);
     selectTemplateDropdown(-1, false);
     const EmailSettings* stored = storedSettings();
@@ -142,10 +144,16 @@ void EmailControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 
 void EmailControl::apply()
 {
-    if (m_manager == nullptr)
+    // Without its controls the panel has nothing of the user's to hand
+    // back, and while the core loads a project the fields still show the
+    // project before it: either would overwrite the form's settings (and
+    // switch off the page's attach-to-mail ticks) with what nobody chose.
+    if (m_manager == nullptr || m_view == nullptr || m_manager->isLoadingProject())
         return;
     std::unique_ptr<EmailSettings> settings = dataFromInterface();
     m_manager->formSettingsAdapter()->setEmailSettings(settings.get());
+    m_notif.chosenRecipient.reset();
+    m_auto.chosenRecipient.reset();
 }
 
 void EmailControl::reset()
@@ -244,7 +252,10 @@ void EmailControl::updateData()
     const EmailSettings::NotifMessage& notif = settings.notification_message;
     const EmailSettings::AutoMessage& autoMessage = settings.auto_response_message;
 
-    chooseRecipient(false, autoMessage.to);
+    // A recipient chosen with the pointer may arrive after the window lost
+    // key status for the pop-up (which applied the panel) and before it
+    // regains it: that choice is not stored yet and stays.
+    chooseRecipient(false, m_auto.chosenRecipient.value_or(autoMessage.to));
     if (m_view) {
         m_view->setText(EmailField::AutoFrom, autoMessage.from);
         m_view->setText(EmailField::AutoSubject, autoMessage.custom.subject);
@@ -261,7 +272,7 @@ void EmailControl::updateData()
         m_view->setText(EmailField::NotifBcc, notif.bcc);
         m_view->setText(EmailField::NotifFrom, notif.from);
     }
-    chooseRecipient(true, notif.replyto);
+    chooseRecipient(true, m_notif.chosenRecipient.value_or(notif.replyto));
     setTLVKeySelected(notif.custom.key, true);
     m_notif.body = notif.custom.body;
     if (m_view)
@@ -290,14 +301,24 @@ void EmailControl::chooseRecipient(bool isNotification, const wxString& title)
 
 void EmailControl::notifReplyToSelect(int index)
 {
-    const int count = static_cast<int>(m_notif.shown.recipients.size());
-    m_notif.shown.recipient = index > 0 && index < count ? index : 0;
+    recipientSelect(index, true);
 }
 
 void EmailControl::autoToSelect(int index)
 {
-    const int count = static_cast<int>(m_auto.shown.recipients.size());
-    m_auto.shown.recipient = index > 0 && index < count ? index : 0;
+    recipientSelect(index, false);
+}
+
+void EmailControl::recipientSelect(int index, bool isNotification)
+{
+    Message& message = msg(isNotification);
+    const int count = static_cast<int>(message.shown.recipients.size());
+    message.shown.recipient = index > 0 && index < count ? index : 0;
+    // Item 0 is kept as the empty title, as the settings store it.
+    message.chosenRecipient =
+        message.shown.recipient > 0
+            ? message.shown.recipients[static_cast<size_t>(message.shown.recipient)]
+            : wxString();
 }
 
 // ---------------------------------------------------------------------------

@@ -15,9 +15,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
+#include <wx/windowid.h>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace qvsettings {
 
@@ -158,13 +160,18 @@ public:
         MessageControls& message = isNotification ? notif : confirm;
         wxMenu menu;
         std::map<int, EditMenuItem> actions;
-        int id = wxID_HIGHEST + 1;
+        // Identifiers of their own: a fixed number could be one of the
+        // application's commands, whose menu validation would then judge
+        // these items.
+        std::vector<wxWindowIDRef> ids;
         for (const EditMenuItem& item : message.editMenu) {
             if (item.action == EditMenuItem::Title)
                 continue;
+            ids.emplace_back(wxWindow::NewControlId());
+            const int id = ids.back().GetValue();
             wxMenuItem* entry = menu.Append(id, item.title, item.toolTip);
             entry->Enable(item.enabled);
-            actions[id++] = item;
+            actions[id] = item;
         }
         menu.Bind(wxEVT_MENU, [this, isNotification, &actions](wxCommandEvent& event) {
             const auto found = actions.find(event.GetId());
@@ -183,11 +190,13 @@ public:
     {
         MessageControls& message = isNotification ? notif : confirm;
         wxMenu menu;
-        const int create = wxID_HIGHEST + 1;
-        const int import = wxID_HIGHEST + 2;
-        menu.Append(create, _("New Template from Code..."));
-        menu.Append(import, _("Import Template File (.qve)..."));
-        menu.Bind(wxEVT_MENU, [this, isNotification, create](wxCommandEvent& event) {
+        // Identifiers of their own, as for the edit menu.
+        const wxWindowIDRef create = wxWindow::NewControlId();
+        const wxWindowIDRef import = wxWindow::NewControlId();
+        menu.Append(create.GetValue(), _("New Template from Code..."));
+        menu.Append(import.GetValue(), _("Import Template File (.qve)..."));
+        menu.Bind(wxEVT_MENU, [this, isNotification,
+                               create = create.GetValue()](wxCommandEvent& event) {
             const bool isCreate = event.GetId() == create;
             controls(isNotification).panel->CallAfter([this, isNotification, isCreate]() {
                 if (m_control == nullptr)

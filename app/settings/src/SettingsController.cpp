@@ -326,6 +326,10 @@ void SettingsController::updatedSelectedView()
 
 void SettingsController::applyAll()
 {
+    // The panels show the project before the one being loaded; the load
+    // refreshes them when it is done.
+    if (m_manager.isLoadingProject())
+        return;
     for (PanelSlot slot : kApplyOrder) {
         if (SettingsPanel* panel = m_panels->panel(slot))
             panel->apply();

@@ -165,6 +165,47 @@ TEST_F(EmailFieldTest, ThePageIsToldWhenNoNotificationGoesOut)
     }
 }
 
+TEST_F(EmailFieldTest, WithoutItsControlsApplyStoresNothing)
+{
+    store(everyField());
+    control.setView(nullptr);
+    control.apply();
+    const EmailSettings s = stored();
+    EXPECT_EQ(wxString("owner@example.com"), s.notification_message.to);
+    EXPECT_EQ(wxString("copy@example.com; other@example.org"), s.notification_message.cc);
+    EXPECT_EQ(wxString("New order"), s.notification_message.custom.subject);
+    EXPECT_EQ(wxString("shop@example.com"), s.auto_response_message.from);
+    EXPECT_EQ(wxString("[work_email]"), s.auto_response_message.to);
+    EXPECT_EQ(0u, gui.count("disabledMailNotif"));
+}
+
+TEST_F(EmailFieldTest, ARecipientChosenButNotAppliedOutlivesReadingTheFormAgain)
+{
+    page.emails = "[email,work_email]";
+    control.updateData();
+    // As the pointer's pop-up does it: the window was applied when the
+    // pop-up took key status, the choice comes after, and the window reads
+    // the form again when it is key once more.
+    control.notifReplyToSelect(2);
+    control.autoToSelect(1);
+    control.updateData();
+    EXPECT_EQ(2, view.notif.recipient);
+    EXPECT_EQ(1, view.confirm.recipient);
+    control.apply();
+    EXPECT_EQ(wxString("[work_email]"), stored().notification_message.replyto);
+    EXPECT_EQ(wxString("[email]"), stored().auto_response_message.to);
+
+    // Once applied, or when the panel is loaded again, the stored settings
+    // are what it shows.
+    store(everyField());
+    control.updateData();
+    EXPECT_EQ(1, view.notif.recipient);
+    control.notifReplyToSelect(0);
+    control.loadSettings(pm.get(), &host);
+    control.updateData();
+    EXPECT_EQ(1, view.notif.recipient);
+}
+
 TEST_F(EmailFieldTest, EmailIsActiveWithATypedToOrAChosenRecipient)
 {
     page.emails = "[email]";
@@ -218,7 +259,6 @@ TEST_F(EmailFieldTest, UpdateDataShowsTheStoredValuesAgain)
     settings.auto_response_message.to = "[email]";
     store(settings);
     view.texts[EmailField::NotifTo] = "typed-but-not-applied@example.com";
-    control.autoToSelect(0);
     control.updateData();
     EXPECT_EQ(wxString("owner@example.com"), view.text(EmailField::NotifTo));
     EXPECT_EQ(1, view.confirm.recipient);
