@@ -3,7 +3,6 @@
 #include <json/json.h>
 #include <wx/strconv.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -86,12 +85,13 @@ std::string WxStrToStr(const wxString& str)
 
 wxString StrToWxStr(const std::string& str)
 {
-    const std::size_t len = strnlen(str.data(), str.size());
-    if (len == 0)
+    // By its length, as WxStrToStr writes it: a 0 byte is U+0000 and the
+    // text goes on after it, so what was stored comes back whole.
+    if (str.empty())
         return wxString();
-    if (!isWellFormedUtf8(reinterpret_cast<const unsigned char*>(str.data()), len))
+    if (!isWellFormedUtf8(reinterpret_cast<const unsigned char*>(str.data()), str.size()))
         return wxString();
-    return wxString(str.data(), wxMBConvStrictUTF8(), len);
+    return wxString(str.data(), wxMBConvStrictUTF8(), str.size());
 }
 
 bool parsePageJson(const wxString& text, Json::Value& value)

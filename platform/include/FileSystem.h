@@ -129,6 +129,8 @@ private:
     bool removeLocation(const std::string& path);
     std::map<wxString, wxString> readTextFiles(TypePath folder);
     void seedUserFolders();
+    // Removes the staging folders of theme imports that never finished.
+    void clearInterruptedImports();
     void copyFolderNewItemsNative(const std::string& destination, const std::string& source);
     void removeResourcesForLangNative(const std::string& language, const std::string& userFolder,
                                       const std::string& resourceFolder);

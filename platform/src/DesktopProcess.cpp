@@ -155,14 +155,29 @@ void drain(int outFd, int errFd, std::string& output, std::string& errors)
     }
 }
 
-// A C0 control character or DEL. In UTF-8 these bytes stand only for
-// themselves: no byte of a longer sequence is below 0x80.
+// How many bytes of a control character start at `at`, 0 for none: a C0
+// control or DEL (one byte; in UTF-8 no byte of a longer sequence is below
+// 0x80), or a C1 control U+0080 to U+009F (0xC2 0x80 to 0xC2 0x9F; 0xC2 is
+// only ever a lead byte). NEL (U+0085) ends a line for many readers.
+size_t controlCharacterAt(const std::string& text, size_t at)
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F)
+        return 1;
+    if (byte == 0xC2 && at + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[at + 1]);
+        if (next >= 0x80 && next <= 0x9F)
+            return 2;
+    }
+    return 0;
+}
+
 bool hasControlCharacter(const std::string& text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    for (size_t i = 0; i < text.size(); ++i)
+        if (controlCharacterAt(text, i) != 0)
+            return true;
+    return false;
 }
 
 // A refused target as a log line may show it: the credentials of an
@@ -181,14 +196,17 @@ std::string forLog(const std::string& target)
     }
     std::string escaped;
     static const char hex[] = "0123456789ABCDEF";
-    for (char c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+    for (size_t i = 0; i < shown.size();) {
+        size_t length = controlCharacterAt(shown, i);
+        if (length == 0) {
+            escaped += shown[i++];
+            continue;
+        }
+        for (; length > 0; --length, ++i) {
+            const auto byte = static_cast<unsigned char>(shown[i]);
             escaped += '%';
             escaped += hex[byte >> 4];
             escaped += hex[byte & 0x0F];
-        } else {
-            escaped += c;
         }
     }
     return escaped;

@@ -74,6 +74,7 @@ void FileSystem::seedUserFolders()
         if (oldThemes.count(fromNative(name).Lower()) != 0)
             removeLocation(joinPath(userThemes, name));
     }
+    clearInterruptedImports();
 
     for (const char* other : kEditorLanguages) {
         if (language == other)

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using qvdesktop::fromNative;
@@ -55,12 +56,16 @@ bool isPlainDescriptorName(const std::string& name)
     return isPlainName(name) && name[0] != '-';
 }
 
+// Scratch folders are this prefix and six characters mkdtemp picks.
+const char kScratchPrefix[] = ".extract-";
+const std::size_t kScratchRandomLength = 6;
+
 // A new, empty folder inside `parent` for one extraction.
 std::string makeScratchFolder(const std::string& parent)
 {
     if (parent.empty() || !qvfiles::createFolder(parent))
         return std::string();
-    std::string tmpl = joinPath(parent, ".extract-XXXXXX");
+    std::string tmpl = joinPath(parent, kScratchPrefix + std::string(kScratchRandomLength, 'X'));
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data()))
@@ -378,6 +383,28 @@ wxString FileSystem::importTheme(const wxString& themeFile)
         return wxString();
     }
     return fromNative(installed);
+}
+
+void FileSystem::clearInterruptedImports()
+{
+    // An import that never finished (the application ended in the middle)
+    // leaves its staging folder behind. Only what importTheme makes is
+    // taken: a real folder (a link there is not ours, and is left alone)
+    // named as mkdtemp names it.
+    const std::string themes = nativePath(PathUserThemes);
+    const std::string prefix = kScratchPrefix;
+    for (const std::string& name : qvfiles::listNames(themes)) {
+        if (name.size() != prefix.size() + kScratchRandomLength ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
+                                   prefix.size()) != std::string::npos)
+            continue;
+        const std::string leftover = joinPath(themes, name);
+        struct stat info;
+        if (::lstat(leftover.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+            removeLocation(leftover))
+            systemLog("Removed what an interrupted theme import left: " + fromNative(leftover));
+    }
 }
 
 std::vector<wxString> FileSystem::getColorBoxThemes()

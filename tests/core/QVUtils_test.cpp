@@ -120,8 +120,11 @@ TEST(QVUtilsConversion, DecodesUtf8)
         {"U+10000", "\xF0\x90\x80\x80", {0x10000}},
         {"U+10FFFF", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
         {"mixed", "z\xC5\x82 K\xC4\x8D", {'z', 0x142, ' ', 'K', 0x10D}},
-        {"stops at NUL", "ab\0cd"s, {'a', 'b'}},
-        {"invalid after NUL is not read", "ab\0\xFF"s, {'a', 'b'}},
+        // A 0 byte is U+0000, not the end: the text goes on after it.
+        {"embedded NUL", "ab\0cd"s, {'a', 'b', 0, 'c', 'd'}},
+        {"leading NUL", "\0x"s, {0, 'x'}},
+        {"NUL only", "\0"s, {0}},
+        {"NUL before a four-byte character", "\0\xF0\x9F\x98\x80"s, {0, 0x1F600}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrToWxStr(c.bytes), fromCodePoints(c.cps)) << c.label;
@@ -147,6 +150,7 @@ TEST(QVUtilsConversion, InvalidUtf8GivesEmptyText)
         {"truncated three-byte", "\xE2\x82"},
         {"bad continuation", "\xC3\x28"},
         {"bad third byte", "\xE2\x82\x28"},
+        {"invalid after NUL", "ab\0\xFF"s},
     };
     for (const auto& [label, bytes] : cases)
         EXPECT_TRUE(StrToWxStr(bytes).empty()) << label;
@@ -159,6 +163,8 @@ TEST(QVUtilsConversion, RoundTrips)
         fromCodePoints({'S', 'm', 0xF6, 'r', 'g', 0xE5, 's'}),
         fromCodePoints({0x20AA, ' ', 0x0E3F, ' ', 0x1F600}),
         fromCodePoints({'\n', '\t', 0x7F}),
+        fromCodePoints({'a', 0, 'b', 0, 0}),
+        fromCodePoints({0, 0xE9, 0, 0x1F600}),
     };
     for (const wxString& t : texts)
         EXPECT_EQ(StrToWxStr(WxStrToStr(t)), t);

@@ -366,6 +366,36 @@ TEST_F(AppSettings, HostingAccountIsUpdatedOrAdded)
               "12\nhttps://forms.example.com/b 13");
 }
 
+// A password is whatever the user typed: a U+0000 in it is one character
+// like the others, on the way into the store and on the way back.
+TEST_F(AppSettings, PasswordWithU0000ComesBackWhole)
+{
+    const wxString nul(1, static_cast<wxChar>(0));
+    const wxString passwords[] = {
+        "ab" + nul + "cd",
+        nul + "lead",
+        "trail" + nul,
+        wxString::FromUTF8("p\xC3\xA4ss") + nul + wxString::FromUTF8("\xF0\x9F\x98\x80"),
+    };
+    {
+        auto a = open();
+        int n = 0;
+        for (const wxString& password : passwords) {
+            const DServer s = server(wxString::Format("S%d", ++n), password);
+            a->addServer(&s);
+        }
+    }
+    auto a = open();
+    int n = 0;
+    for (const wxString& password : passwords) {
+        DServer read;
+        read.name = wxString::Format("S%d", ++n);
+        ASSERT_TRUE(a->getServer(&read)) << n;
+        EXPECT_EQ(read.password, password) << n;
+        EXPECT_EQ(read.password.length(), password.length()) << n;
+    }
+}
+
 TEST_F(AppSettings, OtherApplicationsServersAreListedButNotOurs)
 {
     open().reset();

@@ -184,6 +184,54 @@ const FORMS = {
 
 export const TEMPLATE_NAMES = Object.keys(FORMS);
 
+// The application's payment settings as it writes them for a new form,
+// with payments on: what a form with prices needs, so that the archive
+// opened as a project shows them and takes payments as its text says.
+// The confirmation is the application's default payment step (its
+// default message 4); ProjectManagerLifecycle_test compares the whole
+// group with the one the application makes.
+const PAYMENT_IMAGES = 'https://www.quorvel.com/images/payments/';
+const button = (id, width, height, image) => `#${id} { width: ${width}px; height: ${height}px;` +
+  ` background: url("${PAYMENT_IMAGES}${image}") no-repeat; }`;
+export const PAYMENT_SETTINGS = {
+  is_present: true,
+  decimals: 2,
+  fixedprice: '0.00',
+  invoicelabel: '',
+  shopcurrency: 'USD',
+  currencysymbol: '$',
+  usecustomsymbol: false,
+  paymenttype: 'redirect',
+  confirmpayment: [
+    '<div class="qv-payment" style="text-align: center;">',
+    '<style>',
+    '.qv-payment table { width: 80%; margin: 20px auto; border-collapse: collapse; }',
+    '.qv-payment td { font-size: 13px; line-height: 28px; color: #666666;' +
+      ' border-bottom: 1px solid #e9e9e9; }',
+    '#qv_confirm_inline { margin: 5px; text-align: center; }',
+    '#qv_confirm_inline input { border: none; color: transparent;' +
+      ' background-color: transparent; cursor: pointer; }',
+    button('qv_paypalwps', 145, 42, 'paypal.png'),
+    button('qv_authnet', 135, 38, 'authorizenet.png'),
+    button('qv_2checkout', 210, 44, '2checkout.png'),
+    button('qv_invoice', 102, 31, 'invoice.png'),
+    `#qv_invoice:hover { background-image: url("${PAYMENT_IMAGES}invoice-hover.png"); }`,
+    '#qv_goback { color: inherit; }',
+    '</style>',
+    '[_cart_summary_]',
+    '<h2>Almost done! </h2>',
+    '<p>Your order will not be processed until you click the payment button below.</p>',
+    '<p><a id="qv_goback" href="?action=back">Back to form</a></p>',
+    '</div>'
+  ].join('\n')
+};
+
+// A form with prices takes payments; one without keeps the defaults (off).
+function settingsDocument(paymentsRules) {
+  const priced = Object.keys(JSON.parse(paymentsRules)).length > 0;
+  return priced ? JSON.stringify({ payment_settings: PAYMENT_SETTINGS }, null, 2) + '\n' : '{}';
+}
+
 function buildEditor(spec) {
   const editor = new Editor(new Bridge({}));
   editor.updateForm({ title: spec.title, description: spec.description });
@@ -216,12 +264,13 @@ export function templateEntries(name) {
   const spec = FORMS[name];
   if (!spec) { throw new Error(`unknown template ${name}`); }
   const editor = buildEditor(spec);
+  const payments = editor.getPaymentsRules();
   return {
     'container.data': editor.getHtml(),
     'counters.data': editor.getCounters(),
-    'settings.json': '{}',
+    'settings.json': settingsDocument(payments),
     'validation.data': editor.getValidation(),
-    'payments.data': editor.getPaymentsRules(),
+    'payments.data': payments,
     'theme.data': THEME_FILE
   };
 }

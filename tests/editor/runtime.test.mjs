@@ -79,13 +79,16 @@ test('dates: what the browser sends, or typed as the field shows them', () => {
   for (const [value, pattern, expected] of table) {
     assert.equal(runtime.isoDate(value, pattern), expected, `${value} as ${pattern}`);
   }
-  // The message names the format the field shows, and the range checks
-  // read the date whichever way it was typed.
+  // The message names the format the field shows, the range checks read
+  // the date whichever way it was typed, and their limits are quoted the
+  // way the person is asked to write dates.
   const rule = { type: 'date', min: '2024-01-01' };
   assert.equal(runtime.checkField(rule, ['soon'], [], 'DD.MM.YYYY'),
     'Please enter a date as DD.MM.YYYY.');
   assert.equal(runtime.checkField(rule, ['31.12.2023'], [], 'DD.MM.YYYY'),
-    'Please enter a value of at least 2024-01-01.');
+    'Please enter a value of at least 01.01.2024.');
+  assert.equal(runtime.checkField({ type: 'date', max: '2024-12-31' }, ['01/02/2025'], [],
+    'MM/DD/YYYY'), 'Please enter a value of at most 12/31/2024.');
   assert.equal(runtime.checkField(rule, ['01.01.2024'], [], 'DD.MM.YYYY'), '');
   // The browser's own languages give their own patterns.
   assert.equal(runtime.datePattern('en-US'), 'MM/DD/YYYY');

@@ -62,3 +62,29 @@ test('each template opens in the page and publishes a sound form', () => {
     JSON.parse(page.js_get_conditional_rules_for_server());
   }
 });
+
+// A template whose text speaks of paying, or whose options carry prices,
+// has payments on in its own settings: opened as a project (not only from
+// the Templates menu, which turns them on by name) it shows its prices and
+// takes the payment its text announces. One without prices has them off
+// and says nothing of paying.
+test('each template\'s text, prices and payment settings agree', () => {
+  const speaksOfPaying = /\bpay(ment|ing)?\b/i;
+  for (const name of TEMPLATE_NAMES) {
+    const archive = path.join(DIR, `${name}.qv`);
+    const settings = JSON.parse(unzip(['-p', archive, 'settings.json']));
+    const payments = settings.payment_settings || {};
+    const on = payments.is_present === true;
+    const priced = Object.keys(JSON.parse(unzip(['-p', archive, 'payments.data']))).length > 0;
+    assert.equal(on, PAYMENT_TEMPLATES.includes(name), `${name}: payments on`);
+    assert.equal(priced, on, `${name}: prices`);
+    if (on) {
+      assert.ok(payments.shopcurrency && payments.paymenttype === 'redirect' &&
+        payments.confirmpayment.includes('[_cart_summary_]'), `${name}: a usable payment step`);
+    }
+    // What the person reads: the markup without its data block and tags.
+    const text = unzip(['-p', archive, 'container.data'])
+      .replace(/<script[\s\S]*?<\/script>/g, ' ').replace(/<[^>]*>/g, ' ');
+    if (speaksOfPaying.test(text)) { assert.ok(on, `${name} speaks of paying with payments off`); }
+  }
+});

@@ -126,6 +126,41 @@ test('a date the browser cannot read is described in the format the field shows'
   assert.equal(await page.$eval('#qvf-birth_date', (e) => e.value), '2001-03-14');
 });
 
+test('a page sent back with errors counts the fill time on and names its date format',
+  async () => {
+    // The server puts the time already spent into the page it sends back.
+    const file = pageOf('Registration Form', 'manual');
+    const html = fs.readFileSync(file, 'utf8');
+    const empty = '<input type="hidden" name="_qv_elapsed" value="">';
+    assert.ok(html.includes(empty));
+    const back = file.replace(/\.html$/, '-sent-back.html');
+    fs.writeFileSync(back, html.replace(empty, empty.replace('value=""', 'value="60000"')));
+    const page = await open(back);
+    // What the form would send, taken after the page's own handler.
+    await page.evaluate(() => {
+      const form = document.getElementById('qv-form');
+      form.addEventListener('submit', (ev) => {
+        if (ev.defaultPrevented) { return; }
+        ev.preventDefault();
+        const format = form.querySelector('input[name="_qv_date_format"]');
+        window.qvSent = {
+          elapsed: form.querySelector('input[name="_qv_elapsed"]').value,
+          format: format ? format.value : null
+        };
+      });
+    });
+    await page.type('#qvf-first_name', 'Ann');
+    await page.type('#qvf-last_name', 'Lee');
+    await page.type('#qvf-email', 'ann@example.com');
+    await page.click('input[type="checkbox"][name^="terms"]');
+    await page.click('button[type="submit"]');
+    const sent = await page.evaluate(() => window.qvSent);
+    assert.ok(sent, 'the form was not sent');
+    const elapsed = Number(sent.elapsed);
+    assert.ok(elapsed >= 60000 && elapsed < 60000 + 600000, sent.elapsed);
+    assert.equal(sent.format, 'MM/DD/YYYY');
+  });
+
 test('text fields show a 2 px focus ring, as the button does', async () => {
   const page = await open(pageOf('Contact Form', 'publish'));
   const ring = async (selector) => {

@@ -112,6 +112,12 @@ TEST(Opening, ControlCharactersAreRefusedBeforeTheOpener)
         {"https://ann:s3cret@example.com/\n", "https://***:***@example.com/%0A"},
         {"https://ann:p@ss@example.com/x?a=@b\n", "https://***:***@example.com/x?a=@b%0A"},
         {"\nhttps://example.com/", "%0Ahttps://example.com/"},
+        // C1 controls, U+0080 to U+009F: NEL is a line end to many readers.
+        {wxString::FromUTF8("https://example.com/a\xC2\x85-b"), "https://example.com/a%C2%85-b"},
+        {wxString::FromUTF8("https://example.com/\xC2\x80"), "https://example.com/%C2%80"},
+        {wxString::FromUTF8("https://example.com/\xC2\x9B[2J"), "https://example.com/%C2%9B[2J"},
+        {wxString::FromUTF8("https://ann:s3cret@example.com/\xC2\x9F"),
+         "https://***:***@example.com/%C2%9F"},
     };
     for (const auto& [address, shown] : addresses) {
         EXPECT_FALSE(qvdesktop::openAddress(address)) << shown;
@@ -122,21 +128,26 @@ TEST(Opening, ControlCharactersAreRefusedBeforeTheOpener)
         {"/tmp/preview\n.html", "/tmp/preview%0A.html"},
         {std::string("/tmp/a\0b.html", 13), "/tmp/a%00b.html"},
         {"/tmp/\x7F.tlv", "/tmp/%7F.tlv"},
+        {"/tmp/a\xC2\x85-b.html", "/tmp/a%C2%85-b.html"},
+        {"/tmp/\xC2\x9F.tlv", "/tmp/%C2%9F.tlv"},
     };
     for (const auto& [path, shown] : paths) {
         EXPECT_FALSE(qvdesktop::openFile(path, "firefox")) << shown;
         EXPECT_TRUE(recorders.logged(wxString::FromUTF8("with a control character: " + shown)))
             << shown;
     }
-    // Text beyond ASCII, spaces and escapes are no control characters.
+    // Text beyond ASCII, spaces and escapes are no control characters; nor
+    // are the characters either side of the C1 block (U+007E, U+00A0).
     EXPECT_TRUE(qvdesktop::openAddress(
         wxString::FromUTF8("https://example.com/caf\xC3\xA9 %0A?q=\xE2\x80\xA8")));
     EXPECT_TRUE(qvdesktop::openFile("/tmp/Caf\xC3\xA9 form.html"));
+    EXPECT_TRUE(qvdesktop::openFile("/tmp/~\xC2\xA0\xC2\xBF.html"));
     qvdesktop::setOpener(previous);
 
-    EXPECT_EQ((std::vector<std::string>{"https://example.com/caf\xC3\xA9 %0A?q=\xE2\x80\xA8",
-                                        "/tmp/Caf\xC3\xA9 form.html"}),
-              opened);
+    EXPECT_EQ(
+        (std::vector<std::string>{"https://example.com/caf\xC3\xA9 %0A?q=\xE2\x80\xA8",
+                                  "/tmp/Caf\xC3\xA9 form.html", "/tmp/~\xC2\xA0\xC2\xBF.html"}),
+        opened);
     for (const wxString& line : recorders.log()) {
         EXPECT_FALSE(line.Contains("s3cret") || line.Contains("p@ss")) << line;
         EXPECT_FALSE(line.Contains("\n")) << line;
@@ -202,6 +213,8 @@ TEST(Opening, FoldersGoToTheOpenerAsOneArgumentStartedInTheirFolder)
     EXPECT_FALSE(qvdesktop::openFolder(""));
     EXPECT_FALSE(qvdesktop::openFolder("/tmp/a\nb"));
     EXPECT_FALSE(qvdesktop::openFolder("/tmp/a", "/tmp/\x7F"));
+    EXPECT_FALSE(qvdesktop::openFolder("/tmp/a\xC2\x85-b"));
+    EXPECT_FALSE(qvdesktop::openFolder("/tmp/a", "/tmp/\xC2\x9F"));
     EXPECT_TRUE(qvdesktop::openFolder("/tmp/a"));
     EXPECT_TRUE(qvdesktop::openFolder("/tmp/a", "/tmp"));
     qvdesktop::setFolderOpener(previous);

@@ -152,3 +152,42 @@ TEST_F(SeedingTest, CopyFolderNewItemsReplacesOnlyOlderItems)
 }
 
 } // namespace
+
+// An import stages a theme in a hidden ".extract-XXXXXX" folder of the
+// themes folder; a crash in the middle leaves it there. The next start
+// clears such folders, and nothing else: not a link named so (nor what it
+// points at), not a file, not a name of another shape, not a folder of that
+// shape anywhere else.
+TEST_F(SeedingTest, InterruptedThemeImportsLeaveNothingAfterTheNextStart)
+{
+    const std::string themes = user("themes");
+    const std::string outside = tmp.file("outside");
+    writeFile(outside + "/keep.txt", "not ours");
+    writeFile(themes + "/.extract-Ab3xYz/My.qvt", "staged copy");
+    writeFile(themes + "/.extract-Ab3xYz/content/theme/style.css", "body{}");
+    writeFile(themes + "/.extract-000000/x", "");
+    // Inside a leftover, a link is removed as a link.
+    fs::create_directory_symlink(outside, themes + "/.extract-000000/link");
+    fs::create_directory_symlink(outside, themes + "/.extract-L1nked");
+    writeFile(themes + "/.extract-FileOk", "a file");
+    const std::vector<std::string> kept = {
+        ".extract-abc", ".extract-ABCDEFG", ".extract-AB_DEF", "extract-ABCDEF", ".Extract-ABCDEF",
+    };
+    for (const std::string& name : kept)
+        writeFile(themes + "/" + name + "/x", "user's");
+    writeFile(themes + "/My.qvt", "installed");
+    writeFile(user("Images/Themes/.extract-Zz9Zz9/x"), "elsewhere");
+
+    FileSystem files("en");
+
+    EXPECT_FALSE(fs::exists(themes + "/.extract-Ab3xYz"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(themes + "/.extract-000000")));
+    EXPECT_EQ("not ours", readFile(outside + "/keep.txt"));
+    EXPECT_TRUE(fs::is_symlink(themes + "/.extract-L1nked"));
+    EXPECT_TRUE(fs::is_regular_file(themes + "/.extract-FileOk"));
+    for (const std::string& name : kept)
+        EXPECT_EQ("user's", readFile(themes + "/" + name + "/x")) << name;
+    EXPECT_EQ("installed", readFile(themes + "/My.qvt"));
+    EXPECT_EQ("elsewhere", readFile(user("Images/Themes/.extract-Zz9Zz9/x")));
+    EXPECT_TRUE(fs::exists(themes + "/Quorvel_Default_Responsive.qvt"));
+}

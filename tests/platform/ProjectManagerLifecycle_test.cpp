@@ -250,11 +250,28 @@ TEST_P(StagedTemplateTest, OpensAsANewFormWithPaymentsOnlyForThePaymentTemplates
     EXPECT_EQ(gui.lastCall("setWinTitle").args, (Args{"new form", wx(path)}));
     EXPECT_FALSE(pm->isSaved());
     const bool hasPayments = name != "Contact Form.qv" && name != "Registration Form.qv";
-    EXPECT_EQ(pm->formSettingsAdapter()->getPaymentSettings()->is_present, hasPayments);
+    const PaymentSettings fromMenu = *pm->formSettingsAdapter()->getPaymentSettings();
+    EXPECT_EQ(fromMenu.is_present, hasPayments);
 
     // Its first save asks for a file.
     pm->saveProject(AfterSaveNothing);
     EXPECT_EQ(gui.lastCall("displaySaveProject").args, (Args{"", "0"}));
+
+    // Opened as a project file, its own settings say the same about
+    // payments as the menu does: the prices it shows and the payment its
+    // text announces are there either way.
+    pm->openProjectOK(wx(path), wx(name), false);
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
+    const PaymentSettings& own = *pm->formSettingsAdapter()->getPaymentSettings();
+    EXPECT_EQ(own.is_present, hasPayments);
+    EXPECT_EQ(own.fixedprice, fromMenu.fixedprice);
+    EXPECT_EQ(own.invoicelabel, fromMenu.invoicelabel);
+    EXPECT_EQ(own.shopcurrency, fromMenu.shopcurrency);
+    EXPECT_EQ(own.currencysymbol, fromMenu.currencysymbol);
+    EXPECT_EQ(own.usecustomsymbol, fromMenu.usecustomsymbol);
+    EXPECT_EQ(own.paymenttype, fromMenu.paymenttype);
+    EXPECT_EQ(own.confirmpayment, fromMenu.confirmpayment)
+        << "tests/editor/make-templates.mjs holds another payment step than the application";
 }
 
 INSTANTIATE_TEST_SUITE_P(Staged, StagedTemplateTest,

@@ -111,6 +111,16 @@
     return isDate(iso) ? iso : '';
   }
 
+  // A date of the rules ("YYYY-MM-DD") as the field shows dates, so that a
+  // limit reads the way the person is asked to write it.
+  function dateAsShown(iso, pattern) {
+    var m = DATE_RE.exec(String(iso));
+    if (!m) { return String(iso); }
+    return String(pattern).replace(/YYYY|MM|DD/g, function (t) {
+      return t === 'YYYY' ? m[1] : (t === 'MM' ? m[2] : m[3]);
+    });
+  }
+
   function isDate(s) {
     var m = DATE_RE.exec(s);
     if (!m) { return false; }
@@ -190,8 +200,8 @@
     if (type === 'date') {
       var iso = isoDate(v, shownDate);
       if (!iso) { return fmt('date', shownDate); }
-      if (rule.min && iso < rule.min) { return fmt('min', rule.min); }
-      if (rule.max && iso > rule.max) { return fmt('max', rule.max); }
+      if (rule.min && iso < rule.min) { return fmt('min', dateAsShown(rule.min, shownDate)); }
+      if (rule.max && iso > rule.max) { return fmt('max', dateAsShown(rule.max, shownDate)); }
     }
     if (rule.pattern && !patternMatches(rule.pattern, v)) { return MESSAGES.pattern; }
     return '';
@@ -439,8 +449,12 @@
     applyRules();
     showTotal(doc, form);
     // The server turns away a form sent sooner after loading than a person
-    // could fill it in.
+    // could fill it in. A page it sent back with errors carries the time
+    // already spent, so the count goes on from the first opening.
     var openedAt = Date.now();
+    var elapsedField = form.querySelector('input[name="_qv_elapsed"]');
+    var spentBefore = elapsedField && /^\d{1,12}$/.test(elapsedField.value)
+      ? Number(elapsedField.value) : 0;
 
     form.addEventListener('change', function (ev) {
       applyRules();
@@ -480,16 +494,29 @@
         return;
       }
       // A browser without date fields sent the date as typed: the server
-      // reads "YYYY-MM-DD".
+      // reads "YYYY-MM-DD", and words its messages in the shown format.
+      var hasDates = false;
       rules.fields.forEach(function (f) {
         if (f.type !== 'date') { return; }
+        hasDates = true;
         controlsOf(form, f.name).forEach(function (c) {
           var iso = c.type !== 'date' && c.value ? isoDate(c.value, shownDate) : '';
           if (iso) { c.value = iso; }
         });
       });
-      var elapsed = form.querySelector('input[name="_qv_elapsed"]');
-      if (elapsed) { elapsed.value = String(Math.max(0, Date.now() - openedAt)); }
+      if (hasDates) {
+        var format = form.querySelector('input[name="_qv_date_format"]');
+        if (!format) {
+          format = doc.createElement('input');
+          format.type = 'hidden';
+          format.name = '_qv_date_format';
+          form.appendChild(format);
+        }
+        format.value = shownDate;
+      }
+      if (elapsedField) {
+        elapsedField.value = String(spentBefore + Math.max(0, Date.now() - openedAt));
+      }
       var buttons = form.querySelectorAll('button[type="submit"], input[type="submit"]');
       for (var i = 0; i < buttons.length; i += 1) { buttons[i].disabled = true; }
     });

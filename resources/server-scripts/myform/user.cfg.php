@@ -20,7 +20,8 @@ return array(
     // does not refuse it (see qvapp/README.txt).
     'storage_folder' => '',
     // The shortest time, in seconds, a person takes to fill in the form: a
-    // form sent sooner after its page opened is taken for a bot's.
+    // form sent sooner after its page first opened (the time on a page sent
+    // back with errors counts on) is taken for a bot's.
     'min_fill_seconds' => 3,
     // The largest uploaded file the form takes, in bytes, whatever the
     // form's own limit says.

@@ -286,6 +286,7 @@ protected:
         add("date");
         type("name", "visit");
         type("label", "Visit");
+        type("min", "2020-01-01");
 
         add("textarea");
         type("name", "message");

@@ -119,10 +119,36 @@ class ServedForm(FormLimits):
         # Its page still posts where it did, and still has the traps.
         self.assertEqual("../Inline.php", answer.page.by_id("qv-form")["attrs"]["action"])
         self.assertEqual(1, len(answer.page.named("_qv_website")))
+        # It carries the time the form was open, so that its script counts
+        # on from the first opening and a quick correction is no bot's.
+        self.assertEqual(["8000"], [e["attrs"]["value"] for e in answer.page.named("_qv_elapsed")])
 
         self.assertEqual(csv_before, csv_rows("Inline", "inline-results.csv"))
         self.assertEqual(files_before, stored_files("Inline"))
         self.assertEqual([], db_rows("inline_results", marker))
+
+    def test_date_messages_ask_for_the_format_the_page_shows(self):
+        texts = language_texts("Inline")
+        date = texts["date"]
+        least = texts["min"]
+        cases = [
+            # shown format the page sent, visit as sent, message
+            ("DD.MM.YYYY", "14.03.2025", date.replace("%s", "DD.MM.YYYY")),
+            ("DD.MM.YYYY", "2019-12-31", least.replace("%s", "01.01.2020")),
+            ("MM/DD/YYYY", "2019-12-31", least.replace("%s", "01/01/2020")),
+            ("YYYY. MM. DD.", "2019-12-31", least.replace("%s", "2020. 01. 01.")),
+            # Without the page's script the browser sends its own format.
+            (None, "14.03.2025", date.replace("%s", "YYYY-MM-DD")),
+            (None, "2019-12-31", least.replace("%s", "2020-01-01")),
+            # A format that is none is not repeated to the person.
+            ("<b>DD.MM.YYYY</b>", "x", date.replace("%s", "YYYY-MM-DD")),
+            ("YYYY-MM-DD-DD", "x", date.replace("%s", "YYYY-MM-DD")),
+        ]
+        for shown, visit, message in cases:
+            answer = post(self.server, "Inline", person(new_marker(), visit=visit, _qv_date_format=shown))
+            self.assertEqual(422, answer.status, (shown, visit, answer.text))
+            errors = {e["attrs"]["id"][4:-6]: e["text"] for e in answer.page.by_class("qv-error")}
+            self.assertEqual({"visit": message}, errors, (shown, visit))
 
     def test_without_the_form_page_the_errors_come_on_a_page_in_the_form_language(self):
         marker = new_marker()

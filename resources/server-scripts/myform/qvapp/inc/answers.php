@@ -96,6 +96,15 @@ function qv_page_with_errors(string $page, array $submission, array $errors, arr
         }
         $page = substr($page, 0, $start) . $open . $inner . substr($page, $closeStart);
     }
+    // The time already spent on the form goes on counting from here.
+    $fillTime = isset($submission['fill_time']) ? $submission['fill_time'] : '';
+    if ($fillTime !== '') {
+        $page = (string) preg_replace_callback('/<input\b[^>]*\bname="' . QV_ELAPSED_FIELD . '"[^>]*>/',
+            function (array $m) use ($fillTime): string {
+                $tag = (string) preg_replace('/\svalue="[^"]*"/', '', $m[0]);
+                return substr($tag, 0, -1) . ' value="' . qv_html($fillTime) . '">';
+            }, $page, 1);
+    }
     $summary = '<div class="qv-error-summary" role="alert"><p>' .
         qv_html(qv_text($texts, 'errors_intro')) . '</p></div>';
     return (string) preg_replace('/<form\b[^>]*\bid="qv-form"[^>]*>/', '$0' . $summary, $page, 1);

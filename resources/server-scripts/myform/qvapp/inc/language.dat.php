@@ -28,7 +28,7 @@ return array(
     'url' => 'Please enter a web address starting with http:// or https://.',
     'number' => 'Please enter a number.',
     'step' => 'Please enter a value in steps of %s.',
-    'date' => 'Please enter a date as YYYY-MM-DD.',
+    'date' => 'Please enter a date as %s.',
     'tel' => 'Please enter a valid phone number.',
     'min' => 'Please enter a value of at least %s.',
     'max' => 'Please enter a value of at most %s.',

@@ -38,7 +38,8 @@ function qv_read_submission(array $rules, array $post, array $files): array
         }
         $fields[$key] = $field;
     }
-    return array('fields' => $fields);
+    return array('fields' => $fields, 'fill_time' => qv_fill_time($post),
+        'date_format' => qv_shown_date_format($post));
 }
 
 // The texts of one field. A list where one value belongs, a value that is

@@ -87,11 +87,12 @@ function qv_apply_conditional_rules(array &$submission, array $conditionalRules)
 function qv_check_submission(array $submission, array $texts, int $maxUploadBytes): array
 {
     $errors = array();
+    $dateFormat = isset($submission['date_format']) ? $submission['date_format'] : QV_ISO_DATE_FORMAT;
     foreach ($submission['fields'] as $key => $field) {
         if ($field['hidden']) {
             continue;
         }
-        $problem = qv_field_problem($field, $texts, $maxUploadBytes);
+        $problem = qv_field_problem($field, $texts, $maxUploadBytes, $dateFormat);
         if ($problem !== '') {
             $rule = $field['rule'];
             // The form's own message replaces ours, except where the
@@ -103,7 +104,7 @@ function qv_check_submission(array $submission, array $texts, int $maxUploadByte
     return $errors;
 }
 
-function qv_field_problem(array $field, array $texts, int $maxUploadBytes): string
+function qv_field_problem(array $field, array $texts, int $maxUploadBytes, string $dateFormat): string
 {
     $rule = $field['rule'];
     if ($field['unreadable']) {
@@ -138,10 +139,10 @@ function qv_field_problem(array $field, array $texts, int $maxUploadBytes): stri
     if (count($filled) > 1) {
         return qv_text($texts, 'unreadable');
     }
-    return qv_text_problem($field['type'], $filled[0], $rule, $texts);
+    return qv_text_problem($field['type'], $filled[0], $rule, $texts, $dateFormat);
 }
 
-function qv_text_problem(string $type, string $value, array $rule, array $texts): string
+function qv_text_problem(string $type, string $value, array $rule, array $texts, string $dateFormat): string
 {
     $length = qv_length($value);
     $min = qv_rule_int($rule, 'minlength');
@@ -173,15 +174,15 @@ function qv_text_problem(string $type, string $value, array $rule, array $texts)
     }
     if ($type === 'date') {
         if (!qv_is_date($value)) {
-            return qv_text($texts, 'date');
+            return qv_text($texts, 'date', $dateFormat);
         }
         $low = isset($rule['min']) && is_string($rule['min']) ? $rule['min'] : '';
         $high = isset($rule['max']) && is_string($rule['max']) ? $rule['max'] : '';
         if ($low !== '' && strcmp($value, $low) < 0) {
-            return qv_text($texts, 'min', $low);
+            return qv_text($texts, 'min', qv_date_as_shown($low, $dateFormat));
         }
         if ($high !== '' && strcmp($value, $high) > 0) {
-            return qv_text($texts, 'max', $high);
+            return qv_text($texts, 'max', qv_date_as_shown($high, $dateFormat));
         }
     }
     $pattern = isset($rule['pattern']) && is_string($rule['pattern']) ? $rule['pattern'] : '';
@@ -296,6 +297,37 @@ function qv_is_date(string $value): bool
 {
     return preg_match('/^(\d{4})-(\d{2})-(\d{2})$/', $value, $m) === 1 &&
         checkdate((int) $m[2], (int) $m[3], (int) $m[1]);
+}
+
+// How the page showed its dates to the person ("DD.MM.YYYY", "MM/DD/YYYY"),
+// which its script sends along: the messages ask for dates and quote
+// limits the way the person sees them. A page without the script sends
+// none, and the browser's own date value is what is read then.
+const QV_DATE_FORMAT_FIELD = '_qv_date_format';
+const QV_ISO_DATE_FORMAT = 'YYYY-MM-DD';
+
+// The shown format when it is one: YYYY, MM and DD once each, between
+// spaces, dots, slashes and hyphens only, so that it can say nothing else
+// in a message. Otherwise the format the browser sends.
+function qv_shown_date_format(array $post): string
+{
+    $format = isset($post[QV_DATE_FORMAT_FIELD]) ? $post[QV_DATE_FORMAT_FIELD] : null;
+    if (!is_string($format) || strlen($format) > 16) {
+        return QV_ISO_DATE_FORMAT;
+    }
+    $rest = str_replace(array('YYYY', 'MM', 'DD'), '', $format, $count);
+    $each = substr_count($format, 'YYYY') === 1 && substr_count($format, 'MM') === 1 &&
+        substr_count($format, 'DD') === 1;
+    return $count === 3 && $each && preg_match('~^[ ./-]*$~', $rest) === 1 ? $format : QV_ISO_DATE_FORMAT;
+}
+
+// A date of the rules ("YYYY-MM-DD") written in the shown format.
+function qv_date_as_shown(string $date, string $format): string
+{
+    if (preg_match('/^(\d{4})-(\d{2})-(\d{2})$/', $date, $m) !== 1) {
+        return $date;
+    }
+    return str_replace(array('YYYY', 'MM', 'DD'), array($m[1], $m[2], $m[3]), $format);
 }
 
 // Whether the whole value matches the form's pattern (a browser regular
