@@ -306,8 +306,15 @@ TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
     const std::string elapsed = fields["_qv_elapsed"].asString();
     EXPECT_FALSE(elapsed.empty());
     EXPECT_EQ(std::string::npos, elapsed.find_first_not_of("0123456789")) << elapsed;
+    // The date format the page shows goes along, for the server's
+    // messages about dates.
+    const std::string dateFormat = fields["_qv_date_format"].asString();
+    EXPECT_EQ(10u, dateFormat.size()) << dateFormat;
+    for (const char* part : {"YYYY", "MM", "DD"})
+        EXPECT_NE(std::string::npos, dateFormat.find(part)) << dateFormat;
     fields.removeMember("_qv_website");
     fields.removeMember("_qv_elapsed");
+    fields.removeMember("_qv_date_format");
     Json::Value expected(Json::objectValue);
     expected["text1"] = "Zo\xC3\xAB \xC3\x96"
                         "berg";
