@@ -41,8 +41,9 @@ constexpr TransferCommandFactory none = nullptr;
 // The columns are the fields of TransferTask, "text" its textIsContent,
 // "reset" its resetsConnection and "part" its partialBesideTarget. A POST
 // goes to an address whatever the protocol of the job's server: it has the
-// same command in both columns. So does an HTTP GET. The file and folder downloads speak FTP, FTPS and SFTP
-// only: over HTTP an error page would land in the file as its content.
+// same command in both columns. So does an HTTP GET. The file and folder
+// downloads speak FTP, FTPS and SFTP only: over HTTP an error page would
+// land in the file as its content.
 constexpr TransferTask kTasks[] = {
     // type                   ftpCommand                httpCommand                   conflict               display            direction    progress             statistics                 text   reset  part
     {TaskGetFile, make<ftpWorkerCmdGet>, none, C::LocalFile, T::LocalFileName, D::Download,

@@ -27,7 +27,7 @@ void ftpWorkerCmdDele::BuildQuoteCommandSFTP()
 bool ftpWorkerCmdDele::Exec()
 {
     ftpWorkerCmdBase::Exec();
-    // Only a name of blanks alone is no name. Any other is sent and kept as
+    // A name of blanks alone is no name. Any other is sent and kept as
     // it is: blanks belong to a file's name, and the name without them may
     // be another file.
     if (wxString(m_job->remoteName).Trim(true).Trim(false).empty()) {
