@@ -2,8 +2,8 @@
 """A hostile FTP server for the transfer engine's tests, written from RFC 959:
 it answers what real servers never do (a download of unknown size that sends
 far more than its listing said, a "530" reply that repeats the password, a
-listing line megabytes long) and records what it saw, so that a test can tell
-what reached it.
+listing line megabytes long, a "550" refusal of a rename that names the full
+path) and records what it saw, so that a test can tell what reached it.
 
 Started by the test fixtures on a free loopback port:
 
@@ -16,7 +16,8 @@ password log in, unless the configuration says otherwise. Passive mode only
 The log gets one line per command as it arrived ("PASS ***" for the
 password, which is never written), and one line "! WHAT ..." per event worth
 checking ("! sent NAME K" with the bytes a download sent before it ended or
-the client left, "! listed FOLDER K" with the bytes of a listing).
+the client left, "! listed FOLDER K" with the bytes of a listing, "! renamed
+FROM TO" with the paths of a rename carried out).
 
 The configuration (JSON, read again for every command, all keys optional):
   files          {"path": {"listed": N, "sent": M}}: the files below the
@@ -30,6 +31,12 @@ The configuration (JSON, read again for every command, all keys optional):
                  password P." (P as it arrived)
   long_line      a number of bytes: every listing starts with a line of that
                  many "x" characters (no line end in between)
+
+RNFR and RNTO rename the files of the configuration for the rest of the
+server's run (the configuration itself stays as the test wrote it). A name
+that is no file (RNFR), or a new name whose folder has no file (RNTO), is
+refused with "550 /PATH: No such file or directory.", naming the full path
+as some servers do.
 """
 
 import argparse
@@ -56,6 +63,7 @@ class Session(socketserver.StreamRequestHandler):
         self.cwd = ""
         self.user = ""
         self.passive = None
+        self.rename_from = None
 
     def log(self, line):
         with LOG_LOCK:
@@ -70,7 +78,14 @@ class Session(socketserver.StreamRequestHandler):
             pass
 
     def config(self):
-        return load_config(self.server.config_path)
+        config = load_config(self.server.config_path)
+        files = dict(config.get("files", {}))
+        with self.server.renames_lock:
+            for old, new in self.server.renames:
+                if old in files:
+                    files[new] = files.pop(old)
+        config["files"] = files
+        return config
 
     def resolve(self, name):
         name = name.strip()
@@ -244,6 +259,32 @@ class Session(socketserver.StreamRequestHandler):
 
     cmd_NLST = cmd_LIST
 
+    # -- renames ---------------------------------------------------------
+
+    def cmd_RNFR(self, arg):
+        path = self.resolve(arg)
+        if path not in self.config().get("files", {}):
+            self.reply("550 /%s: No such file or directory." % path)
+            return
+        self.rename_from = path
+        self.reply("350 Ready for RNTO.")
+
+    def cmd_RNTO(self, arg):
+        source, self.rename_from = self.rename_from, None
+        if source is None:
+            self.reply("503 RNFR first.")
+            return
+        path = self.resolve(arg)
+        folder = path.rpartition("/")[0]
+        files = self.config().get("files", {})
+        if folder and not any(name.startswith(folder + "/") for name in files):
+            self.reply("550 /%s: No such file or directory." % path)
+            return
+        with self.server.renames_lock:
+            self.server.renames.append((source, path))
+        self.log("! renamed %s %s" % (source, path))
+        self.reply("250 Rename successful.")
+
 
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
@@ -258,6 +299,8 @@ def main():
     server = Server(("127.0.0.1", 0), Session)
     server.log_path = args.log
     server.config_path = args.config
+    server.renames = []
+    server.renames_lock = threading.Lock()
     open(args.log, "a").close()
     print("PORT %d" % server.server_address[1], flush=True)
     try:

@@ -5,7 +5,8 @@
 // stays as it was until that moment, whatever happens to the transfer.
 //
 // The temporary name is fixed so that a download that was paused, or broke
-// off, can be continued from what its temporary file holds. A fresh download
+// off and is tried again, can be continued from what its temporary file
+// holds; a download that ends failed or cancelled removes it. A fresh download
 // removes whatever lies under that name and creates the file anew (never
 // writing through a link somebody put there); a continued one opens an
 // existing temporary file only when it is a regular file, not a link.
@@ -37,6 +38,9 @@ public:
 
     // The temporary file of a target path.
     static std::string TemporaryPathFor(const std::string& target);
+    // Removes the temporary file of a download to the target, where
+    // Prepare would look for it (beside the file a link leads to).
+    static void RemoveTemporaryOf(const std::string& target);
 
     // Looks at the target: absent, or a regular file (a symbolic link to one
     // stays a link, and the file it leads to is replaced). Nothing is

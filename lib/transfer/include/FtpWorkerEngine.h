@@ -177,6 +177,8 @@ public:
     void RemoveJobFromMap(size_t jobNumber, const ftpWorkerMsg* record = nullptr);
     bool SafeRestoreJob(size_t jobNumber);
     // Cancels an unfinished job, also one parked while a worker holds it.
+    // A file download's temporary file goes with it (a running download's
+    // worker removes it as its request stops).
     void CancelJob(size_t jobNumber, bool cleanUp);
     void CancelAllJobs();
     void SilenceAllJobs();

@@ -94,6 +94,10 @@ struct TransferTask {
     // no command. The record belongs to the worker (the engine neither
     // deletes it nor counts it).
     bool resetsConnection;
+    // The job's bytes gather in a temporary file beside its local file
+    // (DownloadTarget), kept only while the job is paused: a job that ends
+    // failed or cancelled leaves none behind.
+    bool partialBesideTarget;
 };
 
 // Every task type's row, each type once, in the order of the type values.
@@ -101,5 +105,6 @@ std::span<const TransferTask> TransferTasks();
 
 // The row of a task type. A value without a row (4, 5, 11, anything out of
 // range) gets the row of an unknown task: no command, no check, target
-// unchanged, no direction, progress unrecognized, statistics unlisted.
+// unchanged, no direction, progress unrecognized, statistics unlisted, no
+// temporary file.
 const TransferTask& TransferTaskOf(TaskType type);

@@ -184,6 +184,10 @@ public:
     // it meanwhile); false when nothing was kept. Call with the engine lock
     // held, so that no pause or cancel comes in between.
     bool FailDeferred();
+    // Run by the worker once it lets go of the job for good (no second try
+    // follows), with the engine lock held: what the command kept for a
+    // later try of the job goes when the job ended failed or cancelled.
+    virtual void JobLeft();
     virtual void BuildQuoteCommandSFTP();
     virtual void BuildQuoteCommand();
 

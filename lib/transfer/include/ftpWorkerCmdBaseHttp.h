@@ -10,7 +10,8 @@
 //
 // An attachment is written to a temporary file beside the local file and
 // replaces it only once the request succeeded; the local file must be a
-// regular file or not exist yet.
+// regular file or not exist yet. An attachment without a byte of body is an
+// empty file.
 
 #include "TransferLocalFiles.h"
 #include "ftpWorkerCmdBase.h"
@@ -32,6 +33,9 @@ public:
     // Write callback: an attachment goes to the job's local path (through a
     // temporary file), any other body into the job's memory buffer.
     static size_t AttachmentWrite(char* data, size_t size, size_t count, void* command);
+    // The temporary file of the attachment, opened when it is not yet; false
+    // (the reason in m_attachmentProblem) when the local file cannot take it.
+    bool OpenAttachment();
     // Ends the attachment's temporary file: with keep it replaces the job's
     // local file, otherwise it is removed. False when there was none or it
     // could not replace the local file (which is then as it was).

@@ -6,8 +6,9 @@
 // that was there before stays untouched until that rename. A cancelled
 // download removes its temporary file; one that stops while the job is
 // paused keeps it, and the job's resumePos then points behind what it holds,
-// so that the resumed job continues from there. A download that fails
-// otherwise keeps the temporary file too, for a later resume (resumePos -1).
+// so that the resumed job continues from there. A download that fails keeps
+// it only while the worker may try the job again; once the job ends failed
+// the temporary file goes (JobLeft).
 //
 // A server that names no size could send without end: the local file grows
 // no further than the size a folder's listing gave it (listedSize), the
@@ -31,6 +32,9 @@ public:
     // Download speed and size into the job after a success, then the base
     // feedback.
     bool GetFeedback() override;
+    // A job that ended failed or cancelled never continues from the
+    // temporary file: it is removed. A paused job keeps it.
+    void JobLeft() override;
     void BuildQuoteCommandSFTP() override;
     void BuildQuoteCommand() override;
 

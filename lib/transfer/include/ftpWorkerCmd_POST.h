@@ -2,7 +2,8 @@
 // Sends the job's form fields as an HTTP or HTTPS POST and hands the reply
 // back through the job: normally the reply body becomes the job's text; an
 // attachment goes to the job's local path (the text then describes the reply
-// headers) or, without one, stays in memory.
+// headers; an empty body makes an empty file) or, without one, stays in
+// memory.
 //
 // A POST may change something on the server, so it is never sent twice: it
 // goes on a fresh connection (libcurl sends a request again by itself on a

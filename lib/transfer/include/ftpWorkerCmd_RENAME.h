@@ -6,7 +6,8 @@
 //
 // FTP: "RNFR" takes the present name's last segment; a new name with a "/"
 // in it is taken from the server's root. One retry with the full present
-// path follows when the server's 550 answer names a path.
+// path follows when the server's 550 answer names a path; the new name is
+// the same on both tries.
 // SFTP: both names are paths, "~" standing for the home folder.
 //
 // Replacing a target the conflict check found (conflictStatus 3): the

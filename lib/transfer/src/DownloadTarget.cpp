@@ -18,6 +18,13 @@ std::string DownloadTarget::TemporaryPathFor(const std::string& target)
     return BesideTarget(target, ".qvpart");
 }
 
+void DownloadTarget::RemoveTemporaryOf(const std::string& target)
+{
+    DownloadTarget download;
+    if (download.Prepare(target))
+        download.Discard();
+}
+
 bool DownloadTarget::Prepare(const std::string& target)
 {
     Close();

@@ -1,6 +1,7 @@
 #include "FtpWorkerEngine.h"
 
 #include "AutoTransferModeManager.h"
+#include "DownloadTarget.h"
 #include "TransferTasks.h"
 #include "TransferTrace.h"
 #include "ftpWorkerThread.h"
@@ -15,6 +16,19 @@ bool isFinalState(long state)
 {
     return state == StateCompleted || state == StateFailed || state == StateCancelled ||
            state == StateSkipped;
+}
+
+// A cancelled job never continues from the bytes its download kept beside
+// the local file. A worker running the job removes them itself once the
+// request stops; a paused job may be on its way off its worker with the
+// bytes kept, so they go here as well.
+void removePartialFile(ThreadPool* pool, const ftpWorkerMsg& job, StateType previous)
+{
+    if (!TransferTaskOf(job.task).partialBesideTarget || job.localPath.empty())
+        return;
+    if (previous != StatePaused && pool && pool->IsActiveJob(job.jobNumber))
+        return;
+    transferfiles::DownloadTarget::RemoveTemporaryOf(job.getLocalPathBytes());
 }
 
 } // namespace
@@ -236,6 +250,7 @@ void FtpWorkerEngine::CancelJob(size_t jobNumber, bool cleanUp)
     job->setState(StateCancelled);
     if (pool)
         pool->DeleteJobFromQueue(jobNumber);
+    removePartialFile(pool, *job, previous);
     if (cleanUp)
         SafeCleanUp(jobNumber, false, false);
 }
@@ -261,6 +276,7 @@ void FtpWorkerEngine::CancelAllJobs()
                 TW_TRACE(TS_MESSAGE, wxString::Format("Cancel job %zu (previous state %d)", number,
                                                       static_cast<int>(previous)));
                 job->setState(StateCancelled);
+                removePartialFile(pool, *job, previous);
             }
         }
     }

@@ -82,26 +82,33 @@ size_t ftpWorkerCmdBaseHttp::AttachmentWrite(char* data, size_t size, size_t cou
     // text, never a file. (0: no request has told a status.)
     const bool success = status == 0 || (status >= 200 && status < 300);
     if (self->IsAttachment() && job && success) {
-        if (!self->m_attachment.IsOpen()) {
-            if (self->m_attachmentProblem != transferfiles::Problem::None)
-                return n + 1;
-            // The file the user keeps is replaced once the reply turned out
-            // a success, never written while it arrives.
-            if (!self->m_attachment.Open(job->getLocalPathBytes())) {
-                self->m_attachmentProblem = self->m_attachment.problem();
-                TW_TRACE(TS_ERROR, "Failed to open file for writing attachment.");
-                return n + 1;
-            }
-            // A download to a file may be as large as it is: only its pace
-            // counts from here.
-            self->m_overallLimitSec = 0;
-        }
+        if (!self->OpenAttachment())
+            return n + 1;
+        // A download to a file may be as large as it is: only its pace
+        // counts from here.
+        self->m_overallLimitSec = 0;
         return self->m_attachment.Write(data, n) ? n : n + 1;
     }
     if (job && job->memory)
         return WriteMemoryCallback(data, size, count, job->memory);
     TW_TRACE(TS_ERROR, "Failed to get memory buffer.");
     return n + 1;
+}
+
+bool ftpWorkerCmdBaseHttp::OpenAttachment()
+{
+    if (m_attachment.IsOpen())
+        return true;
+    if (m_attachmentProblem != transferfiles::Problem::None || !m_job)
+        return false;
+    // The file the user keeps is replaced once the reply turned out a
+    // success, never written while it arrives.
+    if (!m_attachment.Open(m_job->getLocalPathBytes())) {
+        m_attachmentProblem = m_attachment.problem();
+        TW_TRACE(TS_ERROR, "Failed to open file for writing attachment.");
+        return false;
+    }
+    return true;
 }
 
 bool ftpWorkerCmdBaseHttp::FinishAttachment(bool keep)

@@ -97,6 +97,8 @@ bool ftpWorkerCmdBase::FailDeferred()
     return true;
 }
 
+void ftpWorkerCmdBase::JobLeft() {}
+
 bool ftpWorkerCmdBase::GetFeedback()
 {
     if (MustEnd())

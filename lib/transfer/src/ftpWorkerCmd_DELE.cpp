@@ -27,8 +27,11 @@ void ftpWorkerCmdDele::BuildQuoteCommandSFTP()
 bool ftpWorkerCmdDele::Exec()
 {
     ftpWorkerCmdBase::Exec();
-    m_job->remoteName.Trim(true).Trim(false);
-    if (m_job->remoteName.empty()) {
+    // A name of blanks alone is no name. Any other is sent and kept as
+    // it is: blanks belong to a file's name, and the name without them may
+    // be another file.
+    if (wxString(m_job->remoteName).Trim(true).Trim(false).empty()) {
+        m_job->remoteName.clear();
         TW_TRACE(
             TS_WARNING,
             wxString::Format("Can't delete a file with no name for job %zu and remote path: %s.",

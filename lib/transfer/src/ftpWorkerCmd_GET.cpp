@@ -288,6 +288,15 @@ bool ftpWorkerCmdGet::GetFeedback()
     return ftpWorkerCmdBase::GetFeedback();
 }
 
+void ftpWorkerCmdGet::JobLeft()
+{
+    if (!m_job)
+        return;
+    const StateType state = m_job->state.load();
+    if (state == StateFailed || state == StateCancelled)
+        m_target.Discard();
+}
+
 void ftpWorkerCmdGet::SetModTime()
 {
     curl_off_t remote = -1;

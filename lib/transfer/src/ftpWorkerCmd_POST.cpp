@@ -91,7 +91,13 @@ bool ftpWorkerCmdPost::Exec()
     }
 
     m_result = PerformRequest();
-    const bool succeeded = m_result == CURLE_OK && CheckHttpStatus();
+    bool succeeded = m_result == CURLE_OK && CheckHttpStatus();
+    if (succeeded && IsAttachment() && !m_job->localPath.empty() && !OpenAttachment()) {
+        // An attachment with an empty body never reached the write
+        // callback: it is an empty file, made here as any other would be.
+        m_result = CURLE_WRITE_ERROR;
+        succeeded = false;
+    }
     if (m_result == CURLE_HTTP_RETURNED_ERROR) {
         // What the server said about the failure is kept for the caller.
         m_job->memory->GetBuffer(&m_job->text);

@@ -119,9 +119,13 @@ bool ftpWorkerCmdRename::Exec()
         m_quoteList = nullptr;
         m_replies.clear();
         curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
-        m_quoteList = curl_slist_append(m_quoteList, toUtf8("RNFR " + m_job->localPath).c_str());
-        m_quoteList = curl_slist_append(
-            m_quoteList, toUtf8("RNTO " + afterLastSlash(m_job->remoteName)).c_str());
+        // The server named a path: the source is named by the whole path
+        // the job gave, from the job's folder. The new name is what it was
+        // on the first try, so that the file still goes where it was asked
+        // to go and never lands in the job's folder instead.
+        m_from = m_job->localPath;
+        for (const wxString& command : RenameCommands(m_from, m_to))
+            m_quoteList = curl_slist_append(m_quoteList, toUtf8(command).c_str());
         m_quoteList = curl_slist_append(m_quoteList, "NOOP");
         curl_easy_setopt(h, CURLOPT_POSTQUOTE, m_quoteList);
         m_result = PerformRequest();

@@ -271,6 +271,7 @@ void FtpWorkerThread::RunCommand()
     if (!m_queuedAgain) {
         EngineLocker lock(m_poolMsg->GetPool()->GetLock());
         command->FailDeferred();
+        command->JobLeft();
     }
 }
 

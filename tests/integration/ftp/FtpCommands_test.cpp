@@ -1,8 +1,9 @@
 // The remote-folder commands against each real server: list, information on
 // a file that is there and one that is not (and on a folder, where the
-// server can tell), rename into another folder, delete, change of mode, make
-// folder (new, existing, refused). Each test reads back what the server
-// logged: the commands of the job and nothing else, and never the password.
+// server can tell), rename into another folder, delete (also a name with
+// blanks), change of mode, make folder (new, existing, refused). Each test
+// reads back what the server logged: the commands of the job and nothing
+// else, and never the password.
 
 #include "FolderHelper.h"
 #include "FtpCommandsFixture.h"
@@ -167,6 +168,26 @@ TEST_P(EachServer, DeletesAFile)
     EXPECT_EQ(0, stat((peer->home() + "/dir/b.txt").c_str(), &info));
     expectOperations({"CWD dir", "DELE a.txt", "NOOP"}, {"remove name \"{home}/dir/a.txt\""});
     expectNoPassword(outcome);
+}
+
+TEST_P(EachServer, DeletesTheFileItNamesBlanksIncluded)
+{
+    // Blanks belong to a name: the file deleted is the one the job names,
+    // and the job still names it afterwards.
+    const char* const names[] = {"a.txt ", " a.txt"};
+    for (const char* name : names) {
+        ASSERT_TRUE(peer->server().addFile("dir/a.txt", "plain\n"));
+        ASSERT_TRUE(peer->server().addFile(std::string("dir/") + name, "blank\n"));
+        ftpWorkerMsg* job = newJob(TaskDeleteFile, *peer, "dir/");
+        job->remoteName = name;
+        const auto outcome = run(job);
+        ASSERT_EQ(StateCompleted, outcome.state) << "[" << name << "] " << outcome.text << dump();
+        EXPECT_EQ(name, job->remoteName) << "the name reported";
+        struct stat info {};
+        EXPECT_NE(0, stat((peer->home() + "/dir/" + name).c_str(), &info))
+            << "[" << name << "] " << dump();
+        EXPECT_EQ(0, stat((peer->home() + "/dir/a.txt").c_str(), &info)) << "[" << name << "]";
+    }
 }
 
 TEST_P(EachServer, ChangesTheModeOnDisk)

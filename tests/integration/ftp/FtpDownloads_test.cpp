@@ -1,9 +1,9 @@
 // File downloads against each real server: new files of every kind arrive
 // byte-identical; a file that was there keeps its content until the
 // download is complete, through a pause, a cancel and a failure; a paused or
-// broken-off download continues from what its temporary file holds; a
-// download into memory becomes the job's text. The password shows in no log
-// and no text.
+// broken-off download continues from what its temporary file holds, and a
+// failed one leaves no temporary file behind; a download into memory
+// becomes the job's text. The password shows in no log and no text.
 
 #include "DownloadsFixture.h"
 #include "ftpWorkerCmd_GET.h"
@@ -147,6 +147,7 @@ TEST_P(FileDownloads, AFailedDownloadLeavesTheOldFileByteIdentical)
     waitQuiet();
     EXPECT_EQ(StateFailed, outcome.state) << operations();
     EXPECT_EQ(sha256("the old content\n"), sha256(qvtest::readFile(target)));
+    EXPECT_FALSE(exists(temporaryOf(target))) << "the failed download's bytes are gone";
     expectNoPassword(outcome.text);
 }
 

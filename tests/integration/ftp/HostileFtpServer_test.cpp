@@ -2,10 +2,14 @@
 // (tests/peers/hostile_ftp.py): a download whose server names no size stops
 // at the size the folder's listing gave the file or at the caller's limit,
 // and leaves the user's file as it was; a "530" reply that repeats the
-// password reaches neither the job's text nor the log.
+// password reaches neither the job's text nor the log; a rename tried again
+// after a "550" that names a path still puts the file where it was asked to
+// go.
 
 #include "DownloadsFixture.h"
 #include "HostileFtp.h"
+
+#include <algorithm>
 
 using namespace downloads;
 
@@ -118,5 +122,36 @@ TEST_F(HostileFtpServer, APasswordRepeatedInALoginReplyIsMasked)
     for (const std::string& form : {secret, std::string("Sw0rdfish-42%21")}) {
         EXPECT_EQ(std::string::npos, text.find(form)) << text;
         EXPECT_EQ(std::string::npos, log.find(form)) << log;
+    }
+}
+
+TEST_F(HostileFtpServer, ARenameTriedAgainAfterARefusalNamingAPathKeepsItsNewPlace)
+{
+    // The sources lie one folder below the job's: the first RNFR, with the
+    // last segment only, is refused with the full path, and the second try
+    // names the source by its whole path.
+    ASSERT_TRUE(server.start(R"({"files": {
+        "site/a/1.txt": {"listed": 1}, "site/a/2.txt": {"listed": 1},
+        "site/a/3.txt": {"listed": 1}, "c/keep.txt": {"listed": 1}}})"));
+    const struct {
+        const char* source;
+        const char* newName;
+        const char* renamed; // the server's event
+    } cases[] = {
+        // A path is taken from the server's root, as on the first try.
+        {"a/1.txt", "c/d.txt", "renamed site/a/1.txt c/d.txt"},
+        {"a/2.txt", "/c/e.txt", "renamed site/a/2.txt c/e.txt"},
+        // A plain name stays in the job's folder.
+        {"a/3.txt", "f.txt", "renamed site/a/3.txt site/f.txt"},
+    };
+    for (const auto& c : cases) {
+        ftpWorkerMsg* rename = job(TaskRename, "site/", c.newName);
+        rename->localPath = wxString::FromUTF8(c.source);
+        const auto outcome = run(rename);
+        EXPECT_EQ(StateCompleted, outcome.state) << c.source << ": " << utf8(outcome.text);
+        const std::vector<std::string> events = server.events();
+        EXPECT_NE(events.end(), std::find(events.begin(), events.end(), c.renamed))
+            << c.source << ":\n"
+            << server.log();
     }
 }

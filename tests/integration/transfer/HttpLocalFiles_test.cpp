@@ -1,5 +1,6 @@
 // The local files of HTTP jobs against the hostile server: an attachment
-// replaces the file the user keeps only when the reply is a success, a FIFO
+// replaces the file the user keeps only when the reply is a success (an
+// empty one makes an empty file), a FIFO
 // as source or target fails the job instead of holding the worker, an upload
 // sends exactly the length it announced, and local names are the file
 // system's bytes.
@@ -71,6 +72,8 @@ TEST_F(LocalFiles, AttachmentReplacesTheLocalFileOnlyWhenTheReplyIsASuccess)
          StateCompleted, "precious"},
         {"success", "/attachment?name=export.zip&body=new%20archive", "", StateCompleted,
          "new archive"},
+        {"success with an empty body", "/attachment?name=export.zip&bytes=0", "", StateCompleted,
+         ""},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(qvtest::writeFile(target, "precious"));
@@ -95,6 +98,19 @@ TEST_F(LocalFiles, AttachmentReplacesTheLocalFileOnlyWhenTheReplyIsASuccess)
             EXPECT_FALSE(outcome.options & FtpOptAttachmentToFile);
         }
     }
+
+    // An empty attachment for a file that is not there yet: the job that
+    // reports the file saved has made it.
+    const std::string fresh = folder.file("fresh.zip");
+    ftpWorkerMsg* job =
+        postJob(ProtocolHttp, url("/attachment?name=fresh.zip&bytes=0"), "message", "{}");
+    job->localPath = wxString::FromUTF8(fresh);
+    const JobWatch::Outcome outcome = run(job);
+    EXPECT_EQ(StateCompleted, outcome.state) << outcome.text;
+    EXPECT_TRUE(outcome.options & FtpOptAttachmentToFile);
+    EXPECT_TRUE(fs::is_regular_file(fresh));
+    EXPECT_EQ("", qvtest::readFile(fresh));
+    EXPECT_EQ((std::vector<std::string>{"export.zip", "fresh.zip"}), names(folder.path()));
 }
 
 TEST_F(LocalFiles, AttachmentThroughASymbolicLinkReplacesTheFileItLeadsTo)
