@@ -134,9 +134,12 @@ TEST_P(FileDownloads, AFailedDownloadLeavesTheOldFileByteIdentical)
     expectNoPassword(outcome.text);
 
     // The remote file is cut short and locked halfway through the
-    // transfer: neither the transfer nor its second try can complete. (Large
-    // enough that the server has most of it still to send.)
-    prepareSlowDownload(4 * kSlowFile);
+    // transfer: neither the transfer nor its second try can complete. (Larger
+    // than loopback's socket buffers can hold at their largest, 32 MB to
+    // receive and 4 MB to send here: with a smaller file the server could
+    // have handed all of it to the kernel before the cut, and the download
+    // then completes.)
+    prepareSlowDownload(32 * kSlowFile);
     ftpWorkerMsg* job = getJob(TaskGetFile, "dl/", "big.bin", target);
     engine->AddJob(job, true, false);
     const size_t number = job->jobNumber;
