@@ -124,22 +124,9 @@ protected:
         return window && window->IsShown();
     }
 
-    std::vector<Json::Value> stored() const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& put : standIn.puts())
-            if (put["answer"].asString() == "stored")
-                found.push_back(put);
-        return found;
-    }
+    std::vector<Json::Value> stored() const { return standIn.storedPuts(); }
 
-    std::vector<int> closeReasons() const
-    {
-        std::vector<int> reasons;
-        for (const Json::Value& close : standIn.requests(400000))
-            reasons.push_back(close["message"]["reason_code"].asInt());
-        return reasons;
-    }
+    std::vector<int> closeReasons() const { return standIn.closeReasons(); }
 
     // The lines the notification table shows now.
     std::vector<wxString> lines() const

@@ -42,13 +42,7 @@ protected:
         sync.requestId = 42;
         return client->StartSync(&sync);
     }
-    std::vector<int> closeReasons() const
-    {
-        std::vector<int> reasons;
-        for (const Json::Value& close : standIn.requests(400000))
-            reasons.push_back(close["message"]["reason_code"].asInt());
-        return reasons;
-    }
+    std::vector<int> closeReasons() const { return standIn.closeReasons(); }
     std::string stored(const std::string& name) const
     {
         return qvtest::readFile(standIn.accountFolder() + "/" + name);

@@ -70,22 +70,9 @@ protected:
         sync.requestId = 42;
         return client->StartSync(&sync);
     }
-    std::vector<Json::Value> stored() const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& put : standIn.puts())
-            if (put["answer"].asString() == "stored")
-                found.push_back(put);
-        return found;
-    }
+    std::vector<Json::Value> stored() const { return standIn.storedPuts(); }
     // The close requests' reasons, in order.
-    std::vector<int> closeReasons() const
-    {
-        std::vector<int> reasons;
-        for (const Json::Value& close : standIn.requests(400000))
-            reasons.push_back(close["message"]["reason_code"].asInt());
-        return reasons;
-    }
+    std::vector<int> closeReasons() const { return standIn.closeReasons(); }
 
     // Waits for the report that an upload address was refused as not the
     // service's.

@@ -110,6 +110,24 @@ std::vector<Json::Value> HostingStandIn::puts() const
     return found;
 }
 
+std::vector<Json::Value> HostingStandIn::storedPuts() const
+{
+    std::vector<Json::Value> found;
+    for (const Json::Value& put : puts())
+        if (put["answer"].asString() == "stored")
+            found.push_back(put);
+    return found;
+}
+
+std::vector<int> HostingStandIn::closeReasons() const
+{
+    std::vector<int> reasons;
+    // 400000: the message id of the transaction close.
+    for (const Json::Value& close : requests(400000))
+        reasons.push_back(close["message"]["reason_code"].asInt());
+    return reasons;
+}
+
 bool HostingStandIn::waitLog(
     const std::function<bool(const std::vector<Json::Value>&)>& condition) const
 {

@@ -44,6 +44,10 @@ public:
     std::vector<Json::Value> requests(int messageId) const;
     // Entries of upload PUTs.
     std::vector<Json::Value> puts() const;
+    // The PUTs the stand-in stored, in order.
+    std::vector<Json::Value> storedPuts() const;
+    // The reasons of the transaction close requests, in order.
+    std::vector<int> closeReasons() const;
     // Waits (a generous bound) until the condition holds for the log.
     bool waitLog(const std::function<bool(const std::vector<Json::Value>&)>& condition) const;
 

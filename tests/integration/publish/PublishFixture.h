@@ -136,21 +136,8 @@ protected:
         return "\"published\":" + Json::writeString(builder, map);
     }
 
-    std::vector<Json::Value> stored() const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& put : standIn.puts())
-            if (put["answer"].asString() == "stored")
-                found.push_back(put);
-        return found;
-    }
-    std::vector<int> closeReasons() const
-    {
-        std::vector<int> reasons;
-        for (const Json::Value& close : standIn.requests(400000))
-            reasons.push_back(close["message"]["reason_code"].asInt());
-        return reasons;
-    }
+    std::vector<Json::Value> stored() const { return standIn.storedPuts(); }
+    std::vector<int> closeReasons() const { return standIn.closeReasons(); }
     // The manifests' items by path below the form's folder.
     std::map<std::string, Json::Value> announced() const
     {
