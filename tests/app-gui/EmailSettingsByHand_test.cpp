@@ -1,321 +1,30 @@
 // The e-mail panels of the form settings window in the real application as a
-// person uses them: a window manager (openbox) runs, the window is opened
-// with its shortcut from the main window, recipients, templates and menu
-// items are chosen with the pointer at a person's pace, the project is saved,
-// opened and reverted from the keyboard and the File menu, and what the
-// windows show and the saved project holds is checked. With
-// QUORVEL_SCREENSHOT_DIR set, pictures of the steps are written there.
+// person uses them: the window is opened with its shortcut from the main
+// window, recipients, templates and menu items are chosen with the pointer,
+// the project is saved, opened and reverted from the keyboard and the File
+// menu, and what the windows show and the saved project holds is checked.
 
 #include "AppController.h"
-#include "ProgramProcess.h"
-#include "RunningApplication.h"
-#include "SettingsController.h"
-#include "SettingsWindow.h"
-#include "SettingsWindowDriver.h"
+#include "ByHand.h"
 #include "Sheet.h"
-#include "TestSupport.h"
 
-#include <gtk/gtk.h>
-#include <json/json.h>
-#include <wx/app.h>
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/menu.h>
-#include <wx/stopwatch.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 
-#include <functional>
-#include <map>
-#include <sstream>
-#include <string>
-
-using namespace qvguitest;
+using namespace appguitest;
 using qvsettings::PanelId;
 
 namespace {
 
-// A person's pause between finding a thing and clicking it.
-void pause()
-{
-    wxMilliSleep(200);
-    settle();
-}
-
-// The middle of a GTK widget on the screen.
-wxPoint middleOf(GtkWidget* widget)
-{
-    GtkAllocation area;
-    gtk_widget_get_allocation(widget, &area);
-    int x = 0;
-    int y = 0;
-    gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
-    return {x + area.x + area.width / 2, y + area.y + area.height / 2};
-}
-
-// Moves the pointer onto a menu item, waits until the item shows it has
-// the pointer (an enabled item of an open menu lights up; a greyed one, or
-// a menu bar's title before its menu is open, does not), pauses as a person
-// does and clicks.
-bool pointAndClickItem(GtkWidget* item)
-{
-    const wxPoint at = middleOf(item);
-    std::string out;
-    if (qvtest::runProgram("xdotool",
-                           {"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)}, "",
-                           out) != 0)
-        return false;
-    const bool lightsUp =
-        !GTK_IS_MENU_BAR(gtk_widget_get_parent(item)) && gtk_widget_is_sensitive(item);
-    if (lightsUp && !runUntil([&]() {
-            return (gtk_widget_get_state_flags(item) & GTK_STATE_FLAG_PRELIGHT) != 0;
-        }))
-        return false;
-    pause();
-    return qvtest::runProgram("xdotool", {"click", "1"}, "", out) == 0;
-}
-
-wxString withoutMnemonic(const char* label)
-{
-    wxString text = wxString::FromUTF8(label ? label : "");
-    text.Replace("_", "");
-    return text;
-}
-
-// The items of every menu on the screen, by their labels.
-std::map<wxString, GtkWidget*> shownMenuItems()
-{
-    std::map<wxString, GtkWidget*> items;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w; w = w->next) {
-        GtkWidget* top = GTK_WIDGET(w->data);
-        GtkWidget* child = GTK_IS_BIN(top) ? gtk_bin_get_child(GTK_BIN(top)) : nullptr;
-        if (!gtk_widget_get_mapped(top) || child == nullptr || !GTK_IS_MENU(child))
-            continue;
-        GList* children = gtk_container_get_children(GTK_CONTAINER(child));
-        for (GList* c = children; c; c = c->next) {
-            if (GTK_IS_MENU_ITEM(c->data) && gtk_widget_get_mapped(GTK_WIDGET(c->data)))
-                items[withoutMnemonic(gtk_menu_item_get_label(GTK_MENU_ITEM(c->data)))] =
-                    GTK_WIDGET(c->data);
-        }
-        g_list_free(children);
-    }
-    g_list_free(windows);
-    return items;
-}
-
-// Watches for a menu while something else opens it (a pop-up menu runs a
-// loop of its own, inside which this timer still fires): once the menu is
-// on the screen, notes whether each item named is enabled, and clicks
-// `choice`. A menu still up after the click (the item was greyed) is closed
-// with Escape, as a person gives up.
-class MenuChooser : public wxTimer {
-public:
-    MenuChooser(std::vector<wxString> watched, wxString choice,
-                std::function<void()> whenShown = nullptr)
-        : m_watched(std::move(watched)), m_choice(std::move(choice)),
-          m_whenShown(std::move(whenShown))
-    {
-        Start(100);
-    }
-    ~MenuChooser() override { Stop(); }
-
-    bool done() const { return m_done; }
-    // Whether each watched item was enabled, once the menu was seen.
-    std::map<wxString, bool> enabled;
-
-    void Notify() override
-    {
-        if (m_busy || m_done)
-            return;
-        m_busy = true;
-        const std::map<wxString, GtkWidget*> items = shownMenuItems();
-        const auto chosen = items.find(m_choice);
-        if (!m_clicked && chosen != items.end()) {
-            for (const wxString& name : m_watched) {
-                const auto item = items.find(name);
-                if (item != items.end())
-                    enabled[name] = gtk_widget_is_sensitive(item->second) != FALSE;
-            }
-            if (m_whenShown)
-                m_whenShown();
-            // A failed click leaves the menu up: the next tick closes it.
-            pointAndClickItem(chosen->second);
-            m_clicked = true;
-        } else if (m_clicked) {
-            if (chosen != items.end()) {
-                std::string out;
-                qvtest::runProgram("xdotool", {"key", "Escape"}, "", out);
-            }
-            m_done = true;
-        }
-        m_busy = false;
-    }
-
-private:
-    std::vector<wxString> m_watched;
-    wxString m_choice;
-    std::function<void()> m_whenShown;
-    bool m_busy = false;
-    bool m_clicked = false;
-    bool m_done = false;
-};
-
-Json::Value parsed(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value root;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
-    return root;
-}
-
-class EmailSettingsByHandTest : public appguitest::RunningApplicationTest,
-                                public appguitest::SettingsWindowDriver {
+class EmailSettingsByHandTest : public ByHandTest {
 protected:
-    EmailSettingsByHandTest() : SettingsWindowDriver([this]() { return window(); }) {}
-    using appguitest::RunningApplicationTest::xdotool;
-
-    void SetUp() override
-    {
-        // The window manager first: the application's windows are placed,
-        // focused and activated by it, as on a desktop.
-        qvguitest::ProgramProcess::Options options;
-        options.output = tmp.file("openbox.log");
-        options.environment["HOME"] = tmp.path();
-        windowManager = std::make_unique<qvguitest::ProgramProcess>(
-            std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, options);
-        ASSERT_TRUE(runUntil([&]() {
-            std::string out;
-            wxMilliSleep(50);
-            return qvtest::runProgram("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, "", out) ==
-                       0 &&
-                   out.find("window id") != std::string::npos;
-        })) << windowManager->errors();
-        ASSERT_NO_FATAL_FAILURE(startApplication());
-        ASSERT_NO_FATAL_FAILURE(startEditing());
-    }
-
-    void TearDown() override
-    {
-        finishApplication();
-        windowManager.reset();
-    }
-
-    qvsettings::SettingsWindow* window() const { return frame()->settingsWindow(); }
-
-    // The page's test driver, which acts in the page as clicks and typing
-    // do; every load of the page needs it again.
-    void startEditing()
-    {
-        ASSERT_TRUE(runUntil([&]() {
-            return page().isPageLoaded() &&
-                   page().run("typeof QV === 'object' && QV.app ? 'up' : ''") == "up";
-        }));
-        wxString answer;
-        ASSERT_TRUE(page().tryRun(
-            wxString::FromUTF8(qvtest::readFile(QUORVEL_TEST_DATA "/editor-driver.js")), answer));
-        ASSERT_EQ("ready", answer);
-    }
-
-    void act(const wxString& function, const std::vector<wxString>& args = {})
-    {
-        wxString answer;
-        ASSERT_TRUE(page().tryCall(function, args, answer)) << function;
-        ASSERT_EQ("ok", answer) << function;
-    }
-
     // Whether the upload field's file is attached to the notification, as
     // the form's server side would be told.
     bool attachTicked()
     {
         const Json::Value rules = parsed(page().call("js_get_validation_for_server").utf8_string());
         return rules["fileupload1"]["attach"].asBool();
-    }
-
-    // A key pressed in a window that has the keyboard: the window manager
-    // gives it to the window brought forward.
-    void keyIn(wxTopLevelWindow* top, const std::string& name)
-    {
-        if (!top->IsActive())
-            top->Raise();
-        ASSERT_TRUE(runUntil([&]() { return top->IsActive(); })) << name;
-        pause();
-        xdotool({"key", name});
-    }
-
-    // Opens a pop-up with the pointer and clicks the item with this title.
-    static void chooseWithPointer(wxChoice* popUp, const wxString& title)
-    {
-        const int wanted = popUp->FindString(title);
-        ASSERT_NE(wxNOT_FOUND, wanted) << title.utf8_string();
-        GtkComboBox* combo = GTK_COMBO_BOX(popUp->GetHandle());
-        GtkWidget* list = nullptr;
-        const auto listShown = [&]() {
-            AtkObject* shown = gtk_combo_box_get_popup_accessible(combo);
-            list = shown ? gtk_accessible_get_widget(GTK_ACCESSIBLE(shown)) : nullptr;
-            return list && GTK_IS_MENU(list) && gtk_widget_get_mapped(list);
-        };
-        // A click the pop-up did not take (the window was still coming
-        // forward) is made again, as a person does.
-        for (int tries = 0; tries < 3 && !listShown(); ++tries) {
-            click(popUp);
-            wxStopWatch watch;
-            while (!listShown() && watch.Time() < 3000)
-                runUntil([&]() { return true; }), wxMilliSleep(20), settle();
-        }
-        ASSERT_TRUE(listShown());
-        GList* items = gtk_container_get_children(GTK_CONTAINER(list));
-        GtkWidget* item = GTK_WIDGET(g_list_nth_data(items, static_cast<guint>(wanted)));
-        g_list_free(items);
-        ASSERT_NE(nullptr, item);
-        ASSERT_TRUE(waitUntilMapped(item));
-        ASSERT_TRUE(pointAndClickItem(item));
-        ASSERT_TRUE(runUntil([&]() { return !gtk_widget_get_mapped(list); }));
-    }
-
-    static bool waitUntilMapped(GtkWidget* widget)
-    {
-        wxPoint last(-1, -1);
-        int same = 0;
-        return runUntil([&]() {
-            if (!gtk_widget_get_mapped(widget))
-                return false;
-            const wxPoint now = middleOf(widget);
-            same = now == last ? same + 1 : 0;
-            last = now;
-            wxMilliSleep(30);
-            return same >= 2;
-        });
-    }
-
-    // A choice stays what it shows for a while: long enough for the window
-    // to have lost and regained key status.
-    static bool staysChosen(wxChoice* popUp, const wxString& title)
-    {
-        for (int i = 0; i < 10; ++i) {
-            pause();
-            if (popUp->GetStringSelection() != title)
-                return false;
-        }
-        return true;
-    }
-
-    void openSettings()
-    {
-        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+comma"));
-        ASSERT_TRUE(runUntil([&]() { return window() && window()->IsShown(); }));
-        ASSERT_TRUE(waitUntilOnScreen(window()));
-        ASSERT_TRUE(runUntil([&]() { return window()->IsActive(); }));
-    }
-
-    void closeSettings()
-    {
-        ASSERT_NO_FATAL_FAILURE(keyIn(window(), "Escape"));
-        ASSERT_TRUE(runUntil([&]() { return !window()->IsShown(); }));
-        ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
-        settle();
     }
 
     // The customize sheet's code field, while the sheet is on the screen.
@@ -352,29 +61,9 @@ protected:
         // comes forward.
         ASSERT_TRUE(runUntil([&]() { return window()->IsEnabled(); }));
         window()->Raise();
-        pause();
-        pause();
+        personsPause();
+        personsPause();
     }
-
-    // The window's title marks unsaved changes once the application has
-    // been idle, as its main loop is between events.
-    bool titleMarked() const
-    {
-        wxTheApp->ProcessIdle();
-        return frame()->GetTitle().StartsWith("*");
-    }
-
-    // Answers the file panels as the user picks this project.
-    void pickProject(const std::string& path)
-    {
-        frame()->setPanelResponder([path](const qvapp::MainFrame::PanelRequest&, wxString& chosen) {
-            chosen = wxString::FromUTF8(path);
-            return true;
-        });
-    }
-
-    qvtest::TempDir tmp;
-    std::unique_ptr<qvguitest::ProgramProcess> windowManager;
 };
 
 TEST_F(EmailSettingsByHandTest, PointerChoicesStickMenusWorkAndLoadingKeepsTheProject)
@@ -446,7 +135,7 @@ TEST_F(EmailSettingsByHandTest, PointerChoicesStickMenusWorkAndLoadingKeepsThePr
     ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+o"));
     ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Orders.qv"); }));
     ASSERT_NO_FATAL_FAILURE(startEditing());
-    pause();
+    personsPause();
     EXPECT_TRUE(attachTicked());
     EXPECT_FALSE(titleMarked()) << frame()->GetTitle().utf8_string();
 
@@ -469,7 +158,7 @@ TEST_F(EmailSettingsByHandTest, PointerChoicesStickMenusWorkAndLoadingKeepsThePr
     click(revert);
     ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
     ASSERT_NO_FATAL_FAILURE(startEditing());
-    pause();
+    personsPause();
     EXPECT_TRUE(attachTicked());
     EXPECT_FALSE(titleMarked()) << frame()->GetTitle().utf8_string();
     screenshotIfAsked("main-window-reverted");
