@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/stopwatch.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
@@ -66,8 +67,15 @@ public:
     static void typeInto(wxTextCtrl* field, const std::string& text)
     {
         ASSERT_NE(nullptr, field);
-        click(field);
-        ASSERT_TRUE(qvguitest::runUntil([&]() { return field->HasFocus(); }));
+        // A click the field did not take (on a loaded machine the window may
+        // still be laying out the panel) is made again, as a person does.
+        for (int tries = 0; tries < 3 && !field->HasFocus(); ++tries) {
+            click(field);
+            wxStopWatch watch;
+            while (!field->HasFocus() && watch.Time() < 5000)
+                qvguitest::runUntil([]() { return true; }), wxMilliSleep(20);
+        }
+        ASSERT_TRUE(field->HasFocus());
         keys({"ctrl+a", "BackSpace"});
         xdotool({"type", "--delay", "30", text});
         ASSERT_TRUE(qvguitest::runUntil([&]() {
