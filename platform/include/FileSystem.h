@@ -125,6 +125,9 @@ private:
 
     // Creates the per-process folder and the working folder, both private.
     void ensureWorkingFolder();
+    // Copies the editor page and its data into the working folder where
+    // they are missing.
+    void restoreEditorPage();
     // Deletes a location's file or folder; refused outside ownFolders().
     bool removeLocation(const std::string& path);
     std::map<wxString, wxString> readTextFiles(TypePath folder);
