@@ -251,7 +251,9 @@ public:
     virtual void removeResourcesForLang(const wxString& language, const wxString& userFolder,
                                         const wxString& resourceFolder) = 0;
     virtual wxString importEmail(const wxString& archivePath, bool isNotification) = 0;
-    virtual void applyEmail(const wxString& templatePath, bool isNotification) = 0;
+    // Makes the template the working email. False, the working email as it
+    // was, when the template could not be unpacked or copied whole.
+    virtual bool applyEmail(const wxString& templatePath, bool isNotification) = 0;
     virtual void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
                              bool isNotification) = 0;
     // False when the name file could not be written (it is then as it

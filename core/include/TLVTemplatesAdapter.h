@@ -38,7 +38,9 @@ public:
     void loadTLVAutoTemplates();
 
     // Makes the template the working email and shows its body; returns the
-    // body. A key that is not in the list is ignored and gives "".
+    // body. A key that is not in the list is ignored and gives ""; a
+    // template that cannot be put in place gives "", the email in use kept
+    // and the user told.
     wxString applyNotifTLVTemplate(const wxString& key);
     wxString applyAutoTLVTemplate(const wxString& key);
 
@@ -101,6 +103,9 @@ private:
 
     void load(bool isNotification);
     wxString apply(const wxString& key, bool isNotification);
+    // False, the working email and the window's choice unchanged, when the
+    // template is not listed or could not be put in place.
+    bool applied(const wxString& key, bool isNotification, wxString& html);
     void importEmail(bool isNotification);
     wxString importEmailOK(const wxString& path, bool isNotification);
     wxString newTemplate(const wxString& displayName, const wxString& html, const wxString& stem,

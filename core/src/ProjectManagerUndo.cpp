@@ -69,7 +69,8 @@ void ProjectManager::applyUndoEntry(const TUndo& entry, bool forward)
 {
     if (entry.type != UndoTheme)
         return;
-    const wxString themePath = forward ? entry.second : entry.first;
-    openThemeOK(themePath, false);
-    m_themePath = themePath;
+    // openThemeOK takes the path only for a theme it put on the screen: a
+    // theme it refused leaves the form, and the path saved with it, as
+    // they were.
+    openThemeOK(forward ? entry.second : entry.first, false);
 }

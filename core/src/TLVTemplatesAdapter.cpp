@@ -225,20 +225,34 @@ void TLVTemplatesAdapter::load(bool isNotification)
 
 wxString TLVTemplatesAdapter::apply(const wxString& key, bool isNotification)
 {
+    wxString html;
+    applied(key, isNotification, html);
+    return html;
+}
+
+bool TLVTemplatesAdapter::applied(const wxString& key, bool isNotification, wxString& html)
+{
+    html.clear();
     if (m_fileSystem == nullptr)
-        return wxString();
+        return false;
     // Only a listed template can be applied: an empty path would have the
     // file system empty the working email and copy nothing into it.
     const TLVTemplate* found = find(key, isNotification);
     if (found == nullptr || found->path.empty()) {
         wxLogMessage("Email template \"%s\" is not installed; nothing applied", key);
-        return wxString();
+        return false;
     }
     const TLVTemplate entry = *found;
 
-    m_fileSystem->applyEmail(entry.path, isNotification);
+    // A template that could not be put in place leaves the email in use, and
+    // the settings window's choice, as they were.
+    if (!m_fileSystem->applyEmail(entry.path, isNotification)) {
+        tell(_("The email template could not be applied: its files could not be unpacked into "
+               "the working folder. The email in use is unchanged. Please check that there is "
+               "space on the disk and try again."));
+        return false;
+    }
 
-    wxString html;
     const wxString htmlPath = m_fileSystem->pathTo(workingHtml(isNotification), false);
     if (!m_fileSystem->GetFileContents(htmlPath, html, false))
         html.clear();
@@ -250,7 +264,7 @@ wxString TLVTemplatesAdapter::apply(const wxString& key, bool isNotification)
 
     if (m_gui != nullptr)
         m_gui->setEmailTemplate(key, html, entry.isFromTLV, isNotification);
-    return html;
+    return true;
 }
 
 void TLVTemplatesAdapter::importEmail(bool isNotification)
@@ -351,8 +365,11 @@ std::pair<wxString, wxString> TLVTemplatesAdapter::loadTemplateProject(const wxS
         return {key, html};
 
     // The project names a template that is installed here: it wins.
-    if (!key.empty() && find(key, isNotification) != nullptr)
-        return {key, apply(key, isNotification)};
+    // Should it fail, the project's own email stays the one in use.
+    if (!key.empty() && find(key, isNotification) != nullptr) {
+        wxString installed;
+        return {key, applied(key, isNotification, installed) ? installed : html};
+    }
 
     // A design made in Talvio lies in the working folder: keep all of it by
     // packing it as a template archive and importing that. The key comes

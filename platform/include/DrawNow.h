@@ -10,4 +10,11 @@ namespace qvdesktop {
 
 void drawNow();
 
+// Main thread only. Discards the clicks, keys and scrolls that reached this
+// process until now and were not taken yet: those a person made at a window
+// that showed it was busy, which drawNow kept queued. Taken after the wait,
+// a second press of a button the wait had disabled would do its work again.
+// Everything else that is queued stays, in its order.
+void dropQueuedInput();
+
 } // namespace qvdesktop

@@ -81,7 +81,7 @@ public:
     void removeResourcesForLang(const wxString& language, const wxString& userFolder,
                                 const wxString& resourceFolder) override;
     wxString importEmail(const wxString& archivePath, bool isNotification) override;
-    void applyEmail(const wxString& templatePath, bool isNotification) override;
+    bool applyEmail(const wxString& templatePath, bool isNotification) override;
     void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
                      bool isNotification) override;
     bool setTLVTemplateName(const wxString& path, const wxString& name) override;
@@ -125,6 +125,9 @@ private:
 
     // Creates the per-process folder and the working folder, both private.
     void ensureWorkingFolder();
+    // Copies the editor page and its data into the working folder where
+    // they are missing.
+    void restoreEditorPage();
     // Deletes a location's file or folder; refused outside ownFolders().
     bool removeLocation(const std::string& path);
     std::map<wxString, wxString> readTextFiles(TypePath folder);

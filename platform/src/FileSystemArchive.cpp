@@ -50,6 +50,9 @@ void FileSystem::createCompresDir()
     if (folder.empty())
         return;
     ensureWorkingFolder();
+    // Every open and save passes here: the working folder the editor page
+    // is loaded from is made whole again if it was taken meanwhile.
+    restoreEditorPage();
     removeLocation(folder);
     qvfiles::createFolder(folder);
 }

@@ -12,10 +12,12 @@
 #include "FileSystem.h"
 #include "ZipArchive.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using qvdesktop::fromNative;
@@ -195,32 +197,47 @@ wxString FileSystem::importEmail(const wxString& archivePath, bool isNotificatio
     return fromNative(key);
 }
 
-void FileSystem::applyEmail(const wxString& templatePath, bool isNotification)
+bool FileSystem::applyEmail(const wxString& templatePath, bool isNotification)
 {
     const EmailKind kind = kindOf(isNotification);
     const std::string work = nativePath(kind.workFolder);
     const std::string source = toNative(templatePath);
     if (work.empty())
-        return;
+        return false;
     ensureWorkingFolder();
-    removeLocation(work);
 
+    // The email in use is what the project saves: it stays until the new
+    // one is whole beside it, and one rename puts the new one in its place.
+    std::string building = work + ".XXXXXX";
+    if (::mkdtemp(building.data()) == nullptr) {
+        systemLog(wxString::Format("The email template %s was not applied: %s", fromNative(source),
+                                   wxString::FromUTF8(std::strerror(errno))));
+        return false;
+    }
+    std::string reason;
     // The listing takes "QVE" for an archive too, so applying does the same.
     if (lowerExtension(qvfiles::lastComponent(source)) == "qve") {
-        const qvzip::ExtractResult result = qvzip::extractArchive(source, work);
-        if (!result.ok()) {
-            systemLog(wxString::Format("The email template %s was not applied: %s",
-                                       fromNative(source), wxString::FromUTF8(result.reason)));
-            // The working email is empty rather than missing, as after a
-            // template without content.
-            qvfiles::createFolder(work);
-        }
-        return;
+        const qvzip::ExtractResult result = qvzip::extractArchive(source, building);
+        if (!result.ok())
+            reason = result.reason;
+    } else {
+        const std::string real = resolvedPath(source);
+        if (real.empty() || !qvfiles::copyItem(real, joinPath(building, kEmailHtml)))
+            reason = "it could not be copied";
     }
-    qvfiles::createFolder(work);
-    const std::string real = resolvedPath(source);
-    if (real.empty() || !qvfiles::copyItem(real, joinPath(work, kEmailHtml)))
-        systemLog("The email template " + fromNative(source) + " was not applied");
+    // mkdtemp makes the folder private; the working email folder was not.
+    bool exchanged = false;
+    if (reason.empty() &&
+        (::chmod(building.c_str(), 0755) != 0 || !qvfiles::swapInFolder(building, work, exchanged)))
+        reason = std::strerror(errno);
+    if (!reason.empty() || exchanged)
+        removeLocation(building);
+    if (!reason.empty()) {
+        systemLog(wxString::Format("The email template %s was not applied: %s", fromNative(source),
+                                   wxString::FromUTF8(reason)));
+        return false;
+    }
+    return true;
 }
 
 void FileSystem::doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,

@@ -119,6 +119,22 @@ void FileSystem::ensureWorkingFolder()
     qvfiles::createPrivateFolder(joinPath(perProcess, QVProduct::ProgramName), 0700);
 }
 
+void FileSystem::restoreEditorPage()
+{
+    // The loaded page needs none of these files; a reload of it, or the
+    // next page loaded, needs all of them. A cache cleaner may have taken
+    // them while the application ran.
+    if (!qvfiles::exists(nativePath(PathTempEditorPage)))
+        copyResources(PathResEditorPage, PathTempEditorPage);
+    if (qvfiles::exists(nativePath(PathTempEditorData)))
+        return;
+    copyResources(PathResEditorData, PathTempEditorData);
+    // The editor page styles its canvas with this copy of the form runtime:
+    // W/common is replaced by every project opened, with files made by
+    // anyone, and nothing a project holds is ever copied into editordata.
+    copyResources(PathResCommon, fromNative(joinPath(nativePath(PathTempEditorData), "runtime")));
+}
+
 bool FileSystem::existsFile(const wxString& path)
 {
     return qvfiles::exists(toNative(path));
@@ -291,13 +307,8 @@ void FileSystem::newTempDir()
     removeLocation(working);
     ensureWorkingFolder();
 
-    copyResources(PathResEditorPage, PathTempEditorPage);
+    restoreEditorPage();
     copyResources(PathResSettings, PathTempSettings);
-    copyResources(PathResEditorData, PathTempEditorData);
-    // The editor page styles its canvas with this copy of the form runtime:
-    // W/common is replaced by every project opened, with files made by
-    // anyone, and nothing a project holds is ever copied into editordata.
-    copyResources(PathResCommon, fromNative(joinPath(nativePath(PathTempEditorData), "runtime")));
     copyResources(PathResCommon, PathTempCommon);
     copyResources(PathResTheme, PathTempTheme);
 

@@ -626,9 +626,10 @@ wxString FakeFileSystem::importEmail(const wxString& archivePath, bool isNotific
     return textAnswer("importEmail");
 }
 
-void FakeFileSystem::applyEmail(const wxString& templatePath, bool isNotification)
+bool FakeFileSystem::applyEmail(const wxString& templatePath, bool isNotification)
 {
     record("applyEmail", {templatePath, flag(isNotification)});
+    return boolResult("applyEmail");
 }
 
 void FakeFileSystem::doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,

@@ -153,7 +153,7 @@ public:
     void removeResourcesForLang(const wxString& language, const wxString& userFolder,
                                 const wxString& resourceFolder) override;
     wxString importEmail(const wxString& archivePath, bool isNotification) override;
-    void applyEmail(const wxString& templatePath, bool isNotification) override;
+    bool applyEmail(const wxString& templatePath, bool isNotification) override;
     void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
                      bool isNotification) override;
     bool setTLVTemplateName(const wxString& path, const wxString& name) override;

@@ -6,7 +6,7 @@ application's (the subscription of a member).
 Started by the test fixtures on a free loopback port:
 
     mailchimp_standin.py --log FILE --data FILE --api-key-file FILE
-                         [--stall TEXT] [--cert PEM --key PEM]
+                         [--stall TEXT] [--hold FILE] [--cert PEM --key PEM]
 
 It prints "PORT <number>" on its first output line once it listens, and
 appends one line per request to the log file:
@@ -47,6 +47,9 @@ Requests are checked for HTTP basic authentication whose password is the key
 read from --api-key-file; any other (or none) gets 401 with the service's
 error document. An unknown list or category gets 404 with an error document.
 A request whose path contains the --stall text is read and never answered.
+A request that arrives while the --hold file exists is logged and answered
+once the file is gone (at most a minute later), for a client that must be
+kept waiting until the test has done something meanwhile.
 """
 
 import argparse
@@ -54,6 +57,7 @@ import base64
 import hashlib
 import http.server
 import json
+import os
 import re
 import ssl
 import sys
@@ -126,6 +130,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         auth = "none" if password is None else (
             "ok" if password == self.server.api_key else "bad")
         self._record(user, auth, body)
+        if self.server.hold and os.path.exists(self.server.hold):
+            waited = 0
+            while os.path.exists(self.server.hold) and waited < 300 and not self.server.stopping:
+                time.sleep(0.2)
+                waited += 1
         if self.server.stall and self.server.stall in self.path:
             while not self.server.stopping:
                 time.sleep(0.2)
@@ -266,6 +275,7 @@ class Server(http.server.ThreadingHTTPServer):
         with open(args.api_key_file, encoding="utf-8") as key:
             self.api_key = key.read().strip()
         self.stall = args.stall
+        self.hold = args.hold
         self.stopping = False
         self.members = {}
         self.tls_context = tls_context
@@ -289,6 +299,7 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--api-key-file", required=True)
     parser.add_argument("--stall")
+    parser.add_argument("--hold")
     parser.add_argument("--cert")
     parser.add_argument("--key")
     args = parser.parse_args()

@@ -1,3 +1,4 @@
+#include "FileOps.h"
 #include "FileSystem.h"
 #include "PlatformTestSupport.h"
 #include "ZipArchive.h"
@@ -156,11 +157,11 @@ TEST_F(EmailTest, ApplyMakesTheTemplateTheWorkingEmail)
     writeFile(notifications() + "/Shout.QVE", makeZip({{"email.html", "<p>LOUD</p>"}}));
     writeFile(workNotification() + "/email.tlv", "an earlier design");
 
-    files.applyEmail(w(notifications() + "/Plain.html"), true);
+    EXPECT_TRUE(files.applyEmail(w(notifications() + "/Plain.html"), true));
     EXPECT_EQ(std::vector<std::string>({"email.html"}), treeOf(workNotification()));
     EXPECT_EQ("<p>plain</p>", readFile(workNotification() + "/email.html"));
 
-    files.applyEmail(w(notifications() + "/Welcome.qve"), true);
+    EXPECT_TRUE(files.applyEmail(w(notifications() + "/Welcome.qve"), true));
     EXPECT_EQ(std::vector<std::string>({"elements.json", "email.html", "email.tlv", "images/",
                                         "images/logo.png", "name.txt"}),
               treeOf(workNotification()));
@@ -190,10 +191,14 @@ TEST_F(EmailTest, ApplyNeverUnpacksAHostileArchive)
         makeZip({{"email.html", "x"}, {"images", outside, 0120777}, {"images/evil.html", "x"}}));
     writeFile(workNotification() + "/email.html", "in use");
 
-    for (const char* name : {"Evil.qve", "Link.qve"}) {
+    const std::vector<std::string> workingBefore = qvfiles::listNames(workDir());
+    for (const char* name : {"Evil.qve", "Link.qve", "Missing.qve", "Missing.html"}) {
         SCOPED_TRACE(name);
-        files.applyEmail(w(notifications() + "/" + name), true);
-        EXPECT_TRUE(treeOf(workNotification()).empty());
+        EXPECT_FALSE(files.applyEmail(w(notifications() + "/" + name), true));
+        // The email in use stays, and nothing is left beside it.
+        EXPECT_EQ(std::vector<std::string>({"email.html"}), treeOf(workNotification()));
+        EXPECT_EQ("in use", readFile(workNotification() + "/email.html"));
+        EXPECT_EQ(workingBefore, qvfiles::listNames(workDir()));
         EXPECT_TRUE(treeOf(outside).empty());
         EXPECT_FALSE(fs::exists(workDir() + "/evil.html"));
     }
@@ -233,8 +238,8 @@ TEST_F(EmailTest, LinkedTemplatesNeverReadOrTouchTheUsersFiles)
         // Placed in the folder by other means, it is never applied.
         writeFile(notifications() + "/Placed.qve", bytes);
         writeFile(workNotification() + "/email.html", "in use");
-        files.applyEmail(w(notifications() + "/Placed.qve"), true);
-        EXPECT_TRUE(treeOf(workNotification()).empty());
+        EXPECT_FALSE(files.applyEmail(w(notifications() + "/Placed.qve"), true));
+        EXPECT_EQ("in use", readFile(workNotification() + "/email.html"));
         fs::remove(notifications() + "/Placed.qve");
 
         EXPECT_EQ("the user's secret", readFile(secret));

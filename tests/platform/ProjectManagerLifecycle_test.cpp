@@ -516,7 +516,7 @@ TEST_F(RealProjectTest, APictureTheDiskCannotTakeFailsTheSaveAndKeepsTheFile)
     EXPECT_EQ(member(form("Order.qv"), "common/images/big.png"), pictureBytes(3 << 20));
 }
 
-TEST_F(RealProjectTest, AnOpenAfterTheCacheFolderWasRemovedBringsThePicturesBack)
+TEST_F(RealProjectTest, AnOpenAfterTheCacheFolderWasRemovedBringsThePicturesAndTheEditorPageBack)
 {
     writeFile(workDir() + "/common/images/photo.png", pictureBytes(5000));
     gui.setAnswer("getImagesApplied", "photo.png|image_default.png");
@@ -533,6 +533,13 @@ TEST_F(RealProjectTest, AnOpenAfterTheCacheFolderWasRemovedBringsThePicturesBack
     EXPECT_EQ(gui.lastCall("setHtml").args, Args{html});
     EXPECT_EQ(readFile(workDir() + "/common/images/photo.png"), pictureBytes(5000));
     EXPECT_TRUE(fs::exists(workDir() + "/settings.json"));
+    // The loaded page is still on the screen; a reload of it finds its files.
+    EXPECT_EQ(readFile(workDir() + "/Quorvel.html"), readFile(resources + "/Quorvel.html"));
+    EXPECT_EQ(qvplatformtest::treeOf(workDir() + "/editordata/runtime"),
+              qvplatformtest::treeOf(resources + "/common"));
+    std::vector<std::string> editorData = qvplatformtest::treeOf(workDir() + "/editordata");
+    std::erase_if(editorData, [](const std::string& item) { return item.starts_with("runtime/"); });
+    EXPECT_EQ(editorData, qvplatformtest::treeOf(resources + "/editordata"));
 
     pm->saveProject(AfterSaveNothing);
     EXPECT_EQ(member(form("Order.qv"), "common/images/photo.png"), pictureBytes(5000));

@@ -234,6 +234,48 @@ TEST_F(RealThemesTest, AppliedThemeIsUndoneAndRedoneInTheWorkingFolder)
     EXPECT_EQ(pm->getImagesForThemeFolder(), wx(userDir() + "/Images/Themes/Seaside"));
 }
 
+TEST_F(RealThemesTest, AThemeUndoOrRedoThatCannotApplyKeepsTheThemeOnScreenAndItsPath)
+{
+    pm->initThemes();
+    const std::string themes = userDir() + "/themes/";
+    const std::string seaside = readFile(themes + "Quorvel_Seaside.qvt");
+    const std::string responsive = readFile(themes + "Quorvel_Default_Responsive.qvt");
+    // A theme file damaged since the step was taken cannot be applied: the
+    // theme on the screen stays, and so does the path the project is saved
+    // with.
+    const auto refusedKeeps = [&](const std::string& damaged, const std::string& sound,
+                                  const std::function<wxString()>& step, const char* shown) {
+        SCOPED_TRACE(damaged);
+        writeFile(themes + damaged, sound.substr(0, sound.size() - 40));
+        gui.clear();
+        EXPECT_EQ(step(), "");
+        EXPECT_EQ(gui.count("displayAlert"), 1u);
+        EXPECT_EQ(gui.count("applyTheme"), 0u);
+        EXPECT_EQ(workingCss(), themeCss(shown));
+        EXPECT_EQ(pm->GetThemeName(), shown);
+        writeFile(themes + damaged, sound);
+    };
+
+    // Redo to a theme damaged since.
+    pm->openThemeOK(installed("Quorvel_Seaside.qvt"), true);
+    ASSERT_EQ(pm->undo(), "");
+    ASSERT_EQ(pm->GetThemeName(), "Quorvel_Default_Responsive.qvt");
+    refusedKeeps(
+        "Quorvel_Seaside.qvt", seaside, [&] { return pm->redo(); },
+        "Quorvel_Default_Responsive.qvt");
+
+    // Undo back to a theme damaged since.
+    pm->openThemeOK(installed("Quorvel_Seaside.qvt"), true);
+    ASSERT_EQ(pm->GetThemeName(), "Quorvel_Seaside.qvt");
+    refusedKeeps(
+        "Quorvel_Default_Responsive.qvt", responsive, [&] { return pm->undo(); },
+        "Quorvel_Seaside.qvt");
+
+    // What is saved names the theme on the screen.
+    saved("Kept.qv");
+    EXPECT_EQ(member(form("Kept.qv"), "theme.data"), "Quorvel_Seaside.qvt");
+}
+
 TEST_F(RealThemesTest, OldThemeNameAppliesTheRenamedTheme)
 {
     pm->initThemes();

@@ -211,6 +211,9 @@ private:
         // The recipient the user chose since the panel was last applied or
         // loaded, by its title (empty for "Please select").
         std::optional<wxString> chosenRecipient;
+        // The template chosen when the menu was cleared for a new list: it
+        // stays chosen if the new list still has it.
+        wxString keptKey;
     };
 
     Message& msg(bool isNotification) { return isNotification ? m_notif : m_auto; }

@@ -8,9 +8,11 @@
 // Main thread only. Fetching the lists makes the main thread wait for the
 // mailing-list reader, whose time-outs bound the wait; the application's
 // reader reads on a thread of its own meanwhile, so the windows keep being
-// drawn while the user's clicks and keys wait. The panel shows that it is
-// working (busy titles, disabled buttons, the busy cursor) before the call
-// and puts everything back after it, whatever the outcome.
+// drawn while the user's clicks and keys wait; they are dropped when the
+// read is over. The panel shows that it is working (busy titles, disabled
+// buttons, the busy cursor) before the call and puts everything back after
+// it, whatever the outcome. A key whose read failed is not stored: the
+// stored key stays until a read succeeds or another key is typed.
 
 #include "FieldsMatchingWindowControl.h"
 #include "FormSettings.h"
@@ -125,6 +127,8 @@ private:
     std::vector<wxString> m_newsLetterState;
     bool m_goEnabled = false;
     bool m_fetching = false;
+    // The key (trimmed) of the last read, when that read failed.
+    wxString m_refusedKey;
 };
 
 } // namespace qvsettings

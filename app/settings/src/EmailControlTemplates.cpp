@@ -41,6 +41,10 @@ wxString EmailControl::defaultBody(bool isNotification) const
 void EmailControl::clearTLVTemplates(bool isNotification)
 {
     Message& message = msg(isNotification);
+    // A list reloaded around a template that could not be applied (an
+    // import whose unpacking failed, say) leaves the email in use as it
+    // was: the menu keeps naming it.
+    message.keptKey = getTLVKeySelected(isNotification);
     message.keys.clear();
     message.shown.templates = {_("No email template selected")};
     message.shown.chosenTemplate = 0;
@@ -53,6 +57,8 @@ void EmailControl::tlvTemplateToSettings(const wxString&, const wxString& key, c
     Message& message = msg(isNotification);
     message.keys.push_back(key);
     message.shown.templates.push_back(name);
+    if (!key.empty() && key == message.keptKey)
+        message.shown.chosenTemplate = static_cast<int>(message.keys.size());
     show(isNotification);
 }
 

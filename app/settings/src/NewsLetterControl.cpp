@@ -86,6 +86,7 @@ void NewsLetterControl::loadSettings(ProjectManager* manager, IPanelHost* host)
     m_manager = manager;
     m_host = host;
     clearLists();
+    m_refusedKey.clear();
     if (!m_manager)
         return;
     const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings();
@@ -121,7 +122,9 @@ std::unique_ptr<MailChimpSettings> NewsLetterControl::dataFromInterface()
         return data;
     if (const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings())
         *data = *stored;
-    if (m_view)
+    // A key typed is stored as typed, but not one whose read failed: the
+    // panel would then offer the lists of an account it cannot read.
+    if (m_view && !m_fetching && m_view->apiKey().Strip(wxString::both) != m_refusedKey)
         data->apiKey = m_view->apiKey();
     // Lists beyond the shorter of the two are left as they are.
     const std::size_t rows = std::min(m_newsLetterState.size(), data->lists.size());
@@ -157,7 +160,9 @@ void NewsLetterControl::reloadMailChimpData()
     // Blocks until the reader is done or has timed out; failures have been
     // shown by the time it returns.
     MailChimpSettings result;
-    const bool read = m_manager->MailChimpGetInfo(m_view->apiKey(), result);
+    const wxString key = m_view->apiKey();
+    const bool read = m_manager->MailChimpGetInfo(key, result);
+    m_refusedKey = read ? wxString() : key.Strip(wxString::both);
 
     if (m_view)
         m_view->showWorking(false);

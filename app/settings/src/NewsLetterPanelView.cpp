@@ -245,13 +245,17 @@ void LogInPanel::showWorking(bool working)
         m_lists->matchFields->Enable(!working);
     }
     if (!working) {
+        // The clicks and keys made at the busy panel are not taken now that
+        // it is ready again: a second press of Go or Refresh made while the
+        // lists were read would read them all over again.
+        qvdesktop::dropQueuedInput();
         wxEndBusyCursor();
         return;
     }
     wxBeginBusyCursor();
     // The caller waits next: the busy titles go on the screen before the
     // first request leaves. The user's clicks and keys wait until the fetch
-    // is over.
+    // is over, and are then dropped.
     qvdesktop::drawNow();
     if (wxWindow* top = wxGetTopLevelParent(this))
         top->Update();

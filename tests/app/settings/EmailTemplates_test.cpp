@@ -354,6 +354,44 @@ TEST_F(EmailTemplatesTest, ImportingATemplateFileInstallsAndChoosesIt)
     EXPECT_EQ(1u, bridge.count("displayAlert"));
 }
 
+// The real file system, but no template can be put in the working folder
+// (a full disk while unpacking, say).
+class TemplatesNeverApply : public FileSystem {
+public:
+    using FileSystem::FileSystem;
+    bool applyEmail(const wxString&, bool) override { return false; }
+};
+
+TEST_F(EmailTemplatesTest, AnImportedTemplateThatCannotBeAppliedKeepsTheEmailInUseChosen)
+{
+    control.notifTemplateSelect(tagOf("classic"));
+    const std::string inUse = readFile(workDir() + "/notification/email.html");
+    ASSERT_FALSE(inUse.empty());
+    const EmailSettings before = stored();
+    ASSERT_EQ(wxString("classic"), before.notification_message.custom.key);
+    const std::string archive = tmp.file("Fancy.qve");
+    fs::copy_file(resources + "/Notifications/en/designer.qve", archive);
+
+    TemplatesNeverApply failing("en");
+    pm->tlvTemplatesAdapter()->Init(&bridge, &failing);
+    control.notifImportTemplate();
+    view.importEnd(true, wxString::FromUTF8(archive));
+    pm->tlvTemplatesAdapter()->Init(&bridge, files.get());
+
+    // Installed, and the user told that it is not the one in use.
+    EXPECT_NE(-1, tagOf("Fancy"));
+    EXPECT_EQ(1u, bridge.count("displayAlert"));
+    // The email in use, the menu's choice and what is stored stay as they
+    // were.
+    EXPECT_EQ(inUse, readFile(workDir() + "/notification/email.html"));
+    EXPECT_EQ(wxString("classic"), control.getTLVKeySelected(true));
+    EXPECT_EQ(tagOf("classic"), view.notif.chosenTemplate);
+    EXPECT_EQ(before.notification_message.custom.body, control.body(true));
+    control.apply();
+    EXPECT_EQ(wxString("classic"), stored().notification_message.custom.key);
+    EXPECT_EQ(before.notification_message.custom.body, stored().notification_message.custom.body);
+}
+
 TEST_F(EmailTemplatesTest, TheEditMenuFollowsTheInstalledTalvioEditions)
 {
     using qvdesktop::ApplicationData;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include <fcntl.h>
@@ -88,6 +89,7 @@ bool MailchimpStandIn::start(const std::string& accountJson, const std::string& 
                                      f + "server.key"};
     if (!stallText.empty())
         argv.insert(argv.end(), {"--stall", stallText});
+    argv.insert(argv.end(), {"--hold", holdFile()});
     std::string line;
     if (!m_process.start(argv, &line) || line.rfind("PORT ", 0) != 0) {
         ADD_FAILURE() << "the mailing-list stand-in did not start: " << line;
@@ -99,6 +101,19 @@ bool MailchimpStandIn::start(const std::string& accountJson, const std::string& 
     config.caBundle = wxString::FromUTF8(pki.caCert);
     MailchimpAdapter::setConfig(config);
     return true;
+}
+
+std::string MailchimpStandIn::holdFile() const
+{
+    return m_dir.path() + "/hold";
+}
+
+void MailchimpStandIn::hold(bool held)
+{
+    if (held)
+        qvtest::writeFile(holdFile(), "held");
+    else
+        std::remove(holdFile().c_str());
 }
 
 std::string MailchimpStandIn::logText() const

@@ -31,6 +31,9 @@ public:
     // contains stallText (when not empty) are never answered.
     bool start(const std::string& accountJson, const std::string& stallText = {});
     void stop() { m_process.stop(); }
+    // While held, requests are logged at once and answered when released
+    // (at most a minute later).
+    void hold(bool held);
     int port() const { return m_port; }
     // The log lines so far ("GET <path> host=... user=... auth=...").
     std::vector<std::string> requests() const;
@@ -38,6 +41,8 @@ public:
     std::string logText() const;
 
 private:
+    std::string holdFile() const;
+
     qvtest::TempDir m_dir;
     PeerProcess m_process;
     int m_port = 0;

@@ -1,0 +1,162 @@
+// The Mailing Lists panel of the running application as a person uses it,
+// against the mailing-list service's stand-in: the settings window opened
+// with its shortcut, a key typed, Go and Refresh pressed with the pointer,
+// Refresh pressed a second time while the stand-in keeps the read waiting,
+// and a key the service refuses. Checked by what the windows show, what the
+// stand-in was asked and what the project keeps.
+
+#include "ByHand.h"
+#include "MailchimpStandIn.h"
+#include "Sheet.h"
+
+#include <wx/button.h>
+#include <wx/dataview.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace appguitest;
+using qvsettings::PanelId;
+
+namespace {
+
+const char* const kAccount = R"({"lists": [
+  {"id": "a1", "name": "Customers", "merge_fields": [], "categories": []},
+  {"id": "b2", "name": "Partners", "merge_fields": [], "categories": []}
+]})";
+
+// A key of the stand-in's data centre that is not the account's.
+const char* const kRefusedKey = "ffffffffffffffffffffffffffffffff-us6";
+
+class MailingListsByHandTest : public ByHandTest {
+protected:
+    // The reads of the account's lists the stand-in was asked for: each
+    // read of the panel asks for the collection once.
+    long listReads() const
+    {
+        const std::vector<std::string> lines = standIn.requests();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("GET /3.0/lists?", 0) == 0 || line.rfind("GET /3.0/lists ", 0) == 0;
+        });
+    }
+
+    const MailChimpSettings& stored() const
+    {
+        return *pm().formSettingsAdapter()->getMailChimpSettings();
+    }
+
+    bool titled(const wxString& title) const
+    {
+        return runUntil([&]() { return window()->GetTitle() == title; });
+    }
+
+    peers::MailchimpStandIn standIn;
+};
+
+TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIsNotKept)
+{
+    ASSERT_TRUE(standIn.start(kAccount));
+
+    // Form -> Settings... from the keyboard, the Mailing Lists item, the
+    // account's key typed and Go.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
+    ASSERT_TRUE(titled("Mailing Lists"));
+    ASSERT_NO_FATAL_FAILURE(
+        typeInto(named<wxTextCtrl>("userApiKey"), peers::MailchimpStandIn::kApiKey));
+    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("go")));
+    ASSERT_TRUE(titled("Mailing List Configuration"));
+    auto* table = named<wxDataViewListCtrl>("newsLettersTable");
+    ASSERT_NE(nullptr, table);
+    ASSERT_EQ(2, table->GetItemCount());
+    const long readsBefore = listReads();
+    ASSERT_EQ(1, readsBefore);
+
+    // Refresh, and Refresh again while the stand-in keeps the read waiting:
+    // the panel shows it is busy, and the second press is not taken once
+    // the read is over.
+    auto* refresh = named<wxButton>("refresh");
+    ASSERT_NE(nullptr, refresh);
+    const wxRect refreshArea = refresh->GetScreenRect();
+    const std::string x = std::to_string(refreshArea.x + refreshArea.width / 2);
+    const std::string y = std::to_string(refreshArea.y + refreshArea.height / 2);
+    standIn.hold(true);
+    std::thread person([&]() {
+        for (int i = 0; i < 600 && listReads() == readsBefore; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string out;
+        // A person's pace: the pointer stays on the button, the click
+        // follows a moment later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        qvtest::runProgram("xdotool", {"mousemove", "--sync", x, y}, "", out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        qvtest::runProgram("xdotool", {"click", "1"}, "", out);
+        if (const char* folder = std::getenv("QUORVEL_SCREENSHOT_DIR")) {
+            qvtest::runProgram(
+                "import",
+                {"-window", "root", std::string(folder) + "/mailing-lists-refreshing.png"}, "",
+                out);
+        }
+        standIn.hold(false);
+    });
+    ASSERT_NO_FATAL_FAILURE(click(refresh));
+    person.join();
+    ASSERT_TRUE(runUntil([&]() { return refresh->IsEnabled() && !::wxIsBusy(); }));
+    personsPause();
+    personsPause();
+    EXPECT_EQ(readsBefore + 1, listReads()) << standIn.logText();
+    EXPECT_EQ(wxString("Refresh"), refresh->GetLabel());
+    EXPECT_EQ(2, table->GetItemCount());
+    screenshotIfAsked("mailing-lists-refreshed");
+
+    // Change API Key, a key the service refuses, Go: the user is told, and
+    // the key the project keeps is still the account's.
+    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("changeApiKey")));
+    ASSERT_TRUE(titled("Mailing Lists"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("userApiKey"), kRefusedKey));
+    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("go")));
+    ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
+    qvdesktop::Sheet* alert = window()->currentAlert();
+    ASSERT_NE(nullptr, alert);
+    wxString message;
+    for (wxWindow* child : alert->GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child); label && message.empty())
+            message = label->GetLabel();
+    EXPECT_EQ(wxString("Could not retrieve MailChimp account information."), message);
+    ASSERT_TRUE(waitUntilOnScreen(alert));
+    screenshotIfAsked("mailing-lists-key-refused");
+    ASSERT_NO_FATAL_FAILURE(click(alert->GetDefaultItem()));
+    ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() == nullptr; }));
+    // Nothing of the window has the keyboard after the alert: the person
+    // clicks into the key field before Escape closes the window.
+    ASSERT_NO_FATAL_FAILURE(click(named<wxTextCtrl>("userApiKey")));
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    EXPECT_EQ(wxString(peers::MailchimpStandIn::kApiKey), stored().apiKey);
+    EXPECT_EQ(2u, stored().lists.size());
+
+    // Saved and opened again: the project keeps the account's key, and the
+    // panel shows the account's lists.
+    const std::string project = tmp.file("Lists.qv");
+    pickProject(project);
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Lists.qv"); }));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+n"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().Contains("new form"); }));
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+o"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Lists.qv"); }));
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    EXPECT_EQ(wxString(peers::MailchimpStandIn::kApiKey), stored().apiKey);
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
+    ASSERT_TRUE(titled("Mailing List Configuration")) << window()->GetTitle().utf8_string();
+    table = named<wxDataViewListCtrl>("newsLettersTable");
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(2, table->GetItemCount());
+    screenshotIfAsked("mailing-lists-reopened");
+}
+
+} // namespace
