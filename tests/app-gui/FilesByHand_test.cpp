@@ -37,6 +37,17 @@ protected:
         return true;
     }
 
+    // A wait that the toolkit's dialogs run inside, in loops of their own,
+    // for as long as the person takes with them: runUntil()'s limit would
+    // count that time too.
+    static bool runThroughDialogs(const std::function<bool()>& done)
+    {
+        for (int tries = 0; tries < 5; ++tries)
+            if (runUntil(done))
+                return true;
+        return false;
+    }
+
     // The dialog goes after Enter. One still up after a while ignored the
     // key, and is cancelled as a person gives up.
     static std::function<bool()> goneAfterEnter(const gpointer& up, bool& ignored)
@@ -151,7 +162,7 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
         goneAfterEnter(up, enterIgnored),
     });
     ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
-    ASSERT_TRUE(runUntil([&]() { return save.done() && up == nullptr; }));
+    ASSERT_TRUE(runThroughDialogs([&]() { return save.done() && up == nullptr; }));
     EXPECT_FALSE(enterIgnored);
     EXPECT_EQ(forms, againFolder);
     EXPECT_EQ("Acme?form.qv", againName);
@@ -185,7 +196,7 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
     ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
     // The notice on the form's settings, when it comes, is answered with
     // Continue.
-    ASSERT_TRUE(runUntil([&]() {
+    ASSERT_TRUE(runThroughDialogs([&]() {
         if (wxButton* go = shownButton("Continue"); go && !exportTo.done() && up == nullptr) {
             personsPause();
             click(go);
