@@ -110,10 +110,11 @@ public:
     virtual void showAlert(const AlertRequest& alert, EndHandler onEnd) = 0;
     // A read-only text, with its title, in a sheet on the main window.
     virtual void showTextSheet(const wxString& title, const wxString& text) = 0;
-    // The save panel for a project file, the name field filled; `message`
-    // tells why a name was refused (empty the first time).
-    virtual void showSavePanel(const wxString& proposedName, const wxString& message,
-                               PanelHandler onEnd) = 0;
+    // The save panel for a project file, the name field filled, open in
+    // `startFolder` (empty: the toolkit's choice); `message` tells why a
+    // name was refused (empty the first time).
+    virtual void showSavePanel(const wxString& proposedName, const wxString& startFolder,
+                               const wxString& message, PanelHandler onEnd) = 0;
     virtual void showOpenPanel(OpenPanelKind kind, const wxString& startFolder,
                                PanelHandler onEnd) = 0;
     // A folder chooser that may create folders.

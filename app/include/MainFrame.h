@@ -135,8 +135,8 @@ public:
     void applyBackGroundImage(const wxString& imagePath, const wxString& itemId) override;
     void showAlert(const AlertRequest& alert, EndHandler onEnd) override;
     void showTextSheet(const wxString& title, const wxString& text) override;
-    void showSavePanel(const wxString& proposedName, const wxString& message,
-                       PanelHandler onEnd) override;
+    void showSavePanel(const wxString& proposedName, const wxString& startFolder,
+                       const wxString& message, PanelHandler onEnd) override;
     void showOpenPanel(OpenPanelKind kind, const wxString& startFolder,
                        PanelHandler onEnd) override;
     void showFolderPanel(const wxString& proposedName, PanelHandler onEnd) override;

@@ -99,7 +99,7 @@ void AppController::saveDoc(int afterSave, const wxString& proposedName)
 {
     m_savePanelUp = true;
     view().showSavePanel(
-        proposedName, wxString(),
+        proposedName, wxString(), wxString(),
         [this, afterSave](bool ok, const wxString& path) { onSavePanel(afterSave, ok, path); });
 }
 
@@ -124,10 +124,12 @@ void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
             wxString::FromUTF8("\u201C%s\u201D already exists. Choose it again to replace it."),
             name);
     if (!refusal.empty()) {
-        // The panel comes back for a correction, with the reason.
-        view().showSavePanel(name, refusal, [this, afterSave](bool again, const wxString& next) {
-            onSavePanel(afterSave, again, next);
-        });
+        // The panel comes back for a correction, in the folder the user
+        // was in, with what was typed and the reason.
+        view().showSavePanel(name, qvwindows::parentFolder(path), refusal,
+                             [this, afterSave](bool again, const wxString& next) {
+                                 onSavePanel(afterSave, again, next);
+                             });
         return;
     }
     m_savePanelUp = false;

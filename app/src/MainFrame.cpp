@@ -2,6 +2,7 @@
 
 #include "AppController.h"
 #include "ExportFolderPanel.h"
+#include "FileDialogs.h"
 #include "GUI.h"
 #include "MenuItems.h"
 #include "MyWebView.h"
@@ -511,10 +512,10 @@ void MainFrame::runPanel(const PanelRequest& request, PanelHandler onEnd)
             ok = dialog.ShowModal() == wxID_OK;
             path = dialog.GetPath();
         } else if (request.kind == PanelRequest::Save) {
-            wxFileDialog dialog(this, request.message.empty() ? wxString("Save") : request.message,
-                                request.startFolder, request.proposedName,
+            wxFileDialog dialog(this, "Save", request.startFolder, request.proposedName,
                                 wildcardOf(OpenPanelKind::Project),
                                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+            qvwindows::addFilePanelMessage(dialog, request.message);
             ok = dialog.ShowModal() == wxID_OK;
             path = dialog.GetPath();
         } else {
@@ -528,12 +529,13 @@ void MainFrame::runPanel(const PanelRequest& request, PanelHandler onEnd)
     });
 }
 
-void MainFrame::showSavePanel(const wxString& proposedName, const wxString& message,
-                              PanelHandler onEnd)
+void MainFrame::showSavePanel(const wxString& proposedName, const wxString& startFolder,
+                              const wxString& message, PanelHandler onEnd)
 {
     PanelRequest request;
     request.kind = PanelRequest::Save;
     request.proposedName = proposedName;
+    request.startFolder = startFolder;
     request.message = message;
     runPanel(request, std::move(onEnd));
 }

@@ -159,6 +159,143 @@ private:
     bool m_done = false;
 };
 
+// Steps run one after the other from a timer, so that they also run inside
+// the loop of a modal dialog (the toolkit's file chooser) or a pop-up menu,
+// where the test's own code waits. Each step is tried on every tick until it
+// says it is done. A step lets no events run (no settle()), except while
+// nothing waits to open a dialog: one opened inside a step would stop the
+// steps.
+class StepsInLoops : public wxTimer {
+public:
+    explicit StepsInLoops(std::vector<std::function<bool()>> steps) : m_steps(std::move(steps))
+    {
+        Start(100);
+    }
+    ~StepsInLoops() override { Stop(); }
+
+    bool done() const { return m_next >= m_steps.size(); }
+
+    // A step that lets the application run for a person's pause: what was
+    // typed is handled before the next key comes.
+    static std::function<bool()> pause()
+    {
+        auto watch = std::make_shared<std::unique_ptr<wxStopWatch>>();
+        return [watch]() {
+            if (!*watch)
+                *watch = std::make_unique<wxStopWatch>();
+            return (*watch)->Time() >= 300;
+        };
+    }
+
+    void Notify() override
+    {
+        // A step that lets events run must not run itself again meanwhile.
+        if (m_busy || done())
+            return;
+        m_busy = true;
+        if (m_steps[m_next]())
+            ++m_next;
+        m_busy = false;
+    }
+
+private:
+    std::vector<std::function<bool()>> m_steps;
+    size_t m_next = 0;
+    bool m_busy = false;
+};
+
+// The toolkit's file chooser that has the keyboard, or null.
+inline GtkWidget* activeFileChooser()
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !found; w = w->next) {
+        GtkWidget* top = GTK_WIDGET(w->data);
+        if (GTK_IS_FILE_CHOOSER_DIALOG(top) && gtk_widget_get_mapped(top) &&
+            gtk_window_is_active(GTK_WINDOW(top)))
+            found = top;
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// The folder a file chooser shows.
+inline std::string chooserFolder(GtkWidget* chooser)
+{
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+    const std::string text = folder ? folder : "";
+    g_free(folder);
+    return text;
+}
+
+// What a save dialog's name field holds.
+inline std::string chooserName(GtkWidget* chooser)
+{
+    gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));
+    const std::string text = name ? name : "";
+    g_free(name);
+    return text;
+}
+
+// Typing at a person's pace, into whatever has the keyboard.
+inline void typeAsAPerson(const std::string& text)
+{
+    std::string out;
+    qvtest::runProgram("xdotool", {"type", "--delay", "90", text}, "", out);
+}
+
+// A person's key press, into whatever has the keyboard.
+inline void pressKey(const std::string& name)
+{
+    std::string out;
+    qvtest::runProgram("xdotool", {"key", name}, "", out);
+}
+
+inline GtkWidget* findMenuBar(GtkWidget* widget)
+{
+    if (GTK_IS_MENU_BAR(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* c = children; c && !found; c = c->next)
+            found = findMenuBar(GTK_WIDGET(c->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+// Chooses an item of the window's menu bar with the pointer: the menu's
+// title, then each item along the way ("File", "Export", "Manual ...").
+inline bool chooseFromMenuBar(wxWindow* window, const std::vector<wxString>& path)
+{
+    GtkWidget* bar = findMenuBar(window->GetHandle());
+    if (bar == nullptr || path.empty())
+        return false;
+    GtkWidget* title = nullptr;
+    GList* titles = gtk_container_get_children(GTK_CONTAINER(bar));
+    for (GList* t = titles; t; t = t->next)
+        if (withoutMnemonic(gtk_menu_item_get_label(GTK_MENU_ITEM(t->data))) == path[0])
+            title = GTK_WIDGET(t->data);
+    g_list_free(titles);
+    if (title == nullptr || !pointAndClickItem(title))
+        return false;
+    for (size_t i = 1; i < path.size(); ++i) {
+        GtkWidget* item = nullptr;
+        if (!runUntil([&]() {
+                const std::map<wxString, GtkWidget*> shown = shownMenuItems();
+                const auto it = shown.find(path[i]);
+                item = it == shown.end() ? nullptr : it->second;
+                return item != nullptr;
+            }))
+            return false;
+        personsPause();
+        if (!pointAndClickItem(item))
+            return false;
+    }
+    return true;
+}
+
 inline Json::Value parsed(const std::string& text)
 {
     Json::CharReaderBuilder builder;

@@ -158,7 +158,8 @@ TEST_F(ResultWindowsTest, AManualExportShowsItsWindowWhoseButtonsOpenTheFolderAn
     EXPECT_EQ(wxString("Export Files"), requests[0].prompt);
 
     // The folder it shows is the one that was written.
-    const std::string folder = sites + "/Orders_exported/Orders_exported";
+    // The proposed name accepted: that folder is the export's.
+    const std::string folder = sites + "/Orders_exported";
     EXPECT_EQ(wxString::FromUTF8(folder), windows().fieldText(ResultField::DirPublish));
     EXPECT_TRUE(fs::exists(folder + "/Orders/Orders.html"));
     const wxString body = windows().fieldText(ResultField::HtmlPublish);
@@ -236,7 +237,7 @@ TEST_F(ResultWindowsTest, EveryVariantHoldsWhatItShows)
     const wxString head = "<link rel=\"stylesheet\" href=\"Orders/colorbox/colorbox.css\">\n"
                           "<script src=\"Orders/colorbox/jquery.colorbox.js\"></script>";
     const wxString body = "<a class=\"qv-popup\" href=\"Orders/Orders.html\">Order now</a>";
-    const wxString folder = "/home/alice/Sites/Orders_exported/Orders_exported";
+    const wxString folder = "/home/alice/Sites/Orders_exported";
     qvwindows::ResultWindows& results = *controller().resultWindows();
 
     const auto check = [&](wxDialog* window, const std::string& name) {

@@ -57,10 +57,12 @@ TEST_F(DocumentsTest, TheSavePanelAddsTheExtensionAndReopensOnARefusedName)
     ASSERT_EQ(1u, view.panels.size());
     EXPECT_EQ(wxString(), view.panels.back().message);
 
-    // A refused name: the panel comes back with the reason and the name.
+    // A refused name: the panel comes back in the folder the user was in,
+    // with the reason and the name.
     view.answerPanel(true, "/home/u/Q&A");
     ASSERT_EQ(1u, view.panels.size());
     EXPECT_EQ(wxString("Q&A.qv"), view.panels.back().proposedName);
+    EXPECT_EQ(wxString("/home/u"), view.panels.back().startFolder);
     EXPECT_TRUE(view.panels.back().message.StartsWith("The following characters are not valid"));
     EXPECT_EQ(0u, fs().count("compresSaveData"));
 

@@ -235,11 +235,12 @@ public:
         note("textSheet(" + utf8(t) + ")");
         textSheets.emplace_back(t, text);
     }
-    void showSavePanel(const wxString& name, const wxString& message, PanelHandler onEnd) override
+    void showSavePanel(const wxString& name, const wxString& start, const wxString& message,
+                       PanelHandler onEnd) override
     {
         note("savePanel(" + utf8(name) + ")");
         panels.push_back(
-            {"save", qvapp::OpenPanelKind::Project, name, message, wxString(), std::move(onEnd)});
+            {"save", qvapp::OpenPanelKind::Project, name, message, start, std::move(onEnd)});
     }
     void showOpenPanel(qvapp::OpenPanelKind kind, const wxString& start,
                        PanelHandler onEnd) override
@@ -309,7 +310,7 @@ public:
             m_owner.note("folderPanel(" + utf8(request.proposedName) + ")");
             m_owner.exportPrompt = request.prompt;
             m_owner.panels.push_back({"folder", qvapp::OpenPanelKind::Project, request.proposedName,
-                                      request.message, wxString(), std::move(onEnd)});
+                                      request.message, request.startFolder, std::move(onEnd)});
         }
         void closeExportPanel() override {}
 

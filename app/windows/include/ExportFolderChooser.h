@@ -2,8 +2,9 @@
 // The folder chooser that starts the manual, automated and iFrame exports: a
 // save panel on the main window proposing the project's name followed by
 // "_exported", which may create folders and refuses the names a project file
-// may not have. OK hands the chosen path to the export of the request;
-// Cancel exports nothing.
+// may not have. OK hands the chosen folder to the export of the request;
+// Cancel exports nothing. Accepting the proposed name chooses the export
+// folder itself; any other folder chosen receives the export folder.
 //
 // ExportFolderChooser holds the logic and reaches the panel through
 // IExportFolderView; ExportFolderPanel is the wx view. Main thread only. The
@@ -22,6 +23,7 @@ struct ExportPanelRequest {
     wxString proposedName; // the name field
     wxString prompt;       // the button that accepts
     wxString message;      // why the last name was refused; empty at first
+    wxString startFolder;  // where the panel opens; empty for the toolkit's choice
 };
 
 class IExportFolderView {
@@ -44,6 +46,8 @@ public:
 // the limit) for a name longer than kMaxFileNameLength UTF-16 units; empty
 // when the name is accepted.
 wxString fileNameRefusal(ProjectManager& manager, const wxString& name);
+// The folder a chosen path lies in ("/" for a path at the root).
+wxString parentFolder(const wxString& path);
 // The number of UTF-16 units of a text.
 size_t utf16Length(const wxString& text);
 inline constexpr size_t kMaxFileNameLength = 250;
@@ -61,7 +65,8 @@ public:
     wxString getFolderNameExported();
 
 private:
-    void showPanel(int afterSave, const wxString& name, const wxString& message);
+    void showPanel(int afterSave, const wxString& name, const wxString& message,
+                   const wxString& folder);
     void onPanel(int afterSave, bool ok, const wxString& path);
 
     ProjectManager& m_manager;

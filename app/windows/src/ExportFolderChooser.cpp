@@ -25,6 +25,12 @@ wxString fileNameRefusal(ProjectManager& manager, const wxString& name)
     return message;
 }
 
+wxString parentFolder(const wxString& path)
+{
+    const wxString parent = path.BeforeLast('/');
+    return parent.empty() && path.StartsWith("/") ? wxString("/") : parent;
+}
+
 ExportFolderChooser::ExportFolderChooser(ProjectManager& manager, IExportFolderView* view)
     : m_manager(manager), m_view(view)
 {
@@ -40,10 +46,12 @@ void ExportFolderChooser::showDirExport(int afterSave)
     if (!m_view)
         return;
     m_view->bringMainWindowToFront();
-    showPanel(afterSave, m_manager.projectName(false) + getFolderNameExported(), wxString());
+    showPanel(afterSave, m_manager.projectName(false) + getFolderNameExported(), wxString(),
+              wxString());
 }
 
-void ExportFolderChooser::showPanel(int afterSave, const wxString& name, const wxString& message)
+void ExportFolderChooser::showPanel(int afterSave, const wxString& name, const wxString& message,
+                                    const wxString& folder)
 {
     if (!m_view)
         return;
@@ -51,6 +59,7 @@ void ExportFolderChooser::showPanel(int afterSave, const wxString& name, const w
     request.proposedName = name;
     request.prompt = m_manager.getLocalizedString(LS_EXPORT_FILES);
     request.message = message;
+    request.startFolder = folder;
     m_view->showExportPanel(request, [this, afterSave](bool ok, const wxString& path) {
         onPanel(afterSave, ok, path);
     });
@@ -64,12 +73,19 @@ void ExportFolderChooser::onPanel(int afterSave, bool ok, const wxString& path)
         return;
     }
     const wxString name = path.AfterLast('/');
+    const wxString holder = parentFolder(path);
     const wxString refusal = fileNameRefusal(m_manager, name);
     if (!refusal.empty()) {
-        // The panel stays for a correction, and says why.
-        showPanel(afterSave, name, refusal);
+        // The panel comes back for a correction where the user was, with
+        // what was typed, and says why.
+        showPanel(afterSave, name, refusal, holder);
         return;
     }
+    // The export writes the folder named after the project inside the
+    // folder it is given: the proposed name accepted is that folder itself,
+    // so the export goes to the folder holding it, not into a second one.
+    const wxString folder =
+        name == m_manager.projectName(false) + getFolderNameExported() ? holder : path;
     const auto closePanel = [this]() {
         if (m_view)
             m_view->closeExportPanel();
@@ -77,15 +93,15 @@ void ExportFolderChooser::onPanel(int afterSave, bool ok, const wxString& path)
     switch (afterSave) {
     case AfterSaveManualIFrameExport:
         closePanel();
-        m_manager.manualIFrameExportOK(path);
+        m_manager.manualIFrameExportOK(folder);
         break;
     case AfterSaveAutomatedExport:
         closePanel();
-        m_manager.automatedExportOK(path);
+        m_manager.automatedExportOK(folder);
         break;
     case AfterSaveManualExport:
         // The panel stays up while the export is written.
-        m_manager.manualExportOK(path);
+        m_manager.manualExportOK(folder);
         closePanel();
         break;
     default:

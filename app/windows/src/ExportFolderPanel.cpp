@@ -1,23 +1,14 @@
 #include "ExportFolderPanel.h"
 
+#include "FileDialogs.h"
+
 #include <gtk/gtk.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
-#include <wx/stattext.h>
 
 namespace qvwindows {
 
 namespace {
-
-// The refusal, in the dialog's extra area; built by the dialog itself.
-wxString g_message;
-
-wxWindow* createMessage(wxWindow* parent)
-{
-    auto* line = new wxStaticText(parent, wxID_ANY, g_message);
-    line->SetForegroundColour(*wxRED);
-    return line;
-}
 
 // The toolkit's save dialog titles its accept button "Save"; ours says what
 // accepting does.
@@ -82,13 +73,10 @@ void ExportFolderPanel::runPanel(const ExportPanelRequest& request, const PanelH
     if (m_responder) {
         ok = m_responder(request, path);
     } else {
-        wxFileDialog dialog(m_mainWindow, request.prompt, wxString(), request.proposedName,
+        wxFileDialog dialog(m_mainWindow, request.prompt, request.startFolder, request.proposedName,
                             wxFileSelectorDefaultWildcardStr, wxFD_SAVE);
         setAcceptTitle(dialog, request.prompt);
-        if (!request.message.empty()) {
-            g_message = request.message;
-            dialog.SetExtraControlCreator(&createMessage);
-        }
+        addFilePanelMessage(dialog, request.message);
         m_dialog = &dialog;
         ok = dialog.ShowModal() == wxID_OK;
         path = dialog.GetPath();

@@ -203,9 +203,12 @@ void PreferencesControl::doPreview()
 {
     if (!m_previewUp)
         return;
+    // Answered before the preview starts: the preview waits on the page in
+    // a loop of its own, where a second press of Preview, or a held Enter,
+    // would otherwise start a second preview.
+    m_previewUp = false;
     if (m_manager)
         m_manager->previewOK(_lastBrowserPath);
-    m_previewUp = false;
     m_view->endPreviewNotice();
 }
 

@@ -100,6 +100,7 @@ TEST_F(ExportFolderChooserTest, ProposesTheProjectNameAndStartsTheExportOfTheReq
         EXPECT_EQ(wxString("Export Files"), view.requests[0].prompt);
         EXPECT_EQ(wxString(), view.requests[0].message);
 
+        // The proposed name accepted: the chosen folder is the export folder.
         const std::string chosen = sites + "/" + c.mode + "/Orders_exported";
         view.answer(true, wx(chosen));
         EXPECT_EQ(c.closed, view.journal.back());
@@ -109,9 +110,19 @@ TEST_F(ExportFolderChooserTest, ProposesTheProjectNameAndStartsTheExportOfTheReq
             EXPECT_EQ(1u, gui.count(c.window));
         }
         EXPECT_EQ(0u, gui.count("displayAlert"));
-        // The export is written inside the chosen folder, which is made.
-        EXPECT_TRUE(fs::exists(chosen + "/Orders_exported/Orders/Orders.html"));
+        EXPECT_TRUE(fs::exists(chosen + "/Orders/Orders.html"));
+        EXPECT_FALSE(fs::exists(chosen + "/Orders_exported"));
     }
+}
+
+TEST_F(ExportFolderChooserTest, AFolderOfAnotherNameReceivesTheExportFolder)
+{
+    const std::string picked = sites + "/www";
+    fs::create_directories(picked);
+    chooser->showDirExport(AfterSaveManualExport);
+    view.answer(true, wx(picked));
+    EXPECT_TRUE(fs::exists(picked + "/Orders_exported/Orders/Orders.html"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(picked), fs::directory_iterator()));
 }
 
 TEST_F(ExportFolderChooserTest, CancelAndUnknownRequestsExportNothing)
@@ -145,9 +156,11 @@ TEST_F(ExportFolderChooserTest, RefusedNamesKeepThePanelWithTheReason)
         view.requests.clear();
         chooser->showDirExport(AfterSaveManualExport);
         view.answer(true, wx(sites + "/") + name);
-        // The panel comes back with the name and why it was refused.
+        // The panel comes back where the user was, with the name and why
+        // it was refused.
         ASSERT_EQ(2u, view.requests.size());
         EXPECT_EQ(name, view.requests[1].proposedName);
+        EXPECT_EQ(wx(sites), view.requests[1].startFolder);
         EXPECT_EQ(wxString("Export Files"), view.requests[1].prompt);
         if (!message.empty()) {
             EXPECT_EQ(message, view.requests[1].message);

@@ -1,0 +1,275 @@
+// The main window's files as a person makes them: the project saved through
+// the toolkit's own save dialog, typed into and answered with Enter, a
+// refused name corrected there; the export written through its folder
+// chooser from the File menu; and the preview started from the Preview
+// button and its notice. Checked by the dialogs on the screen and by what
+// lands on the disk. With QUORVEL_SCREENSHOT_DIR set, pictures of the steps
+// are written there.
+
+#include "AppController.h"
+#include "ByHand.h"
+#include "PreferencesControl.h"
+#include "ResultWindowsView.h"
+
+#include <gmock/gmock.h>
+#include <wx/button.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace appguitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesByHandTest : public ByHandTest {
+protected:
+    // The dialog with the keyboard, once another one that was up has gone.
+    static bool nextChooser(GtkWidget*& chooser, gpointer& previous)
+    {
+        if (previous != nullptr)
+            return false;
+        chooser = activeFileChooser();
+        if (chooser == nullptr)
+            return false;
+        previous = chooser;
+        g_object_add_weak_pointer(G_OBJECT(chooser), &previous);
+        return true;
+    }
+
+    // A wait that the toolkit's dialogs run inside, in loops of their own,
+    // for as long as the person takes with them: runUntil()'s limit would
+    // count that time too.
+    static bool runThroughDialogs(const std::function<bool()>& done)
+    {
+        for (int tries = 0; tries < 5; ++tries)
+            if (runUntil(done))
+                return true;
+        return false;
+    }
+
+    // The dialog goes after Enter. One still up after a while ignored the
+    // key, and is cancelled as a person gives up.
+    static std::function<bool()> goneAfterEnter(const gpointer& up, bool& ignored)
+    {
+        auto watch = std::make_shared<wxStopWatch>();
+        auto started = std::make_shared<bool>(false);
+        return [&up, &ignored, watch, started]() {
+            if (up == nullptr || ignored)
+                return true;
+            if (!*started) {
+                *started = true;
+                watch->Start();
+            }
+            if (watch->Time() < 10000)
+                return false;
+            ignored = true;
+            pressKey("Escape");
+            return true;
+        };
+    }
+
+    // The texts a dialog shows, as a person reads them.
+    static void shownTexts(GtkWidget* widget, std::vector<std::string>& texts)
+    {
+        if (!gtk_widget_get_mapped(widget))
+            return;
+        if (GTK_IS_LABEL(widget))
+            texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+        if (GTK_IS_CONTAINER(widget)) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+            for (GList* c = children; c; c = c->next)
+                shownTexts(GTK_WIDGET(c->data), texts);
+            g_list_free(children);
+        }
+    }
+
+    // A shown button with this label, in any window.
+    static wxButton* shownButton(const wxString& label)
+    {
+        for (wxWindow* top : wxTopLevelWindows)
+            for (wxWindow* child : top->GetChildren())
+                if (auto* button = dynamic_cast<wxButton*>(child);
+                    button && button->GetLabel() == label && button->IsShownOnScreen())
+                    return button;
+        return nullptr;
+    }
+};
+
+TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
+{
+    const std::string forms = tmp.file("forms");
+    fs::create_directories(forms);
+    act("qvt_add", {"email"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+
+    // Ctrl+S on a new form: the save dialog. A name a project file may not
+    // have, typed with the folder and answered with Enter.
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    std::string againFolder;
+    std::string againName;
+    std::vector<std::string> texts;
+    bool enterIgnored = false;
+    StepsInLoops save({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            pressKey("ctrl+a");
+            typeAsAPerson(forms + "/Acme?form");
+            return true;
+        },
+        StepsInLoops::pause(),
+        [&]() {
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+        // It comes back where the person was, with what was typed, and
+        // says why.
+        [&]() {
+            if (enterIgnored)
+                return true;
+            if (!nextChooser(chooser, up))
+                return false;
+            againFolder = chooserFolder(chooser);
+            againName = chooserName(chooser);
+            return true;
+        },
+        StepsInLoops::pause(),
+        [&]() {
+            shownTexts(chooser, texts);
+            screenshotIfAsked("save-dialog-refused-name");
+            // A dialog that forgot the folder is given up.
+            if (againFolder != forms)
+                pressKey("Escape");
+            return true;
+        },
+        // Corrected, and Enter saves.
+        [&]() {
+            if (againFolder == forms) {
+                pressKey("ctrl+a");
+                typeAsAPerson("Acme form");
+            }
+            return true;
+        },
+        StepsInLoops::pause(),
+        [&]() {
+            if (againFolder == forms)
+                pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runThroughDialogs([&]() { return save.done() && up == nullptr; }));
+    EXPECT_FALSE(enterIgnored);
+    EXPECT_EQ(forms, againFolder);
+    EXPECT_EQ("Acme?form.qv", againName);
+    // Said in the dialog, where the name is corrected.
+    EXPECT_THAT(texts,
+                testing::Contains("The following characters are not valid: & \\ / : * ? \" < > |"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Acme form.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    EXPECT_TRUE(fs::is_regular_file(forms + "/Acme form.qv"));
+    EXPECT_FALSE(titleMarked());
+
+    // File -> Export -> Manual Server Setup..., the proposed name accepted
+    // in the folder of the person's choice: that folder is the export's.
+    StepsInLoops exportTo({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            againName = chooserName(chooser);
+            pressKey("ctrl+a");
+            typeAsAPerson(forms + "/" + againName);
+            return true;
+        },
+        StepsInLoops::pause(),
+        [&]() {
+            screenshotIfAsked("export-folder-chooser");
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
+    // The notice on the form's settings, when it comes, is answered with
+    // Continue.
+    ASSERT_TRUE(runThroughDialogs([&]() {
+        if (wxButton* go = shownButton("Continue"); go && !exportTo.done() && up == nullptr) {
+            personsPause();
+            click(go);
+        }
+        return exportTo.done() && up == nullptr;
+    }));
+    ASSERT_FALSE(enterIgnored);
+    EXPECT_EQ("Acme form_exported", againName);
+    const std::string exported = forms + "/Acme form_exported";
+    // Written once the window that tells how to use it is up.
+    ASSERT_TRUE(runUntil([&]() {
+        wxDialog* done = frame()->resultWindows()->resultWindow(qvwindows::ResultKind::PopUpExport);
+        return done && done->IsShown();
+    }));
+    EXPECT_TRUE(fs::is_regular_file(exported + "/Acme form/Acme form.html"));
+    EXPECT_TRUE(fs::is_regular_file(exported + "/Acme form.php"));
+    EXPECT_FALSE(fs::exists(exported + "/Acme form_exported"));
+    screenshotIfAsked("export-finished");
+}
+
+TEST_F(FilesByHandTest, PreviewPressedTwiceOnTheNoticeStartsOnePreview)
+{
+    // The desktop's opener of the default browser notes each start.
+    const std::string bin = tmp.file("bin");
+    const std::string starts = tmp.file("starts.txt");
+    fs::create_directories(bin);
+    {
+        std::ofstream opener(bin + "/xdg-open");
+        opener << "#!/bin/sh\necho \"$1\" >> \"" << starts << "\"\n";
+    }
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    qvtest::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+
+    // A form big enough that the page takes a while to write its preview;
+    // the page counts how often it is asked.
+    act("qvt_add", {"email"});
+    ASSERT_EQ("slow",
+              page().run("(function () { var write = window.js_get_preview_html;"
+                         " window.previewsAsked = 0;"
+                         " window.js_get_preview_html = function () {"
+                         " window.previewsAsked += 1; var end = Date.now() + 1500;"
+                         " while (Date.now() < end) {} return write.apply(this, arguments); };"
+                         " return 'slow'; })()"));
+
+    // Preview -> Default Browser, with the pointer: the notice.
+    qvwindows::PreferencesControl* prefs = controller().preferences();
+    ASSERT_NE(nullptr, prefs);
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"Preview", "Default Browser"}));
+    ASSERT_TRUE(runUntil([&]() { return prefs->previewNoticeUp(); }));
+    wxButton* preview = nullptr;
+    ASSERT_TRUE(runUntil([&]() { return (preview = shownButton("Preview")) != nullptr; }));
+    ASSERT_TRUE(waitUntilOnScreen(preview));
+    screenshotIfAsked("preview-notice");
+
+    // Its Preview pressed, and pressed again as nothing seems to happen.
+    const wxRect rect = preview->GetScreenRect();
+    xdotool({"mousemove", "--sync", std::to_string(rect.x + rect.width / 2),
+             std::to_string(rect.y + rect.height / 2)});
+    ASSERT_TRUE(runUntil([&]() {
+        return (gtk_widget_get_state_flags(preview->GetHandle()) & GTK_STATE_FLAG_PRELIGHT) != 0;
+    }));
+    personsPause();
+    xdotool({"click", "--repeat", "2", "--delay", "450", "1"});
+    ASSERT_TRUE(runUntil([&]() { return !prefs->previewNoticeUp() && fs::exists(starts); }));
+    // Long enough for a second preview to have been written and opened.
+    for (int i = 0; i < 10; ++i)
+        personsPause();
+    EXPECT_EQ("1", page().run("String(window.previewsAsked)").utf8_string());
+    std::ifstream in(starts);
+    int opened = 0;
+    for (std::string line; std::getline(in, line);)
+        ++opened;
+    EXPECT_EQ(1, opened);
+}
+
+} // namespace
