@@ -260,9 +260,12 @@ bool MainFrame::isOwnUpdate(const wxUpdateUIEvent& event) const
 {
     // The update of a menu or control of another window (the settings
     // window is a child of this one) comes up here too; its identifiers are
-    // not this window's commands.
-    wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-    if (auto* menu = wxDynamicCast(event.GetEventObject(), wxMenu)) {
+    // not this window's commands. dynamic_cast, not wxDynamicCast: the macro
+    // casts to the asked type before it checks the type, which is undefined
+    // for the other kind (a menu's update carries the menu, a control's the
+    // control) and ends a sanitized build at the first idle update.
+    wxWindow* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject())) {
         while (menu->GetParent())
             menu = menu->GetParent();
         if (menu->GetMenuBar())
