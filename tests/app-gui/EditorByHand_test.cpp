@@ -29,7 +29,8 @@ protected:
     bool holds(const std::string& label, const std::string& firstOption)
     {
         const Json::Value el = selectedElement();
-        return el["label"].asString() == label && el["options"][0]["text"].asString() == firstOption;
+        return el["label"].asString() == label &&
+               el["options"][0]["text"].asString() == firstOption;
     }
 
     // Clicks a property field and, a person's pause later, types over its
@@ -40,6 +41,18 @@ protected:
         liveFor(200);
         keysWhileLive({"key", "ctrl+a"});
         keysWhileLive({"type", "--delay", "80", text});
+    }
+
+    // After a person's pause, whether the field shows the text, waiting
+    // longer while the keys are still on their way (on a busy machine the
+    // engine may still be handing keys to the page when a click comes, and
+    // it hands the click first).
+    bool shownAfterAPause(const std::string& key, const std::string& text)
+    {
+        liveFor(200);
+        return runUntil([&]() {
+            return page().call("qvt_property", {wxString::FromUTF8(key)}).utf8_string() == text;
+        });
     }
 };
 
@@ -52,16 +65,18 @@ TEST_F(EditorByHandTest, AClickRightAfterTypingLandsInTheClickedField)
     // The label typed, and the first option's field clicked a person's
     // pause after the last key, well before typing counts as paused.
     ASSERT_NO_FATAL_FAILURE(typeIntoProperty("label", "Hobbies"));
-    liveFor(200);
+    EXPECT_TRUE(shownAfterAPause("label", "Hobbies"));
     ASSERT_NO_FATAL_FAILURE(typeIntoProperty("opt-0", "Reading"));
+    EXPECT_TRUE(shownAfterAPause("opt-0", "Reading"))
+        << page().call("qvt_property", {"opt-0"}).utf8_string();
     screenshotIfAsked("editor-option-typed");
     ASSERT_TRUE(runUntil([&]() { return holds("Hobbies", "Reading"); }))
         << selectedElement().toStyledString();
-    EXPECT_EQ("Reading", page().call("qvt_property", {"opt-0"}).utf8_string());
-    EXPECT_EQ("Hobbies", page().call("qvt_property", {"label"}).utf8_string());
 
     // Leaving the field ends the edit; each field's typing is one step back
-    // and forth.
+    // and forth. The diagnostic log notes each step and its size, not the
+    // form.
+    qvguitest::LogCapture log;
     ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props-title"));
     ASSERT_TRUE(runUntil([&]() { return focusedProperty().empty(); }));
     ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+z"));
@@ -74,6 +89,10 @@ TEST_F(EditorByHandTest, AClickRightAfterTypingLandsInTheClickedField)
     EXPECT_TRUE(runUntil([&]() { return holds("Hobbies", "Option 1"); }))
         << selectedElement().toStyledString();
     screenshotIfAsked("editor-after-undo-redo");
+    EXPECT_TRUE(log.contains("pushUndo: editor state of ")) << log.lines().size();
+    EXPECT_TRUE(log.contains("undo: editor state of ")) << log.lines().size();
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(std::string::npos, line.find("Hobbies")) << line;
 }
 
 } // namespace
