@@ -5,6 +5,8 @@
 
 #include "ByHand.h"
 
+#include <wx/menu.h>
+
 using namespace appguitest;
 
 namespace {
@@ -24,6 +26,18 @@ protected:
             .run("(document.activeElement && document.activeElement.getAttribute('data-key')) "
                  "|| ''")
             .utf8_string();
+    }
+
+    // A shortcut of the main window's menus, once its item is enabled: the
+    // items follow the state when the application is idle, as between a
+    // person's keys.
+    void shortcut(int item, const std::string& keys)
+    {
+        ASSERT_TRUE(runUntil([&]() {
+            wxTheApp->ProcessIdle();
+            return frame()->GetMenuBar()->IsEnabled(item);
+        })) << keys;
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), keys));
     }
 
     bool holds(const std::string& label, const std::string& firstOption)
@@ -79,13 +93,13 @@ TEST_F(EditorByHandTest, AClickRightAfterTypingLandsInTheClickedField)
     qvguitest::LogCapture log;
     ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props-title"));
     ASSERT_TRUE(runUntil([&]() { return focusedProperty().empty(); }));
-    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+z"));
+    ASSERT_NO_FATAL_FAILURE(shortcut(wxID_UNDO, "ctrl+z"));
     EXPECT_TRUE(runUntil([&]() { return holds("Hobbies", "Option 1"); }))
         << selectedElement().toStyledString();
-    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+z"));
+    ASSERT_NO_FATAL_FAILURE(shortcut(wxID_UNDO, "ctrl+z"));
     EXPECT_TRUE(runUntil([&]() { return holds(firstLabel, "Option 1"); }))
         << selectedElement().toStyledString();
-    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+shift+z"));
+    ASSERT_NO_FATAL_FAILURE(shortcut(wxID_REDO, "ctrl+shift+z"));
     EXPECT_TRUE(runUntil([&]() { return holds("Hobbies", "Option 1"); }))
         << selectedElement().toStyledString();
     screenshotIfAsked("editor-after-undo-redo");
