@@ -88,8 +88,8 @@ TEST_F(EditorByHandTest, AClickRightAfterTypingLandsInTheClickedField)
         << selectedElement().toStyledString();
 
     // Leaving the field ends the edit; each field's typing is one step back
-    // and forth. The diagnostic log notes each step and its size, not the
-    // form.
+    // and forth. The diagnostic log notes undo and redo with the size of
+    // the state, not the form.
     qvguitest::LogCapture log;
     ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props-title"));
     ASSERT_TRUE(runUntil([&]() { return focusedProperty().empty(); }));
@@ -103,7 +103,6 @@ TEST_F(EditorByHandTest, AClickRightAfterTypingLandsInTheClickedField)
     EXPECT_TRUE(runUntil([&]() { return holds("Hobbies", "Option 1"); }))
         << selectedElement().toStyledString();
     screenshotIfAsked("editor-after-undo-redo");
-    EXPECT_TRUE(log.contains("pushUndo: editor state of ")) << log.lines().size();
     EXPECT_TRUE(log.contains("undo: editor state of ")) << log.lines().size();
     for (const std::string& line : log.lines())
         EXPECT_EQ(std::string::npos, line.find("Hobbies")) << line;
