@@ -75,7 +75,7 @@ export default [
   },
   {
     // Node tests that hand functions to a browser page to run there.
-    files: ['tests/forms/**/*.mjs'],
+    files: ['tests/forms/**/*.mjs', 'tests/editor/browser/**/*.mjs'],
     languageOptions: {
       ecmaVersion: 'latest',
       sourceType: 'module',

@@ -22,6 +22,11 @@
 
 namespace qvdesktop {
 
+// The system log's line for an editor state on its way to or from the undo
+// stack: its size, not the form itself, which is often tens of kilobytes and
+// would be written out whole on every editing step.
+wxString editorStateLogLine(const wxString& what, const wxString& state);
+
 class MyWebViewDelegate : public INativeMethods {
 public:
     // The operations behind the page's methods.

@@ -18,6 +18,7 @@
 #include <wx/choice.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
+#include <wx/webview.h>
 
 #include <functional>
 #include <map>
@@ -49,6 +50,25 @@ inline wxPoint middleOf(GtkWidget* widget)
     int y = 0;
     gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
     return {x + area.x + area.width / 2, y + area.y + area.height / 2};
+}
+
+// A pause of a person's that the application lives through: it goes on
+// handling what comes meanwhile, as it does while someone looks at it.
+inline void liveFor(long milliseconds)
+{
+    wxStopWatch watch;
+    runUntil([&]() { return watch.Time() >= milliseconds; });
+}
+
+// Keys typed or pressed with xdotool while the application goes on handling
+// them one by one, as it does under a person's fingers (xdotool run to its
+// end first would hand it all the keys at once afterwards).
+inline void keysWhileLive(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"/usr/bin/xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    qvguitest::ProgramProcess keys(argv, {});
+    EXPECT_EQ(0, keys.finish()) << keys.errors();
 }
 
 // Moves the pointer onto a menu item, waits until the item shows it has
@@ -358,6 +378,22 @@ protected:
         wxString answer;
         ASSERT_TRUE(page().tryCall(function, args, answer)) << function;
         ASSERT_EQ("ok", answer) << function;
+    }
+
+    // Clicks with the pointer a thing of the editor page, found by a CSS
+    // selector, where the page shows it.
+    void clickInPage(const std::string& selector)
+    {
+        const std::string where =
+            page().call("qvt_where", {wxString::FromUTF8(selector)}).utf8_string();
+        std::istringstream in(where);
+        int x = 0;
+        int y = 0;
+        char comma = 0;
+        ASSERT_TRUE(in >> x >> comma >> y) << selector << ": " << where;
+        wxWindow* view = frame()->webView()->webView();
+        ASSERT_TRUE(qvguitest::pointAndClick(view, view->GetScreenPosition() + wxPoint(x, y)))
+            << selector;
     }
 
     // A key pressed in a window that has the keyboard: the window manager

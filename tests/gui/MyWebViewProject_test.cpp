@@ -118,8 +118,10 @@ TEST_F(BoundViewTest, UndoAndRedoGoThroughTheCoresStacks)
     view->redo();
     EXPECT_EQ("<one \"1\">", call("rec_arg", {"js_redo_change", "0"}));
     EXPECT_EQ("js_undo_change\njs_undo_change\njs_redo_change", call("rec_calls"));
-    EXPECT_TRUE(log.contains("undo: <one \"1\">"));
-    EXPECT_TRUE(log.contains("redo: <one \"1\">"));
+    // The log says how big the states are, not what the form holds.
+    EXPECT_TRUE(log.contains("undo: editor state of 9 characters"));
+    EXPECT_TRUE(log.contains("redo: editor state of 9 characters"));
+    EXPECT_FALSE(log.contains("<one"));
 
     // Nothing left to undo: the core asks about undoing past the last save
     // itself, and the page gets nothing.

@@ -230,16 +230,16 @@ TEST(ScriptBridge, RefusesNamesOutsideTheTable)
     EXPECT_TRUE(handler.calls.empty());
 }
 
-TEST(ScriptBridge, PushUndoLogsTheStateBeforeRecordingIt)
+TEST(ScriptBridge, PushUndoLogsTheSizeOfTheStateNotTheForm)
 {
     LogCapture log;
     RecordingHandler handler;
     MyWebViewDelegate delegate(&handler);
     NativeValue answer;
-    ASSERT_EQ(NativeCall::Answered,
-              delegate.callNativeMethod("pushUndo_", {"<form id=\"f\"/>"}, answer));
-    EXPECT_EQ(std::vector<std::string>{"pushUndo: <form id=\"f\"/>"}, log.lines);
-    EXPECT_EQ(std::vector<std::string>{"pushUndo(<form id=\"f\"/>)"}, handler.calls);
+    const wxString state = "{\"before\":{\"label\":\"Hobbies\"},\"after\":{\"label\":\"Reading\"}}";
+    ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod("pushUndo_", {state}, answer));
+    EXPECT_EQ(std::vector<std::string>{"pushUndo: editor state of 58 characters"}, log.lines);
+    EXPECT_EQ(std::vector<std::string>{"pushUndo(" + state.utf8_string() + ")"}, handler.calls);
 }
 
 TEST(ScriptBridge, RenameTextIsSplitIntoSettingsAndMailingListUpdates)

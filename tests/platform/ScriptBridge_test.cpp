@@ -153,7 +153,9 @@ TEST_F(ScriptBridgeTest, UndoStatesGoToTheCoresStack)
     EXPECT_FALSE(pm->isThereUndo());
     page("pushUndo_", {"<state one>"});
     page("pushUndo_", {"<state two>"});
-    EXPECT_TRUE(recorders.logged("pushUndo: <state one>"));
+    // The log says how big the state is, not what the form holds.
+    EXPECT_TRUE(recorders.logged("pushUndo: editor state of 11 characters"));
+    EXPECT_FALSE(recorders.logged("<state one>"));
     EXPECT_TRUE(pm->isThereUndo());
     EXPECT_EQ("<state two>", pm->undo());
     EXPECT_EQ("<state one>", pm->undo());

@@ -282,7 +282,7 @@ void MyWebView::undo()
     const wxString state = m_manager->undo();
     if (state.empty())
         return;
-    systemLog("undo: " + state);
+    systemLog(editorStateLogLine("undo", state));
     doUndo(state);
 }
 
@@ -293,7 +293,7 @@ void MyWebView::redo()
     const wxString state = m_manager->redo();
     if (state.empty())
         return;
-    systemLog("redo: " + state);
+    systemLog(editorStateLogLine("redo", state));
     doRedo(state);
 }
 

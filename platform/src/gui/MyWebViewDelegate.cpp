@@ -65,6 +65,11 @@ void MyWebViewDelegate::renameInSettings(const wxString& text)
     m_handler->updateNameInNewsTmp(withoutBrackets(parts[0]), "-");
 }
 
+wxString editorStateLogLine(const wxString& what, const wxString& state)
+{
+    return wxString::Format("%s: editor state of %zu characters", what, state.length());
+}
+
 NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name,
                                                const std::vector<wxString>& arguments,
                                                NativeValue& answer)
@@ -86,7 +91,7 @@ NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name,
     Handler& h = *m_handler;
 
     if (name == "pushUndo_") {
-        systemLog("pushUndo: " + arg(0));
+        systemLog(editorStateLogLine("pushUndo", arg(0)));
         h.pushUndo(arg(0));
     } else if (name == "projectName") {
         answer = h.projectName();

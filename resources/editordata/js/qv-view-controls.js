@@ -14,26 +14,46 @@
   var nextId = dom.nextId;
   var doc = win.document;
 
+  // The properties are drawn anew after every committed change, since one
+  // value shows in other rows too (the label in the invoice text, the name
+  // and label in the purpose). The text field being typed into is never
+  // replaced, only what surrounds it: a replaced field loses the keyboard,
+  // and keys still on their way to it would go nowhere.
   View.prototype.renderProps = function () {
+    if (this.propsHeld) {
+      this.propsStale = true;
+      return;
+    }
+    this.propsStale = false;
+    var p = this.props;
     var active = doc.activeElement;
-    var key = active && this.props.contains(active) ? active.getAttribute('data-key') : null;
+    var key = active && p.contains(active) ? active.getAttribute('data-key') : null;
+    var sel = this.editor.selected();
+    var shownFor = sel ? sel.id : '';
+    var sameElement = shownFor === this.propsFor;
+    var drawn = make('aside');
+    this.props = drawn;
+    try {
+      if (sel) { this.elementProps(sel); } else { this.formProps(); }
+    } finally {
+      this.props = p;
+    }
+    var typedInto = key && sameElement && isTextEntry(active);
+    var counterpart = typedInto ? sameField(p, drawn, active) : null;
+    if (counterpart && graft(p, drawn, active, counterpart)) { return; }
     var range = null;
-    var textField = key && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA');
-    if (textField && isTextEntry(active)) {
+    if (key && isTextEntry(active)) {
       try {
         range = [active.selectionStart, active.selectionEnd];
       } catch (ignored) {
         range = null;
       }
     }
-    var p = this.props;
     while (p.firstChild) { p.removeChild(p.firstChild); }
-    var sel = this.editor.selected();
-    if (sel) { this.elementProps(sel); } else { this.formProps(); }
+    while (drawn.firstChild) { p.appendChild(drawn.firstChild); }
     // Another element's properties start at the top; the same element's
     // stay where the user scrolled to while editing them.
-    var shownFor = sel ? sel.id : '';
-    if (shownFor !== this.propsFor) {
+    if (!sameElement) {
       p.scrollTop = 0;
       this.propsFor = shownFor;
     }
@@ -52,6 +72,95 @@
     }
   };
 
+  // The field of the new drawing that stands where `field` stands in the
+  // old one: the same key, the same kind, the same place among its
+  // namesakes.
+  function sameField(oldRoot, newRoot, field) {
+    var selector = '[data-key="' + field.getAttribute('data-key') + '"]';
+    var i = Array.prototype.indexOf.call(oldRoot.querySelectorAll(selector), field);
+    var other = newRoot.querySelectorAll(selector)[i];
+    return other && other.tagName === field.tagName && other.type === field.type ? other : null;
+  }
+
+  function pathFrom(root, node) {
+    var path = [];
+    for (var n = node; n !== root; n = n.parentNode) {
+      if (!n) { return null; }
+      path.unshift(n);
+    }
+    return path;
+  }
+
+  function copyAttributes(from, to) {
+    Array.prototype.slice.call(to.attributes).forEach(function (a) {
+      if (!from.hasAttribute(a.name)) { to.removeAttribute(a.name); }
+    });
+    Array.prototype.forEach.call(from.attributes, function (a) {
+      if (to.getAttribute(a.name) !== a.value) { to.setAttribute(a.name, a.value); }
+    });
+  }
+
+  // Puts the new drawing in place around the kept field: at each level
+  // from the panel down, every node but the one leading to the field is
+  // replaced. The field keeps what the person typed (a value the model
+  // stores otherwise, such as a price written out, shows once it is left)
+  // and whether it is marked as not accepted. False, and nothing changed,
+  // when the two drawings do not match along the way.
+  function graft(oldRoot, newRoot, field, counterpart) {
+    var oldPath = pathFrom(oldRoot, field);
+    var newPath = pathFrom(newRoot, counterpart);
+    if (!oldPath || !newPath || oldPath.length !== newPath.length) { return false; }
+    for (var i = 0; i < oldPath.length; i += 1) {
+      if (oldPath[i].tagName !== newPath[i].tagName) { return false; }
+    }
+    var oldParent = oldRoot;
+    var newParent = newRoot;
+    oldPath.forEach(function (keep, level) {
+      var standIn = newPath[level];
+      Array.prototype.slice.call(oldParent.childNodes).forEach(function (c) {
+        if (c !== keep) { oldParent.removeChild(c); }
+      });
+      var before = true;
+      Array.prototype.slice.call(newParent.childNodes).forEach(function (c) {
+        if (c === standIn) {
+          before = false;
+        } else if (before) {
+          oldParent.insertBefore(c, keep);
+        } else {
+          oldParent.appendChild(c);
+        }
+      });
+      oldParent = keep;
+      newParent = standIn;
+    });
+    oldPath.slice(0, -1).forEach(function (keep, level) { copyAttributes(newPath[level], keep); });
+    var refused = field.classList.contains('qe-invalid');
+    copyAttributes(counterpart, field);
+    field.classList.toggle('qe-invalid', refused);
+    field.qeApply = counterpart.qeApply;
+    return true;
+  }
+
+  // Leaving a text field commits what was typed, and that redraws the
+  // properties. The field is left because the person pressed the pointer on
+  // another control of them: a drawing made now would replace that control
+  // under the pointer, and the press, its click and the keyboard would go
+  // nowhere. So the drawing waits until the press is over.
+  View.prototype.leaveField = function (commit) {
+    var self = this;
+    this.propsHeld = true;
+    try {
+      commit();
+    } finally {
+      this.propsHeld = false;
+    }
+    if (this.propsStale) {
+      this.afterPress(function () {
+        if (self.propsStale) { self.renderProps(); }
+      });
+    }
+  };
+
   // A text property: shown live in the canvas while typing, one undo step
   // per pause.
   View.prototype.textControl = function (key, value, apply, opts) {
@@ -67,19 +176,22 @@
     });
     if (o.code) { node.classList.add('qe-code'); }
     node.value = value === undefined || value === null ? '' : String(value);
+    // A field kept through a redrawing applies its values the way the
+    // drawing that kept it would.
+    node.qeApply = apply;
     node.addEventListener('input', function () {
       if (o.check && !o.check(node.value)) {
         node.classList.add('qe-invalid');
         return;
       }
       node.classList.remove('qe-invalid');
-      apply(node.value, false);
+      node.qeApply(node.value, false);
       self.scheduleCommit();
     });
     node.addEventListener('change', function () {
       if (o.check && !o.check(node.value)) { return; }
       self.cancelCommit();
-      apply(node.value, true);
+      self.leaveField(function () { node.qeApply(node.value, true); });
     });
     return node;
   };

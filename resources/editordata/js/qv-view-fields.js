@@ -28,20 +28,25 @@
       id: nextId(), 'class': 'qe-input qe-code', 'data-key': 'name', spellcheck: 'false'
     });
     name.value = el.name;
+    // The field can outlive this drawing of the panel (it is kept while
+    // typed into), so the name is the one the form holds now.
+    function currentName() { return (ed.model.find(el.id) || el).name; }
     name.addEventListener('input', function () {
       var problem = ed.model.checkName(el.id, name.value.trim());
-      name.classList.toggle('qe-invalid', problem !== '' && name.value.trim() !== el.name);
+      name.classList.toggle('qe-invalid', problem !== '' && name.value.trim() !== currentName());
     });
     name.addEventListener('change', function () {
       self.flush();
-      var result = ed.renameElement(el.id, name.value);
-      if (result.error) {
-        self.messages['name:' + el.id] = result.error;
-        name.value = el.name;
-        self.renderProps();
-      } else {
-        delete self.messages['name:' + el.id];
-      }
+      self.leaveField(function () {
+        var result = ed.renameElement(el.id, name.value);
+        if (result.error) {
+          self.messages['name:' + el.id] = result.error;
+          name.value = currentName();
+          self.renderProps();
+        } else {
+          delete self.messages['name:' + el.id];
+        }
+      });
     });
     var note = 'Used in emails as [' + el.name + '] and sent with the data.';
     list.push(row('Name', name, [
@@ -91,7 +96,9 @@
       (el.type === 'listbox' && !el.multiple);
     var list = make('div', { 'class': 'qe-options' });
     function write(options, commit) { patch({ options: options }, commit); }
-    function copy() { return util.deepCopy(el.options); }
+    // The options as the form holds them when the control is used, which
+    // may be after edits this drawing of the panel has not shown yet.
+    function copy() { return util.deepCopy((ed.model.find(el.id) || el).options); }
     el.options.forEach(function (o, i) {
       var pick = make('input', {
         type: single ? 'radio' : 'checkbox',

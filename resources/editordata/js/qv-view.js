@@ -37,6 +37,12 @@
     this.messages = {};
     this.builder = null;
     this.propsFor = '';
+    // Whether the pointer is pressed on the page, and what waits for it to
+    // be released.
+    this.pressed = false;
+    this.whenReleased = [];
+    this.propsHeld = false;
+    this.propsStale = false;
     // Set once the first screen is up: until then nothing asks the
     // application (askApplication).
     this.settled = false;
@@ -179,6 +185,24 @@
     doc.body.appendChild(this.toastBox);
 
     doc.addEventListener('keydown', function (ev) { self.onKey(ev); });
+    doc.addEventListener('mousedown', function () { self.pressed = true; }, true);
+    doc.addEventListener('mouseup', function () {
+      self.pressed = false;
+      var waiting = self.whenReleased;
+      self.whenReleased = [];
+      // After the click the release makes, which comes once this returns.
+      waiting.forEach(function (fn) { win.setTimeout(fn, 0); });
+    }, true);
+  };
+
+  // Work that would change the page under a pressed pointer runs once the
+  // press and its click are over.
+  View.prototype.afterPress = function (fn) {
+    if (this.pressed) {
+      this.whenReleased.push(fn);
+    } else {
+      win.setTimeout(fn, 0);
+    }
   };
 
   View.prototype.toast = function (message) {

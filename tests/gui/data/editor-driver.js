@@ -165,6 +165,16 @@
 
   // -------------------------------------------------------------- reading
 
+  // Where the first node a selector finds is, brought into view first: the
+  // middle of it in the page's own coordinates ("x,y"), for the pointer.
+  win.qvt_where = function (selector) {
+    var node = doc.querySelector(selector);
+    if (!node) { return 'nothing at ' + selector; }
+    node.scrollIntoView({ block: 'nearest' });
+    var r = node.getBoundingClientRect();
+    return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2);
+  };
+
   // The form as the canvas shows it.
   win.qvt_canvas = function () {
     return JSON.stringify(describeForm(canvas()));

@@ -1,0 +1,111 @@
+// The editor page in the real application as a person uses it: an element
+// added from the palette with the pointer, its properties clicked into and
+// typed at a person's pace, one field right after another, and the edits
+// taken back and forth from the keyboard.
+
+#include "ByHand.h"
+
+#include <wx/menu.h>
+
+using namespace appguitest;
+
+namespace {
+
+class EditorByHandTest : public ByHandTest {
+protected:
+    // The selected element as the form holds it.
+    Json::Value selectedElement()
+    {
+        return parsed(page().run("JSON.stringify(QV.app.editor.selected())").utf8_string());
+    }
+
+    // The property field that has the keyboard ("" for none).
+    std::string focusedProperty()
+    {
+        return page()
+            .run("(document.activeElement && document.activeElement.getAttribute('data-key')) "
+                 "|| ''")
+            .utf8_string();
+    }
+
+    // A shortcut of the main window's menus, once its item is enabled: the
+    // items follow the state when the application is idle, as between a
+    // person's keys.
+    void shortcut(int item, const std::string& keys)
+    {
+        ASSERT_TRUE(runUntil([&]() {
+            wxTheApp->ProcessIdle();
+            return frame()->GetMenuBar()->IsEnabled(item);
+        })) << keys;
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), keys));
+    }
+
+    bool holds(const std::string& label, const std::string& firstOption)
+    {
+        const Json::Value el = selectedElement();
+        return el["label"].asString() == label &&
+               el["options"][0]["text"].asString() == firstOption;
+    }
+
+    // Clicks a property field and, a person's pause later, types over its
+    // text at a person's speed.
+    void typeIntoProperty(const std::string& key, const std::string& text)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props [data-key=\"" + key + "\"]"));
+        liveFor(200);
+        keysWhileLive({"key", "ctrl+a"});
+        keysWhileLive({"type", "--delay", "80", text});
+    }
+
+    // After a person's pause, whether the field shows the text, waiting
+    // longer while the keys are still on their way (on a busy machine the
+    // engine may still be handing keys to the page when a click comes, and
+    // it hands the click first).
+    bool shownAfterAPause(const std::string& key, const std::string& text)
+    {
+        liveFor(200);
+        return runUntil([&]() {
+            return page().call("qvt_property", {wxString::FromUTF8(key)}).utf8_string() == text;
+        });
+    }
+};
+
+TEST_F(EditorByHandTest, AClickRightAfterTypingLandsInTheClickedField)
+{
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-palette-item[data-type=\"checkbox\"]"));
+    ASSERT_TRUE(runUntil([&]() { return selectedElement()["type"].asString() == "checkbox"; }));
+    const std::string firstLabel = selectedElement()["label"].asString();
+
+    // The label typed, and the first option's field clicked a person's
+    // pause after the last key, well before typing counts as paused.
+    ASSERT_NO_FATAL_FAILURE(typeIntoProperty("label", "Hobbies"));
+    EXPECT_TRUE(shownAfterAPause("label", "Hobbies"));
+    ASSERT_NO_FATAL_FAILURE(typeIntoProperty("opt-0", "Reading"));
+    EXPECT_TRUE(shownAfterAPause("opt-0", "Reading"))
+        << page().call("qvt_property", {"opt-0"}).utf8_string();
+    screenshotIfAsked("editor-option-typed");
+    ASSERT_TRUE(runUntil([&]() { return holds("Hobbies", "Reading"); }))
+        << selectedElement().toStyledString();
+
+    // Leaving the field ends the edit; each field's typing is one step back
+    // and forth. The diagnostic log notes undo and redo with the size of
+    // the state, not the form.
+    qvguitest::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props-title"));
+    ASSERT_TRUE(runUntil([&]() { return focusedProperty().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(shortcut(wxID_UNDO, "ctrl+z"));
+    EXPECT_TRUE(runUntil([&]() { return holds("Hobbies", "Option 1"); }))
+        << selectedElement().toStyledString();
+    ASSERT_NO_FATAL_FAILURE(shortcut(wxID_UNDO, "ctrl+z"));
+    EXPECT_TRUE(runUntil([&]() { return holds(firstLabel, "Option 1"); }))
+        << selectedElement().toStyledString();
+    ASSERT_NO_FATAL_FAILURE(shortcut(wxID_REDO, "ctrl+shift+z"));
+    EXPECT_TRUE(runUntil([&]() { return holds("Hobbies", "Option 1"); }))
+        << selectedElement().toStyledString();
+    screenshotIfAsked("editor-after-undo-redo");
+    EXPECT_TRUE(log.contains("undo: editor state of ")) << log.lines().size();
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(std::string::npos, line.find("Hobbies")) << line;
+}
+
+} // namespace
