@@ -104,7 +104,9 @@ public:
 
     // Another start of the application handed these files over while this
     // one runs (none: it was started again without files). The main window
-    // comes forward, then the files take the road of openFiles.
+    // comes forward, then the files take the road of openFiles; while the
+    // save-changes question, or the save panel its answer opened, is up,
+    // they wait for it, in the order they came.
     void filesHandedOver(const std::vector<wxString>& paths);
 
     // The application is asked to show itself again: the main window comes
@@ -310,6 +312,9 @@ private:
     // with `afterSave`, after which the core carries the command out).
     void openingCommand(AfterSave afterSave, std::function<void()> command);
     void showSaveChangesSheet(IAppView::EndHandler onEnd);
+    // The files handed over that waited, one hand-over at a time, until one
+    // asks a question of its own again.
+    void openWaitingHandOvers();
     // The theme import shared by launch files and the Import Theme command.
     void importThemeFile(const wxString& path, bool fromFileManager);
     // An email template package handed over: the user picks the email it
@@ -338,6 +343,10 @@ private:
     bool m_focusFromSettings = false;
     // A save panel is up; a pending quit waits for it.
     bool m_savePanelUp = false;
+    bool m_saveChangesUp = false;
+    // The user chose to quit: nothing handed over opens any more.
+    bool m_quitChosen = false;
+    std::vector<std::vector<wxString>> m_waitingHandOvers;
 
     wxString m_pathFromDrag;
     int m_idProject = 0;

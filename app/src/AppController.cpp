@@ -207,7 +207,23 @@ void AppController::filesHandedOver(const std::vector<wxString>& paths)
     if (!m_manager)
         return;
     view().showMainWindow();
+    // A second question on top of the first would answer neither: the
+    // files wait for it.
+    if (m_saveChangesUp || m_savePanelUp) {
+        m_waitingHandOvers.push_back(paths);
+        return;
+    }
     openFiles(paths);
+}
+
+void AppController::openWaitingHandOvers()
+{
+    while (!m_waitingHandOvers.empty() && !m_saveChangesUp && !m_savePanelUp && !m_quitChosen &&
+           !m_terminated && m_manager) {
+        const std::vector<wxString> paths = std::move(m_waitingHandOvers.front());
+        m_waitingHandOvers.erase(m_waitingHandOvers.begin());
+        openFiles(paths);
+    }
 }
 
 void AppController::reopen()
@@ -247,8 +263,10 @@ void AppController::replyToTermination(bool terminate)
     if (!m_terminationPending)
         return;
     m_terminationPending = false;
-    if (terminate)
+    if (terminate) {
+        m_quitChosen = true;
         view().terminate();
+    }
 }
 
 void AppController::exit()
@@ -354,7 +372,13 @@ void AppController::showSaveChangesSheet(IAppView::EndHandler onEnd)
     alert.alternateButton = text(LS_DONT_SAVE);
     alert.otherButton = text(LS_CANCEL);
     alert.informative = text(LS_CHANGES_MAY_BE_LOST);
-    view().showAlert(alert, std::move(onEnd));
+    m_saveChangesUp = true;
+    view().showAlert(alert, [this, onEnd = std::move(onEnd)](int code) {
+        m_saveChangesUp = false;
+        if (onEnd)
+            onEnd(code);
+        openWaitingHandOvers();
+    });
 }
 
 void AppController::openingCommand(AfterSave afterSave, std::function<void()> command)

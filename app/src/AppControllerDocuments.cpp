@@ -109,6 +109,7 @@ void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
         m_savePanelUp = false;
         // Cancelling the panel cancels a pending quit.
         replyToTermination(false);
+        openWaitingHandOvers();
         return;
     }
     wxString path = chosen;
@@ -137,6 +138,7 @@ void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
     // A save that did not end in exit() failed: a quit waiting for it is
     // cancelled.
     replyToTermination(false);
+    openWaitingHandOvers();
 }
 
 size_t AppController::utf16Length(const wxString& text)

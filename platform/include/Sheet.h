@@ -32,13 +32,14 @@ public:
     explicit Sheet(wxWindow* window, const wxString& title = wxString());
     ~Sheet() override;
 
-    // Shows the sheet over its window, disables the window and returns at
-    // once. A sheet begins only once.
+    // Shows the sheet over its window, disables the window, gives the sheet
+    // the keyboard and returns at once. A sheet begins only once.
     void beginSheet(EndHandler onEnd);
 
     // Ends the sheet: it is hidden, its window is enabled again when no other
-    // sheet is up on it, then the end handler runs once with the code and the
-    // sheet destroys itself afterwards. Later calls do nothing.
+    // sheet is up on it and gets the keyboard back when the sheet had it,
+    // then the end handler runs once with the code and the sheet destroys
+    // itself afterwards. Later calls do nothing.
     void endSheet(int returnCode);
 
     bool isSheetUp() const { return m_up; }
@@ -72,6 +73,13 @@ struct AlertTexts {
     wxString otherButton;
 };
 
+// The answer an alert gives when it is put away without a choice, with
+// Escape or from the window manager: on this desktop that is Cancel, the
+// button so titled; without one the alternate answer, which leaves things as
+// they are ("Don't Undo", "No"); without that the default button (an OK
+// beside Help), or else the only button there is. False for no button.
+bool dismissingAnswer(const AlertTexts& buttons, int& returnCode);
+
 class AlertSheet : public Sheet {
 public:
     // Builds the alert over `window` and begins it.
@@ -91,6 +99,8 @@ private:
     wxButton* m_default = nullptr;
     wxButton* m_alternate = nullptr;
     wxButton* m_other = nullptr;
+    // The buttons' titles, for the answer of Escape.
+    AlertTexts m_buttons;
     wxStaticText* m_message = nullptr;
     wxStaticText* m_informative = nullptr;
 };

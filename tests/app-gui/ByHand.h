@@ -15,17 +15,23 @@
 #include <gtk/gtk.h>
 #include <json/json.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/menu.h>
 #include <wx/stopwatch.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gdk/gdkx.h>
 
 namespace appguitest {
 
@@ -125,8 +131,8 @@ inline std::map<wxString, GtkWidget*> shownMenuItems()
 // Watches for a menu while something else opens it (a pop-up menu runs a
 // loop of its own, inside which this timer still fires): once the menu is
 // on the screen, notes whether each item named is enabled, and clicks
-// `choice`. A menu still up after the click (the item was greyed) is closed
-// with Escape, as a person gives up.
+// `choice`. A menu still up after a click on a greyed item is closed with
+// Escape, as a person gives up.
 class MenuChooser : public wxTimer {
 public:
     MenuChooser(std::vector<wxString> watched, wxString choice,
@@ -157,11 +163,13 @@ public:
             }
             if (m_whenShown)
                 m_whenShown();
-            // A failed click leaves the menu up: the next tick closes it.
-            pointAndClickItem(chosen->second);
+            // A greyed item, or a click that failed, leaves the menu up: the
+            // next tick closes it. A chosen item closes the menu itself,
+            // as it goes.
+            m_chose = gtk_widget_is_sensitive(chosen->second) && pointAndClickItem(chosen->second);
             m_clicked = true;
         } else if (m_clicked) {
-            if (chosen != items.end()) {
+            if (chosen != items.end() && !m_chose) {
                 std::string out;
                 qvtest::runProgram("xdotool", {"key", "Escape"}, "", out);
             }
@@ -176,6 +184,7 @@ private:
     std::function<void()> m_whenShown;
     bool m_busy = false;
     bool m_clicked = false;
+    bool m_chose = false;
     bool m_done = false;
 };
 
@@ -314,6 +323,67 @@ inline bool chooseFromMenuBar(wxWindow* window, const std::vector<wxString>& pat
             return false;
     }
     return true;
+}
+
+// A top-level window of the application on the screen, by its title.
+inline wxTopLevelWindow* shownWindowTitled(const wxString& title)
+{
+    for (wxWindow* top : wxTopLevelWindows) {
+        auto* window = dynamic_cast<wxTopLevelWindow*>(top);
+        if (window && window->IsShown() && window->GetTitle() == title)
+            return window;
+    }
+    return nullptr;
+}
+
+// A button among a window's own controls, by its title.
+inline wxButton* buttonTitled(wxWindow* parent, const wxString& title)
+{
+    for (wxWindow* child : parent->GetChildren()) {
+        auto* button = dynamic_cast<wxButton*>(child);
+        if (button && button->GetLabel() == title)
+            return button;
+    }
+    return nullptr;
+}
+
+// The X window of a top-level window, as the window manager knows it.
+inline unsigned long xWindowOf(wxWindow* top)
+{
+    GdkWindow* window = gtk_widget_get_window(top->GetHandle());
+    return window ? GDK_WINDOW_XID(window) : 0;
+}
+
+// Whether the window manager shows the window as the active one, with the
+// keyboard (_NET_ACTIVE_WINDOW): what the user sees in its frame.
+inline bool activeOnScreen(wxWindow* top)
+{
+    std::string out;
+    if (qvtest::runProgram("xprop", {"-root", "_NET_ACTIVE_WINDOW"}, "", out) != 0)
+        return false;
+    const size_t hash = out.find('#');
+    return hash != std::string::npos &&
+           std::stoul(out.substr(hash + 1), nullptr, 16) == xWindowOf(top);
+}
+
+// Whether the window manager stacks `upper` above `lower`
+// (_NET_CLIENT_LIST_STACKING lists its windows from the bottom up).
+inline bool stackedAbove(wxWindow* upper, wxWindow* lower)
+{
+    std::string out;
+    if (qvtest::runProgram("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}, "", out) != 0)
+        return false;
+    std::vector<unsigned long> order;
+    const size_t hash = out.find('#');
+    std::istringstream list(hash == std::string::npos ? std::string() : out.substr(hash + 1));
+    std::string id;
+    while (std::getline(list, id, ','))
+        order.push_back(std::stoul(id, nullptr, 16));
+    const auto at = [&](unsigned long window) {
+        return std::find(order.begin(), order.end(), window) - order.begin();
+    };
+    const auto upperAt = at(xWindowOf(upper));
+    return upperAt < static_cast<long>(order.size()) && upperAt > at(xWindowOf(lower));
 }
 
 inline Json::Value parsed(const std::string& text)
@@ -486,6 +556,42 @@ protected:
     {
         wxTheApp->ProcessIdle();
         return frame()->GetTitle().StartsWith("*");
+    }
+
+    // The customize sheet's code field, while the sheet is on the screen.
+    static wxTextCtrl* customizeSheetCode()
+    {
+        auto* code = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("customizeCode"));
+        return code && code->IsShownOnScreen() ? code : nullptr;
+    }
+
+    // A menu button's item of the settings window chosen with the pointer
+    // opens the customize sheet; its Cancel button puts it away again, and
+    // the settings window has the keyboard back.
+    void chooseMenuItemForSheet(wxWindow* button, const std::vector<wxString>& watched,
+                                const wxString& item, const std::string& picture)
+    {
+        MenuChooser chooser(watched, item, [picture]() { screenshotIfAsked(picture); });
+        click(button);
+        ASSERT_TRUE(runUntil([&]() { return chooser.done(); }));
+        for (const wxString& name : watched) {
+            ASSERT_EQ(1u, chooser.enabled.count(name)) << name.utf8_string() << " not shown";
+            EXPECT_TRUE(chooser.enabled[name]) << name.utf8_string() << " is greyed";
+        }
+        ASSERT_TRUE(runUntil([&]() { return customizeSheetCode() != nullptr; }))
+            << item.utf8_string() << " opened no sheet";
+        wxWindow* sheet = wxGetTopLevelParent(customizeSheetCode());
+        ASSERT_TRUE(waitUntilOnScreen(sheet));
+        wxButton* cancel = buttonTitled(sheet, "Cancel");
+        ASSERT_NE(nullptr, cancel);
+        click(cancel);
+        ASSERT_TRUE(runUntil([&]() { return customizeSheetCode() == nullptr; }));
+        ASSERT_TRUE(runUntil([&]() { return window()->IsEnabled(); }));
+        personsPause();
+        screenshotIfAsked(picture + "-closed");
+        EXPECT_TRUE(runUntil([&]() { return window()->IsActive(); }))
+            << "the settings window did not get the keyboard back";
+        personsPause();
     }
 
     // Answers the file panels as the user picks this project.

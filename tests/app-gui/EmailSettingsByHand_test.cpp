@@ -26,44 +26,6 @@ protected:
         const Json::Value rules = parsed(page().call("js_get_validation_for_server").utf8_string());
         return rules["fileupload1"]["attach"].asBool();
     }
-
-    // The customize sheet's code field, while the sheet is on the screen.
-    static wxTextCtrl* customizeSheetCode()
-    {
-        auto* code = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("customizeCode"));
-        return code && code->IsShownOnScreen() ? code : nullptr;
-    }
-
-    // A menu button's item chosen with the pointer opens the customize
-    // sheet; its Cancel button puts it away again.
-    void chooseMenuItemForSheet(wxWindow* button, const std::vector<wxString>& watched,
-                                const wxString& item, const std::string& picture)
-    {
-        MenuChooser chooser(watched, item, [picture]() { screenshotIfAsked(picture); });
-        click(button);
-        ASSERT_TRUE(runUntil([&]() { return chooser.done(); }));
-        for (const wxString& name : watched) {
-            ASSERT_EQ(1u, chooser.enabled.count(name)) << name.utf8_string() << " not shown";
-            EXPECT_TRUE(chooser.enabled[name]) << name.utf8_string() << " is greyed";
-        }
-        ASSERT_TRUE(runUntil([&]() { return customizeSheetCode() != nullptr; }))
-            << item.utf8_string() << " opened no sheet";
-        wxWindow* sheet = wxGetTopLevelParent(customizeSheetCode());
-        ASSERT_TRUE(waitUntilOnScreen(sheet));
-        wxWindow* cancel = nullptr;
-        for (wxWindow* child : sheet->GetChildren())
-            if (dynamic_cast<wxButton*>(child) && child->GetLabel() == "Cancel")
-                cancel = child;
-        ASSERT_NE(nullptr, cancel);
-        click(cancel);
-        ASSERT_TRUE(runUntil([&]() { return customizeSheetCode() == nullptr; }));
-        // The settings window takes input again once the sheet is gone, and
-        // comes forward.
-        ASSERT_TRUE(runUntil([&]() { return window()->IsEnabled(); }));
-        window()->Raise();
-        personsPause();
-        personsPause();
-    }
 };
 
 TEST_F(EmailSettingsByHandTest, PointerChoicesStickMenusWorkAndLoadingKeepsTheProject)

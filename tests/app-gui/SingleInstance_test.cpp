@@ -23,7 +23,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 #include <sys/stat.h>
 
@@ -53,27 +52,13 @@ class HandOverTest : public appguitest::RunningApplicationTest {
 protected:
     void SetUp() override
     {
-        fs::create_directories(tmp.file("run"));
-        runtime = std::make_unique<qvtest::ScopedEnv>("XDG_RUNTIME_DIR", tmp.file("run"));
         ASSERT_NO_FATAL_FAILURE(startApplication());
-        socket = qvapp::InstanceHandOver::socketPath();
-        instance = std::make_unique<qvapp::InstanceHandOver>(socket, [this](const std::string& l) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            log.push_back(l);
-        });
-        std::string detail;
-        ASSERT_EQ(qvapp::InstanceHandOver::Claim::Listening,
-                  instance->claim({tmp.path(), {}}, detail))
-            << detail;
-        instance->start([this](std::vector<std::string> files) { inbox.post(std::move(files)); });
-        inbox.attach(wxTheApp, [this](const std::vector<wxString>& paths) {
-            controller().filesHandedOver(paths);
-        });
+        ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+        socket = handOver.socket;
     }
     void TearDown() override
     {
-        inbox.detach();
-        instance.reset();
+        handOver.unwire();
         finishApplication();
     }
 
@@ -81,22 +66,11 @@ protected:
     std::unique_ptr<ProgramProcess> start(const std::vector<std::string>& args,
                                           const std::string& folder)
     {
-        std::vector<std::string> argv{QUORVEL_EXECUTABLE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        ProgramProcess::Options options;
-        options.workingDir = folder;
-        options.output = tmp.file("children.txt");
-        return std::make_unique<ProgramProcess>(argv, options);
+        return appguitest::HandOverWiring::laterStart(QUORVEL_EXECUTABLE, args, folder,
+                                                      tmp.file("children.txt"));
     }
 
-    bool logged(const std::string& part)
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        for (const std::string& line : log)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool logged(const std::string& part) { return handOver.logged(part); }
 
     // Presses a button of the alert up on the main window.
     void answerAlert(int code)
@@ -110,12 +84,8 @@ protected:
     }
 
     qvtest::TempDir tmp;
-    std::unique_ptr<qvtest::ScopedEnv> runtime;
+    appguitest::HandOverWiring handOver;
     std::string socket;
-    std::unique_ptr<qvapp::InstanceHandOver> instance;
-    qvapp::HandOverInbox inbox;
-    std::mutex logMutex;
-    std::vector<std::string> log;
 };
 
 TEST_F(HandOverTest, ASecondStartHandsItsProjectOverAfterTheSaveChangesQuestion)

@@ -125,21 +125,29 @@ TEST_F(SheetTest, AnEndHandlerMayBeginTheNextSheet)
     EXPECT_TRUE(frame->IsEnabled());
 }
 
-TEST_F(SheetTest, ClosingEndsOnlyAnAlertWithoutAChoice)
+TEST_F(SheetTest, ClosingGivesTheAnswerThatDismisses)
 {
-    std::vector<int> answers;
-    wxWeakRef<AlertSheet> choice = AlertSheet::show(frame, {"Choose", "", "Save", "Cancel", ""},
-                                                    [&](int c) { answers.push_back(c); });
-    choice->Close();
-    EXPECT_TRUE(choice && choice->isSheetUp());
-    EXPECT_TRUE(answers.empty());
-    click(choice->button(AlertAlternateReturn));
-
-    wxWeakRef<AlertSheet> notice =
-        AlertSheet::show(frame, {"Notice", "", "OK", "", ""}, [&](int c) { answers.push_back(c); });
-    notice->Close();
-    EXPECT_EQ((std::vector<int>{0, 1}), answers);
-    EXPECT_TRUE(frame->IsEnabled());
+    // Escape and the window manager's close: Cancel where there is one,
+    // else the alternate answer, else the default button.
+    const struct {
+        AlertTexts texts;
+        int answer;
+    } cases[] = {
+        {{"Save changes?", "", "Save...", "Don't Save", "Cancel"}, AlertOtherReturn},
+        {{"Revert?", "", "Revert", "Cancel", ""}, AlertAlternateReturn},
+        {{"Theme missing", "", "Cancel", "Choose", ""}, AlertDefaultReturn},
+        {{"Undo past the save?", "", "Undo", "Don't Undo", ""}, AlertAlternateReturn},
+        {{"Could not read the lists", "", "OK", "", "Help"}, AlertDefaultReturn},
+        {{"Notice", "", "OK", "", ""}, AlertDefaultReturn},
+        {{"Notice", "", "", "", ""}, AlertDefaultReturn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texts.message.utf8_string());
+        std::vector<int> answers;
+        AlertSheet::show(frame, c.texts, [&](int code) { answers.push_back(code); })->Close();
+        EXPECT_EQ(std::vector<int>{c.answer}, answers);
+        EXPECT_TRUE(frame->IsEnabled());
+    }
 }
 
 TEST_F(SheetTest, SheetDestroyedWithItsWindowReleasesNothingElse)

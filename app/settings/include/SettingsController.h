@@ -5,8 +5,8 @@
 // shown and again when the project core asks for a refresh, hands every
 // panel's values back to the form settings model whenever the window stops
 // being the key window, checks the e-mail and payment panels before the window
-// may close, and resumes an export or a publish that was waiting for the user
-// to fix its settings. It shows the hosting sign-in sheets and the mailing-list
+// may close, and resumes, when it closes, an export or a publish that was
+// waiting for the user to fix its settings. It shows the hosting sign-in sheets and the mailing-list
 // error sheet, and passes the application controller's requests on to the
 // panels.
 //
@@ -130,6 +130,9 @@ public:
     // publishing, 0x2 or 0x40 notification e-mail, 0x4 confirm e-mail, 0x8,
     // 0x10 or 0x20 saving data; otherwise the panel shown stays.
     void updatedSelectedView();
+    // Closes the window: every panel applied, the window ordered out, then
+    // the export or publish that waited for the user (setFlagsAndAction)
+    // saved and requested again, once, which judges the settings afresh.
     void hideSettingsWindow();
     // The window's view; null before it is loaded and after it has gone.
     ISettingsWindowView* getWindow() const { return m_view; }
@@ -177,8 +180,7 @@ public:
     // --- the window's delegate (the view calls these from its events) -------
 
     void windowDidBecomeKey();
-    // Applies every panel; a waiting export or publish is saved and started
-    // again, once, unless a sign-in sheet caused the loss of key status.
+    // Applies every panel while the window is open; it resumes nothing.
     void windowDidResignKey();
     // True when the window may close (every panel applied, the window
     // ordered out); false with an alert sheet on the panel to fix.
@@ -200,14 +202,13 @@ public:
     void toolbarAction(PanelId item);
     // The title of a panel, which is also its toolbar item's label.
     wxString panelTitle(PanelId panel);
-    // Every panel applied, then the window ordered out.
+    // Every panel applied, then the window closed (hideSettingsWindow).
     void apply();
 
     // --- state ---------------------------------------------------------------
 
     int closeAction() const { return m_closeAction; }
     int iflags() const { return m_iflags; }
-    bool comesFromWarning() const { return m_bComesFromWarning; }
     std::optional<PanelId> activeView() const { return m_activeView; }
     std::optional<PanelId> lastFormPublishingView() const { return m_lastformPublishingView; }
     std::optional<PanelId> lastNewsLetterView() const { return m_lastNewsLetterView; }
@@ -234,6 +235,7 @@ private:
     void reloadNewsLetterView();
     void applyAll();
     void restoreAll();
+    void resumeWaitingAction();
     void setTitle(int code);
     wxString text(int code);
     // Brings the window up as key, then shows the alert on it.
@@ -256,7 +258,8 @@ private:
     std::optional<PanelId> m_lastNewsLetterView;
     int m_closeAction = 0;
     int m_iflags = 0;
-    bool m_bComesFromWarning = false;
+    // Shown and not closed since.
+    bool m_windowUp = false;
 };
 
 } // namespace qvsettings

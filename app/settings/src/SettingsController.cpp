@@ -62,6 +62,7 @@ void SettingsController::showWindow()
         m_view = m_makeView ? m_makeView(*this) : nullptr;
         windowDidLoad();
     }
+    m_windowUp = true;
     if (m_view)
         m_view->showWindow();
 }
@@ -93,8 +94,39 @@ void SettingsController::viewDestroyed()
 
 void SettingsController::hideSettingsWindow()
 {
+    applyAll();
+    m_windowUp = false;
     if (m_view)
         m_view->orderOut();
+    resumeWaitingAction();
+}
+
+void SettingsController::resumeWaitingAction()
+{
+    const int action = m_closeAction;
+    if (action == 0)
+        return;
+    resetFlagsAndAction();
+    // The request checks the save's outcome itself: a form still unsaved
+    // gets its save question again; settings still wanting get the notice
+    // again, telling what is wanting now.
+    m_manager.saveProject(AfterSaveNothing);
+    switch (action) {
+    case AfterSaveManualExport:
+        m_manager.manualExport();
+        break;
+    case AfterSaveAutomatedExport:
+        m_manager.automatedExport();
+        break;
+    case AfterSavePublish:
+        m_manager.zentrapublish();
+        break;
+    case AfterSaveManualIFrameExport:
+        m_manager.manualIFrameExport();
+        break;
+    default:
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -387,30 +419,12 @@ void SettingsController::windowDidBecomeKey()
 
 void SettingsController::windowDidResignKey()
 {
-    applyAll();
-    if (m_closeAction != 0 && !m_bComesFromWarning) {
-        // The request checks the save's outcome itself: a form still unsaved
-        // gets its save question again.
-        m_manager.saveProject(AfterSaveNothing);
-        switch (m_closeAction) {
-        case AfterSaveManualExport:
-            m_manager.manualExport();
-            break;
-        case AfterSaveAutomatedExport:
-            m_manager.automatedExport();
-            break;
-        case AfterSavePublish:
-            m_manager.zentrapublish();
-            break;
-        case AfterSaveManualIFrameExport:
-            m_manager.manualIFrameExport();
-            break;
-        default:
-            break;
-        }
-        resetFlagsAndAction();
-    }
-    m_bComesFromWarning = false;
+    // Key status comes and goes while the window stays open (the main
+    // window clicked, a pop-up, a sheet, the window manager's choices): the
+    // values are handed back, and only closing resumes a waiting action.
+    // A closed window handed them back as it closed.
+    if (m_windowUp)
+        applyAll();
     m_app.setFocusFromSettings(true);
 }
 
@@ -419,7 +433,6 @@ void SettingsController::windowDidResignKey()
 
 void SettingsController::apply()
 {
-    applyAll();
     hideSettingsWindow();
 }
 

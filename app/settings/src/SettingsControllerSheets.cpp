@@ -109,9 +109,6 @@ void SettingsController::showSignInSheet(int message, int informative, int defau
     if (alternateButton != 0)
         alert.alternateButton = text(alternateButton);
     alert.icon = kAlertIcon;
-    // The loss of key status the sheet causes applies the panels but must not
-    // start a waiting export: the user is still signing in.
-    m_bComesFromWarning = true;
     const wxString context = address;
     showWarning(alert, SheetParent::Window, [context, opensAddress](int code) {
         // openAddress opens http and https addresses only.

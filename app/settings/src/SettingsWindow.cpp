@@ -89,7 +89,7 @@ wxBitmap alertIcon(const wxString& name)
 
 // An alert of the settings window: the icon beside the message and the
 // informative text, the buttons below. Enter answers the default button;
-// Escape answers the alternate button, or the only button there is.
+// Escape gives the alerts' dismissing answer.
 class SettingsAlertSheet : public qvdesktop::Sheet {
 public:
     SettingsAlertSheet(wxWindow* parent, const SettingsAlert& alert) : Sheet(parent, alert.message)
@@ -112,17 +112,20 @@ public:
 
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         if (!alert.otherButton.empty()) {
-            m_other = button(alert.otherButton, qvdesktop::AlertOtherReturn);
-            buttons->Add(m_other, 0, wxRIGHT, kMargin / 2);
+            buttons->Add(button(alert.otherButton, qvdesktop::AlertOtherReturn), 0, wxRIGHT,
+                         kMargin / 2);
         }
         buttons->AddStretchSpacer();
         if (!alert.alternateButton.empty()) {
-            m_alternate = button(alert.alternateButton, qvdesktop::AlertAlternateReturn);
-            buttons->Add(m_alternate, 0, wxLEFT, kMargin / 2);
+            buttons->Add(button(alert.alternateButton, qvdesktop::AlertAlternateReturn), 0, wxLEFT,
+                         kMargin / 2);
         }
         const wxString defaultTitle =
             alert.defaultButton.empty() ? wxString("OK") : alert.defaultButton;
         m_default = button(defaultTitle, qvdesktop::AlertDefaultReturn);
+        m_buttons.defaultButton = defaultTitle;
+        m_buttons.alternateButton = alert.alternateButton;
+        m_buttons.otherButton = alert.otherButton;
         buttons->Add(m_default, 0, wxLEFT, kMargin / 2);
 
         auto* column = new wxBoxSizer(wxVERTICAL);
@@ -138,14 +141,7 @@ public:
 protected:
     bool closeCode(int& returnCode) const override
     {
-        if (m_alternate) {
-            returnCode = qvdesktop::AlertAlternateReturn;
-            return true;
-        }
-        if (m_other)
-            return false;
-        returnCode = qvdesktop::AlertDefaultReturn;
-        return true;
+        return qvdesktop::dismissingAnswer(m_buttons, returnCode);
     }
 
 private:
@@ -157,15 +153,19 @@ private:
     }
 
     wxButton* m_default = nullptr;
-    wxButton* m_alternate = nullptr;
-    wxButton* m_other = nullptr;
+    // The buttons' titles, for the answer of Escape.
+    qvdesktop::AlertTexts m_buttons;
 };
 
 } // namespace
 
 SettingsWindow::SettingsWindow(wxWindow* parent, SettingsController& control)
+    // Over its main window, as a document's settings window is on this
+    // desktop: a click into the main window must not bury it.
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX), kWindowName),
+              (wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)) |
+                  wxFRAME_FLOAT_ON_PARENT,
+              kWindowName),
       m_control(&control)
 {
     buildToolbar();

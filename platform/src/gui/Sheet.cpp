@@ -3,10 +3,12 @@
 #include "Desktop.h"
 
 #include <wx/button.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <map>
+#include <utility>
 
 namespace qvdesktop {
 
@@ -77,6 +79,8 @@ void Sheet::beginSheet(EndHandler onEnd)
         Centre();
     }
     Show();
+    // Brought forward as the active window: the keys the user types next
+    // are for the sheet, which shows that it has them.
     Raise();
 }
 
@@ -86,6 +90,7 @@ void Sheet::endSheet(int returnCode)
         return;
     m_ended = true;
     m_up = false;
+    const bool hadKeyboard = IsActive();
     Hide();
     if (m_window) {
         auto& sheets = sheetsByWindow();
@@ -96,6 +101,12 @@ void Sheet::endSheet(int returnCode)
             if (enable)
                 m_window->Enable();
         }
+        // The window manager would hand the keyboard to whichever window it
+        // picks (openbox: often the main window under a settings window); it
+        // goes back to the window the sheet was on, as the user expects.
+        wxWindow* top = wxGetTopLevelParent(m_window);
+        if (hadKeyboard && top && top->IsShown() && !top->IsBeingDeleted())
+            top->Raise();
     }
     EndHandler onEnd = std::move(m_onEnd);
     m_onEnd = EndHandler();
@@ -165,6 +176,9 @@ AlertSheet::AlertSheet(wxWindow* window, const AlertTexts& texts) : Sheet(window
     wxString defaultTitle = texts.defaultButton;
     if (defaultTitle.empty() && texts.alternateButton.empty() && texts.otherButton.empty())
         defaultTitle = "OK";
+    m_buttons.defaultButton = defaultTitle;
+    m_buttons.alternateButton = texts.alternateButton;
+    m_buttons.otherButton = texts.otherButton;
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto makeButton = [this](const wxString& title, int code) {
@@ -224,17 +238,33 @@ wxString AlertSheet::informativeText() const
     return m_informative->GetLabel();
 }
 
+bool dismissingAnswer(const AlertTexts& buttons, int& returnCode)
+{
+    const std::pair<const wxString*, int> inOrder[] = {
+        {&buttons.alternateButton, AlertAlternateReturn},
+        {&buttons.defaultButton, AlertDefaultReturn},
+        {&buttons.otherButton, AlertOtherReturn},
+    };
+    // The same translation as the callers' Cancel.
+    const wxString cancel = wxGetTranslation("Cancel");
+    for (const auto& [title, code] : inOrder) {
+        if (*title == cancel) {
+            returnCode = code;
+            return true;
+        }
+    }
+    for (const auto& [title, code] : inOrder) {
+        if (!title->empty()) {
+            returnCode = code;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool AlertSheet::closeCode(int& returnCode) const
 {
-    // An alert with a single button has nothing to decide: closing it is
-    // that button. With a choice, only the buttons end it.
-    const int buttons = (m_default ? 1 : 0) + (m_alternate ? 1 : 0) + (m_other ? 1 : 0);
-    if (buttons != 1)
-        return false;
-    returnCode = m_default     ? AlertDefaultReturn
-                 : m_alternate ? AlertAlternateReturn
-                               : AlertOtherReturn;
-    return true;
+    return dismissingAnswer(m_buttons, returnCode);
 }
 
 void AlertSheet::onButton(int returnCode)

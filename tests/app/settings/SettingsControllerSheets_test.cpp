@@ -142,7 +142,6 @@ TEST_F(SettingsControllerTest, TheSignInSheetsShowTheirTextsAndOpenTheirAddress)
         ((*controller).*c.show)(wxString::FromUTF8(address));
         ASSERT_TRUE(window);
         EXPECT_TRUE(window->visible);
-        EXPECT_TRUE(controller->comesFromWarning());
         const Journal shown = entries("window.");
         ASSERT_GE(shown.size(), 2u);
         EXPECT_EQ("window.show", shown[shown.size() - 2]);
@@ -204,7 +203,6 @@ TEST_F(SettingsControllerTest, TheMailingListSheetOffersTheHelpPageOfItsContext)
         controller->showNewsLetterLogginAlert(
             {"Could not retrieve MailChimp account information.", "Check the key.", c.context});
         EXPECT_TRUE(window->visible);
-        EXPECT_FALSE(controller->comesFromWarning());
         ASSERT_EQ(1u, window->alerts.size());
         const qvsettings::SettingsAlert& alert = window->alerts.back().texts;
         EXPECT_EQ(c.parent, window->alerts.back().parent);

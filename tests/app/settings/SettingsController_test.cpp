@@ -371,7 +371,7 @@ int requestedAction(const RecordingGui& gui, size_t& requests)
     return action;
 }
 
-TEST_F(SettingsControllerTest, LeavingTheWindowAppliesSavesAndResumesTheWaitingAction)
+TEST_F(SettingsControllerTest, ClosingTheWindowAppliesSavesAndResumesTheWaitingAction)
 {
     for (const Resumed& r : kResumed) {
         SCOPED_TRACE(r.name);
@@ -380,9 +380,10 @@ TEST_F(SettingsControllerTest, LeavingTheWindowAppliesSavesAndResumesTheWaitingA
         panels->appliedFormName = wxString("Resumed ") + r.name;
         controller->setFlagsAndAction(0x2, r.action);
         loaded();
-        controller->windowDidResignKey();
+        controller->apply();
 
-        EXPECT_EQ(kApplyAll, journal);
+        EXPECT_EQ(kApplyAll, entries("panels."));
+        EXPECT_EQ(1u, entries("window.orderOut").size());
         // Saved after the panels were applied: the file holds what the
         // General panel applied, and nothing is left unsaved.
         const Json::Value settingsFile = parseJson(member(form("order.qv"), "settings.json"));
@@ -396,17 +397,17 @@ TEST_F(SettingsControllerTest, LeavingTheWindowAppliesSavesAndResumesTheWaitingA
         EXPECT_EQ(1u, requests);
         EXPECT_EQ(0, controller->closeAction());
         EXPECT_EQ(0, controller->iflags());
-        EXPECT_EQ(std::vector<bool>{true}, app.focusFromSettings);
 
-        // The next loss of key status only applies the panels.
+        // The loss of key status the closing brings applies nothing again:
+        // the project stays as saved.
         journal.clear();
         gui.clear();
         controller->windowDidResignKey();
-        EXPECT_EQ(kApplyAll, journal);
+        EXPECT_TRUE(entries("panels.").empty());
         requestedAction(gui, requests);
         EXPECT_EQ(0u, requests);
-        EXPECT_EQ(0u, gui.count("displaySaveProject"));
-        EXPECT_TRUE(pm->isThereChanges()); // the second apply is not saved
+        EXPECT_FALSE(pm->isThereChanges());
+        EXPECT_EQ(std::vector<bool>{true}, app.focusFromSettings);
         app.focusFromSettings.clear();
     }
 }
@@ -415,7 +416,7 @@ TEST_F(SettingsControllerTest, ANeverSavedFormIsAskedForAFileFirst)
 {
     controller->setFlagsAndAction(0x2, AfterSaveManualExport);
     loaded();
-    controller->windowDidResignKey();
+    controller->apply();
     // The save question comes first; the request finds the form unsaved and
     // asks again rather than exporting.
     const std::vector<std::string> calls = gui.callNames();
@@ -440,30 +441,34 @@ TEST_F(SettingsControllerTest, NoActionWaitingOnlyApplies)
     EXPECT_EQ(std::vector<bool>{true}, app.focusFromSettings);
 }
 
-TEST_F(SettingsControllerTest, ALossOfKeyCausedByASignInSheetDoesNotResume)
+TEST_F(SettingsControllerTest, LosingKeyStatusWhileOpenResumesNothing)
 {
+    // The window loses key status to a sign-in sheet, a pop-up, the main
+    // window clicked or the window manager: the user is still at the
+    // settings.
     saved("order.qv");
     make(true);
     const std::string before = member(form("order.qv"), "settings.json");
     controller->setFlagsAndAction(0x1, AfterSavePublish);
     loaded();
     controller->showZentraWrongAccountInfoMessage("https://www.quorvel.com/zentra/");
-    EXPECT_TRUE(controller->comesFromWarning());
     journal.clear();
 
-    controller->windowDidResignKey();
-    EXPECT_EQ(kApplyAll, journal);
-    EXPECT_FALSE(controller->comesFromWarning());
+    for (int i = 0; i < 2; ++i) {
+        controller->windowDidResignKey();
+        EXPECT_EQ(kApplyAll, entries("panels."));
+        journal.clear();
+    }
     EXPECT_EQ(AfterSavePublish, controller->closeAction());
     EXPECT_EQ(0x1, controller->iflags());
     EXPECT_EQ(before, member(form("order.qv"), "settings.json"));
     size_t requests = 0;
     requestedAction(gui, requests);
     EXPECT_EQ(0u, requests);
-    EXPECT_EQ(std::vector<bool>{true}, app.focusFromSettings);
+    EXPECT_EQ((std::vector<bool>{true, true}), app.focusFromSettings);
 
-    // The flag is gone: the next loss of key status resumes the publish.
-    controller->windowDidResignKey();
+    // Closed: the publish is judged again.
+    controller->apply();
     EXPECT_EQ(AfterSavePublish, requestedAction(gui, requests));
     EXPECT_EQ(1u, requests);
     EXPECT_EQ(0, controller->closeAction());

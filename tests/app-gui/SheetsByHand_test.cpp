@@ -1,0 +1,155 @@
+// The sheets of the running application as a person meets them: a question
+// comes up with the keyboard, Escape answers it as Cancel, a file handed over
+// by a second start waits behind it; the "Hold on!" notice makes way for the
+// settings window, which stays above the main window, gets the keyboard back
+// from its own sheets and, once closed, has the notice judge the settings
+// again.
+
+#include "ByHand.h"
+#include "ExportFolderPanel.h"
+#include "PreferencesControl.h"
+#include "Sheet.h"
+
+#include <wx/weakref.h>
+
+#include <filesystem>
+
+using namespace appguitest;
+using qvsettings::PanelId;
+
+namespace {
+
+class SheetsByHandTest : public ByHandTest {
+protected:
+    qvwindows::PreferencesControl& notices() { return *controller().preferences(); }
+
+    // The errors-and-warnings notice on the screen.
+    static wxTopLevelWindow* holdOnNotice()
+    {
+        return shownWindowTitled("Check your form settings");
+    }
+};
+
+TEST_F(SheetsByHandTest, EscapeCancelsTheSaveQuestionAndAFileHandedOverWaitsForTheAnswer)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    std::filesystem::create_directories(tmp.file("work"));
+    std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                               tmp.file("work/other.qv"));
+
+    act("qvt_add", {"email"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+n"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; }));
+    wxWeakRef<qvdesktop::AlertSheet> question = frame()->currentAlert();
+    EXPECT_EQ(wxString("Do you want to save the current project?"), question->messageText());
+    ASSERT_TRUE(waitUntilOnScreen(question));
+    // The question has the keyboard, and shows it.
+    EXPECT_TRUE(runUntil([&]() { return question->IsActive() && activeOnScreen(question); }));
+    screenshotIfAsked("save-question");
+
+    // A second start hands a project over meanwhile: no question on top.
+    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
+                                            tmp.file("later.txt"));
+    ASSERT_EQ(0, later->finish()) << later->errors();
+    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+    personsPause();
+    EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(frame()));
+    EXPECT_EQ(question.get(), frame()->currentAlert());
+    screenshotIfAsked("save-question-after-hand-over");
+
+    // Escape is Cancel: the form stays as it was.
+    ASSERT_NO_FATAL_FAILURE(keyIn(question, "Escape"));
+    ASSERT_TRUE(runUntil([&]() { return !question || !question->isSheetUp(); }))
+        << "Escape left the question up";
+    EXPECT_TRUE(frame()->GetTitle().Contains("new form")) << frame()->GetTitle().utf8_string();
+    EXPECT_TRUE(titleMarked());
+
+    // Then the project handed over asks its own question; Don't Save opens
+    // it.
+    ASSERT_TRUE(runUntil([&]() {
+        return frame()->currentAlert() != nullptr && frame()->currentAlert() != question.get();
+    }));
+    EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(frame()));
+    qvdesktop::AlertSheet* next = frame()->currentAlert();
+    ASSERT_TRUE(waitUntilOnScreen(next));
+    EXPECT_TRUE(runUntil([&]() { return next->IsActive() && activeOnScreen(next); }));
+    click(next->button(qvapp::AlertAlternate)); // Don't Save
+    ASSERT_TRUE(runUntil([&]() {
+        return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
+    })) << frame()->GetTitle().utf8_string();
+    EXPECT_EQ(0, qvdesktop::Sheet::sheetsUpOn(frame()));
+    handOver.unwire();
+}
+
+TEST_F(SheetsByHandTest, SettingsFromTheHoldOnNoticeStayAboveAndTheNoticeJudgesAgainOnClosing)
+{
+    int foldersAsked = 0;
+    frame()->exportFolderPanel()->setResponder(
+        [&](const qvwindows::ExportPanelRequest&, wxString&) {
+            ++foldersAsked;
+            return false;
+        });
+
+    // A notification begun without its address, saved.
+    act("qvt_add", {"email"});
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    clickTool(PanelId::NotificationEmail);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("notifCc"), "boss@example.com"));
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    pickProject(tmp.file("Orders.qv"));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Orders.qv"); }));
+
+    // File > Export > Manual Server Setup...: "Hold on!", Continue disabled.
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
+    ASSERT_TRUE(runUntil([&]() { return holdOnNotice() != nullptr; }));
+    wxTopLevelWindow* notice = holdOnNotice();
+    ASSERT_TRUE(waitUntilOnScreen(notice));
+    ASSERT_NE(nullptr, buttonTitled(notice, "Continue"));
+    EXPECT_FALSE(buttonTitled(notice, "Continue")->IsEnabled());
+    screenshotIfAsked("hold-on");
+
+    // Settings...: the notice makes way for the settings window, on the
+    // panel to fix.
+    click(buttonTitled(notice, "Settings..."));
+    ASSERT_TRUE(runUntil([&]() { return window()->IsShown() && window()->IsActive(); }));
+    EXPECT_EQ(wxString("Notification Email"), window()->GetTitle());
+    for (int i = 0; i < 3; ++i)
+        personsPause();
+    EXPECT_FALSE(notices().errorsNoticeUp());
+    EXPECT_EQ(nullptr, holdOnNotice());
+    screenshotIfAsked("settings-from-hold-on");
+
+    // The main window clicked beside the settings window: the settings
+    // window stays above it, and nothing comes back.
+    // (The foot of the element list, where no element is.)
+    const wxRect main = frame()->GetScreenRect();
+    const wxPoint beside(main.x + 40, main.GetBottom() - 40);
+    ASSERT_FALSE(window()->GetScreenRect().Contains(beside)) << "no room beside the settings";
+    xdotool({"mousemove", "--sync", std::to_string(beside.x), std::to_string(beside.y)});
+    personsPause();
+    xdotool({"click", "1"});
+    ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
+    personsPause();
+    EXPECT_TRUE(stackedAbove(window(), frame()));
+    EXPECT_FALSE(notices().errorsNoticeUp());
+    screenshotIfAsked("main-window-clicked");
+
+    // Its customize sheet gives the keyboard back to it.
+    ASSERT_NO_FATAL_FAILURE(
+        chooseMenuItemForSheet(named<wxWindow>("notifAdd"), {"New Template from Code..."},
+                               "New Template from Code...", "settings-add-menu"));
+
+    // Fixed and closed: judged again, the export goes on to its folder.
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("notifTo"), "orders@example.com"));
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(named<wxChoice>("notifTemplate"), "Classic"));
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    EXPECT_TRUE(runUntil([&]() { return foldersAsked == 1; }));
+    EXPECT_FALSE(notices().errorsNoticeUp());
+    EXPECT_FALSE(titleMarked());
+}
+
+} // namespace
