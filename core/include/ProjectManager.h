@@ -166,6 +166,9 @@ public:
     void ZentraStartTransfer(const bool& automated, const wxString& folder, ExportType type);
     void ZentraStartGetAccountInfo(const wxString& user, const wxString& password);
     int CancelZentraTransfer(bool flag);
+    // Whether files of the running (or just cancelled) publish are already
+    // on the hosting service.
+    bool ZentraFilesUploaded() const;
     void RetryZentraTransfer();
     int ReplaceZentraForm();
     // The publish window went: its transfer is over for good (done,

@@ -85,6 +85,9 @@ public:
     int CancelZentraTransfer(bool flag);
     // Starts the current transfer again from the sign-in.
     void RetryZentraTransfer();
+    // Whether the service confirmed a file of the publish last started (in
+    // any of its attempts): a cancel then leaves part of the form there.
+    bool filesUploaded() const;
     // The user agreed to replace the form already published at the address.
     // 1 when the upload started, else 0.
     int ReplaceZentraForm();
@@ -136,7 +139,8 @@ private:
     void accountResultInTransfer(const wxString& text);
     // In ModeClosing: the close has ended one way or another.
     void closedAfterFailure();
-    void announceCurrentFile();
+    // A handled reply's feedback: a file the service stored is announced.
+    void jobStatusReport(const wxString& text);
     void uploadFinished();
     void storeHostingAccount(const wxString& user, const wxString& password, const wxString& list);
 
@@ -154,7 +158,8 @@ private:
 
     mutable std::mutex m_lock; // guards everything below
     Mode m_mode = ModeLookUp;
-    wxString m_lastAnnouncedFile;
+    // Files the service confirmed since the publish started.
+    size_t m_filesUploaded = 0;
     wxString m_user;
     wxString m_password; // never logged
     wxString m_formAddress;

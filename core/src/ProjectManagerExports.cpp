@@ -345,6 +345,11 @@ int ProjectManager::CancelZentraTransfer(bool flag)
     return m_zentra.CancelZentraTransfer(flag);
 }
 
+bool ProjectManager::ZentraFilesUploaded() const
+{
+    return m_zentra.filesUploaded();
+}
+
 void ProjectManager::RetryZentraTransfer()
 {
     m_zentra.RetryZentraTransfer();

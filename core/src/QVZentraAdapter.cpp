@@ -68,8 +68,10 @@ void QVZentraAdapter::Init(IGui* gui, ProjectManager* manager, const bool& loggi
     m_engine = new QVFtpWorker();
     m_client = new Ondo();
     m_client->SetFtpWorker(m_engine, kApplicationId);
+    // The job status carries the service's answer to each upload: only
+    // that answer says a file is on the service.
     m_client->SetCallbacks(&OnZentraConnect, &OnZentraTransaction, &OnZentraFinished, this,
-                           &OnZentraOutput, nullptr);
+                           &OnZentraOutput, &OnZentraJobStatus);
     ONDConfig config;
     config.jsonResults = true;
     config.serverId = -1;
@@ -227,6 +229,9 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
         m_publishHead = head;
         m_localFolder = localFolder;
         m_uploadFolder = uploadFolder;
+        // A retry keeps the count: what its failed attempt uploaded is on
+        // the service all the same.
+        m_filesUploaded = 0;
     }
     RetryZentraTransfer();
 }
@@ -242,7 +247,6 @@ void QVZentraAdapter::RetryZentraTransfer()
     wxString user, password;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_lastAnnouncedFile.clear();
         m_mode = ModeTransfer;
         user = m_user;
         password = m_password;

@@ -59,6 +59,20 @@ wxString textOf(const Json::Value& value)
     return value.isString() ? wxString::FromUTF8(value.asString()) : wxString();
 }
 
+bool parsedJson(const wxString& text, Json::Value& root)
+{
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(text.utf8_string());
+    // Past its nesting limit the reader throws instead of failing; this runs
+    // on the transfer worker, where nothing would catch it.
+    try {
+        return Json::parseFromStream(builder, in, &root, &errors);
+    } catch (const Json::Exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 void QVZentraAdapter::OnZentraConnect(int kind, size_t /*job*/, const wxString& text, void* data)
@@ -87,9 +101,10 @@ void QVZentraAdapter::OnZentraOutput(int kind, size_t /*job*/, const wxString& t
 }
 
 void QVZentraAdapter::OnZentraJobStatus(int /*state*/, size_t /*job*/, const wxString& text,
-                                        void* /*data*/)
+                                        void* data)
 {
     logCallback("Job Status", text);
+    static_cast<QVZentraAdapter*>(data)->jobStatusReport(text);
 }
 
 void QVZentraAdapter::connectReport(int kind, const wxString& text)
@@ -221,10 +236,10 @@ void QVZentraAdapter::outputReport(int kind, const wxString& text)
             closedAfterFailure();
         return;
     }
-    if (!isErrorKind(kind)) {
-        announceCurrentFile();
+    // The file being sent is not on the service yet: it is announced
+    // once the service has confirmed it (jobStatusReport).
+    if (!isErrorKind(kind))
         return;
-    }
     if (now == ModeLookUp) {
         m_gui->applyAccountResult(kNoConnection, wxString());
         return;
@@ -248,18 +263,30 @@ void QVZentraAdapter::closedAfterFailure()
     m_gui->finishedProgress(false);
 }
 
-void QVZentraAdapter::announceCurrentFile()
+void QVZentraAdapter::jobStatusReport(const wxString& text)
 {
-    if (m_client == nullptr)
+    if (mode() != ModeTransfer || m_gui == nullptr || text.empty())
         return;
-    const wxString current = m_client->GetCurrentFile();
+    // The client's feedback on a handled upload answer: "success" when the
+    // service has stored the file, "failed" when it refused it.
+    Json::Value feedback;
+    if (!parsedJson(text, feedback) || !feedback.isObject() || feedback["action"] != "add" ||
+        feedback["status"] != "success")
+        return;
+    const wxString name = textOf(feedback["name"]);
+    if (name.empty())
+        return;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (current.empty() || current == m_lastAnnouncedFile)
-            return;
-        m_lastAnnouncedFile = current;
+        ++m_filesUploaded;
     }
-    m_gui->setNotification(_("Uploaded file: ") + wxFileName(current).GetFullName());
+    m_gui->setNotification(_("Uploaded file: ") + name);
+}
+
+bool QVZentraAdapter::filesUploaded() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_filesUploaded > 0;
 }
 
 void QVZentraAdapter::uploadFinished()
@@ -327,18 +354,7 @@ int QVZentraAdapter::SortZentraAccounts(const wxString& reply, wxString& list)
     }
 
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(reply.utf8_string());
-    bool parsed = false;
-    // Past its nesting limit the reader throws instead of failing; this runs
-    // on the transfer worker, where nothing would catch it.
-    try {
-        parsed = Json::parseFromStream(builder, in, &root, &errors);
-    } catch (const Json::Exception&) {
-        parsed = false;
-    }
-    if (!parsed || !root.isObject() || !root["zentra_accounts"].isArray()) {
+    if (!parsedJson(reply, root) || !root.isObject() || !root["zentra_accounts"].isArray()) {
         list = homePageAddress();
         return kWrongAccount;
     }

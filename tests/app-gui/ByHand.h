@@ -477,6 +477,53 @@ protected:
         xdotool({"key", name});
     }
 
+    // Chooses an item of a main-window menu with the pointer: the menu's
+    // title in the menu bar, then, once the menu is open, the item. The
+    // menu bar's menus leave the main loop running, so the item is looked
+    // for from here: a menu that opens calls the page, whose nested loop
+    // must not see the click (a timer would fire inside it).
+    void chooseFromMenu(const wxString& menuTitle, const wxString& item)
+    {
+        GtkWidget* title = menuBarTitle(menuTitle);
+        ASSERT_NE(nullptr, title) << menuTitle.utf8_string();
+        if (!frame()->IsActive())
+            frame()->Raise();
+        ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
+        ASSERT_TRUE(waitUntilMapped(title));
+        personsPause();
+        ASSERT_TRUE(pointAndClickItem(title));
+        GtkWidget* chosen = nullptr;
+        ASSERT_TRUE(runUntil([&]() {
+            const std::map<wxString, GtkWidget*> items = shownMenuItems();
+            const auto found = items.find(item);
+            chosen = found == items.end() ? nullptr : found->second;
+            return chosen != nullptr;
+        })) << item.utf8_string()
+            << " not shown";
+        ASSERT_TRUE(waitUntilMapped(chosen));
+        ASSERT_TRUE(gtk_widget_is_sensitive(chosen)) << item.utf8_string() << " is greyed";
+        ASSERT_TRUE(pointAndClickItem(chosen));
+        ASSERT_TRUE(runUntil([&]() { return shownMenuItems().count(item) == 0; }));
+    }
+
+    // The title of a menu in the main window's menu bar.
+    GtkWidget* menuBarTitle(const wxString& menuTitle) const
+    {
+        GtkWidget* bar = frame()->GetMenuBar()->GetHandle();
+        while (bar && !GTK_IS_MENU_BAR(bar) && GTK_IS_BIN(bar))
+            bar = gtk_bin_get_child(GTK_BIN(bar));
+        if (!bar || !GTK_IS_MENU_BAR(bar))
+            return nullptr;
+        GtkWidget* found = nullptr;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+        for (GList* c = children; c; c = c->next)
+            if (GTK_IS_MENU_ITEM(c->data) &&
+                withoutMnemonic(gtk_menu_item_get_label(GTK_MENU_ITEM(c->data))) == menuTitle)
+                found = GTK_WIDGET(c->data);
+        g_list_free(children);
+        return found;
+    }
+
     // Opens a pop-up with the pointer and clicks the item with this title.
     static void chooseWithPointer(wxChoice* popUp, const wxString& title)
     {

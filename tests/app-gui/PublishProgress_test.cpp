@@ -12,18 +12,12 @@
 //   QUORVEL_SCREENSHOT_DIR=/tmp/shots scripts/own-display
 //     build/tests/app-gui/publish_gui_tests
 
-#include "HostingStandIn.h"
-#include "ResultWindows.h"
-#include "ResultWindowsView.h"
+#include "HostingPublishing.h"
 #include "RunningApplication.h"
-#include "SettingsAdapter.h"
 #include "Sheet.h"
-#include "ZentraTransferController.h"
-#include "ZentraTransferWindow.h"
 
 #include <wx/button.h>
 #include <wx/gauge.h>
-#include <wx/menu.h>
 #include <wx/stattext.h>
 
 #include <filesystem>
@@ -39,50 +33,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PublishProgressTest : public appguitest::RunningApplicationTest {
+class PublishProgressTest : public appguitest::PublishingTest<appguitest::RunningApplicationTest> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(standIn.start(true));
-        ASSERT_NO_FATAL_FAILURE(startApplication());
-        SettingsAdapter& settings = *pm().settingsAdapter();
-        ASSERT_TRUE(settings.setZentraServiceAddress(origin()));
-        // The hosting account as the publishing panel stores it.
-        DServer server;
-        server.name = HostingStandIn::kUser;
-        server.user = HostingStandIn::kUser;
-        server.password = wxString::FromUTF8(HostingStandIn::kPassword);
-        server.protocol = 7;
-        settings.addServer(&server);
+        ASSERT_NO_FATAL_FAILURE(PublishingTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(savedForm());
     }
-
-    wxString origin() const { return wxString::FromUTF8(standIn.origin()); }
-    wxString formsAddress() const { return origin() + "/forms/acme/"; }
-    wxString formAddress() const { return formsAddress() + "Contact/"; }
-
-    // A form from the first template whose hosting settings name the
-    // stored account, saved as Contact.qv.
-    void savedForm()
-    {
-        wxMenu* templates = frame()->templatesMenu();
-        ASSERT_GT(templates->GetMenuItemCount(), 0u);
-        menu(templates->FindItemByPosition(0)->GetId());
-        ASSERT_TRUE(runUntil(
-            [&]() { return page().isPageLoaded() && page().call("js_form_is_empty") == "false"; }));
-        ZentraSettings zentra;
-        zentra.idSlug = wxString::Format("%d", HostingStandIn::kAccountId);
-        zentra.userName = HostingStandIn::kUser;
-        zentra.urlSlug = formsAddress();
-        pm().formSettingsAdapter()->setZentraSettings(&zentra);
-        fs::create_directories(tmp.file("forms"));
-        pm().saveProjectOK(wxString::FromUTF8(tmp.file("forms/Contact.qv")), "Contact.qv",
-                           AfterSaveNothing);
-        ASSERT_FALSE(pm().isThereChanges());
-        settle();
-    }
-
-    qvwindows::ZentraTransferWindow& transfer() const { return *frame()->zentraTransferWindow(); }
 
     // Moves the pointer over a window (keys go to the window under the
     // pointer: there is no window manager).
@@ -116,40 +73,6 @@ protected:
             << "the pointer never reached " << control->GetLabel().utf8_string();
         settle();
     }
-
-    // The published-form window with the form's address, once shown.
-    bool publishedFormShown()
-    {
-        wxDialog* window = frame()->resultWindows()->resultWindow(ResultKind::HostingPublish);
-        return window && window->IsShown();
-    }
-
-    std::vector<Json::Value> stored() const { return standIn.storedPuts(); }
-
-    std::vector<int> closeReasons() const { return standIn.closeReasons(); }
-
-    // The lines the notification table shows now.
-    std::vector<wxString> lines() const
-    {
-        std::vector<wxString> rows;
-        qvwindows::TransferSheet* sheet = transfer().publishSheet();
-        if (!sheet)
-            return rows;
-        auto* table = sheet->notificationTable();
-        for (long row = 0; row < table->GetItemCount(); ++row)
-            rows.push_back(table->GetItemText(row));
-        return rows;
-    }
-    bool showsLine(const wxString& start) const
-    {
-        for (const wxString& line : lines())
-            if (line.StartsWith(start))
-                return true;
-        return false;
-    }
-
-    qvtest::TempDir tmp;
-    HostingStandIn standIn;
 };
 
 TEST_F(PublishProgressTest, APublishShowsTheUploadAndEndsInThePublishedFormWindow)
@@ -273,6 +196,11 @@ TEST_F(PublishProgressTest, CancelAsksFirstAndYesStopsTheUpload)
     click(transfer().cancelSheet()->yesButton());
     ASSERT_TRUE(runUntil([&]() { return transfer().publishSheet() == nullptr; }));
     EXPECT_EQ(nullptr, transfer().cancelSheet());
+    // Files had gone up: the notice that the form there is incomplete waits
+    // on the main window.
+    ASSERT_TRUE(runUntil([&]() { return transfer().incompleteNoticeSheet() != nullptr; }));
+    click(transfer().incompleteNoticeSheet()->button(qvdesktop::AlertDefaultReturn));
+    ASSERT_TRUE(runUntil([&]() { return transfer().incompleteNoticeSheet() == nullptr; }));
     EXPECT_TRUE(frame()->IsEnabled());
     const size_t afterCancel = standIn.puts().size();
     for (int i = 0; i < 40; ++i) {

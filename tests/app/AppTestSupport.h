@@ -455,6 +455,10 @@ public:
             m_owner.note("transfer.question(" + utf8(question.message) + ")");
             questions.push_back(std::move(onEnd));
         }
+        void showIncompleteNotice(const qvwindows::TransferWindowTexts& texts) override
+        {
+            m_owner.note("transfer.notice(" + utf8(texts.incompleteMessage) + ")");
+        }
 
     private:
         RecordingView& m_owner;

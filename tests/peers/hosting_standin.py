@@ -628,7 +628,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._send(200, json.dumps(reply))
 
     def _uid(self, entry, config):
+        # The client encodes the project's name in the address ("My%20Form");
+        # the store and the configuration name it as it is. Each component
+        # is decoded on its own, so an encoded "/" or ".." cannot leave it.
         parts = safe_parts(self.path.split("?")[0][len(FORMS_PREFIX):])
+        if parts is not None:
+            parts = [urllib.parse.unquote(p) for p in parts]
+            if any(p in ("", ".", "..") or "/" in p or "\\" in p for p in parts):
+                parts = None
         if not parts or len(parts) < 3 or parts[-1] != "uid.php":
             entry["answer"] = "not found"
             self._send(404, "<html><body>Not found</body></html>", "text/html")

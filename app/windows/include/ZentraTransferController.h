@@ -47,7 +47,8 @@ struct ReplaceQuestion {
     wxString alternateButton; // No
 };
 
-// The labels of the publish window and the cancel confirmation.
+// The labels of the publish window, the cancel confirmation and the notice
+// after a cancel.
 struct TransferWindowTexts {
     wxString title;
     wxString retry;
@@ -56,6 +57,10 @@ struct TransferWindowTexts {
     wxString confirmMessage;
     wxString yes;
     wxString no;
+    // After a cancel that left part of the form on the service.
+    wxString incompleteMessage;
+    wxString incompleteAdvice;
+    wxString ok;
 };
 
 class ZentraTransferController;
@@ -99,6 +104,11 @@ public:
     // An alert sheet on the publish window; returns at once, `onEnd` gets the
     // answer once, after the alert has gone.
     virtual void showReplaceQuestion(const ReplaceQuestion& question, EndHandler onEnd) = 0;
+
+    // --- the incomplete-form notice ---------------------------------------------
+    // An alert on the main window after the publish window has gone: the
+    // form on the service is incomplete and publishing again completes it.
+    virtual void showIncompleteNotice(const TransferWindowTexts& texts) = 0;
 };
 
 class ZentraTransferController {
@@ -146,7 +156,9 @@ public:
     // After a failure: closes the window. While running: asks first.
     void buttonCancelAction();
     void buttonRetryAction();
-    // The cancel confirmation's Yes: the window goes and the transfer stops.
+    // The cancel confirmation's Yes: the window goes and the transfer stops;
+    // when files of the form had already reached the service, the user is
+    // told that the form there is incomplete.
     void buttonYesAction();
     // The cancel confirmation's No: the transfer goes on.
     void buttonNoAction();

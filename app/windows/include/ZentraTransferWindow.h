@@ -3,8 +3,9 @@
 // (a modeless dialog that disables it, see Sheet.h) with the message, an
 // animated progress bar, the notification table and the buttons Retry and
 // Cancel; the cancel confirmation, a sheet on the publish window; and the
-// replace question, an alert sheet on the publish window. None of them
-// waits for the user.
+// replace question, an alert sheet on the publish window; and the notice
+// that a cancelled publish left the form incomplete, an alert sheet on the
+// main window. None of them waits for the user.
 //
 // A thin view: ZentraTransferController decides. The sheets are made when
 // first shown and go when they end; what the controller set while none was
@@ -106,6 +107,7 @@ public:
     TransferSheet* publishSheet() const;
     CancelTransferSheet* cancelSheet() const;
     qvdesktop::AlertSheet* replaceSheet() const;
+    qvdesktop::AlertSheet* incompleteNoticeSheet() const;
 
     // A button of a window was pressed, or the window asked to close.
     void act(void (ZentraTransferController::*action)());
@@ -125,17 +127,22 @@ public:
     void hideCancelConfirmation() override;
     bool isCancelConfirmationVisible() override;
     void showReplaceQuestion(const ReplaceQuestion& question, EndHandler onEnd) override;
+    void showIncompleteNotice(const TransferWindowTexts& texts) override;
 
 private:
     // The publish window, made (not shown) with what was set so far.
     TransferSheet& sheet();
     TransferWindowTexts texts() const;
+    // The publish window's keyboard focus back on its default button, once a
+    // sheet over it has gone.
+    void refocus();
 
     wxWindow* m_mainWindow;
     ZentraTransferController* m_controller = nullptr;
     wxWeakRef<TransferSheet> m_sheet;
     wxWeakRef<CancelTransferSheet> m_cancelSheet;
     wxWeakRef<qvdesktop::AlertSheet> m_replaceSheet;
+    wxWeakRef<qvdesktop::AlertSheet> m_noticeSheet;
 
     // What the controller set, for a window made later.
     wxString m_message;

@@ -82,10 +82,12 @@ void ResultDialog::onClose(wxCloseEvent& event)
     event.Skip();
 }
 
-wxTextCtrl* ResultDialog::codeView(wxWindow* parent)
+wxTextCtrl* ResultDialog::codeView(wxWindow* parent, bool wrap)
 {
+    // Wrapped at words, and inside a word (an address) too long for a line.
+    const long lines = wrap ? wxTE_BESTWRAP : wxTE_DONTWRAP;
     auto* view = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 64),
-                                wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+                                wxTE_MULTILINE | wxTE_READONLY | lines);
     view->SetFont(wxFont(wxFontInfo(11).Family(wxFONTFAMILY_TELETYPE)));
     return view;
 }
@@ -330,7 +332,8 @@ HostingPublishDialog::HostingPublishDialog(ResultWindowsView& view)
 
     auto* copyCode =
         actionButton(_("Copy"), &ResultWindows::copyZentraPublishSucessCodeToClipboard);
-    m_code = codeView(this);
+    // A single line of code, read whole without scrolling sideways.
+    m_code = codeView(this, true);
     auto* dashboard = actionLink(this, _("Manage your forms on the Zentra dashboard"),
                                  &ResultWindows::launchZentraDashBoard);
 

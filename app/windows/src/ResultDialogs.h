@@ -32,8 +32,9 @@ public:
 protected:
     // Runs an action of the controller, when there is one.
     void act(void (ResultWindows::*action)());
-    // A read-only code view in a fixed-width font.
-    wxTextCtrl* codeView(wxWindow* parent);
+    // A read-only code view in a fixed-width font; `wrap`: long lines wrap
+    // instead of scrolling sideways.
+    wxTextCtrl* codeView(wxWindow* parent, bool wrap = false);
     // A folder line: bold, its tool tip the whole path.
     wxStaticText* folderLine(wxWindow* parent);
     static void setFolder(wxStaticText* line, const wxString& folder);

@@ -46,6 +46,11 @@ TransferWindowTexts ZentraTransferController::windowTexts() const
     texts.cancel = _manager ? _manager->getLocalizedString(LS_CANCEL) : wxString(_("Cancel"));
     texts.yes = _manager ? _manager->getLocalizedString(LS_YES) : wxString(_("Yes"));
     texts.no = _manager ? _manager->getLocalizedString(LS_NO) : wxString(_("No"));
+    texts.incompleteMessage = _("The form on Zentra is incomplete.");
+    texts.incompleteAdvice = _("Some of its files were uploaded before the transfer was "
+                               "cancelled, so the form may not work at its address. Publish it "
+                               "again to complete it.");
+    texts.ok = _manager ? _manager->getLocalizedString(LS_OK) : wxString(_("OK"));
     return texts;
 }
 
@@ -186,6 +191,11 @@ void ZentraTransferController::buttonYesAction()
         _manager->CancelZentraTransfer(true);
     if (m_view && m_view->isCancelConfirmationVisible())
         m_view->hideCancelConfirmation();
+    // Asked once the transfer has stopped, so no file confirmed meanwhile
+    // is missed. The files already there (the form's page among them) are
+    // live at the form's address without the rest.
+    if (m_view && _manager && _manager->ZentraFilesUploaded())
+        m_view->showIncompleteNotice(windowTexts());
 }
 
 void ZentraTransferController::buttonNoAction()

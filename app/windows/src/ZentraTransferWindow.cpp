@@ -277,6 +277,8 @@ ZentraTransferWindow::~ZentraTransferWindow()
         m_controller->detachView();
     // The sheets belong to the main window; when it is still there they go
     // now, since nothing answers their buttons any more.
+    if (m_noticeSheet)
+        m_noticeSheet->Destroy();
     if (m_replaceSheet)
         m_replaceSheet->Destroy();
     if (m_cancelSheet)
@@ -329,6 +331,11 @@ CancelTransferSheet* ZentraTransferWindow::cancelSheet() const
 qvdesktop::AlertSheet* ZentraTransferWindow::replaceSheet() const
 {
     return m_replaceSheet && m_replaceSheet->isSheetUp() ? m_replaceSheet.get() : nullptr;
+}
+
+qvdesktop::AlertSheet* ZentraTransferWindow::incompleteNoticeSheet() const
+{
+    return m_noticeSheet && m_noticeSheet->isSheetUp() ? m_noticeSheet.get() : nullptr;
 }
 
 void ZentraTransferWindow::reloadNotifications()
@@ -435,6 +442,16 @@ void ZentraTransferWindow::hideCancelConfirmation()
     CancelTransferSheet* ending = m_cancelSheet.get();
     m_cancelSheet = nullptr;
     ending->endSheet(0);
+    refocus();
+}
+
+void ZentraTransferWindow::refocus()
+{
+    // A window disabled under a sheet loses its keyboard focus and does not
+    // get it back when enabled again: without a focused control its keys,
+    // Escape among them, would reach nothing.
+    if (TransferSheet* publish = publishSheet())
+        publish->setDefault(m_default);
 }
 
 bool ZentraTransferWindow::isCancelConfirmationVisible()
@@ -450,8 +467,31 @@ void ZentraTransferWindow::showReplaceQuestion(const ReplaceQuestion& question, 
     alert.defaultButton = question.defaultButton;
     alert.alternateButton = question.alternateButton;
     wxWindow* parent = publishSheet();
-    m_replaceSheet =
-        qvdesktop::AlertSheet::show(parent ? parent : m_mainWindow, alert, std::move(onEnd));
+    qvdesktop::AlertSheet* sheet = qvdesktop::AlertSheet::show(
+        parent ? parent : m_mainWindow, alert, [this, onEnd = std::move(onEnd)](int code) {
+            onEnd(code);
+            // Yes goes on uploading in the publish window.
+            refocus();
+        });
+    m_replaceSheet = sheet;
+    // Escape answers No, which leaves the form on the service as it is.
+    sheet->Bind(wxEVT_CHAR_HOOK, [sheet](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            sheet->endSheet(qvdesktop::AlertAlternateReturn);
+        else
+            event.Skip();
+    });
+}
+
+void ZentraTransferWindow::showIncompleteNotice(const TransferWindowTexts& texts)
+{
+    if (incompleteNoticeSheet())
+        return;
+    qvdesktop::AlertTexts alert;
+    alert.message = texts.incompleteMessage;
+    alert.informative = texts.incompleteAdvice;
+    alert.defaultButton = texts.ok;
+    m_noticeSheet = qvdesktop::AlertSheet::show(m_mainWindow, alert);
 }
 
 } // namespace qvwindows

@@ -94,6 +94,10 @@ public:
         journal.push_back("question");
         questions.push_back({texts, std::move(onEnd)});
     }
+    void showIncompleteNotice(const qvwindows::TransferWindowTexts&) override
+    {
+        journal.push_back("incomplete");
+    }
 };
 
 // A loopback listener that takes connections and never answers: a sign-in
