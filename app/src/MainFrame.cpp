@@ -348,7 +348,15 @@ void MainFrame::onUpdateEdit(wxUpdateUIEvent& event)
 void MainFrame::onMenuOpen(wxMenuEvent& event)
 {
     event.Skip();
-    readMenuState();
+    // Asked from the next turn of the event loop, not while the toolkit is
+    // still opening the menu: waiting for the page runs the event loop, and a
+    // click taken there in the middle of the opening crashed the toolkit. The
+    // items are judged again once the page has answered.
+    CallAfter([this]() {
+        readMenuState();
+        if (wxMenuBar* bar = GetMenuBar())
+            bar->UpdateMenus();
+    });
 }
 
 void MainFrame::readMenuState()

@@ -31,8 +31,6 @@
 #include <string>
 #include <vector>
 
-#include <gdk/gdkx.h>
-
 namespace appguitest {
 
 using qvguitest::runUntil;
@@ -347,13 +345,6 @@ inline wxButton* buttonTitled(wxWindow* parent, const wxString& title)
     return nullptr;
 }
 
-// The X window of a top-level window, as the window manager knows it.
-inline unsigned long xWindowOf(wxWindow* top)
-{
-    GdkWindow* window = gtk_widget_get_window(top->GetHandle());
-    return window ? GDK_WINDOW_XID(window) : 0;
-}
-
 // Whether the window manager shows the window as the active one, with the
 // keyboard (_NET_ACTIVE_WINDOW): what the user sees in its frame.
 inline bool activeOnScreen(wxWindow* top)
@@ -363,7 +354,7 @@ inline bool activeOnScreen(wxWindow* top)
         return false;
     const size_t hash = out.find('#');
     return hash != std::string::npos &&
-           std::stoul(out.substr(hash + 1), nullptr, 16) == xWindowOf(top);
+           std::stoul(out.substr(hash + 1), nullptr, 16) == qvguitest::xWindowOf(top);
 }
 
 // Whether the window manager stacks `upper` above `lower`
@@ -382,8 +373,8 @@ inline bool stackedAbove(wxWindow* upper, wxWindow* lower)
     const auto at = [&](unsigned long window) {
         return std::find(order.begin(), order.end(), window) - order.begin();
     };
-    const auto upperAt = at(xWindowOf(upper));
-    return upperAt < static_cast<long>(order.size()) && upperAt > at(xWindowOf(lower));
+    const auto upperAt = at(qvguitest::xWindowOf(upper));
+    return upperAt < static_cast<long>(order.size()) && upperAt > at(qvguitest::xWindowOf(lower));
 }
 
 inline Json::Value parsed(const std::string& text)
@@ -484,44 +475,12 @@ protected:
     // must not see the click (a timer would fire inside it).
     void chooseFromMenu(const wxString& menuTitle, const wxString& item)
     {
-        GtkWidget* title = menuBarTitle(menuTitle);
-        ASSERT_NE(nullptr, title) << menuTitle.utf8_string();
         if (!frame()->IsActive())
             frame()->Raise();
         ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
-        ASSERT_TRUE(waitUntilMapped(title));
         personsPause();
-        ASSERT_TRUE(pointAndClickItem(title));
-        GtkWidget* chosen = nullptr;
-        ASSERT_TRUE(runUntil([&]() {
-            const std::map<wxString, GtkWidget*> items = shownMenuItems();
-            const auto found = items.find(item);
-            chosen = found == items.end() ? nullptr : found->second;
-            return chosen != nullptr;
-        })) << item.utf8_string()
-            << " not shown";
-        ASSERT_TRUE(waitUntilMapped(chosen));
-        ASSERT_TRUE(gtk_widget_is_sensitive(chosen)) << item.utf8_string() << " is greyed";
-        ASSERT_TRUE(pointAndClickItem(chosen));
+        ASSERT_TRUE(chooseFromMenuBar(frame(), {menuTitle, item})) << item.utf8_string();
         ASSERT_TRUE(runUntil([&]() { return shownMenuItems().count(item) == 0; }));
-    }
-
-    // The title of a menu in the main window's menu bar.
-    GtkWidget* menuBarTitle(const wxString& menuTitle) const
-    {
-        GtkWidget* bar = frame()->GetMenuBar()->GetHandle();
-        while (bar && !GTK_IS_MENU_BAR(bar) && GTK_IS_BIN(bar))
-            bar = gtk_bin_get_child(GTK_BIN(bar));
-        if (!bar || !GTK_IS_MENU_BAR(bar))
-            return nullptr;
-        GtkWidget* found = nullptr;
-        GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
-        for (GList* c = children; c; c = c->next)
-            if (GTK_IS_MENU_ITEM(c->data) &&
-                withoutMnemonic(gtk_menu_item_get_label(GTK_MENU_ITEM(c->data))) == menuTitle)
-                found = GTK_WIDGET(c->data);
-        g_list_free(children);
-        return found;
     }
 
     // Opens a pop-up with the pointer and clicks the item with this title.

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+#include <gdk/gdkx.h>
+
 namespace qvguitest {
 
 namespace {
@@ -237,6 +239,12 @@ wxString WebViewTest::run(const wxString& expression)
     wxString answer;
     EXPECT_TRUE(page().tryRun(expression, answer)) << expression;
     return answer;
+}
+
+unsigned long xWindowOf(wxWindow* top)
+{
+    GdkWindow* window = gtk_widget_get_window(top->GetHandle());
+    return window ? GDK_WINDOW_XID(window) : 0;
 }
 
 } // namespace qvguitest

@@ -44,6 +44,10 @@ void expectHoldsWhatItShows(wxWindow* window, const std::string& name);
 // process of its own) have had a moment to draw. Nothing otherwise.
 void screenshotIfAsked(const std::string& name);
 
+// The X window of a top-level window, as the window manager knows it (the
+// X headers stay out of the tests: their macros clash with common names).
+unsigned long xWindowOf(wxWindow* top);
+
 // The recording page of the tests.
 wxString recordingPage();
 
