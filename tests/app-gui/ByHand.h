@@ -16,6 +16,9 @@
 #include <json/json.h>
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
@@ -80,6 +83,16 @@ inline wxString withoutMnemonic(const char* label)
     return text;
 }
 
+// What a menu item shows: a stock item's label property names the stock
+// item ("gtk-copy"), its label widget holds the words.
+inline wxString shownLabel(GtkMenuItem* item)
+{
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+    if (label && GTK_IS_LABEL(label))
+        return wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(label)));
+    return withoutMnemonic(gtk_menu_item_get_label(item));
+}
+
 // The items of every menu on the screen, by their labels.
 inline std::map<wxString, GtkWidget*> shownMenuItems()
 {
@@ -93,8 +106,7 @@ inline std::map<wxString, GtkWidget*> shownMenuItems()
         GList* children = gtk_container_get_children(GTK_CONTAINER(child));
         for (GList* c = children; c; c = c->next) {
             if (GTK_IS_MENU_ITEM(c->data) && gtk_widget_get_mapped(GTK_WIDGET(c->data)))
-                items[withoutMnemonic(gtk_menu_item_get_label(GTK_MENU_ITEM(c->data)))] =
-                    GTK_WIDGET(c->data);
+                items[shownLabel(GTK_MENU_ITEM(c->data))] = GTK_WIDGET(c->data);
         }
         g_list_free(children);
     }
@@ -158,6 +170,54 @@ private:
     bool m_clicked = false;
     bool m_done = false;
 };
+
+// The title of a window's menu bar, where the toolkit shows it.
+inline GtkWidget* menuBarTitle(wxFrame* frame, const wxString& title)
+{
+    GtkWidget* bar = frame->GetMenuBar()->GetHandle();
+    if (!GTK_IS_MENU_BAR(bar))
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+    for (GList* c = children; c && !found; c = c->next)
+        if (GTK_IS_MENU_ITEM(c->data) && shownLabel(GTK_MENU_ITEM(c->data)) == title)
+            found = GTK_WIDGET(c->data);
+    g_list_free(children);
+    return found;
+}
+
+// Opens a menu of the window's menu bar with the pointer and clicks its
+// item, as a person does. (A menu bar's menu runs no loop of its own: the
+// test goes on while it is up.)
+inline void chooseFromMenuBar(wxFrame* frame, const wxString& title, const wxString& item)
+{
+    GtkWidget* menu = menuBarTitle(frame, title);
+    ASSERT_NE(nullptr, menu) << title.utf8_string();
+    if (!frame->IsActive())
+        frame->Raise();
+    ASSERT_TRUE(runUntil([&]() { return frame->IsActive(); }));
+    GtkWidget* shown = nullptr;
+    const auto menuShown = [&]() {
+        const std::map<wxString, GtkWidget*> items = shownMenuItems();
+        const auto found = items.find(item);
+        shown = found == items.end() ? nullptr : found->second;
+        return shown != nullptr;
+    };
+    // A click the menu bar did not take (the window was still coming
+    // forward) is made again, as a person does.
+    for (int tries = 0; tries < 3 && !menuShown(); ++tries) {
+        ASSERT_TRUE(pointAndClickItem(menu));
+        wxStopWatch watch;
+        while (!menuShown() && watch.Time() < 3000)
+            if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                loop->DispatchTimeout(20);
+    }
+    ASSERT_NE(nullptr, shown) << item.utf8_string() << " not shown";
+    ASSERT_TRUE(gtk_widget_is_sensitive(shown)) << item.utf8_string() << " is greyed";
+    screenshotIfAsked("menu-" + title.Lower().utf8_string());
+    ASSERT_TRUE(pointAndClickItem(shown)) << item.utf8_string();
+    ASSERT_TRUE(runUntil([&]() { return !menuShown(); }));
+}
 
 inline Json::Value parsed(const std::string& text)
 {
