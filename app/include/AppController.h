@@ -11,11 +11,14 @@
 //
 // Sources: AppController.cpp (lifecycle, launch files, quit and close),
 // AppControllerDocuments.cpp (document commands, panels, menus, title),
-// AppControllerRequests.cpp (alerts, notices and the requests of the bridge;
-// stand-ins for the windows later work builds), AppControllerApplications.cpp
-// (the preview browsers and the Talvio editions).
+// AppControllerRequests.cpp (alerts, notices and the requests of the bridge,
+// handed to the windows' controllers), AppControllerAlerts.cpp (the alerts'
+// and the option-list sheet's controllers), AppControllerSettings.cpp (the
+// settings window and the hosting account results),
+// AppControllerPreferences.cpp (the preferences, their notices and the About
+// window), AppControllerApplications.cpp (the preview browsers and the
+// Talvio editions).
 
-#include "AccountResults.h"
 #include "Alerts.h"
 #include "AppShell.h"
 #include "AppView.h"
@@ -360,11 +363,9 @@ private:
     std::unique_ptr<qvwindows::ResultWindows> m_resultWindows;
     std::unique_ptr<qvwindows::ExportFolderChooser> m_exportFolderChooser;
 
-    // --- alerts, account results and the option-list sheet
-    // (AppControllerAlerts.cpp) -------------------------------------------
+    // --- alerts and the option-list sheet (AppControllerAlerts.cpp) ---------
     class AlertsView;
     qvwindows::Alerts& alerts();
-    qvwindows::AccountResultSheets& accountResultSheets();
     // At interface load, once the core has read the lists.
     void setUpOptionLists();
     // At termination, before the core goes: answers still to come act on
@@ -372,7 +373,6 @@ private:
     void releaseRequestWindows();
     std::unique_ptr<AlertsView> m_alertsView;
     std::unique_ptr<qvwindows::Alerts> m_alerts;
-    std::unique_ptr<qvwindows::AccountResultSheets> m_accountResultSheets;
     std::shared_ptr<qvwindows::OptionListController> m_optionLists;
 
     // --- the settings window (AppControllerSettings.cpp) ----------------------

@@ -108,8 +108,6 @@ public:
     // --- sheets and panels: none of them waits for the user ----------------
     // An alert sheet on the main window.
     virtual void showAlert(const AlertRequest& alert, EndHandler onEnd) = 0;
-    // A read-only text, with its title, in a sheet on the main window.
-    virtual void showTextSheet(const wxString& title, const wxString& text) = 0;
     // The save panel for a project file, the name field filled, open in
     // `startFolder` (empty: the toolkit's choice); `message` tells why a
     // name was refused (empty the first time).

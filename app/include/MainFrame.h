@@ -14,7 +14,7 @@
 
 #include "AppView.h"
 #include "SettingsWindow.h"
-#include "TextSheet.h"
+#include "Sheet.h"
 #include "ThemesBrowserWindow.h"
 
 #include <wx/frame.h>
@@ -102,8 +102,6 @@ public:
     void setTerminateHandler(std::function<void()> handler) { m_terminate = std::move(handler); }
     // The alert shown last, while it is up; null otherwise.
     qvdesktop::AlertSheet* currentAlert() const { return m_alert.get(); }
-    // The text sheet shown last, while it is up; its text.
-    wxString currentTextSheet() const;
     bool isDocumentEdited() const { return m_edited; }
     wxString representedFile() const { return m_representedFile; }
     wxMenu* recentMenu() const { return m_recentMenu; }
@@ -134,7 +132,6 @@ public:
     void applyOptionsList(const wxString& list, const wxString& itemId) override;
     void applyBackGroundImage(const wxString& imagePath, const wxString& itemId) override;
     void showAlert(const AlertRequest& alert, EndHandler onEnd) override;
-    void showTextSheet(const wxString& title, const wxString& text) override;
     void showSavePanel(const wxString& proposedName, const wxString& startFolder,
                        const wxString& message, PanelHandler onEnd) override;
     void showOpenPanel(OpenPanelKind kind, const wxString& startFolder,
@@ -187,6 +184,7 @@ private:
     bool isOwnUpdate(const wxUpdateUIEvent& event) const;
     void onEdit(wxCommandEvent& event);
     void onUpdateEdit(wxUpdateUIEvent& event);
+    void onSelectAll(wxCommandEvent& event);
     void onMenuOpen(wxMenuEvent& event);
     void onClose(wxCloseEvent& event);
     void onActivate(wxActivateEvent& event);
@@ -207,7 +205,6 @@ private:
     wxString m_representedFile;
     bool m_edited = false;
     wxWeakRef<qvdesktop::AlertSheet> m_alert;
-    wxWeakRef<TextSheet> m_textSheet;
     PanelResponder m_panelResponder;
     std::function<void()> m_terminate;
     wxWeakRef<qvwindows::ThemesBrowserWindow> m_themesBrowser;

@@ -42,7 +42,6 @@ public:
     void applyOptionsList(const wxString&, const wxString&) override {}
     void applyBackGroundImage(const wxString&, const wxString&) override {}
     void showAlert(const AlertRequest&, EndHandler) override {}
-    void showTextSheet(const wxString&, const wxString&) override {}
     void showSavePanel(const wxString&, const wxString&, const wxString&, PanelHandler) override {}
     void showOpenPanel(OpenPanelKind, const wxString&, PanelHandler) override {}
     void showFolderPanel(const wxString&, PanelHandler) override {}

@@ -1,5 +1,5 @@
-// The windows behind the controller's alerts, the hosting account results
-// and the option-list sheet: made here, routed to from the requests.
+// The windows behind the controller's alerts and the option-list sheet: made
+// here, routed to from the requests.
 
 #include "AppController.h"
 #include "AppControllerParts.h"
@@ -43,16 +43,6 @@ qvwindows::Alerts& AppController::alerts()
     // termination.
     m_alerts->setManager(m_terminated ? nullptr : m_manager.get());
     return *m_alerts;
-}
-
-qvwindows::AccountResultSheets& AppController::accountResultSheets()
-{
-    if (!m_alertsView)
-        m_alertsView = std::make_unique<AlertsView>(*this);
-    if (!m_accountResultSheets)
-        m_accountResultSheets = std::make_unique<qvwindows::AccountResultSheets>(
-            *m_alertsView, [this](int code) { return text(code); });
-    return *m_accountResultSheets;
 }
 
 void AppController::setUpOptionLists()

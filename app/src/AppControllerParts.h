@@ -3,6 +3,7 @@
 // controller, the routes of the alerts and account results, and small text
 // helpers.
 
+#include "AccountResults.h"
 #include "AppController.h"
 #include "EditorPageForm.h"
 #include "SettingsController.h"

@@ -108,6 +108,7 @@ MainFrame::MainFrame()
         Bind(wxEVT_MENU, &MainFrame::onEdit, this, id);
         Bind(wxEVT_UPDATE_UI, &MainFrame::onUpdateEdit, this, id);
     }
+    Bind(wxEVT_MENU, &MainFrame::onSelectAll, this, wxID_SELECTALL);
     Bind(wxEVT_MENU_OPEN, &MainFrame::onMenuOpen, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onClose, this);
     Bind(wxEVT_ACTIVATE, &MainFrame::onActivate, this);
@@ -156,6 +157,7 @@ void MainFrame::buildMenus()
     edit->Append(wxID_COPY, "&Copy\tCtrl+C");
     edit->Append(wxID_PASTE, "&Paste\tCtrl+V");
     edit->Append(wxID_DELETE, "&Delete");
+    edit->Append(wxID_SELECTALL, "Select &All\tCtrl+A");
     edit->AppendSeparator();
     edit->Append(wxID_PREFERENCES, "Prefere&nces...");
 
@@ -320,6 +322,17 @@ void MainFrame::onEdit(wxCommandEvent& event)
         event.Skip();
         break;
     }
+}
+
+// Select All has no target of its own: it works on whatever has the
+// keyboard, a text field of this window or the editor page.
+void MainFrame::onSelectAll(wxCommandEvent&)
+{
+    if (auto* field = dynamic_cast<wxTextEntry*>(wxWindow::FindFocus())) {
+        field->SelectAll();
+        return;
+    }
+    m_webView->selectAll();
 }
 
 void MainFrame::onUpdateEdit(wxUpdateUIEvent& event)
@@ -495,16 +508,6 @@ void MainFrame::showAlert(const AlertRequest& alert, EndHandler onEnd)
     texts.alternateButton = alert.alternateButton;
     texts.otherButton = alert.otherButton;
     m_alert = qvdesktop::AlertSheet::show(this, texts, std::move(onEnd));
-}
-
-void MainFrame::showTextSheet(const wxString& title, const wxString& text)
-{
-    m_textSheet = TextSheet::show(this, title, text);
-}
-
-wxString MainFrame::currentTextSheet() const
-{
-    return m_textSheet ? m_textSheet->text() : wxString();
 }
 
 // ---------------------------------------------------------------------------

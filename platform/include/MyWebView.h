@@ -126,6 +126,8 @@ public:
     void cut();
     void paste();
     void deleteSelection();
+    // Selects everything in the page's focused field, or the whole page.
+    void selectAll();
 
     // A file dropped on the view, as a file address: a project file (exact
     // extension "qv") goes to the controller's openDocFromDrag (deferred, the
@@ -134,6 +136,8 @@ public:
     bool takeDroppedFile(const wxString& url);
 
 private:
+    // One of the engine's editing commands, on the page's focused element.
+    void editingCommand(const char* command);
     // Every page call names its function through the table of PageFunctions.
     wxString run(PageFunction function);
     wxString call(PageFunction function, const std::vector<wxString>& arguments);

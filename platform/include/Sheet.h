@@ -105,17 +105,4 @@ private:
     wxStaticText* m_informative = nullptr;
 };
 
-// The separator between a user text and its help address.
-extern const char* const kHelpSeparator;
-
-// Splits "message|#|address". True when the text has exactly two parts; else
-// the whole text is the message and the address is empty.
-bool splitHelpAddress(const wxString& text, wxString& message, wxString& address);
-
-// The general alert: the text alone with one button, or, when it carries one
-// help address, the message with `okTitle` and `helpTitle`; the help button
-// opens the address in the browser (http and https only).
-AlertSheet* showAlertWithHelp(wxWindow* window, const wxString& text, const wxString& okTitle,
-                              const wxString& helpTitle);
-
 } // namespace qvdesktop

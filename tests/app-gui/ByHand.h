@@ -17,6 +17,8 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stopwatch.h>
 #include <wx/textctrl.h>
@@ -104,6 +106,16 @@ inline wxString withoutMnemonic(const char* label)
     return text;
 }
 
+// What a menu item shows: a stock item's label property names the stock
+// item ("gtk-copy"), its label widget holds the words.
+inline wxString shownLabel(GtkMenuItem* item)
+{
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+    if (label && GTK_IS_LABEL(label))
+        return wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(label)));
+    return withoutMnemonic(gtk_menu_item_get_label(item));
+}
+
 // The items of every menu on the screen, by their labels.
 inline std::map<wxString, GtkWidget*> shownMenuItems()
 {
@@ -117,8 +129,7 @@ inline std::map<wxString, GtkWidget*> shownMenuItems()
         GList* children = gtk_container_get_children(GTK_CONTAINER(child));
         for (GList* c = children; c; c = c->next) {
             if (GTK_IS_MENU_ITEM(c->data) && gtk_widget_get_mapped(GTK_WIDGET(c->data)))
-                items[withoutMnemonic(gtk_menu_item_get_label(GTK_MENU_ITEM(c->data)))] =
-                    GTK_WIDGET(c->data);
+                items[shownLabel(GTK_MENU_ITEM(c->data))] = GTK_WIDGET(c->data);
         }
         g_list_free(children);
     }
@@ -302,21 +313,37 @@ inline bool chooseFromMenuBar(wxWindow* window, const std::vector<wxString>& pat
     GtkWidget* title = nullptr;
     GList* titles = gtk_container_get_children(GTK_CONTAINER(bar));
     for (GList* t = titles; t; t = t->next)
-        if (withoutMnemonic(gtk_menu_item_get_label(GTK_MENU_ITEM(t->data))) == path[0])
+        if (shownLabel(GTK_MENU_ITEM(t->data)) == path[0])
             title = GTK_WIDGET(t->data);
     g_list_free(titles);
-    if (title == nullptr || !pointAndClickItem(title))
+    if (title == nullptr)
         return false;
+    const auto shownItem = [](const wxString& label) -> GtkWidget* {
+        const std::map<wxString, GtkWidget*> shown = shownMenuItems();
+        const auto it = shown.find(label);
+        return it == shown.end() ? nullptr : it->second;
+    };
+    // A click the menu bar did not take (the window was still coming
+    // forward) is made again, as a person does.
+    if (path.size() > 1) {
+        for (int tries = 0; tries < 3 && !shownItem(path[1]); ++tries) {
+            if (!pointAndClickItem(title))
+                return false;
+            wxStopWatch watch;
+            while (!shownItem(path[1]) && watch.Time() < 3000)
+                if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                    loop->DispatchTimeout(20);
+        }
+    } else if (!pointAndClickItem(title)) {
+        return false;
+    }
     for (size_t i = 1; i < path.size(); ++i) {
         GtkWidget* item = nullptr;
-        if (!runUntil([&]() {
-                const std::map<wxString, GtkWidget*> shown = shownMenuItems();
-                const auto it = shown.find(path[i]);
-                item = it == shown.end() ? nullptr : it->second;
-                return item != nullptr;
-            }))
+        if (!runUntil([&]() { return (item = shownItem(path[i])) != nullptr; }))
             return false;
         personsPause();
+        if (i + 1 == path.size())
+            screenshotIfAsked("menu-" + path[0].Lower().utf8_string());
         if (!pointAndClickItem(item))
             return false;
     }

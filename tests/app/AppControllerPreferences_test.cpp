@@ -67,7 +67,6 @@ TEST_F(PreferencesRoutingTest, TheCoresNoticesReachThePreferences)
     // Its Settings button opens the settings window on the panel for the
     // flags, with the action to resume.
     prefs().showSettingsWhenExport();
-    EXPECT_TRUE(view.textSheets.empty());
     ASSERT_TRUE(view.settingsWindow);
     EXPECT_TRUE(view.settingsWindow->visible);
     // Bit 0x1 (no form address) wins: the form publishing panel, which has

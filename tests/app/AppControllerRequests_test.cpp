@@ -117,7 +117,6 @@ TEST_F(RequestsTest, SaveBeforeNoticesSaveWithTheirActionThenGoOn)
         EXPECT_EQ(1u, fs().count("compresSaveData"));
         view.alerts.clear();
         view.panels.clear();
-        view.textSheets.clear();
     }
 }
 
@@ -144,7 +143,6 @@ TEST_F(RequestsTest, ExportFolderGoesToTheExportOfItsKind)
         EXPECT_EQ(1u, fs().count("doPublish"));
         EXPECT_EQ(wxString("/home/u/out"), fs().lastCall("doPublish").args.at(0));
         view.alerts.clear();
-        view.textSheets.clear();
         view.panels.clear();
     }
 }
@@ -166,7 +164,6 @@ TEST_F(RequestsTest, ResultWindowRequestsReachTheirWindows)
                        "iframeExport(<iframe>,/home/u/out/Orders_exported)"}),
               journal);
     EXPECT_EQ(ExportManual, controller->resultWindows()->exportType());
-    EXPECT_TRUE(view.textSheets.empty());
 }
 
 TEST_F(RequestsTest, AMissingThemeEitherStartsOverOrTakesTheDefault)

@@ -47,7 +47,6 @@ TEST_F(SettingsRoutingTest, TheSettingsCommandShowsTheWindowOnItsGeneralPanel)
     EXPECT_EQ(wxString("General"), window().windowTitle);
     EXPECT_EQ(PanelId::General, window().attached);
     EXPECT_EQ(PanelId::General, window().selected);
-    EXPECT_TRUE(view.textSheets.empty());
     EXPECT_EQ(1u, count("createSettingsWindowView"));
     controller->showSettingsPanel();
     EXPECT_EQ(1u, count("createSettingsWindowView"));
@@ -160,7 +159,6 @@ TEST_F(SettingsRoutingTest, BeforeTheWindowIsShownItsAnswersAreNo)
     controller->clearTLVTemplates(true);
     controller->updateNameInNewsTmp("a", "b");
     EXPECT_FALSE(view.settingsWindow);
-    EXPECT_TRUE(view.textSheets.empty());
     EXPECT_TRUE(view.alerts.empty());
 }
 

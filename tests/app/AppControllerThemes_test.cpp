@@ -26,7 +26,6 @@ TEST_F(ThemesRoutingTest, TheThemesCommandShowsTheBrowserFilledOnce)
     ASSERT_TRUE(view.themesView);
     EXPECT_TRUE(view.themesView->visible);
     EXPECT_TRUE(controller->themesBrowser()->isInit());
-    EXPECT_TRUE(view.textSheets.empty());
 
     controller->alertOpenTheme();
     EXPECT_EQ(1u, count("createThemesBrowserView"));

@@ -165,7 +165,6 @@ public:
     bool edited = false;
     std::vector<Alert> alerts; // still up
     std::vector<Panel> panels; // still up
-    std::vector<std::pair<wxString, wxString>> textSheets;
     std::vector<MenuItem> recentItems;
     std::vector<MenuItem> templateItems;
     std::vector<MenuItem> paymentTemplateItems;
@@ -229,11 +228,6 @@ public:
     {
         note("alert(" + utf8(texts.message) + ")");
         alerts.push_back({texts, std::move(onEnd)});
-    }
-    void showTextSheet(const wxString& t, const wxString& text) override
-    {
-        note("textSheet(" + utf8(t) + ")");
-        textSheets.emplace_back(t, text);
     }
     void showSavePanel(const wxString& name, const wxString& start, const wxString& message,
                        PanelHandler onEnd) override

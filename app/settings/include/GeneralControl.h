@@ -104,6 +104,8 @@ private:
     void show();
     void showTimezone(const wxString& stored);
     wxString timezoneFromInterface() const;
+    // m_cities as the city pop-up shows them.
+    std::vector<wxString> readableCities() const;
 
     IGeneralPanelView* m_view = nullptr;
     bool m_loaded = false;
@@ -113,7 +115,9 @@ private:
     // time zone the pop-ups cannot show.
     GeneralSettings m_stored;
     std::vector<wxString> m_regions;
-    std::vector<wxString> m_cities; // of the region at m_lastActiveRegionIndex
+    // The cities of the region at m_lastActiveRegionIndex, as listed (what a
+    // stored zone names in the interface's language).
+    std::vector<wxString> m_cities;
     std::vector<wxString> m_themes;
     int m_lastActiveRegionIndex = 0;
 };

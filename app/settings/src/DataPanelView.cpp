@@ -9,6 +9,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <map>
+
 namespace qvsettings {
 
 namespace {
@@ -37,12 +39,16 @@ public:
     void setValues(const DataPanelValues& values) override;
     DataPanelValues values() const override;
     void setFilename(const wxString& name) override { m_filename->ChangeValue(name); }
-    void setFilenameEnabled(bool enabled) override { m_filename->Enable(enabled); }
+    void setFilenameEnabled(bool enabled) override { enableField(m_filename, enabled); }
     void setDatabaseFieldsEnabled(bool enabled) override;
     void endEditing() override;
 
 private:
     wxTextCtrl* field(const char* name, long style = 0);
+    // The label before a field, greyed with it: a disabled entry alone looks
+    // much like an empty one that takes input.
+    wxStaticText* labelOf(wxTextCtrl* text, const wxString& label);
+    void enableField(wxTextCtrl* text, bool enabled);
     bool editingField() const;
 
     // Tells the controller, while there is one.
@@ -63,6 +69,7 @@ private:
     wxTextCtrl* m_password = nullptr;
     wxTextCtrl* m_databaseName = nullptr;
     wxTextCtrl* m_tableName = nullptr;
+    std::map<wxTextCtrl*, wxStaticText*> m_labels;
 };
 
 wxTextCtrl* DataPanel::field(const char* name, long style)
@@ -77,6 +84,19 @@ wxTextCtrl* DataPanel::field(const char* name, long style)
     return text;
 }
 
+wxStaticText* DataPanel::labelOf(wxTextCtrl* text, const wxString& label)
+{
+    auto* shown = new wxStaticText(this, wxID_ANY, label);
+    m_labels[text] = shown;
+    return shown;
+}
+
+void DataPanel::enableField(wxTextCtrl* text, bool enabled)
+{
+    text->Enable(enabled);
+    m_labels.at(text)->Enable(enabled);
+}
+
 DataPanel::DataPanel(wxWindow* parent, DataControl& control)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "dataPanel"),
       m_control(&control)
@@ -89,9 +109,8 @@ DataPanel::DataPanel(wxWindow* parent, DataControl& control)
                        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "saveTextFile");
     top->Add(m_saveTextFile, 0, wxALL, kGap);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-    fileRow->Add(new wxStaticText(this, wxID_ANY, _("File name:")), 0,
-                 wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
     m_filename = field("saveFilename", wxTE_PROCESS_ENTER);
+    fileRow->Add(labelOf(m_filename, _("File name:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
     m_filename->SetMinSize(wxSize(260, -1));
     fileRow->Add(m_filename, 1, wxALIGN_CENTER_VERTICAL);
     top->Add(fileRow, 0, wxEXPAND | wxLEFT | wxRIGHT, kIndent);
@@ -110,8 +129,7 @@ DataPanel::DataPanel(wxWindow* parent, DataControl& control)
     auto* grid = new wxFlexGridSizer(2, kGap / 2, kGap);
     grid->AddGrowableCol(1);
     const auto row = [&](const wxString& label, wxTextCtrl* text) {
-        grid->Add(new wxStaticText(this, wxID_ANY, label), 0,
-                  wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
+        grid->Add(labelOf(text, label), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
         grid->Add(text, 1, wxEXPAND);
     };
     m_server = field("server");
@@ -125,8 +143,7 @@ DataPanel::DataPanel(wxWindow* parent, DataControl& control)
     auto* portRow = new wxBoxSizer(wxHORIZONTAL);
     m_port->SetMinSize(wxSize(90, -1));
     portRow->Add(m_port, 0);
-    grid->Add(new wxStaticText(this, wxID_ANY, _("Port:")), 0,
-              wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
+    grid->Add(labelOf(m_port, _("Port:")), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
     grid->Add(portRow, 0);
     row(_("User name:"), m_username);
     row(_("Password:"), m_password);
@@ -189,7 +206,7 @@ DataPanelValues DataPanel::values() const
 void DataPanel::setDatabaseFieldsEnabled(bool enabled)
 {
     for (wxTextCtrl* text : {m_server, m_port, m_username, m_password, m_databaseName, m_tableName})
-        text->Enable(enabled);
+        enableField(text, enabled);
 }
 
 bool DataPanel::editingField() const

@@ -147,9 +147,21 @@ void GeneralControl::showTimezone(const wxString& stored)
     m_cities.clear();
     for (const ZoneEntry& entry : entriesOf(regionTitle))
         m_cities.push_back(entry.shown);
-    m_view->setCities(m_cities);
+    m_view->setCities(readableCities());
     m_view->selectCity(shown.Find('/') == wxNOT_FOUND ? -1
                                                       : indexOf(m_cities, shown.AfterFirst('/')));
+}
+
+std::vector<wxString> GeneralControl::readableCities() const
+{
+    // The lists name cities by their zone ids ("Isle_of_Man"); the id stays
+    // what is stored, the person reads words.
+    std::vector<wxString> shown;
+    for (wxString city : m_cities) {
+        city.Replace("_", " ");
+        shown.push_back(city);
+    }
+    return shown;
 }
 
 wxString GeneralControl::timezoneFromInterface() const
@@ -220,7 +232,7 @@ void GeneralControl::regionsComboChange()
     if (inRange(region, m_regions.size()))
         for (const ZoneEntry& entry : entriesOf(m_regions[static_cast<std::size_t>(region)]))
             m_cities.push_back(entry.shown);
-    m_view->setCities(m_cities);
+    m_view->setCities(readableCities());
     m_view->selectCity(m_cities.empty() ? -1 : 0);
     m_lastActiveRegionIndex = region;
 }

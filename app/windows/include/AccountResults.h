@@ -7,14 +7,8 @@
 // platform bridge hands the report to the main thread and the worker waits
 // until dispatch() has returned. The sheets never wait for the user, so the
 // worker is released as soon as the sheet is up. No lock is held here.
-//
-// Free of the GUI library: the sheets go through IAlertsView (Alerts.h).
-
-#include "Alerts.h"
 
 #include <wx/string.h>
-
-#include <functional>
 
 namespace qvwindows {
 
@@ -46,26 +40,6 @@ public:
     // Hands `text` to the target's operation for `code`. False, with the
     // system-log line and nothing else, for any other code.
     static bool dispatch(int code, const wxString& text, IAccountResultsTarget& target);
-};
-
-// The sheet of a successful sign-in, until the publishing panel lists the
-// accounts: it shows their forms addresses on the key window. (The sign-in
-// failures are the settings window's sheets.)
-class AccountResultSheets {
-public:
-    // The built-in texts by number (the project core's table).
-    using TextSource = std::function<wxString(int code)>;
-
-    AccountResultSheets(IAlertsView& view, TextSource texts);
-
-    void applyAccountSuccess(const wxString& accounts);
-
-    // The forms addresses of an account list text, one a line, in order.
-    static wxString formsAddresses(const wxString& accounts);
-
-private:
-    IAlertsView& m_view;
-    TextSource m_texts;
 };
 
 } // namespace qvwindows

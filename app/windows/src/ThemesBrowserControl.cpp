@@ -1,5 +1,6 @@
 #include "ThemesBrowserControl.h"
 
+#include "Alerts.h"
 #include "Desktop.h"
 #include "LocalizationManager.h"
 #include "ProjectManager.h"
@@ -46,24 +47,6 @@ std::vector<wxString> thumbnailFolders(const wxString& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// "message|#|address" in exactly two parts, the address not empty; anything
-// else is a message alone.
-bool splitHelpAddress(const wxString& text, wxString& message, wxString& address)
-{
-    const wxString separator = "|#|";
-    const int at = text.Find(separator);
-    message = text;
-    address.clear();
-    if (at == wxNOT_FOUND)
-        return false;
-    const wxString rest = text.Mid(static_cast<size_t>(at) + separator.length());
-    if (rest.empty() || rest.Find(separator) != wxNOT_FOUND)
-        return false;
-    message = text.Left(static_cast<size_t>(at));
-    address = rest;
-    return true;
 }
 
 } // namespace
@@ -350,7 +333,7 @@ void ThemesBrowserControl::themesfilterChange(int index)
     if (index == FilterResponsive && !m_manager.themesFoundForType("responsive")) {
         wxString message;
         wxString address;
-        if (splitHelpAddress(text(LS_NO_RESPONSIVE_THEMES), message, address) && m_view) {
+        if (Alerts::splitHelpAddress(text(LS_NO_RESPONSIVE_THEMES), message, address) && m_view) {
             ThemesAlert alert;
             alert.message = message;
             alert.defaultButton = text(LS_OK);
@@ -389,7 +372,7 @@ void ThemesBrowserControl::importTheme()
             const wxString corrupted = text(LS_THEME_CORRUPTED);
             ThemesAlert alert;
             alert.defaultButton = text(LS_OK);
-            if (splitHelpAddress(corrupted, message, address)) {
+            if (Alerts::splitHelpAddress(corrupted, message, address)) {
                 alert.message = message;
                 alert.otherButton = text(LS_HELP);
             } else {

@@ -393,9 +393,19 @@ void MyWebView::deleteSelection()
     }
     // The engine's own command: wxWebView's DeleteSelection needs a helper
     // library of its own in the page's process.
+    editingCommand("Delete");
+}
+
+void MyWebView::selectAll()
+{
+    editingCommand(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+}
+
+void MyWebView::editingCommand(const char* command)
+{
     void* backend = m_webView->GetNativeBackend();
     if (backend && WEBKIT_IS_WEB_VIEW(backend))
-        webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(backend), "Delete");
+        webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(backend), command);
 }
 
 } // namespace qvdesktop

@@ -1,7 +1,5 @@
 #include "Sheet.h"
 
-#include "Desktop.h"
-
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -30,8 +28,6 @@ std::map<const wxWindow*, WindowSheets>& sheetsByWindow()
 const int kTextWidth = 420;
 
 } // namespace
-
-const char* const kHelpSeparator = "|#|";
 
 // ---------------------------------------------------------------------------
 // Sheet
@@ -270,45 +266,6 @@ bool AlertSheet::closeCode(int& returnCode) const
 void AlertSheet::onButton(int returnCode)
 {
     endSheet(returnCode);
-}
-
-// ---------------------------------------------------------------------------
-// The general alert
-
-bool splitHelpAddress(const wxString& text, wxString& message, wxString& address)
-{
-    const wxString separator = kHelpSeparator;
-    const size_t first = text.find(separator);
-    if (first != wxString::npos) {
-        const wxString rest = text.substr(first + separator.length());
-        if (rest.find(separator) == wxString::npos) {
-            message = text.substr(0, first);
-            address = rest;
-            return true;
-        }
-    }
-    message = text;
-    address.clear();
-    return false;
-}
-
-AlertSheet* showAlertWithHelp(wxWindow* window, const wxString& text, const wxString& okTitle,
-                              const wxString& helpTitle)
-{
-    wxString message;
-    wxString address;
-    AlertTexts texts;
-    texts.defaultButton = okTitle;
-    if (!splitHelpAddress(text, message, address)) {
-        texts.message = text;
-        return AlertSheet::show(window, texts);
-    }
-    texts.message = message;
-    texts.otherButton = helpTitle;
-    return AlertSheet::show(window, texts, [address](int code) {
-        if (code == AlertOtherReturn)
-            openAddress(address);
-    });
 }
 
 } // namespace qvdesktop

@@ -236,7 +236,8 @@ TEST_F(GeneralControlTest, AStoredZoneShowsInTheInterfaceLanguageAndComesBackUnc
     const Case cases[] = {
         {"en", "Europe/Berlin", "Europe", "Berlin"},
         {"en", "Other/UTC", "Other", "UTC"},
-        {"en", "South America/Argentina/Buenos_Aires", "South America", "Argentina/Buenos_Aires"},
+        {"en", "South America/Argentina/Buenos_Aires", "South America", "Argentina/Buenos Aires"},
+        {"en", "Europe/Isle_of_Man", "Europe", "Isle of Man"},
         {"en", "India/Maldives", "India", "Maldives"},
         {"de", "Europe/Lisbon", "Europa", "Lissabon"},
         {"de", "Other/UTC", "Andere", "UTC"},
@@ -274,7 +275,7 @@ TEST_F(GeneralControlTest, AStoredZoneShowsInTheInterfaceLanguageAndComesBackUnc
     }
 }
 
-TEST_F(GeneralControlTest, ACityChosenInATranslatedTableIsStoredByItsKeys)
+TEST_F(GeneralControlTest, ACityChosenByItsShownNameIsStoredByItsKeys)
 {
     struct Case {
         const char* language;
@@ -283,6 +284,8 @@ TEST_F(GeneralControlTest, ACityChosenInATranslatedTableIsStoredByItsKeys)
         const char* stored;
     };
     const Case cases[] = {
+        {"en", "Europe", "Isle of Man", "Europe/Isle_of_Man"},
+        {"en", "North America", "Indiana/Tell City", "North America/Indiana/Tell_City"},
         {"de", "Asien", "Tokio", "Asia/Tokyo"},
         {"de", "Nordamerika", "New York", "North America/New_York"},
         {"es", "Europa", "Lisboa", "Europe/Lisbon"},

@@ -1,7 +1,6 @@
-// The hosting account results: which operation each code reaches, what an
-// unknown code does, and the sheet of a successful sign-in (texts from the
-// real project core's table). The sign-in failures' sheets are the settings
-// window's (tests/app/settings).
+// The hosting account results: which operation each code reaches and what an
+// unknown code does. The sign-in failures' sheets are the settings window's
+// (tests/app/settings).
 
 #include "AccountResults.h"
 #include "RequestWindowsFixture.h"
@@ -11,11 +10,6 @@
 
 using namespace requestwindows;
 using qvwindows::AccountResults;
-using qvwindows::AccountResultSheets;
-using qvwindows::AlertContent;
-using qvwindows::AlertPlace;
-using qvwindows::AnswerAlternate;
-using qvwindows::AnswerDefault;
 
 namespace {
 
@@ -38,28 +32,6 @@ private:
     {
         calls.push_back(name + "(" + utf8(text) + ")");
     }
-};
-
-class FakeAlertsView : public qvwindows::IAlertsView {
-public:
-    struct Shown {
-        AlertContent alert;
-        AlertPlace place;
-        EndHandler onEnd;
-    };
-    void showAlert(const AlertContent& alert, AlertPlace place, EndHandler onEnd) override
-    {
-        shown.push_back({alert, place, std::move(onEnd)});
-    }
-    void answer(int code)
-    {
-        ASSERT_FALSE(shown.empty());
-        Shown alert = shown.back();
-        shown.pop_back();
-        if (alert.onEnd)
-            alert.onEnd(code);
-    }
-    std::vector<Shown> shown;
 };
 
 class AccountResultsTest : public RealCoreTest {};
@@ -95,35 +67,6 @@ TEST_F(AccountResultsTest, AnUnknownCodeIsOnlyLogged)
     EXPECT_EQ(std::size(codes),
               static_cast<size_t>(std::count(logged.begin(), logged.end(), "Result code unknown")));
     EXPECT_EQ(std::size(codes), logged.size());
-}
-
-TEST_F(AccountResultsTest, ASuccessShowsTheFormsAddressesOfTheAccounts)
-{
-    FakeAlertsView view;
-    AccountResultSheets sheets(view, [this](int code) {
-        return pm->getLocalizedString(static_cast<LocalizationStringsCodes>(code));
-    });
-    sheets.applyAccountSuccess("https://a.example/forms/\t12\nhttps://b.example/\t7\n");
-    ASSERT_EQ(1u, view.shown.size());
-    EXPECT_EQ(wxString("Form Publishing Logged In"), view.shown.back().alert.message);
-    EXPECT_EQ(wxString("https://a.example/forms/\nhttps://b.example/"),
-              view.shown.back().alert.informative);
-    EXPECT_EQ(wxString("OK"), view.shown.back().alert.defaultButton);
-
-    struct Case {
-        const char* accounts;
-        const char* addresses;
-    };
-    const Case cases[] = {
-        {"", ""},
-        {"https://a.example/\t1", "https://a.example/"},
-        {"https://a.example/\t1\n\nhttps://b.example/\t2\n",
-         "https://a.example/\nhttps://b.example/"},
-        {"no-tab\n", "no-tab"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(wx(c.addresses), AccountResultSheets::formsAddresses(wx(c.accounts)))
-            << c.accounts;
 }
 
 } // namespace

@@ -1,0 +1,209 @@
+// Details a person meets in the first minutes with the real application,
+// driven with the pointer and the keyboard: the Edit menu's Select All, the
+// time-zone pop-ups of the General panel, the database fields of the Saving
+// Data panel while the database is off, and the responsive-theme notice's
+// "do not show again" across openings of a project.
+
+#include "ByHand.h"
+#include "PreferencesControl.h"
+#include "ProjectManager.h"
+#include "SettingsAdapter.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/stopwatch.h>
+#include <wx/textctrl.h>
+
+using namespace appguitest;
+using qvsettings::PanelId;
+
+namespace {
+
+class SmallThingsByHandTest : public ByHandTest {
+protected:
+    // Clicks an element of the editor page, found by a selector, where the
+    // page shows it on the screen.
+    void clickInPage(const wxString& selector)
+    {
+        const wxString where = page().run(
+            "(function(){var n=document.querySelector('" + selector +
+            "');if(!n)return '';n.scrollIntoView({block:'center'});var r=n.getBoundingClientRect();"
+            "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()");
+        ASSERT_FALSE(where.empty()) << selector.utf8_string();
+        long x = 0;
+        long y = 0;
+        ASSERT_TRUE(where.BeforeFirst(',').ToLong(&x) && where.AfterFirst(',').ToLong(&y));
+        const wxPoint origin = frame()->webView()->GetScreenPosition();
+        personsPause();
+        xdotool({"mousemove", "--sync", std::to_string(origin.x + x), std::to_string(origin.y + y),
+                 "click", "1"});
+        settle();
+    }
+
+    // The responsive-theme notice, while it is on the screen.
+    static wxTopLevelWindow* responsiveNotice()
+    {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (top->IsShown() && top->GetLabel() == "Responsive theme")
+                return dynamic_cast<wxTopLevelWindow*>(top);
+        return nullptr;
+    }
+
+    template <typename T>
+    static T* childLabelled(wxWindow* parent, const wxString& label)
+    {
+        for (wxWindow* child : parent->GetChildren())
+            if (auto* found = dynamic_cast<T*>(child); found && child->GetLabel() == label)
+                return found;
+        return nullptr;
+    }
+
+    void saveNewProjectFromTheKeyboard(const std::string& project, const std::string& name)
+    {
+        pickProject(project);
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+        ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith(name); }))
+            << frame()->GetTitle().utf8_string();
+    }
+
+    void openProjectFromTheKeyboard(const std::string& project, const std::string& name)
+    {
+        pickProject(project);
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+o"));
+        ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith(name); }))
+            << frame()->GetTitle().utf8_string();
+        ASSERT_NO_FATAL_FAILURE(startEditing());
+        personsPause();
+    }
+};
+
+TEST_F(SmallThingsByHandTest, EditMenuSelectAllSelectsTheTextOfTheFocusedField)
+{
+    act("qvt_add", {"text"});
+    const wxString field = ".qe-props [data-key=label]";
+    const wxString selection =
+        "(function(){var n=document.activeElement;if(!n||!n.matches('" + field +
+        "'))return 'not focused';return n.value.length>0&&n.selectionStart===0&&"
+        "n.selectionEnd===n.value.length?'all':'part';})()";
+    // The label's field clicked into (again, when the page was still busy
+    // with the new element and let the click go by): the caret is in the
+    // text, nothing selected.
+    for (int tries = 0; tries < 3 && page().run(selection) != "part"; ++tries) {
+        ASSERT_NO_FATAL_FAILURE(clickInPage(field));
+        wxStopWatch watch;
+        while (page().run(selection) != "part" && watch.Time() < 2000)
+            wxMilliSleep(50), settle();
+    }
+    ASSERT_EQ("part", page().run(selection));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Edit", "Select All"));
+    EXPECT_TRUE(runUntil([&]() { return page().run(selection) == "all"; }))
+        << page().run(selection).utf8_string();
+    screenshotIfAsked("edit-select-all");
+}
+
+TEST_F(SmallThingsByHandTest, ZonesReadableDatabaseFieldsGreyedAndTheZoneStoredAsBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_EQ(PanelId::General, window()->selectedItem());
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(named<wxChoice>("timezoneRegions"), "Europe"));
+    auto* cities = named<wxChoice>("timezoneCities");
+    ASSERT_TRUE(runUntil([&]() { return cities->FindString("London") != wxNOT_FOUND; }));
+    for (const wxString& city : cities->GetStrings())
+        EXPECT_FALSE(city.Contains("_")) << city.utf8_string();
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(cities, "Isle of Man"));
+    screenshotIfAsked("general-time-zone");
+
+    // Neither the text file nor the database is on for a new form: their
+    // fields are greyed, labels with them, as the toolkit shows what takes
+    // no input.
+    clickTool(PanelId::SavingData);
+    ASSERT_TRUE(runUntil([&]() { return window()->selectedItem() == PanelId::SavingData; }));
+    EXPECT_FALSE(named<wxCheckBox>("saveTextFile")->GetValue());
+    EXPECT_FALSE(named<wxCheckBox>("saveDatabase")->GetValue());
+    wxWindow* panel = named<wxWindow>("dataPanel");
+    ASSERT_NE(nullptr, panel);
+    const std::pair<const char*, const char*> fields[] = {{"saveFilename", "File name:"},
+                                                          {"server", "Server:"},
+                                                          {"port", "Port:"},
+                                                          {"username", "User name:"},
+                                                          {"password", "Password:"},
+                                                          {"databaseName", "Database name:"},
+                                                          {"tableName", "Table name:"}};
+    for (const auto& [name, label] : fields) {
+        for (wxWindow* shown :
+             {static_cast<wxWindow*>(named<wxTextCtrl>(name)),
+              static_cast<wxWindow*>(childLabelled<wxStaticText>(panel, label))}) {
+            ASSERT_NE(nullptr, shown) << name;
+            EXPECT_FALSE(shown->IsEnabled()) << name << " " << shown->GetLabel().utf8_string();
+            EXPECT_FALSE(gtk_widget_is_sensitive(shown->GetHandle()))
+                << name << " " << shown->GetLabel().utf8_string();
+        }
+    }
+    screenshotIfAsked("saving-data-database-off");
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+
+    // The zone is stored under the id it always had.
+    const std::string project = tmp.file("Zones.qv");
+    ASSERT_NO_FATAL_FAILURE(saveNewProjectFromTheKeyboard(project, "Zones.qv"));
+    std::string settingsText;
+    ASSERT_EQ(0, qvtest::runProgram("unzip", {"-p", project, "settings.json"}, "", settingsText));
+    EXPECT_EQ("Europe/Isle_of_Man",
+              parsed(settingsText)["general_settings"]["timezone"].asString());
+}
+
+TEST_F(SmallThingsByHandTest, ResponsiveNoticeNotShownAgainOnceTheUserSaidSo)
+{
+    // Two projects: one on a standard theme, one on the new form's
+    // responsive theme.
+    act("qvt_add", {"text"});
+    pm().openThemeOK(pm().getOpenThemePath("Quorvel_Default.qvt"), true);
+    ASSERT_EQ(wxString("Quorvel_Default.qvt"), pm().GetThemeName());
+    const std::string standard = tmp.file("Standard.qv");
+    ASSERT_NO_FATAL_FAILURE(saveNewProjectFromTheKeyboard(standard, "Standard.qv"));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+n"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().Contains("new form"); }));
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    ASSERT_EQ(wxString("Quorvel_Default_Responsive.qvt"), pm().GetThemeName());
+    act("qvt_add", {"text"});
+    const std::string responsive = tmp.file("Responsive.qv");
+    ASSERT_NO_FATAL_FAILURE(saveNewProjectFromTheKeyboard(responsive, "Responsive.qv"));
+
+    // The responsive one opened from the standard one: the notice says what
+    // the theme is; the user ticks "do not show again" and closes it.
+    ASSERT_NO_FATAL_FAILURE(openProjectFromTheKeyboard(standard, "Standard.qv"));
+    ASSERT_NO_FATAL_FAILURE(openProjectFromTheKeyboard(responsive, "Responsive.qv"));
+    ASSERT_TRUE(runUntil([&]() { return responsiveNotice() != nullptr; }));
+    wxTopLevelWindow* notice = responsiveNotice();
+    ASSERT_TRUE(waitUntilOnScreen(notice));
+    auto* doNotShow = childLabelled<wxCheckBox>(notice, "Do not show this message again");
+    ASSERT_NE(nullptr, doNotShow);
+    click(doNotShow);
+    ASSERT_TRUE(runUntil([&]() { return doNotShow->GetValue(); }));
+    screenshotIfAsked("responsive-notice-do-not-show");
+    click(childLabelled<wxButton>(notice, "Close"));
+    ASSERT_TRUE(runUntil([&]() { return responsiveNotice() == nullptr; }));
+
+    // Opened again, each time from the standard one, also after the
+    // application was started anew: the notice stays away.
+    for (int opening = 0; opening < 2; ++opening) {
+        if (opening == 1) {
+            finishApplication();
+            ASSERT_NO_FATAL_FAILURE(startApplication());
+            ASSERT_NO_FATAL_FAILURE(startEditing());
+        }
+        ASSERT_NO_FATAL_FAILURE(openProjectFromTheKeyboard(standard, "Standard.qv"));
+        ASSERT_NO_FATAL_FAILURE(openProjectFromTheKeyboard(responsive, "Responsive.qv"));
+        ASSERT_EQ(wxString("Quorvel_Default_Responsive.qvt"), pm().GetThemeName());
+        EXPECT_EQ(nullptr, responsiveNotice()) << "opening " << opening;
+        EXPECT_FALSE(controller().preferences()->responsiveNoticeUp()) << "opening " << opening;
+    }
+    EXPECT_FALSE(pm().settingsAdapter()->showResponsiveTheme());
+
+    // The other tests of this process see the notice as a new user does.
+    pm().settingsAdapter()->setShowResponsiveTheme(true);
+}
+
+} // namespace
