@@ -324,6 +324,27 @@ protected:
         });
     }
 
+    // Saves the form from the keyboard (ctrl+s) as the project `name` in the
+    // test's folder, picked in the save panel; its path once the title
+    // names it.
+    std::string saveWithKeys(const std::string& name)
+    {
+        const std::string project = tmp.file(name);
+        pickProject(project);
+        keyIn(frame(), "ctrl+s");
+        EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith(name); }))
+            << frame()->GetTitle().utf8_string();
+        return project;
+    }
+
+    // The form settings a saved project holds (its settings.json).
+    static Json::Value savedSettings(const std::string& project)
+    {
+        std::string text;
+        EXPECT_EQ(0, qvtest::runProgram("unzip", {"-p", project, "settings.json"}, "", text));
+        return parsed(text);
+    }
+
     qvtest::TempDir tmp;
     std::unique_ptr<qvguitest::ProgramProcess> windowManager;
 };
