@@ -130,6 +130,13 @@ public:
         const std::map<wxString, GtkWidget*> items = shownMenuItems();
         const auto chosen = items.find(m_choice);
         if (!m_clicked && chosen != items.end()) {
+            // A menu is pointed at once it has stopped moving into place.
+            const wxPoint at = middleOf(chosen->second);
+            if (at != m_lastSeen) {
+                m_lastSeen = at;
+                m_busy = false;
+                return;
+            }
             for (const wxString& name : m_watched) {
                 const auto item = items.find(name);
                 if (item != items.end())
@@ -155,9 +162,25 @@ private:
     wxString m_choice;
     std::function<void()> m_whenShown;
     bool m_busy = false;
+    wxPoint m_lastSeen{-1, -1};
     bool m_clicked = false;
     bool m_done = false;
 };
+
+// The first widget under `widget` (itself included) that `wanted` accepts.
+inline GtkWidget* findWidget(GtkWidget* widget, const std::function<bool(GtkWidget*)>& wanted)
+{
+    if (wanted(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && !found; c = c->next)
+        found = findWidget(GTK_WIDGET(c->data), wanted);
+    g_list_free(children);
+    return found;
+}
 
 inline Json::Value parsed(const std::string& text)
 {
@@ -232,6 +255,24 @@ protected:
         ASSERT_TRUE(runUntil([&]() { return top->IsActive(); })) << name;
         personsPause();
         xdotool({"key", name});
+    }
+
+    // Opens a menu of the main window's menu bar by clicking its title and
+    // clicks the item, both with the pointer. The item must be enabled.
+    void chooseFromMenuBar(const wxString& menu, const wxString& item)
+    {
+        GtkWidget* title = findWidget(frame()->GetHandle(), [&](GtkWidget* widget) {
+            return GTK_IS_MENU_ITEM(widget) && GTK_IS_MENU_BAR(gtk_widget_get_parent(widget)) &&
+                   withoutMnemonic(gtk_menu_item_get_label(GTK_MENU_ITEM(widget))) == menu;
+        });
+        ASSERT_NE(nullptr, title) << menu.utf8_string();
+        if (!frame()->IsActive())
+            frame()->Raise();
+        ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
+        MenuChooser chooser({item}, item);
+        ASSERT_TRUE(pointAndClickItem(title));
+        ASSERT_TRUE(runUntil([&]() { return chooser.done(); })) << item.utf8_string();
+        EXPECT_TRUE(chooser.enabled[item]) << item.utf8_string() << " is greyed";
     }
 
     // Opens a pop-up with the pointer and clicks the item with this title.

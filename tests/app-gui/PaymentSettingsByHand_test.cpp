@@ -23,9 +23,9 @@ protected:
     static qvsettings::CustomizeMessagesSheet* customizeSheet()
     {
         auto* code = wxWindow::FindWindowByName("customizeCode");
-        auto* sheet = code ? dynamic_cast<qvsettings::CustomizeMessagesSheet*>(
-                                 wxGetTopLevelParent(code))
-                           : nullptr;
+        auto* sheet =
+            code ? dynamic_cast<qvsettings::CustomizeMessagesSheet*>(wxGetTopLevelParent(code))
+                 : nullptr;
         return sheet && sheet->IsShownOnScreen() ? sheet : nullptr;
     }
 };
