@@ -143,9 +143,11 @@ void AppController::awakeFromNib()
 
     // Its window is made when it is first shown.
     m_themesBrowser = std::make_unique<qvwindows::ThemesBrowserControl>(
-        *m_manager, [this](qvwindows::ThemesBrowserControl& control) {
+        *m_manager,
+        [this](qvwindows::ThemesBrowserControl& control) {
             return view().createThemesBrowserView(control);
-        });
+        },
+        [this]() { openThemeResourcesFolder(); });
 
     m_resultWindows =
         std::make_unique<qvwindows::ResultWindows>(*m_manager, view().resultWindowsView());

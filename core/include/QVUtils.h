@@ -123,3 +123,9 @@ PaymentGatewayData initTwoCheckoutData();
 // Lower-case theme file names of older versions mapped to the current file
 // names. Callers lower-case the name before the lookup.
 std::map<wxString, wxString> getOldThemesFiles();
+
+// The name a theme file is installed and known by: the themes folder is
+// read for ".qvt" in these letters, the thumbnails are kept under the name
+// without it. A name ending in ".qvt" in any case takes the extension in
+// these letters; any other name has it added.
+wxString installedThemeFileName(const wxString& fileName);

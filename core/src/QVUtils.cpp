@@ -170,3 +170,12 @@ wxString ObfuscateString(const wxString& str, std::int32_t shift)
     }
     return result;
 }
+
+wxString installedThemeFileName(const wxString& fileName)
+{
+    const wxString extension = ".qvt";
+    if (fileName.length() > extension.length() &&
+        fileName.Right(extension.length()).Lower() == extension)
+        return fileName.Left(fileName.length() - extension.length()) + extension;
+    return fileName + extension;
+}

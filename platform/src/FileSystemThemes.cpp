@@ -13,6 +13,7 @@
 #include "Desktop.h"
 #include "FileOps.h"
 #include "FileSystem.h"
+#include "QVUtils.h"
 #include "ThemeSettingsAdapter.h"
 #include "ZipArchive.h"
 
@@ -324,11 +325,14 @@ std::string themeFileRefusal(FileSystem& files, const std::string& archive,
 wxString FileSystem::importTheme(const wxString& themeFile)
 {
     const std::string source = toNative(themeFile);
-    const std::string name = qvfiles::lastComponent(source);
+    const std::string given = qvfiles::lastComponent(source);
     const std::string themes = nativePath(PathUserThemes);
     // The core knows the theme by its name as text.
-    if (!isPlainName(name) || fromNative(name).empty() || themes.empty())
+    if (!isPlainName(given) || fromNative(given).empty() || themes.empty())
         return wxString();
+    // Installed by the name the themes folder is read for: a file named
+    // "X.QVT" becomes the theme "X.qvt", found again at the next start.
+    const std::string name = toNative(installedThemeFileName(fromNative(given)));
     const std::string installed = joinPath(themes, name);
     const std::string real = resolvedPath(source);
     if (!qvfiles::isRegularFile(real)) {

@@ -165,6 +165,13 @@ public:
         const std::map<wxString, GtkWidget*> items = shownMenuItems();
         const auto chosen = items.find(m_choice);
         if (!m_clicked && chosen != items.end()) {
+            // A menu is pointed at once it has stopped moving into place.
+            const wxPoint at = middleOf(chosen->second);
+            if (at != m_lastSeen) {
+                m_lastSeen = at;
+                m_busy = false;
+                return;
+            }
             for (const wxString& name : m_watched) {
                 const auto item = items.find(name);
                 if (item != items.end())
@@ -192,6 +199,7 @@ private:
     wxString m_choice;
     std::function<void()> m_whenShown;
     bool m_busy = false;
+    wxPoint m_lastSeen{-1, -1};
     bool m_clicked = false;
     bool m_chose = false;
     bool m_done = false;
@@ -634,6 +642,27 @@ protected:
             chosen = wxString::FromUTF8(path);
             return true;
         });
+    }
+
+    // Saves the form from the keyboard (ctrl+s) as the project `name` in the
+    // test's folder, picked in the save panel; its path once the title
+    // names it.
+    std::string saveWithKeys(const std::string& name)
+    {
+        const std::string project = tmp.file(name);
+        pickProject(project);
+        keyIn(frame(), "ctrl+s");
+        EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith(name); }))
+            << frame()->GetTitle().utf8_string();
+        return project;
+    }
+
+    // The form settings a saved project holds (its settings.json).
+    static Json::Value savedSettings(const std::string& project)
+    {
+        std::string text;
+        EXPECT_EQ(0, qvtest::runProgram("unzip", {"-p", project, "settings.json"}, "", text));
+        return parsed(text);
     }
 
     qvtest::TempDir tmp;

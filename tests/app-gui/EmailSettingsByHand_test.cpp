@@ -73,15 +73,9 @@ TEST_F(EmailSettingsByHandTest, PointerChoicesStickMenusWorkAndLoadingKeepsThePr
     ASSERT_TRUE(attachTicked());
 
     // Saved from the keyboard: the mark goes, the project holds the choices.
-    const std::string project = tmp.file("Orders.qv");
-    pickProject(project);
-    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
-    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Orders.qv"); }))
-        << frame()->GetTitle().utf8_string();
+    const std::string project = saveWithKeys("Orders.qv");
     EXPECT_FALSE(titleMarked());
-    std::string settingsText;
-    ASSERT_EQ(0, qvtest::runProgram("unzip", {"-p", project, "settings.json"}, "", settingsText));
-    const Json::Value email = parsed(settingsText)["email_settings"];
+    const Json::Value email = savedSettings(project)["email_settings"];
     EXPECT_EQ("[email1]", email["notification_message"]["replyto"].asString());
     EXPECT_EQ("orders@example.com", email["notification_message"]["to"].asString());
     EXPECT_EQ("[email1]", email["auto_response_message"]["to"].asString());

@@ -7,6 +7,7 @@
 //   QUORVEL_SCREENSHOT_DIR=/tmp/shots scripts/own-display
 //     build/tests/app-gui/settings_panels_gui_tests
 
+#include "CustomizeMessagesSheet.h"
 #include "GeneralPanelView.h"
 #include "GuiTestSupport.h"
 #include "PaymentPanelView.h"
@@ -335,7 +336,7 @@ TEST_F(SettingsPanelsGuiTest, TheConfirmationPageSheetTakesTheCodeOnOkAndNotOnEs
     qvdesktop::Sheet* sheet = open();
     ASSERT_NE(nullptr, sheet);
     EXPECT_FALSE(frame->IsEnabled());
-    auto* code = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("customBody", sheet));
+    auto* code = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("customizeCode", sheet));
     ASSERT_NE(nullptr, code);
     EXPECT_EQ("<p>Thanks</p>", code->GetValue());
     click(code);
@@ -344,7 +345,9 @@ TEST_F(SettingsPanelsGuiTest, TheConfirmationPageSheetTakesTheCodeOnOkAndNotOnEs
     ASSERT_TRUE(runUntil([&]() { return code->GetValue() == "<p>Paid</p>"; }))
         << code->GetValue().utf8_string();
     screenshotIfAsked("payment-confirmation-sheet");
-    click(dynamic_cast<wxButton*>(sheet->FindWindow(wxID_OK)));
+    auto* customize = dynamic_cast<qvsettings::CustomizeMessagesSheet*>(sheet);
+    ASSERT_NE(nullptr, customize);
+    click(customize->okButton());
     ASSERT_TRUE(runUntil([&]() { return qvdesktop::Sheet::sheetsUpOn(frame) == 0; }));
     EXPECT_TRUE(frame->IsEnabled());
     EXPECT_EQ("<p>Paid</p>", settings().getPaymentSettings()->confirmpayment);
@@ -353,7 +356,7 @@ TEST_F(SettingsPanelsGuiTest, TheConfirmationPageSheetTakesTheCodeOnOkAndNotOnEs
 
     sheet = open();
     ASSERT_NE(nullptr, sheet);
-    code = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("customBody", sheet));
+    code = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("customizeCode", sheet));
     ASSERT_NE(nullptr, code);
     EXPECT_EQ("<p>Paid</p>", code->GetValue());
     click(code);

@@ -3,6 +3,7 @@
 // a theme file and applying it to the form by a click as a user would
 // (xdotool), the keys, and the alert of a damaged theme file.
 
+#include "ByHand.h"
 #include "Desktop.h"
 #include "PreferencesControl.h"
 #include "RunningApplication.h"
@@ -26,6 +27,38 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kFixtureColour = "rgb(12, 34, 56)";
+
+void run(const std::vector<std::string>& argv, const std::string& folder)
+{
+    qvdesktop::ProcessOptions options;
+    options.workingDir = folder;
+    const qvdesktop::ProcessResult result = qvdesktop::spawnAndWait(argv, options);
+    ASSERT_TRUE(result.succeeded()) << argv[0] << ": " << result.describe();
+}
+
+// A theme package in `tmp` made from the shipped Seaside one: its own
+// display name, the standard type, and a style that marks the form's page.
+std::string makeFixtureTheme(const qvtest::TempDir& tmp, const std::string& fileName)
+{
+    const std::string folder = tmp.file("fixture");
+    fs::create_directories(folder);
+    run({"unzip", "-q", "-o", QUORVEL_BUILD_RESOURCES "/themes/Quorvel_Seaside.qvt"}, folder);
+    std::string descriptor = qvtest::readFile(folder + "/descriptor.json");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\"Seaside\"", "\"Harbour\""},
+          {"\"responsive\"", "\"standard\""}}) {
+        for (std::size_t at = descriptor.find(from); at != std::string::npos;
+             at = descriptor.find(from))
+            descriptor.replace(at, from.size(), to);
+    }
+    qvtest::writeFile(folder + "/descriptor.json", descriptor);
+    const std::string css = qvtest::readFile(folder + "/theme/theme.css");
+    qvtest::writeFile(folder + "/theme/theme.css",
+                      css + "\n.qv-page { border-left: 7px solid " + kFixtureColour + "; }\n");
+    const std::string path = tmp.file(fileName);
+    run({"zip", "-q", "-r", path, "."}, folder);
+    return path;
+}
 
 class ThemesBrowserGuiTest : public appguitest::RunningApplicationTest {
 protected:
@@ -85,38 +118,6 @@ protected:
             if (control().imageBrowserItemAtIndex(i)->themeFileName() == themeFile)
                 return static_cast<long>(i);
         return -1;
-    }
-
-    // A theme package made from the shipped Seaside one: its own display
-    // name, the standard type, and a style that marks the form's page.
-    std::string makeFixtureTheme(const std::string& fileName)
-    {
-        const std::string folder = tmp.file("fixture");
-        fs::create_directories(folder);
-        run({"unzip", "-q", QUORVEL_BUILD_RESOURCES "/themes/Quorvel_Seaside.qvt"}, folder);
-        std::string descriptor = qvtest::readFile(folder + "/descriptor.json");
-        for (const auto& [from, to] :
-             {std::pair<std::string, std::string>{"\"Seaside\"", "\"Harbour\""},
-              {"\"responsive\"", "\"standard\""}}) {
-            for (std::size_t at = descriptor.find(from); at != std::string::npos;
-                 at = descriptor.find(from))
-                descriptor.replace(at, from.size(), to);
-        }
-        qvtest::writeFile(folder + "/descriptor.json", descriptor);
-        const std::string css = qvtest::readFile(folder + "/theme/theme.css");
-        qvtest::writeFile(folder + "/theme/theme.css",
-                          css + "\n.qv-page { border-left: 7px solid " + kFixtureColour + "; }\n");
-        const std::string path = tmp.file(fileName);
-        run({"zip", "-q", "-r", path, "."}, folder);
-        return path;
-    }
-
-    void run(const std::vector<std::string>& argv, const std::string& folder)
-    {
-        qvdesktop::ProcessOptions options;
-        options.workingDir = folder;
-        const qvdesktop::ProcessResult result = qvdesktop::spawnAndWait(argv, options);
-        ASSERT_TRUE(result.succeeded()) << argv[0] << ": " << result.describe();
     }
 
     // The share of the cell's pixels on the screen that are not the grid's
@@ -195,7 +196,7 @@ TEST_F(ThemesBrowserGuiTest, ShowsTheShippedThemesWithTheLoadedOneSelected)
 
 TEST_F(ThemesBrowserGuiTest, AnImportedThemeIsAppliedToTheFormByAClick)
 {
-    const std::string fixture = makeFixtureTheme("Harbour Lights.qvt");
+    const std::string fixture = makeFixtureTheme(tmp, "Harbour Lights.qvt");
     openBrowser();
     const std::string before = pageBorderColour();
     ASSERT_NE(kFixtureColour, before);
@@ -305,7 +306,7 @@ TEST_F(ThemesBrowserGuiTest, ADamagedThemeFileShowsItsAlert)
 TEST_F(ThemesBrowserGuiTest, AThemeFileFromOutsideJoinsTheOpenBrowser)
 {
     openBrowser();
-    const std::string fixture = makeFixtureTheme("From Outside.qvt");
+    const std::string fixture = makeFixtureTheme(tmp, "From Outside.qvt");
 
     controller().openFiles({wxString::FromUTF8(fixture)});
 
@@ -314,6 +315,157 @@ TEST_F(ThemesBrowserGuiTest, AThemeFileFromOutsideJoinsTheOpenBrowser)
     qvdesktop::AlertSheet* alert = frame()->currentAlert();
     ASSERT_NE(nullptr, alert);
     EXPECT_EQ(wxString("The theme has been successfully imported."), alert->messageText());
+}
+
+// The browser as a person uses it, with a window manager: opened from the
+// Form menu with the pointer, a theme double-clicked, Escape, a theme file
+// named in capitals imported and applied, and its picture folder opened.
+class ThemesBrowserByHandTest : public appguitest::ByHandTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ByHandTest::SetUp());
+        // The folders are recorded rather than opened on the display.
+        m_folders = qvdesktop::setFolderOpener(
+            [this](const std::string& folder, const std::string& workingDir) {
+                opened.push_back(folder + " in " + workingDir);
+                return true;
+            });
+        m_files = qvdesktop::setOpener([this](const std::string& target, const std::string&) {
+            opened.push_back(target);
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        qvdesktop::setFolderOpener(m_folders);
+        qvdesktop::setOpener(m_files);
+        ByHandTest::TearDown();
+    }
+
+    qvwindows::ThemesBrowserControl& control() const { return *controller().themesBrowser(); }
+    qvwindows::ThemesBrowserWindow* browser() const { return frame()->themesBrowserWindow(); }
+
+    void openBrowser()
+    {
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Form", "Themes..."));
+        ASSERT_TRUE(runUntil([&]() { return browser() && browser()->IsShown(); }));
+        ASSERT_TRUE(waitUntilOnScreen(browser()));
+        ASSERT_TRUE(runUntil([&]() { return browser()->IsActive(); }));
+    }
+
+    long shownIndexOf(const wxString& themeFile)
+    {
+        for (std::size_t i = 0; i < control().numberOfItemsInImageBrowser(); ++i)
+            if (control().imageBrowserItemAtIndex(i)->themeFileName() == themeFile)
+                return static_cast<long>(i);
+        return -1;
+    }
+
+    // The pointer on a cell's picture, scrolled into view first.
+    void pointAt(long shownIndex)
+    {
+        ASSERT_GE(shownIndex, 0);
+        browser()->scrollToIndex(static_cast<std::size_t>(shownIndex));
+        settle();
+        const wxRect cell = browser()->cellScreenRect(static_cast<std::size_t>(shownIndex));
+        ASSERT_FALSE(cell.IsEmpty());
+        xdotool({"mousemove", "--sync", std::to_string(cell.x + cell.width / 2),
+                 std::to_string(cell.y + cell.height / 3)});
+        appguitest::personsPause();
+    }
+
+    // A theme clicked with the pointer, applied to the form.
+    void clickTheme(const wxString& themeFile)
+    {
+        ASSERT_NO_FATAL_FAILURE(pointAt(shownIndexOf(themeFile)));
+        xdotool({"click", "1"});
+        ASSERT_TRUE(runUntil([&]() { return pm().GetThemeName() == themeFile; }));
+    }
+
+    // Escape, after a person's pause, closes the browser.
+    void escapeCloses()
+    {
+        appguitest::personsPause();
+        xdotool({"key", "Escape"});
+        EXPECT_TRUE(runUntil([&]() { return !browser()->IsShown(); })) << "Escape left it open";
+        browser()->Hide();
+    }
+
+    std::vector<std::string> opened;
+
+private:
+    qvdesktop::FolderOpener m_folders;
+    qvdesktop::Opener m_files;
+};
+
+TEST_F(ThemesBrowserByHandTest, ADoubleClickAppliesAndClosesEscapeClosesCapitalsImport)
+{
+    // A theme clicked, then Escape: the theme stays, the browser goes.
+    ASSERT_NO_FATAL_FAILURE(openBrowser());
+    ASSERT_NO_FATAL_FAILURE(clickTheme("Quorvel_Blank.qvt"));
+    escapeCloses();
+
+    // A responsive theme clicked: its notice closed, Escape closes the
+    // browser.
+    ASSERT_NO_FATAL_FAILURE(openBrowser());
+    ASSERT_NO_FATAL_FAILURE(clickTheme("Quorvel_Transparent.qvt"));
+    wxWindow* notice = nullptr;
+    ASSERT_TRUE(runUntil([&]() {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (top->IsShownOnScreen() && top->GetLabel() == "Responsive theme")
+                notice = top;
+        return notice != nullptr;
+    }));
+    wxWindow* close = nullptr;
+    for (wxWindow* child : notice->GetChildren())
+        if (dynamic_cast<wxButton*>(child) && child->GetLabel() == "Close")
+            close = child;
+    ASSERT_NE(nullptr, close);
+    // The notice goes once closed.
+    const wxWeakRef<wxWindow> shown(notice);
+    click(close);
+    ASSERT_TRUE(runUntil([&]() { return !shown || !shown->IsShownOnScreen(); }));
+    escapeCloses();
+
+    // A double click on a theme not applied yet applies it and closes the
+    // browser.
+    ASSERT_NO_FATAL_FAILURE(openBrowser());
+    ASSERT_NO_FATAL_FAILURE(pointAt(shownIndexOf("Quorvel_Default.qvt")));
+    xdotool({"click", "--repeat", "2", "--delay", "120", "1"});
+    ASSERT_TRUE(runUntil([&]() { return pm().GetThemeName() == "Quorvel_Default.qvt"; }));
+    EXPECT_TRUE(runUntil([&]() { return !browser()->IsShown(); }))
+        << "the double click left the browser open";
+    browser()->Hide();
+
+    // A theme file whose name is in capitals joins the browser with its
+    // picture, and a click applies it.
+    ASSERT_NO_FATAL_FAILURE(openBrowser());
+    const std::string fixture = makeFixtureTheme(tmp, "Lighthouse.QVT");
+    browser()->setPanelResponder([&](wxString& path) {
+        path = wxString::FromUTF8(fixture);
+        return true;
+    });
+    const std::size_t before = control().numberOfItemsInImageBrowser();
+    click(browser()->button("import"));
+    ASSERT_TRUE(runUntil([&]() { return control().numberOfItemsInImageBrowser() == before + 1; }));
+    const long added = shownIndexOf("Lighthouse.qvt");
+    ASSERT_NE(-1, added);
+    EXPECT_TRUE(
+        wxFileExists(control().imageBrowserItemAtIndex(static_cast<std::size_t>(added))->path));
+    ASSERT_NO_FATAL_FAILURE(clickTheme("Lighthouse.qvt"));
+    EXPECT_EQ(nullptr, frame()->currentAlert());
+    EXPECT_EQ(nullptr, browser()->currentAlert());
+    screenshotIfAsked("themes-browser-imported");
+
+    // Its Theme Pictures button opens what the Form menu's item opens.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Form", "Open Theme Images Folder"));
+    ASSERT_TRUE(runUntil([&]() { return opened.size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(openBrowser());
+    click(browser()->button("resources"));
+    EXPECT_TRUE(runUntil([&]() { return opened.size() == 2; }));
+    EXPECT_EQ(opened.front(), opened.back());
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <wx/weakref.h>
 
+#include <memory>
+
 class wxButton;
 class wxChoice;
 class wxStaticText;
@@ -101,5 +103,12 @@ private:
     wxString m_name;
     wxString m_body;
 };
+
+// The sheet's view over the top-level window of `panel`, made for a
+// controller that has none yet; null when it has one. The panel keeps what
+// it is given for as long as it lives: the panels that share the sheet
+// need only one view, made by whichever comes first.
+std::unique_ptr<CustomizeMessagesWindow> customizeViewFor(wxWindow* panel,
+                                                          CustomizeMessagesControl& control);
 
 } // namespace qvsettings

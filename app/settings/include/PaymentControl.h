@@ -8,8 +8,11 @@
 //
 // Main thread only. Free of the GUI library: the controls are reached through
 // IPaymentPanelView, which the wx panel of PaymentPanelView implements and a
-// test fakes.
+// test fakes. The confirmation page is edited in the settings window's
+// customize sheet, shared with the e-mail panels, as a page with the form's
+// fields to insert.
 
+#include "CustomizeMessagesControl.h"
 #include "FormSettings.h"
 #include "SettingsPanel.h"
 
@@ -89,15 +92,6 @@ public:
 
     // Opens an http or https address in the default browser.
     virtual void openAddress(const wxString& address) = 0;
-
-    // The sheet that edits the payment confirmation page's HTML, over the
-    // settings window. It does not wait: when the user ends it, the view
-    // calls the controller's endCustomizeWin with the text it holds then
-    // (the edited code after OK, the text it was given after Cancel).
-    virtual void beginCustomizeSheet(const wxString& body) = 0;
-    virtual bool customizeSheetUp() const = 0;
-    // Closes the sheet without calling the controller.
-    virtual void closeCustomizeSheet() = 0;
 };
 
 class PaymentControl : public SettingsPanel {
@@ -107,6 +101,12 @@ public:
     // The view the panel shows itself in; null detaches it. A panel that was
     // loaded before its view came shows what it loaded at once.
     void setView(IPaymentPanelView* view);
+    // The customize sheet the panel edits the confirmation page in; null
+    // gives the panel a sheet of its own (a panel shown alone).
+    void setCustomizeControl(CustomizeMessagesControl* control);
+    CustomizeMessagesControl& customizeControl() { return *m_customizeControl; }
+    // The page the form's field names are read from, for the sheet.
+    void setWebView(IEditorForm* page) { m_page = page; }
 
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
@@ -138,8 +138,10 @@ public:
     void launchCurrentGatewayHelp();
     void launchGeneralHelp();
     void showAutoresponseTab();
+    // Opens the customize sheet on the confirmation page the settings hold.
     void showCustomize();
-    // The customize sheet has ended, holding `body`.
+    // The customize sheet has ended, holding `body` (the edited code after
+    // OK, the page it was given after Cancel).
     void endCustomizeWin(const wxString& body);
 
     void enablePaymentGeneralFields(bool flag);
@@ -165,6 +167,9 @@ private:
     wxString currencyCode(int index) const;
 
     IPaymentPanelView* m_view = nullptr;
+    IEditorForm* m_page = nullptr;
+    std::unique_ptr<CustomizeMessagesControl> m_ownCustomize;
+    CustomizeMessagesControl* m_customizeControl = nullptr;
     bool m_loaded = false;
     // 0 while the customize sheet is open for the payment message.
     int m_customizePayments = 1;

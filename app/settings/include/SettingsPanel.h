@@ -43,6 +43,9 @@ public:
     virtual wxString getContactListForm() = 0;
 };
 
+// The field names in the page's answer about the form's elements, in order.
+std::vector<wxString> formFieldNames(const wxString& pageAnswer);
+
 // What a panel may ask of the window and the application around it.
 class IPanelHost {
 public:

@@ -77,6 +77,10 @@ public:
 // The real panel controllers, owned here for the whole run.
 class SettingsPanelSet : public ISettingsPanels {
 public:
+    SettingsPanelSet();
+    SettingsPanelSet(const SettingsPanelSet&) = delete;
+    SettingsPanelSet& operator=(const SettingsPanelSet&) = delete;
+
     SettingsPanel* panel(PanelSlot slot) override;
 
     void setWebView(IEditorForm* page) override;
@@ -136,6 +140,9 @@ public:
     FieldsMatchingWindowControl& fieldsMatching() { return m_fieldsMatching; }
 
 private:
+    // The window's one customize sheet, which the e-mail and payment panels
+    // share: first, so that it outlives both.
+    CustomizeMessagesControl m_customize;
     FieldsMatchingWindowControl m_fieldsMatching;
     NewsLetterControl m_newsLetter;
 

@@ -265,4 +265,14 @@ bool CustomizeMessagesWindow::isSheetUp() const
     return sheet() != nullptr;
 }
 
+std::unique_ptr<CustomizeMessagesWindow> customizeViewFor(wxWindow* panel,
+                                                          CustomizeMessagesControl& control)
+{
+    if (control.view() != nullptr)
+        return nullptr;
+    auto view = std::make_unique<CustomizeMessagesWindow>(wxGetTopLevelParent(panel), control);
+    control.setView(view.get());
+    return view;
+}
+
 } // namespace qvsettings

@@ -527,12 +527,7 @@ EmailPanels createEmailPanels(wxWindow* parent, EmailControl& control)
             owner->detach();
     });
 
-    if (control.customizeControl().view() == nullptr) {
-        auto customize = std::make_unique<CustomizeMessagesWindow>(wxGetTopLevelParent(parent),
-                                                                   control.customizeControl());
-        control.customizeControl().setView(customize.get());
-        notification->ownCustomizeView(std::move(customize));
-    }
+    notification->ownCustomizeView(customizeViewFor(parent, control.customizeControl()));
 
     notification->Fit();
     confirm->Fit();

@@ -28,7 +28,16 @@ bool isGateway(int index)
 
 } // namespace
 
-PaymentControl::PaymentControl() : m_paymentTmp(std::make_unique<PaymentSettings>()) {}
+PaymentControl::PaymentControl()
+    : m_ownCustomize(std::make_unique<CustomizeMessagesControl>()),
+      m_customizeControl(m_ownCustomize.get()), m_paymentTmp(std::make_unique<PaymentSettings>())
+{
+}
+
+void PaymentControl::setCustomizeControl(CustomizeMessagesControl* control)
+{
+    m_customizeControl = control ? control : m_ownCustomize.get();
+}
 
 void PaymentControl::setView(IPaymentPanelView* view)
 {
@@ -47,15 +56,14 @@ void PaymentControl::loadSettings(ProjectManager* manager, IPanelHost* host)
     m_customizeBody = m_paymentTmp->confirmpayment;
     m_loaded = true;
     m_shownGateway = -1;
-    if (!m_view)
-        return;
-    show();
     // A reload while the sheet is open drops what the sheet holds: the page
     // the settings now carry is the one shown next time.
-    if (m_view->customizeSheetUp()) {
-        m_view->closeCustomizeSheet();
+    if (m_customizeControl->isSheetUp()) {
+        m_customizeControl->orderOut();
         m_customizePayments = 1;
     }
+    if (m_view)
+        show();
 }
 
 void PaymentControl::show()
@@ -341,11 +349,19 @@ void PaymentControl::showAutoresponseTab()
 
 void PaymentControl::showCustomize()
 {
-    if (!m_view || !m_manager)
+    CustomizeMessagesControl& sheet = *m_customizeControl;
+    // One sheet at a time on the settings window.
+    if (!m_view || !m_manager || sheet.isSheetUp())
         return;
     m_customizePayments = 0;
     m_customizeBody = m_manager->formSettingsAdapter()->getPaymentSettings()->confirmpayment;
-    m_view->beginCustomizeSheet(m_customizeBody);
+    sheet.showAsEmail(false, false);
+    // The page thanks the visitor for a payment: the payment's own fields
+    // are among those it can show.
+    sheet.fillCombo(m_page ? formFieldNames(m_page->getElementsForm(isPaymentActive()))
+                           : std::vector<wxString>{});
+    sheet.setBody(m_customizeBody);
+    sheet.beginSheet([this](int) { endCustomizeWin(m_customizeControl->getBody()); });
 }
 
 void PaymentControl::endCustomizeWin(const wxString& body)

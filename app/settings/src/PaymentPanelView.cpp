@@ -1,13 +1,14 @@
 #include "PaymentPanelView.h"
 
+#include "CustomizeMessagesSheet.h"
 #include "Desktop.h"
 #include "LinkControls.h"
-#include "Sheet.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dc.h>
+#include <wx/intl.h>
 #include <wx/odcombo.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -86,58 +87,6 @@ private:
     std::vector<bool> m_enabled;
 };
 
-// The sheet that edits the payment confirmation page's HTML.
-class ConfirmationPageSheet : public qvdesktop::Sheet {
-public:
-    ConfirmationPageSheet(wxWindow* window, const wxString& body)
-        : Sheet(window, "Payment Confirmation"), m_given(body)
-    {
-        const int gap = FromDIP(12);
-        auto* column = new wxBoxSizer(wxVERTICAL);
-        auto* heading = new wxStaticText(this, wxID_ANY,
-                                         "Edit or paste your code below to customize this page.");
-        wxFont bold = heading->GetFont();
-        bold.MakeBold();
-        heading->SetFont(bold);
-        column->Add(heading, 0, wxALL, gap);
-        column->Add(new wxStaticText(this, wxID_ANY, "HTML Code:"), 0, wxLEFT | wxRIGHT, gap);
-        m_code = new wxTextCtrl(this, wxID_ANY, body, wxDefaultPosition,
-                                wxSize(FromDIP(520), FromDIP(260)), wxTE_MULTILINE | wxHSCROLL);
-        m_code->SetName("customBody");
-        column->Add(m_code, 1, wxEXPAND | wxALL, gap);
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->AddStretchSpacer();
-        auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
-        auto* ok = new wxButton(this, wxID_OK, "OK");
-        row->Add(cancel, 0, wxRIGHT, gap / 2);
-        row->Add(ok, 0);
-        column->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
-        SetSizerAndFit(column);
-        ok->Bind(wxEVT_BUTTON,
-                 [this](wxCommandEvent&) { endSheet(qvdesktop::AlertDefaultReturn); });
-        cancel->Bind(wxEVT_BUTTON,
-                     [this](wxCommandEvent&) { endSheet(qvdesktop::AlertAlternateReturn); });
-        m_code->SetFocus();
-    }
-
-    // The edited code after OK; the text it was given otherwise.
-    wxString body(int returnCode) const
-    {
-        return returnCode == qvdesktop::AlertDefaultReturn ? m_code->GetValue() : m_given;
-    }
-
-protected:
-    bool closeCode(int& returnCode) const override
-    {
-        returnCode = qvdesktop::AlertAlternateReturn;
-        return true;
-    }
-
-private:
-    wxString m_given;
-    wxTextCtrl* m_code = nullptr;
-};
-
 class PaymentPanel : public wxPanel, public IPaymentPanelView {
 public:
     PaymentPanel(wxWindow* parent, PaymentControl& control)
@@ -146,14 +95,11 @@ public:
     {
         SetName("PaymentPanel");
         build();
+        m_customizeView = customizeViewFor(this, m_control.customizeControl());
         m_control.setView(this);
     }
 
-    ~PaymentPanel() override
-    {
-        closeCustomizeSheet();
-        m_control.setView(nullptr);
-    }
+    ~PaymentPanel() override { m_control.setView(nullptr); }
 
     void setPaymentEnabled(bool on) override { m_enable->SetValue(on); }
     bool paymentEnabled() const override { return m_enable->GetValue(); }
@@ -224,29 +170,6 @@ public:
 
     void openAddress(const wxString& address) override { qvdesktop::openAddress(address); }
 
-    void beginCustomizeSheet(const wxString& body) override
-    {
-        if (m_sheet)
-            return;
-        auto* sheet = new ConfirmationPageSheet(wxGetTopLevelParent(this), body);
-        m_sheet = sheet;
-        sheet->beginSheet([this, sheet](int code) {
-            // A sheet closed by a reload ends without reaching the panel.
-            if (m_sheet != sheet)
-                return;
-            m_sheet = nullptr;
-            m_control.endCustomizeWin(sheet->body(code));
-        });
-    }
-    bool customizeSheetUp() const override { return m_sheet != nullptr; }
-    void closeCustomizeSheet() override
-    {
-        ConfirmationPageSheet* sheet = m_sheet;
-        m_sheet = nullptr;
-        if (sheet)
-            sheet->endSheet(qvdesktop::AlertAlternateReturn);
-    }
-
 private:
     std::vector<wxWindow*> windowsOf(PaymentField field) const
     {
@@ -298,7 +221,7 @@ private:
         const int right = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL;
 
         // Payments on, with the general help beside the box.
-        m_enable = new wxCheckBox(this, wxID_ANY, "Enable payments for this form");
+        m_enable = new wxCheckBox(this, wxID_ANY, _("Enable payments for this form"));
         m_enable->SetName("buttonEnablePayment");
         auto* generalHelp = new wxButton(this, wxID_HELP);
         generalHelp->SetName("buttonGeneralHelp");
@@ -312,19 +235,19 @@ private:
         m_amount = new wxTextCtrl(this, wxID_ANY);
         m_amount->SetName("fixedAmountText");
         m_amount->SetMinSize(wxSize(FromDIP(100), -1));
-        m_amountLabel = label(this, "Fixed amount:");
+        m_amountLabel = label(this, _("Fixed amount:"));
         grid->Add(m_amountLabel, 0, right);
         grid->Add(m_amount, 0);
 
         m_invoice = new wxTextCtrl(this, wxID_ANY);
         m_invoice->SetName("invoiceText");
-        m_invoiceLabel = label(this, "Invoice label:");
+        m_invoiceLabel = label(this, _("Invoice label:"));
         grid->Add(m_invoiceLabel, 0, right);
         grid->Add(m_invoice, 1, wxEXPAND);
 
         m_currency = new wxChoice(this, wxID_ANY);
         m_currency->SetName("currencyCombo");
-        m_useSymbol = new wxCheckBox(this, wxID_ANY, "Custom symbol:");
+        m_useSymbol = new wxCheckBox(this, wxID_ANY, _("Custom symbol:"));
         m_useSymbol->SetName("buttonUseCustomSymbol");
         m_symbol = new wxTextCtrl(this, wxID_ANY);
         m_symbol->SetName("customSymbolText");
@@ -335,29 +258,29 @@ private:
         currencyRow->Add(m_useSymbol, 0, wxALIGN_CENTER_VERTICAL);
         currencyRow->AddSpacer(gap / 2);
         currencyRow->Add(m_symbol, 0, wxALIGN_CENTER_VERTICAL);
-        m_currencyLabel = label(this, "Currency:");
+        m_currencyLabel = label(this, _("Currency:"));
         grid->Add(m_currencyLabel, 0, right);
         grid->Add(currencyRow, 0);
 
         m_type = new wxChoice(this, wxID_ANY);
         m_type->SetName("paymentTypeCombo");
-        m_configureEmail = new wxButton(this, wxID_ANY, "Configure Email...");
+        m_configureEmail = new wxButton(this, wxID_ANY, _("Configure Email..."));
         m_configureEmail->SetName("buttonConfigureEmail");
         auto* typeRow = new wxBoxSizer(wxHORIZONTAL);
         typeRow->Add(m_type, 0, wxALIGN_CENTER_VERTICAL);
         typeRow->AddSpacer(gap);
         typeRow->Add(m_configureEmail, 0, wxALIGN_CENTER_VERTICAL);
-        m_typeLabel = label(this, "Payment type:");
+        m_typeLabel = label(this, _("Payment type:"));
         grid->Add(m_typeLabel, 0, right);
         grid->Add(typeRow, 0);
 
-        m_customize = new wxButton(this, wxID_ANY, "Customize...");
+        m_customize = new wxButton(this, wxID_ANY, _("Customize..."));
         m_customize->SetName("buttonCustomize");
-        grid->Add(label(this, "Confirmation page:"), 0, right);
+        grid->Add(label(this, _("Confirmation page:")), 0, right);
         grid->Add(m_customize, 0);
 
         // The gateways, one at a time.
-        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Payment Options");
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, _("Payment Options"));
         wxWindow* inBox = box->GetStaticBox();
         auto* gatewayGrid = new wxFlexGridSizer(2, wxSize(gap * 2, gap));
         gatewayGrid->AddGrowableCol(1, 1);
@@ -365,19 +288,19 @@ private:
         m_gateway = new GatewayChooser(inBox);
         m_gateway->SetName("paymentOptionsCombo");
         m_gateway->SetMinSize(wxSize(FromDIP(300), -1));
-        m_useGateway = new wxCheckBox(inBox, wxID_ANY, "Use this payment option");
+        m_useGateway = new wxCheckBox(inBox, wxID_ANY, _("Use this payment option"));
         m_useGateway->SetName("useSelectedGateWay");
         auto* chooserRow = new wxBoxSizer(wxHORIZONTAL);
         chooserRow->Add(m_gateway, 0, wxALIGN_CENTER_VERTICAL);
         chooserRow->AddSpacer(gap * 2);
         chooserRow->Add(m_useGateway, 0, wxALIGN_CENTER_VERTICAL);
-        m_gatewayLabel = label(inBox, "Gateway:");
+        m_gatewayLabel = label(inBox, _("Gateway:"));
         gatewayGrid->Add(m_gatewayLabel, 0, right);
         gatewayGrid->Add(chooserRow, 0);
 
         // Room for the longest label ("PayPal Account Email Address:") so
         // the column keeps its width whichever gateway is shown.
-        m_label1 = label(inBox, "PayPal Account Email Address:");
+        m_label1 = label(inBox, _("PayPal Account Email Address:"));
         m_label1->SetMinSize(m_label1->GetBestSize());
         m_text1 = new wxTextCtrl(inBox, wxID_ANY);
         m_text1->SetName("gateWayText1");
@@ -398,11 +321,11 @@ private:
         gatewayGrid->Add(m_text3, 1, wxEXPAND);
         box->Add(gatewayGrid, 0, wxEXPAND | wxALL, gap);
 
-        m_testMode = new wxCheckBox(inBox, wxID_ANY, "Test mode");
+        m_testMode = new wxCheckBox(inBox, wxID_ANY, _("Test mode"));
         m_testMode->SetName("setTestMode");
-        m_createAccount = new qvwindows::LinkButton(inBox, wxID_ANY, "Create an account");
+        m_createAccount = new qvwindows::LinkButton(inBox, wxID_ANY, _("Create an account"));
         m_createAccount->SetName("buttonCreateAccount");
-        m_gatewayHelp = new wxButton(inBox, wxID_ANY, "Help");
+        m_gatewayHelp = new wxButton(inBox, wxID_ANY, _("Help"));
         m_gatewayHelp->SetName("buttonHelp");
         auto* gatewayRow = new wxBoxSizer(wxHORIZONTAL);
         gatewayRow->Add(m_testMode, 0, wxALIGN_CENTER_VERTICAL);
@@ -465,7 +388,8 @@ private:
     wxCheckBox* m_testMode = nullptr;
     qvwindows::LinkButton* m_createAccount = nullptr;
     wxButton* m_gatewayHelp = nullptr;
-    ConfirmationPageSheet* m_sheet = nullptr;
+    // The customize sheet's view, when this panel made it.
+    std::unique_ptr<CustomizeMessagesWindow> m_customizeView;
 };
 
 } // namespace

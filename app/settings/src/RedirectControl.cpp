@@ -2,8 +2,6 @@
 
 #include "ProjectManager.h"
 
-#include <wx/tokenzr.h>
-
 namespace qvsettings {
 
 namespace {
@@ -91,15 +89,7 @@ void RedirectControl::apply()
 
 std::vector<wxString> RedirectControl::fieldNames(const wxString& pageAnswer)
 {
-    wxString filtered = pageAnswer;
-    ProjectManager::stringByBrackes(filtered);
-    // An empty piece (an empty form, or two commas in a row) names no field:
-    // inserting it would put "[]" into the text.
-    std::vector<wxString> names;
-    wxStringTokenizer pieces(filtered, " ", wxTOKEN_STRTOK);
-    while (pieces.HasMoreTokens())
-        names.push_back(pieces.GetNextToken());
-    return names;
+    return formFieldNames(pageAnswer);
 }
 
 void RedirectControl::updateData()

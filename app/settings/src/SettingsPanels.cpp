@@ -2,6 +2,12 @@
 
 namespace qvsettings {
 
+SettingsPanelSet::SettingsPanelSet()
+{
+    m_email.setCustomizeControl(&m_customize);
+    m_payment.setCustomizeControl(&m_customize);
+}
+
 SettingsPanel* SettingsPanelSet::panel(PanelSlot slot)
 {
     switch (slot) {
@@ -27,6 +33,7 @@ void SettingsPanelSet::setWebView(IEditorForm* page)
 {
     m_email.setWebView(page);
     m_redirect.setWebView(page);
+    m_payment.setWebView(page);
 }
 
 void SettingsPanelSet::setSettingsController(SettingsController* controller)

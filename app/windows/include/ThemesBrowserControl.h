@@ -91,7 +91,11 @@ public:
     using ViewFactory = std::function<IThemesBrowserView*(ThemesBrowserControl& control)>;
 
     // The project core is not owned and must outlive the controller.
-    ThemesBrowserControl(ProjectManager& manager, ViewFactory factory);
+    // `openThemePictures` is the application's command that opens the
+    // loaded theme's picture folder (the Form menu's item), which the
+    // browser's button gives too.
+    ThemesBrowserControl(ProjectManager& manager, ViewFactory factory,
+                         std::function<void()> openThemePictures = nullptr);
     ~ThemesBrowserControl();
     ThemesBrowserControl(const ThemesBrowserControl&) = delete;
     ThemesBrowserControl& operator=(const ThemesBrowserControl&) = delete;
@@ -133,7 +137,8 @@ public:
     void invokeResetFormStyles();
     // The import button: the open panel, then the core's import.
     void importTheme();
-    // Opens the loaded theme's picture folder in the desktop's file manager.
+    // Opens the loaded theme's picture folder in the desktop's file manager,
+    // as the application's command does.
     void openThemeResourcesFolder();
     // The filter pop-up moved to `index`.
     void themesfilterChange(int index);
@@ -156,7 +161,8 @@ public:
     // is the loaded one. -1 clears the selection.
     void imageBrowserSelectionDidChange(long shownIndex);
     // A double click (or Enter) on a cell: applied as chosen, then the
-    // window is ordered out.
+    // window is ordered out. One that comes while a theme is being applied
+    // waits for it.
     void cellWasDoubleClickedAtIndex(long shownIndex);
     // An arrow key moves the selection without applying it: trying themes
     // one keystroke at a time would unpack each one and fill the undo list.
@@ -177,6 +183,7 @@ private:
 
     ProjectManager& m_manager;
     ViewFactory m_factory;
+    std::function<void()> m_openThemePictures;
     IThemesBrowserView* m_view = nullptr;
 
     std::vector<ThemesBrowserItem> m_images;
@@ -189,6 +196,9 @@ private:
     double m_zoom = ThemesGridLayout::kDefaultZoom;
     // A theme is being applied (the page may run events meanwhile).
     bool m_applying = false;
+    // A cell double-clicked meanwhile, acted on once the theme is applied;
+    // -1 for none.
+    long m_doubleClickWhileApplying = -1;
 };
 
 } // namespace qvwindows

@@ -69,6 +69,7 @@ public:
 private:
     void onCharHook(wxKeyEvent& event);
     void onClose(wxCloseEvent& event);
+    void onActivate(wxActivateEvent& event);
     void placeOverParent();
 
     ThemesBrowserControl* m_control;

@@ -4,6 +4,7 @@
 #include "Desktop.h"
 #include "LocalizationManager.h"
 #include "ProjectManager.h"
+#include "QVUtils.h"
 
 #include <wx/datetime.h>
 
@@ -58,8 +59,10 @@ wxString ThemesBrowserItem::imageUID() const
     return lastComponent(folder);
 }
 
-ThemesBrowserControl::ThemesBrowserControl(ProjectManager& manager, ViewFactory factory)
-    : m_manager(manager), m_factory(std::move(factory)), m_themesPath(manager.getLocalThemesPath())
+ThemesBrowserControl::ThemesBrowserControl(ProjectManager& manager, ViewFactory factory,
+                                           std::function<void()> openThemePictures)
+    : m_manager(manager), m_factory(std::move(factory)),
+      m_openThemePictures(std::move(openThemePictures)), m_themesPath(manager.getLocalThemesPath())
 {
 }
 
@@ -243,14 +246,14 @@ void ThemesBrowserControl::selectImported(const wxString& themeFileName)
 
 void ThemesBrowserControl::addInstalledTheme(const wxString& themeFileName)
 {
-    const wxString stem = themeFileName.EndsWith(kThemeExtension)
-                              ? themeFileName.Left(themeFileName.length() - 4)
-                              : themeFileName;
+    // The file imported may name its extension in capitals; the theme is
+    // known by the name it was installed under.
+    const wxString installed = installedThemeFileName(themeFileName);
+    const wxString stem = installed.Left(installed.length() - wxStrlen(kThemeExtension));
     const wxString preview = joinPath(joinPath(m_manager.getThumbThemesPath(), stem), kPreviewFile);
-    setTheme(preview, m_manager.getThemeDisplayName(themeFileName),
-             m_manager.getThemeType(themeFileName));
+    setTheme(preview, m_manager.getThemeDisplayName(installed), m_manager.getThemeType(installed));
     updateDataSource();
-    selectImported(themeFileName);
+    selectImported(installed);
 }
 
 // ---------------------------------------------------------------------------
@@ -272,6 +275,12 @@ void ThemesBrowserControl::applyItem(std::size_t shownIndex)
     // chosen: the selection goes back to the theme in use.
     if (m_manager.GetThemeName() != fileName)
         selectLoaded();
+    // The second click of a double click arrives while the page applies
+    // the first click's theme: it is acted on now.
+    const long doubleClicked = m_doubleClickWhileApplying;
+    m_doubleClickWhileApplying = -1;
+    if (doubleClicked >= 0)
+        cellWasDoubleClickedAtIndex(doubleClicked);
 }
 
 void ThemesBrowserControl::imageBrowserSelectionDidChange(long shownIndex)
@@ -292,10 +301,12 @@ void ThemesBrowserControl::imageBrowserSelectionDidChange(long shownIndex)
 
 void ThemesBrowserControl::cellWasDoubleClickedAtIndex(long shownIndex)
 {
-    if (m_applying)
-        return;
     if (shownIndex < 0 || static_cast<std::size_t>(shownIndex) >= vIndexesToLoad.size())
         return;
+    if (m_applying) {
+        m_doubleClickWhileApplying = shownIndex;
+        return;
+    }
     imageBrowserSelectionDidChange(shownIndex);
     hideThemesWindow();
 }
@@ -389,13 +400,8 @@ void ThemesBrowserControl::importTheme()
 
 void ThemesBrowserControl::openThemeResourcesFolder()
 {
-    const wxString folder = m_manager.getImagesForThemeFolder();
-    std::error_code error;
-    if (!std::filesystem::is_directory(qvdesktop::toNative(folder), error)) {
-        qvdesktop::systemLog("No picture folder for the loaded theme: " + folder);
-        return;
-    }
-    qvdesktop::openFile(qvdesktop::toNative(folder));
+    if (m_openThemePictures)
+        m_openThemePictures();
 }
 
 } // namespace qvwindows

@@ -413,6 +413,7 @@ reset->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
 });
 Bind(wxEVT_CHAR_HOOK, &ThemesBrowserWindow::onCharHook, this);
 Bind(wxEVT_CLOSE_WINDOW, &ThemesBrowserWindow::onClose, this);
+Bind(wxEVT_ACTIVATE, &ThemesBrowserWindow::onActivate, this);
 } // namespace qvwindows
 
 ThemesBrowserWindow::~ThemesBrowserWindow()
@@ -517,6 +518,21 @@ void ThemesBrowserWindow::onCharHook(wxKeyEvent& event)
         return;
     }
     event.Skip();
+}
+
+void ThemesBrowserWindow::onActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    if (!event.GetActive())
+        return;
+    // Back from a notice or an alert over it, the window may have the
+    // keyboard with no control holding it, and the toolkit then hands its
+    // keys (Escape, the arrows) to nobody: the grid takes them again.
+    CallAfter([this]() {
+        wxWindow* focus = FindFocus();
+        if (IsActive() && (focus == nullptr || wxGetTopLevelParent(focus) != this))
+            m_canvas->SetFocus();
+    });
 }
 
 void ThemesBrowserWindow::onClose(wxCloseEvent& event)

@@ -4,6 +4,7 @@
 // without losing what was typed, currencies and symbols, the payment checks,
 // the enabled states, the help alerts and the confirmation page sheet.
 
+#include "EmailTestSupport.h"
 #include "PaymentControl.h"
 #include "QVUtils.h"
 #include "QVWebAddresses.h"
@@ -84,14 +85,6 @@ public:
 
     void openAddress(const wxString& address) override { opened.push_back(address); }
 
-    void beginCustomizeSheet(const wxString& body) override
-    {
-        sheetUp = true;
-        sheetBody = body;
-    }
-    bool customizeSheetUp() const override { return sheetUp; }
-    void closeCustomizeSheet() override { sheetUp = false; }
-
     bool on(PaymentField field) const { return enabled.at(field); }
 
     bool payments = false;
@@ -105,8 +98,6 @@ public:
     bool thirdRowShown = true, testModeShown = true, testModeOn = false, useGatewayOn = false;
     std::map<PaymentField, bool> enabled;
     std::vector<wxString> opened;
-    bool sheetUp = false;
-    wxString sheetBody;
 };
 
 PaymentSettings everyField()
@@ -155,6 +146,8 @@ protected:
     {
         SettingsPanelTest::SetUp();
         control.setView(&view);
+        control.customizeControl().setView(&sheet);
+        control.setWebView(&page);
     }
 
     void store(const PaymentSettings& payment) { settings().setPaymentSettings(&payment); }
@@ -183,6 +176,9 @@ protected:
         return -1;
     }
 
+    // The sheet outlives the controller, as the window's may.
+    emailtest::FakeCustomizeView sheet;
+    FakeEditorForm page;
     FakePaymentView view;
     PaymentControl control;
 };
@@ -664,25 +660,46 @@ TEST_F(PaymentControlTest, TheConfirmationPageSheetAppliesWhatItEndsWith)
     PaymentSettings payment = everyField();
     store(payment);
     load();
+    page.elements = "[name,email]";
+    page.elementsWithPayments = "[name,email,payment_total]";
     view.amount = "99.00";
     control.showCustomize();
-    ASSERT_TRUE(view.sheetUp);
-    EXPECT_EQ(payment.confirmpayment, view.sheetBody);
+    // The customize sheet as a page, with the form's fields, payments on.
+    ASSERT_TRUE(sheet.up);
+    EXPECT_FALSE(sheet.layout.asEmail);
+    EXPECT_FALSE(sheet.layout.withNote);
+    EXPECT_EQ("HTML Code:", sheet.layout.bodyLabel);
+    EXPECT_EQ((std::vector<wxString>{"name", "email", "payment_total"}), sheet.fields);
+    EXPECT_EQ(payment.confirmpayment, sheet.code);
 
-    view.sheetUp = false;
-    control.endCustomizeWin("<p>Paid, thanks</p>");
-    EXPECT_EQ("<p>Paid, thanks</p>", control.customizeBody());
+    // A field inserted where the person is typing, then OK.
+    sheet.code = "<p>Paid, thanks </p>";
+    sheet.caret = 16;
+    sheet.focusInCode = true;
+    sheet.chosen = 0;
+    control.customizeControl().insertField();
+    control.customizeControl().endCustomizeWin();
+    EXPECT_FALSE(sheet.up);
+    EXPECT_EQ("<p>Paid, thanks [name]</p>", control.customizeBody());
     // The message and the whole group reach the settings at once.
-    EXPECT_EQ("<p>Paid, thanks</p>", stored().confirmpayment);
+    EXPECT_EQ("<p>Paid, thanks [name]</p>", stored().confirmpayment);
     EXPECT_EQ("99.00", stored().fixedprice);
+
+    // Cancel keeps the page as it was.
+    control.showCustomize();
+    ASSERT_TRUE(sheet.up);
+    sheet.code = "<p>lost</p>";
+    control.customizeControl().cancelCustomizeWin();
+    EXPECT_EQ("<p>Paid, thanks [name]</p>", stored().confirmpayment);
 
     // A reload while the sheet is up closes it, and its text is not taken.
     control.showCustomize();
-    ASSERT_TRUE(view.sheetUp);
+    ASSERT_TRUE(sheet.up);
     control.restore();
-    EXPECT_FALSE(view.sheetUp);
+    EXPECT_FALSE(sheet.up);
+    EXPECT_FALSE(control.customizeControl().isSheetUp());
     control.endCustomizeWin("<p>From a sheet that was closed</p>");
-    EXPECT_EQ("<p>Paid, thanks</p>", stored().confirmpayment);
+    EXPECT_EQ("<p>Paid, thanks [name]</p>", stored().confirmpayment);
 }
 
 TEST_F(PaymentControlTest, WithoutItsViewThePanelGivesBackWhatItLoaded)

@@ -415,18 +415,11 @@ TEST_F(ThemesBrowserTest, TheOtherControls)
         EXPECT_GT(view.reloads, reloads);
     }
 
-    // The loaded theme's picture folder opens in the file manager.
+    // The picture folder button runs the application's command for the
+    // loaded theme's picture folder.
     control->openThemeResourcesFolder();
-    ASSERT_EQ(1u, desktop.opened().size());
-    EXPECT_EQ(pm->getImagesForThemeFolder().utf8_string(), desktop.opened()[0]);
-    EXPECT_TRUE(fs::is_directory(desktop.opened()[0]));
-    EXPECT_TRUE(desktop.opened()[0].find("/Themes/Default - Responsive") != std::string::npos)
-        << desktop.opened()[0];
-
-    // A folder that is not there is not handed to the opener.
-    fs::remove_all(desktop.opened()[0]);
-    control->openThemeResourcesFolder();
-    EXPECT_EQ(1u, desktop.opened().size());
+    EXPECT_EQ(1, picturesOpened);
+    EXPECT_TRUE(desktop.opened().empty());
 }
 
 TEST_F(ThemesBrowserTest, WithoutAWindowTheBrowserStillKeepsItsList)

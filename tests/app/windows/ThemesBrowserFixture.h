@@ -204,7 +204,8 @@ protected:
             [this, withView](qvwindows::ThemesBrowserControl&) -> qvwindows::IThemesBrowserView* {
                 ++viewsMade;
                 return withView ? &view : nullptr;
-            });
+            },
+            [this]() { ++picturesOpened; });
         gui.control = control.get();
     }
 
@@ -271,6 +272,8 @@ protected:
     FakeThemesView view;
     int viewsMade = 0;
     std::unique_ptr<qvwindows::ThemesBrowserControl> control;
+    // The application's command for the theme's picture folder, as run.
+    int picturesOpened = 0;
 
 private:
     wxLog* m_previousLog = nullptr;
