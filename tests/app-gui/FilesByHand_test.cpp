@@ -48,18 +48,26 @@ protected:
         return false;
     }
 
-    // The dialog goes after Enter. One still up after a while ignored the
-    // key, and is cancelled as a person gives up.
+    // The dialog goes after Enter. GTK's chooser swallows an Enter now and
+    // then while it still reads a folder typed into the name (its own
+    // completion, more often on a loaded machine): a person presses Enter
+    // once more. One still up after that ignored the key, and is cancelled
+    // as a person gives up.
     static std::function<bool()> goneAfterEnter(const gpointer& up, bool& ignored)
     {
         auto watch = std::make_shared<wxStopWatch>();
         auto started = std::make_shared<bool>(false);
-        return [&up, &ignored, watch, started]() {
+        auto again = std::make_shared<bool>(false);
+        return [&up, &ignored, watch, started, again]() {
             if (up == nullptr || ignored)
                 return true;
             if (!*started) {
                 *started = true;
                 watch->Start();
+            }
+            if (!*again && watch->Time() >= 3000) {
+                *again = true;
+                pressKey("Return");
             }
             if (watch->Time() < 10000)
                 return false;
