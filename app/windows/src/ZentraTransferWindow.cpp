@@ -473,14 +473,9 @@ void ZentraTransferWindow::showReplaceQuestion(const ReplaceQuestion& question, 
             // Yes goes on uploading in the publish window.
             refocus();
         });
+    // Escape answers No, the alternate, as on every alert without Cancel:
+    // the form on the service stays as it is.
     m_replaceSheet = sheet;
-    // Escape answers No, which leaves the form on the service as it is.
-    sheet->Bind(wxEVT_CHAR_HOOK, [sheet](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE)
-            sheet->endSheet(qvdesktop::AlertAlternateReturn);
-        else
-            event.Skip();
-    });
 }
 
 void ZentraTransferWindow::showIncompleteNotice(const TransferWindowTexts& texts)
