@@ -529,6 +529,7 @@ void MainFrame::runPanel(const PanelRequest& request, PanelHandler onEnd)
             wxFileDialog dialog(this, "Save", request.startFolder, request.proposedName,
                                 wildcardOf(OpenPanelKind::Project),
                                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+            qvwindows::letEnterActOnTypedName(dialog);
             qvwindows::addFilePanelMessage(dialog, request.message);
             ok = dialog.ShowModal() == wxID_OK;
             path = dialog.GetPath();

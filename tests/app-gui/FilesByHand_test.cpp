@@ -48,26 +48,18 @@ protected:
         return false;
     }
 
-    // The dialog goes after Enter. GTK's chooser swallows an Enter now and
-    // then while it still reads a folder typed into the name (its own
-    // completion, more often on a loaded machine): a person presses Enter
-    // once more. One still up after that ignored the key, and is cancelled
-    // as a person gives up.
+    // The dialog goes after Enter. One still up after a person's wait
+    // ignored the key, and is cancelled as a person gives up.
     static std::function<bool()> goneAfterEnter(const gpointer& up, bool& ignored)
     {
         auto watch = std::make_shared<wxStopWatch>();
         auto started = std::make_shared<bool>(false);
-        auto again = std::make_shared<bool>(false);
-        return [&up, &ignored, watch, started, again]() {
+        return [&up, &ignored, watch, started]() {
             if (up == nullptr || ignored)
                 return true;
             if (!*started) {
                 *started = true;
                 watch->Start();
-            }
-            if (!*again && watch->Time() >= 3000) {
-                *again = true;
-                pressKey("Return");
             }
             if (watch->Time() < 10000)
                 return false;
@@ -112,7 +104,8 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
     ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
 
     // Ctrl+S on a new form: the save dialog. A name a project file may not
-    // have, typed with the folder and answered with Enter.
+    // have, typed with the folder and answered with Enter right after the
+    // last letter, as the toolkit is still judging what was typed.
     GtkWidget* chooser = nullptr;
     gpointer up = nullptr;
     std::string againFolder;
@@ -125,10 +118,6 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
         [&]() {
             pressKey("ctrl+a");
             typeAsAPerson(forms + "/Acme?form");
-            return true;
-        },
-        StepsInLoops::pause(),
-        [&]() {
             pressKey("Return");
             return true;
         },
@@ -158,13 +147,8 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
             if (againFolder == forms) {
                 pressKey("ctrl+a");
                 typeAsAPerson("Acme form");
-            }
-            return true;
-        },
-        StepsInLoops::pause(),
-        [&]() {
-            if (againFolder == forms)
                 pressKey("Return");
+            }
             return true;
         },
         goneAfterEnter(up, enterIgnored),
@@ -191,10 +175,6 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
             againName = chooserName(chooser);
             pressKey("ctrl+a");
             typeAsAPerson(forms + "/" + againName);
-            return true;
-        },
-        StepsInLoops::pause(),
-        [&]() {
             screenshotIfAsked("export-folder-chooser");
             pressKey("Return");
             return true;

@@ -76,6 +76,7 @@ void ExportFolderPanel::runPanel(const ExportPanelRequest& request, const PanelH
         wxFileDialog dialog(m_mainWindow, request.prompt, request.startFolder, request.proposedName,
                             wxFileSelectorDefaultWildcardStr, wxFD_SAVE);
         setAcceptTitle(dialog, request.prompt);
+        letEnterActOnTypedName(dialog);
         addFilePanelMessage(dialog, request.message);
         m_dialog = &dialog;
         ok = dialog.ShowModal() == wxID_OK;
