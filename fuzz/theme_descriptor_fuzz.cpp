@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         FUZZ_CHECK(ThemeSettingsAdapter::isPlainFileName(read.description.displayName));
         FUZZ_CHECK(ThemeSettingsAdapter::isPlainFileName(read.mainPreview));
-        FUZZ_CHECK(!read.description.type.empty());
+        // No check of the type: only a missing or null one becomes
+        // "standard", a descriptor may well give it as "".
     }
 
     ThemeSettings fresh;
