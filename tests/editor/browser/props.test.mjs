@@ -41,13 +41,33 @@ const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 const field = (key) => `.qe-props [data-key="${key}"]`;
 
-async function typeInto(key, text) {
-  await tab.click(field(key));
+// Where a control of the properties is on the screen, scrolled into view,
+// found and measured in one turn of the page: a handle to a control comes
+// loose when a commit redraws the panel before the handle is used (on a
+// loaded machine a pause can outlast the commit's), while a person's
+// pointer lands on the redrawn control, which stands at the same place.
+function placeOf(selector, text) {
+  return tab.evaluate((sel, caption) => {
+    const node = [...document.querySelectorAll(sel)]
+      .find((n) => caption === null || n.textContent.trim() === caption);
+    node.scrollIntoView({ block: 'center' });
+    const box = node.getBoundingClientRect();
+    return { x: box.x + (box.width / 2), y: box.y + (box.height / 2) };
+  }, selector, text === undefined ? null : text);
+}
+
+async function clickOn(selector, text) {
+  const at = await placeOf(selector, text);
+  await tab.mouse.click(at.x, at.y);
+}
+
+async function typeInto(key, text, keyDelay = KEY_DELAY) {
+  await clickOn(field(key));
   await pause(PAUSE);
   await tab.keyboard.down('Control');
   await tab.keyboard.press('a');
   await tab.keyboard.up('Control');
-  await tab.keyboard.type(text, { delay: KEY_DELAY });
+  await tab.keyboard.type(text, { delay: keyDelay });
 }
 
 function selected() {
@@ -86,9 +106,7 @@ test('a pause in typing commits without taking the field away', async () => {
 test('a button pressed right after typing does what it says and keeps the text', async () => {
   await typeInto('opt-0', 'Reading');
   await pause(PAUSE);
-  const add = await tab.$$eval('.qe-props button', (buttons) => buttons
-    .findIndex((b) => b.textContent.trim() === 'Add option'));
-  await (await tab.$$('.qe-props button'))[add].click();
+  await clickOn('.qe-props button', 'Add option');
   await tab.waitForFunction(() => window.QV.app.editor.selected().options.length === 4);
   assert.deepEqual((await selected()).options.map((o) => o.text),
     ['Reading', 'Option 2', 'Option 3', 'Option 4']);
@@ -96,10 +114,12 @@ test('a button pressed right after typing does what it says and keeps the text',
 
 test('each field typed into is one step to undo and redo', async () => {
   const first = (await selected()).label;
-  await typeInto('label', 'Hobbies');
+  // Each text typed in one burst: a pause inside it, which a loaded machine
+  // can make of a person's pace, is rightly a step of its own.
+  await typeInto('label', 'Hobbies', 0);
   await pause(PAUSE);
-  await typeInto('opt-0', 'Reading');
-  await tab.click('.qe-props-title');
+  await typeInto('opt-0', 'Reading', 0);
+  await clickOn('.qe-props-title');
   const tool = async (action) => {
     await tab.click(`.qe-toolbar [data-action="${action}"]`);
     const el = await selected();
