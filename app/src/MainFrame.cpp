@@ -439,6 +439,10 @@ void MainFrame::showMainWindow()
     if (IsIconized())
         Iconize(false);
     Raise();
+    // A question up on the window keeps the keyboard: the window is
+    // disabled under it, and keys given to the window would go nowhere.
+    if (qvdesktop::Sheet* sheet = qvdesktop::Sheet::frontSheetOn(this))
+        sheet->Raise();
 }
 
 void MainFrame::hideMainWindow()

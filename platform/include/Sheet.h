@@ -47,6 +47,9 @@ public:
 
     // Sheets now up on a window.
     static int sheetsUpOn(const wxWindow* window);
+    // The sheet that went up last of those, or null: the one that answers
+    // for the window when it is brought forward.
+    static Sheet* frontSheetOn(const wxWindow* window);
 
 protected:
     // The code of closing the sheet from the window manager or with Escape;
@@ -56,6 +59,9 @@ protected:
 private:
     void onClose(wxCloseEvent& event);
     void onCharHook(wxKeyEvent& event);
+    // Takes the sheet off its window's list; true when it was the last one
+    // and the window, enabled before the sheets, is to be enabled again.
+    bool takeDown();
 
     wxWindow* m_window;
     EndHandler m_onEnd;

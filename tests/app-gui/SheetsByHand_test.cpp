@@ -57,6 +57,11 @@ TEST_F(SheetsByHandTest, EscapeCancelsTheSaveQuestionAndAFileHandedOverWaitsForT
     personsPause();
     EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(frame()));
     EXPECT_EQ(question.get(), frame()->currentAlert());
+    // The main window brought forward for the files keeps its question in
+    // front, with the keyboard.
+    EXPECT_TRUE(runUntil([&]() { return question->IsActive() && activeOnScreen(question); }));
+    personsPause();
+    EXPECT_TRUE(question->IsActive() && activeOnScreen(question)) << "the main window took it";
     screenshotIfAsked("save-question-after-hand-over");
 
     // Escape is Cancel: the form stays as it was.

@@ -94,10 +94,13 @@ TEST_F(SheetTest, WindowStaysDisabledUntilItsLastSheetEnds)
     AlertSheet* second = AlertSheet::show(frame, {"Second", "", "OK", "", ""},
                                           [&](int) { ended.push_back("second"); });
     EXPECT_EQ(2, Sheet::sheetsUpOn(frame));
+    EXPECT_EQ(second, Sheet::frontSheetOn(frame));
     click(first->button(AlertDefaultReturn));
     EXPECT_FALSE(frame->IsEnabled());
+    EXPECT_EQ(second, Sheet::frontSheetOn(frame));
     click(second->button(AlertDefaultReturn));
     EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_EQ(nullptr, Sheet::frontSheetOn(frame));
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), ended);
 
     // A window disabled for its own reasons stays disabled.

@@ -5,15 +5,18 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace qvdesktop {
 
 namespace {
 
 struct WindowSheets {
-    int count = 0;
+    // In the order they went up.
+    std::vector<Sheet*> up;
     // Whether the window was enabled before its first sheet went up: a window
     // disabled for its own reasons stays disabled after the sheets.
     bool wasEnabled = true;
@@ -48,14 +51,23 @@ Sheet::~Sheet()
         return;
     // Destroyed while up: its window is going away, or someone deleted the
     // sheet; the end handler does not run.
+    if (takeDown() && !m_window->IsBeingDeleted())
+        m_window->Enable();
+}
+
+bool Sheet::takeDown()
+{
     auto& sheets = sheetsByWindow();
     auto it = sheets.find(m_window);
-    if (it != sheets.end() && --it->second.count <= 0) {
-        const bool enable = it->second.wasEnabled;
-        sheets.erase(it);
-        if (enable && !m_window->IsBeingDeleted())
-            m_window->Enable();
-    }
+    if (it == sheets.end())
+        return false;
+    std::vector<Sheet*>& up = it->second.up;
+    up.erase(std::remove(up.begin(), up.end(), this), up.end());
+    if (!up.empty())
+        return false;
+    const bool enable = it->second.wasEnabled;
+    sheets.erase(it);
+    return enable;
 }
 
 void Sheet::beginSheet(EndHandler onEnd)
@@ -66,10 +78,11 @@ void Sheet::beginSheet(EndHandler onEnd)
     m_up = true;
     if (m_window) {
         WindowSheets& entry = sheetsByWindow()[m_window];
-        if (entry.count++ == 0) {
+        if (entry.up.empty()) {
             entry.wasEnabled = m_window->IsThisEnabled();
             m_window->Disable();
         }
+        entry.up.push_back(this);
         CentreOnParent();
     } else {
         Centre();
@@ -89,14 +102,8 @@ void Sheet::endSheet(int returnCode)
     const bool hadKeyboard = IsActive();
     Hide();
     if (m_window) {
-        auto& sheets = sheetsByWindow();
-        auto it = sheets.find(m_window);
-        if (it != sheets.end() && --it->second.count <= 0) {
-            const bool enable = it->second.wasEnabled;
-            sheets.erase(it);
-            if (enable)
-                m_window->Enable();
-        }
+        if (takeDown())
+            m_window->Enable();
         // The window manager would hand the keyboard to whichever window it
         // picks (openbox: often the main window under a settings window); it
         // goes back to the window the sheet was on, as the user expects.
@@ -116,7 +123,14 @@ int Sheet::sheetsUpOn(const wxWindow* window)
 {
     auto& sheets = sheetsByWindow();
     auto it = sheets.find(window);
-    return it == sheets.end() ? 0 : it->second.count;
+    return it == sheets.end() ? 0 : static_cast<int>(it->second.up.size());
+}
+
+Sheet* Sheet::frontSheetOn(const wxWindow* window)
+{
+    auto& sheets = sheetsByWindow();
+    auto it = sheets.find(window);
+    return it == sheets.end() || it->second.up.empty() ? nullptr : it->second.up.back();
 }
 
 bool Sheet::closeCode(int& /*returnCode*/) const
