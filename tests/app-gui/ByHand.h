@@ -77,11 +77,10 @@ inline void keysWhileLive(const std::vector<std::string>& arguments)
     EXPECT_EQ(0, keys.finish()) << keys.errors();
 }
 
-// Moves the pointer onto a menu item, waits until the item shows it has
+// Moves the pointer onto a menu item and waits until the item shows it has
 // the pointer (an enabled item of an open menu lights up; a greyed one, or
-// a menu bar's title before its menu is open, does not), pauses as a person
-// does and clicks.
-inline bool pointAndClickItem(GtkWidget* item)
+// a menu bar's title before its menu is open, does not).
+inline bool pointAtItem(GtkWidget* item)
 {
     const wxPoint at = middleOf(item);
     std::string out;
@@ -91,11 +90,18 @@ inline bool pointAndClickItem(GtkWidget* item)
         return false;
     const bool lightsUp =
         !GTK_IS_MENU_BAR(gtk_widget_get_parent(item)) && gtk_widget_is_sensitive(item);
-    if (lightsUp && !runUntil([&]() {
-            return (gtk_widget_get_state_flags(item) & GTK_STATE_FLAG_PRELIGHT) != 0;
-        }))
+    return !lightsUp || runUntil([&]() {
+        return (gtk_widget_get_state_flags(item) & GTK_STATE_FLAG_PRELIGHT) != 0;
+    });
+}
+
+// Points at a menu item as above, pauses as a person does and clicks.
+inline bool pointAndClickItem(GtkWidget* item)
+{
+    if (!pointAtItem(item))
         return false;
     personsPause();
+    std::string out;
     return qvtest::runProgram("xdotool", {"click", "1"}, "", out) == 0;
 }
 
@@ -345,13 +351,20 @@ inline bool chooseFromMenuBar(wxWindow* window, const std::vector<wxString>& pat
     } else if (!pointAndClickItem(title)) {
         return false;
     }
+    // A submenu opens while the pointer rests on its item, as a person lets
+    // it: a click there as well, coming once the submenu is up, may close
+    // it again under the pointer on its way to the next item.
     for (size_t i = 1; i < path.size(); ++i) {
         GtkWidget* item = nullptr;
         if (!runUntil([&]() { return (item = shownItem(path[i])) != nullptr; }))
             return false;
         personsPause();
-        if (i + 1 == path.size())
-            screenshotIfAsked("menu-" + path[0].Lower().utf8_string());
+        if (i + 1 < path.size()) {
+            if (!pointAtItem(item))
+                return false;
+            continue;
+        }
+        screenshotIfAsked("menu-" + path[0].Lower().utf8_string());
         if (!pointAndClickItem(item))
             return false;
     }
