@@ -79,6 +79,7 @@ class StorageOnEveryServer:
             self.assertTrue(all(len(r) == len(EARLIER_ROWS[0]) for r in rows))
 
         storage = storage_folder(project)
+        self.assertEqual([], [n for n in os.listdir(storage) if n.startswith("earlier-export")])
         with open(os.path.join(storage, "files", EARLIER_UPLOAD), "rb") as f:
             self.assertEqual(b"%PDF earlier upload", f.read())
         for sub in ("", "csv", "files", "db"):
@@ -150,6 +151,7 @@ class EarlierStorageMergedTests:
 
         self.assertFalse(os.path.lexists(os.path.join(form_folder("Merged"), "storage")))
         self.assertEqual([], [n for n in os.listdir(form_folder("Merged")) if n.startswith("storage-moving")])
+        self.assertEqual([], [n for n in os.listdir(storage) if n.startswith("earlier-export")])
         rows = csv_rows("Merged", "inline-results.csv")
         self.assertIn(marker, current)
         self.assertEqual([marker, second], [r[1].rsplit(" ", 1)[1] for r in rows[1:]])

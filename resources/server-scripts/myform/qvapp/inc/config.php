@@ -204,23 +204,24 @@ function qv_find_storage($formFolder)
 // most servers. So the application moves it into the storage folder in use
 // the first time it runs: where that folder holds nothing yet but its
 // protection, the earlier folder takes its place in one rename; otherwise
-// the earlier folder is first taken away from its name in one rename, then
-// what it holds joins the storage folder file by file, a name that is taken
-// there getting " (earlier export)" added. Old rows go on in the same CSV
-// file, uploads stay where their rows name them, and nothing is deleted but
-// the protection files the storage folder has already. A request that finds
-// the folder being moved by another goes on without it.
+// the earlier folder is first taken away from its name in one rename, into
+// the storage folder, then what it holds joins the storage folder file by
+// file, a name that is taken there getting " (earlier export)" added. Old
+// rows go on in the same CSV file, uploads stay where their rows name
+// them, and nothing is deleted but the protection files the storage folder
+// has already. A request that finds the folder being moved by another goes
+// on without it.
 //
 // Returns what the owner should hear of it, '' when there was nothing to
-// move; `$moved` tells whether it was moved.
-function qv_move_earlier_storage(string $formFolder, string $storage, ?bool &$moved = null): string
+// move.
+function qv_move_earlier_storage(string $formFolder, string $storage): string
 {
-    $moved = false;
     $earlier = $formFolder . DIRECTORY_SEPARATOR . QV_FIXED_STORAGE;
     if ($storage === $earlier || !is_dir($earlier) || is_link($earlier) ||
         !is_file($formFolder . DIRECTORY_SEPARATOR . 'form.cfg.php')) {
         return '';
     }
+    $told = 'the earlier export\'s folder "' . QV_FIXED_STORAGE . '", which any visitor could read, ';
     if (!file_exists($storage) || qv_holds_only_protection($storage)) {
         qv_remove_protection($storage);
         // rename() replaces an empty folder in one step: a request writing
@@ -228,34 +229,30 @@ function qv_move_earlier_storage(string $formFolder, string $storage, ?bool &$mo
         // are then moved one by one.
         if (@rename($earlier, $storage)) {
             qv_protect_storage($storage);
-            $moved = true;
-            return 'the earlier export\'s folder "' . QV_FIXED_STORAGE . '", which any visitor could ' .
-                'read, is now this storage folder';
+            return $told . 'is now this storage folder';
         }
-        if (!is_dir($storage)) {
-            @mkdir($storage, 0750, true);
-        }
-        qv_protect_storage($storage);
     }
-    $taken = $formFolder . DIRECTORY_SEPARATOR . 'storage-moving-' . bin2hex(random_bytes(16));
+    if (!is_dir($storage)) {
+        @mkdir($storage, 0750, true);
+    }
+    qv_protect_storage($storage);
+    $taken = $storage . DIRECTORY_SEPARATOR . 'earlier-export-' . bin2hex(random_bytes(8));
     if (!@rename($earlier, $taken)) {
-        return is_dir($earlier) ? 'the earlier export\'s folder "' . QV_FIXED_STORAGE . '", which any ' .
-            'visitor may read, cannot be moved into this storage folder: the server may not change the ' .
-            'form folder; move what it holds here and delete it' : '';
+        // An owner's storage folder on another file system: the folder is
+        // taken beside its old name, under one nobody can guess.
+        $taken = $formFolder . DIRECTORY_SEPARATOR . 'storage-moving-' . bin2hex(random_bytes(16));
+        if (!@rename($earlier, $taken)) {
+            return is_dir($earlier) ? $told . 'cannot be moved into this storage folder: the server ' .
+                'may not change the form folder; move what it holds here and delete it' : '';
+        }
     }
-    $moved = true;
-    if (!is_dir($storage) && !@mkdir($storage, 0750, true) && !is_dir($storage)) {
-        return 'the earlier export\'s folder "' . QV_FIXED_STORAGE . '" is now "' . basename($taken) .
-            '" in the form folder: the storage folder cannot be made to take what it holds';
-    }
-    $left = qv_merge_folder($taken, $storage);
+    $left = is_dir($storage) ? qv_merge_folder($taken, $storage) : 1;
     qv_protect_storage($storage);
     if ($left > 0) {
-        return 'the earlier export\'s folder "' . QV_FIXED_STORAGE . '" is now "' . basename($taken) .
-            '" in the form folder: ' . $left . ' of its entries could not be moved into this storage folder';
+        return $told . 'is now "' . $taken . '": ' . $left . ' of its entries could not be moved into ' .
+            'this storage folder';
     }
-    return 'what the earlier export\'s folder "' . QV_FIXED_STORAGE . '" held, which any visitor could ' .
-        'read, is now in this storage folder';
+    return 'what ' . $told . 'held is now in this storage folder';
 }
 
 // Whether a folder holds nothing but the protection files, in itself and in
