@@ -17,9 +17,20 @@ test('field checks, one message per problem', () => {
     [{ type: 'text', pattern: '[A-Z]{2}\\d{2}' }, ['AB12'], [], ''],
     [{ type: 'text', pattern: '[A-Z]{2}\\d{2}' }, ['AB123'], [], M.pattern],
     [{ type: 'text', pattern: '(' }, ['x'], [], ''],
+    // As the browser's own check reads a pattern: Unicode escapes and
+    // classes, a character beyond U+FFFF as one; a pattern only the older
+    // mode reads ("\-") in that mode.
+    [{ type: 'text', pattern: '\\u{41}\\u{1F600}' }, ['A\u{1F600}'], [], ''],
+    [{ type: 'text', pattern: '\\u{41}' }, ['u'.repeat(41)], [], M.pattern],
+    [{ type: 'text', pattern: '\\p{Lu}+' }, ['\u00c0B'], [], ''],
+    [{ type: 'text', pattern: '.' }, ['\u{1F600}'], [], ''],
+    [{ type: 'text', pattern: '\\d{3}\\-\\d{2}' }, ['123-45'], [], ''],
+    [{ type: 'text', pattern: '\\d{3}\\-\\d{2}' }, ['123x45'], [], M.pattern],
     [{ type: 'email' }, ['a@example.com'], [], ''],
     [{ type: 'email' }, ['a@example'], [], M.email],
     [{ type: 'email' }, ['a b@example.com'], [], M.email],
+    [{ type: 'email' }, ['a@example.com.'], [], M.email],
+    [{ type: 'email' }, ['a@example..com'], [], M.email],
     // What the server application refuses: other than printable ASCII,
     // encoded words, header syntax.
     [{ type: 'email' }, ['ev\u00e9@example.com'], [], M.email],

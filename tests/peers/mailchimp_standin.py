@@ -36,7 +36,17 @@ Members, kept in memory while the stand-in runs:
   PATCH /3.0/lists/<id>/members/<hash>   update a known member, else 404
   GET   /3.0/lists/<id>/members/<hash>   the member, else 404
 <hash> is the MD5 of the lower-case address, as the service has it; another
-one gets 400. "email_address" must be an address, a status one of
+one gets 400. A member's status tells where the person stands, as at the
+service: "pending" has been sent the service's confirmation mail and joins
+once the person answers it, "subscribed" receives the list's mail,
+"unsubscribed" left it. A member who becomes "pending" (new, or asked to
+join again) is sent the confirmation: the log gets the line
+
+    CONFIRMATION list=<id> member=<hash>
+
+An unsubscribed member cannot be made "subscribed" again without the
+person's confirmation: 400 "Member In Compliance State", as the service
+answers (making it "pending" asks the person). "email_address" must be an address, a status one of
 "subscribed", "unsubscribed", "cleaned", "pending", "transactional", and
 every key of "merge_fields" a tag of the list's merge fields: otherwise 400
 "Invalid Resource" with the offending part in "detail". Answers are the
@@ -185,13 +195,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         member = members.get(key, {"id": key, "email_address": address, "status": "",
                                    "merge_fields": {}, "interests": {}, "list_id": the_list["id"]})
-        if not member["status"]:
+        before = member["status"]
+        if before == "unsubscribed" and body.get("status") == "subscribed":
+            self._error(400, "Member In Compliance State",
+                        "%s is in a compliance state: they must confirm to join again." % address)
+            return
+        if not before:
             member["status"] = body.get("status") or body.get("status_if_new") or "subscribed"
         elif body.get("status"):
             member["status"] = body["status"]
         member["merge_fields"].update(body.get("merge_fields", {}))
         member["interests"].update(body.get("interests", {}))
         members[key] = member
+        if member["status"] == "pending" and before != "pending":
+            with self.server.log_lock:
+                with open(self.server.log_path, "a", encoding="utf-8") as log:
+                    log.write("CONFIRMATION list=%s member=%s\n" % (the_list["id"], key))
         self._reply(200, member)
 
     def _member_problem(self, the_list, body):

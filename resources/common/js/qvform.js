@@ -63,10 +63,12 @@
   // refuses what the server would refuse, with the same message.
   var EMAIL_RE = /^[^\s@<>(),;:"[\]\\]+@[^\s@<>(),;:"[\]\\]+\.[^\s@<>(),;:"[\]\\]{2,}$/;
   var PRINTABLE_ASCII_RE = /^[\x21-\x7E]+$/;
+  // Every label of the domain has a name ("example.org." is refused).
+  var DOMAIN_LABELS_RE = /@[^.]+(\.[^.]+)+$/;
 
   function isEmail(v) {
     return v.length <= 254 && v.indexOf('=?') < 0 && PRINTABLE_ASCII_RE.test(v) &&
-      EMAIL_RE.test(v);
+      EMAIL_RE.test(v) && DOMAIN_LABELS_RE.test(v);
   }
 
   var URL_RE = /^https?:\/\/[^\s/$.?#][^\s]*$/i;
@@ -129,11 +131,23 @@
       d.getUTCDate() === +m[3];
   }
 
+  // The whole value against the pattern, read as the browser's own pattern
+  // check reads it (which this script stands in for): in the Unicode mode,
+  // where "\u{1F600}" and "\p{L}" mean what they say and a character
+  // beyond U+FFFF is one; a pattern that mode refuses (such as "\-") in the
+  // older mode. The server application reads it the same two ways.
   function patternMatches(pattern, value) {
+    var source = '^(?:' + pattern + ')$';
+    var expression = compiled(source, 'u') || compiled(source, '');
+    // A pattern the browser cannot read checks nothing.
+    return expression ? expression.test(value) : true;
+  }
+
+  function compiled(source, flags) {
     try {
-      return new RegExp('^(?:' + pattern + ')$').test(value);
+      return new RegExp(source, flags);
     } catch (ignored) {
-      return true;   // a pattern the browser cannot read checks nothing
+      return null;
     }
   }
 

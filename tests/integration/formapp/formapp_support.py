@@ -7,6 +7,7 @@ caught, and ENV, the one dict through which the runner hands every module
 the peers it started and the folders it made.
 """
 
+import base64
 import csv
 import email
 import email.policy
@@ -17,6 +18,8 @@ import http.client
 import json
 import os
 import re
+import socket
+import ssl
 import subprocess
 import uuid
 
@@ -24,6 +27,24 @@ DB_USER = "qvform"
 # Quotes and a semicolon: the password goes through PDO as it is.
 DB_PASSWORD = "S3cret'\";pw"
 DB_NAME = "qvforms"
+
+# Owners' patterns in the browser's syntax, by the name of their field in
+# the form Limits: what PCRE writes otherwise, lacks, or takes for its own.
+PATTERNS = {
+    "escapes": "[\\u0041-\\u005A]+",
+    "braces": "\\u{41}\\u{1F600}?",
+    "anything": "[^]{1,5}",
+    "nothing": "a[]",
+    "signs": "/~#%!@;,x+",
+    "posix": "[[:alpha:]]+",
+    "spaces": "\\S+",
+    "digits": "\\d+",
+    "older": "\\d{3}\\-\\d{2}",
+    "escaped": "(a)|\\1x|\\k",
+    # A pattern the page reads that PCRE cannot: a lookbehind of no fixed
+    # length.
+    "unreadable": "(?<=^a*)b",
+}
 
 # The exports: project name, confirmation, where submissions go.
 FORMS = [
@@ -64,13 +85,15 @@ FORMS = [
     # same place, as an owner who changed the form does.
     {"project": "Private", "redirect": "inline", "csv": "private.csv", "table": "private_results",
      "extensions": "pdf, html, svg", "again": True},
-    # Elements of its own: an owner's pattern, a field named like the CSV's
+    # Elements of its own: owners' patterns, a field named like the CSV's
     # time column, an upload without a limit of its own, and more upload
     # fields than PHP takes files in one request.
     {"project": "Limits", "redirect": "inline", "csv": "limits.csv", "table": "limits_results",
      "elements": [{"type": "text", "name": "code", "label": "Code", "properties": {"pattern": "([A-Za-z]+ ?)+"}},
                   {"type": "text", "name": "Submitted", "label": "Submitted"},
                   {"type": "fileupload", "name": "document", "label": "Document"}] +
+                 [{"type": "text", "name": name, "label": name, "properties": {"pattern": pattern}}
+                  for name, pattern in sorted(PATTERNS.items())] +
                  [{"type": "fileupload", "name": "file%d" % n, "label": "File %d" % n} for n in range(1, 20)]},
     # The auto-response under the owner's small bounds (OWNER_SETTINGS).
     {"project": "Throttled", "redirect": "inline", "csv": "throttled.csv", "table": "throttled_results",
@@ -94,9 +117,41 @@ FORMS = [
 # form the tests mail most often has no bounds on its auto-responses, one
 # form has small ones.
 OWNER_SETTINGS = {
-    "Mailed": {"auto_responses_per_address": 0, "auto_responses_per_client": 0},
+    "Mailed": {"auto_responses_per_address": 0, "auto_responses_per_client": 0, "auto_responses_per_form": 0},
     "Throttled": {"auto_responses_per_address": 2, "auto_responses_per_client": 4},
 }
+
+# The servers that serve the site, by the name of their folder.
+SITE_SERVERS = ("builtin", "nginx", "nginx-bare", "nginx-static", "apache-none", "apache-all")
+
+# Copies of exports under names of their own, made before the servers start
+# (as an owner who exported a project under another name), for tests that
+# need a form nothing else posts to: name -> (export copied, owner's
+# settings over the copied ones). "Earlier-<server>" also holds the storage
+# folder of an export of an earlier version (EARLIER_ROWS); the copies that
+# take CLIENT_FRONT name the client through the tests' own front file.
+COPIES = dict(
+    [("Earlier-" + name, ("Inline", {})) for name in SITE_SERVERS] +
+    [("Uncounted-" + name, ("Throttled", {})) for name in SITE_SERVERS] + [
+        ("Merged", ("Inline", {})),
+        ("Keyed", ("Throttled", {"auto_responses_per_address": 2, "auto_responses_per_client": 0,
+                                 "auto_responses_per_form": 0})),
+        ("Networks", ("Throttled", {"auto_responses_per_address": 0, "auto_responses_per_client": 2,
+                                    "auto_responses_per_form": 0})),
+        ("Crowded", ("Throttled", {"auto_responses_per_address": 0, "auto_responses_per_client": 0,
+                                   "auto_responses_per_form": 3})),
+    ])
+CLIENT_FRONT = ("Keyed", "Networks", "Crowded")
+
+# What the CSV file of an earlier version's storage folder holds: its header
+# (the form's fields) and one row, with an upload kept in "files".
+EARLIER_UPLOAD = "20200101-000000-0123456789abcdef.bin"
+EARLIER_ROWS = [
+    ["Submitted", "fullname", "email", "quantity", "topic", "company", "extras", "visit", "message",
+     "attachment", "donation"],
+    ["2020-01-01 00:00:00", "Earlier Person", "earlier@example.com", "1", "Option 1", "", "", "2020-01-02",
+     "Kept before", EARLIER_UPLOAD + " (plan.pdf)", ""],
+]
 
 API_KEY = "0123456789abcdef0123456789abcdef-us6"
 STALL = "slowlist"
@@ -132,6 +187,12 @@ def read_text(path):
         return f.read()
 
 
+def read_configuration(project):
+    """The export's server configuration: the JSON after its statement."""
+    text = read_text(os.path.join(form_folder(project), "form.cfg.php"))
+    return json.loads(text[text.index("?>") + 2:])
+
+
 # ---------------------------------------------------------------- requests
 
 def multipart(fields, files):
@@ -157,10 +218,12 @@ class Answer:
         self.page = Page(self.text)
 
 
-def request(server, method, path, body=None, content_type=None):
+def request(server, method, path, body=None, content_type=None, headers=None):
     connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
     try:
-        headers = {"Content-Type": content_type} if content_type else {}
+        headers = dict(headers or {})
+        if content_type:
+            headers["Content-Type"] = content_type
         connection.request(method, path, body=body, headers=headers)
         response = connection.getresponse()
         return Answer(response.status, {k.lower(): v for k, v in response.getheaders()}, response.read())
@@ -168,9 +231,20 @@ def request(server, method, path, body=None, content_type=None):
         connection.close()
 
 
-def post(server, project, fields, files=()):
+def post(server, project, fields, files=(), client=None):
+    """The submission to the form's front file; with `client`, to the
+    tests' own front file of the copy, which makes it the client's
+    address."""
     body, content_type = multipart(fields, files)
-    return request(server, "POST", front(project), body, content_type)
+    if client is None:
+        return request(server, "POST", front(project), body, content_type)
+    return request(server, "POST", "/%s_exported/as-client.php" % project, body, content_type,
+                   {"X-Test-Client": client})
+
+
+def server_name(server):
+    """The name a server of the site goes by in ENV and SITE_SERVERS."""
+    return os.path.basename(server.folder)
 
 
 def person(marker, **changes):
@@ -324,6 +398,20 @@ def language_texts(project):
     return json.loads(out)
 
 
+def page_takes(project, cases):
+    """Whether the form's page takes each value: the export's own page
+    script, run by node, checks each (field, value) by the field's rule as
+    the export wrote it."""
+    rules = read_configuration(project)["rules"]
+    script = os.path.join(form_folder(project), "common", "js", "qvform.js")
+    program = ("const page = require(process.argv[1]);"
+               "const cases = JSON.parse(require('fs').readFileSync(0, 'utf8'));"
+               "process.stdout.write(JSON.stringify(cases.map(c => page.checkField(c[0], [c[1]]) === '')));")
+    out = subprocess.run(["node", "-e", program, script], input=json.dumps([(rules[f], v) for f, v in cases]),
+                         capture_output=True, text=True, check=True, timeout=60).stdout
+    return json.loads(out)
+
+
 def new_marker():
     return "m" + uuid.uuid4().hex[:12]
 
@@ -369,6 +457,39 @@ def gateway_forms(text):
 
 
 def list_requests(address):
+    """The stand-in's lines of the requests for one member: by its hash in
+    the path, or by its address in the body."""
     digest = hashlib.md5(address.lower().encode()).hexdigest()
-    return [l for l in ENV["lists"].requests() if ("/members/" + digest) in l]
+    body = '"email_address":%s' % json.dumps(address)
+    return [l for l in ENV["lists"].requests()
+            if not l.startswith("CONFIRMATION ") and (("/members/" + digest) in l or body in l)]
+
+
+def confirmations(address, list_id="list1"):
+    """How often the stand-in sent its confirmation mail to the member."""
+    digest = hashlib.md5(address.lower().encode()).hexdigest()
+    return ENV["lists"].requests().count("CONFIRMATION list=%s member=%s" % (list_id, digest))
+
+
+def list_member(address, list_id="list1", method="GET", body=None):
+    """The member as the service has it (with `method` "PUT" and a body,
+    as the owner sets it up there); None when the list has no such member."""
+    lists = ENV["lists"]
+    context = ssl.create_default_context(cafile=lists.ca)
+    connection = http.client.HTTPSConnection("127.0.0.1", lists.port, timeout=30, context=context)
+    # The certificate names the data centre's host, which is this machine.
+    connection.sock = context.wrap_socket(socket.create_connection(("127.0.0.1", lists.port), timeout=30),
+                                          server_hostname="us6.localhost")
+    digest = hashlib.md5(address.lower().encode()).hexdigest()
+    token = base64.b64encode(("owner:" + API_KEY).encode()).decode()
+    try:
+        connection.request(method, "/3.0/lists/%s/members/%s" % (list_id, digest),
+                           body=json.dumps(body) if body is not None else None,
+                           headers={"Authorization": "Basic " + token, "Host": "us6.localhost",
+                                    "Content-Type": "application/json"})
+        response = connection.getresponse()
+        document = json.loads(response.read().decode("utf-8"))
+    finally:
+        connection.close()
+    return document if response.status == 200 else None
 

@@ -6,12 +6,15 @@ kept with each submission whatever the browser says of prices.
 """
 
 import http.client
+import json
 import os
+import random
 import re
+import time
 
-from formapp_support import (DB_NAME, ENV, caught, csv_row, csv_rows, db_rows, front, gateway_forms, kept_file,
-                             language_texts, log_text, mails_since, multipart, new_marker, person, post,
-                             read_text, request, stored_files)
+from formapp_support import (DB_NAME, ENV, PATTERNS, caught, csv_row, csv_rows, db_rows, front, gateway_forms,
+                             kept_file, language_texts, log_text, mails_since, multipart, new_marker, page_takes,
+                             person, post, read_configuration, read_text, request, stored_files)
 
 
 class FormLimits:
@@ -98,6 +101,49 @@ class FormLimits:
                 else:
                     self.assertEqual(texts["pattern"], answer.page.by_id("qvf-code:error")["text"])
                     self.assertIsNone(row)
+
+    def test_every_pattern_the_page_checks_is_checked_as_the_page_checks_it(self):
+        texts = language_texts("Limits")
+        cases = [
+            # field, value, whether the page takes it
+            ("escapes", "ABC", True), ("escapes", "abc123!<>", False),
+            ("braces", "A\U0001F600", True), ("braces", "A", True), ("braces", "u" * 41, False),
+            ("anything", "a b", True), ("anything", "abcdef", False),
+            ("nothing", "a", False),
+            ("signs", "/~#%!@;,xx", True), ("signs", "/~#%!@;,", False), ("signs", "~#%!@;,x", False),
+            ("posix", "abc", False), ("posix", "a]]", True),
+            ("spaces", "a\u00a0b", False), ("spaces", "ab", True),
+            ("digits", "\u0661\u0662", False), ("digits", "12", True),
+            ("older", "123-45", True), ("older", "123x45", False),
+            ("escaped", "x", True), ("escaped", "k", True), ("escaped", "ax", False),
+        ]
+        rules = read_configuration("Limits")["rules"]
+        self.assertEqual(PATTERNS, {name: rules[name]["pattern"] for name in PATTERNS})
+        self.assertEqual([taken for _, _, taken in cases], page_takes("Limits", [case[:2] for case in cases]))
+        for name, value, taken in cases:
+            with self.subTest(field=name, value=value):
+                marker = new_marker()
+                answer = post(self.server, "Limits", person(marker, **{name: value}))
+                row = csv_row("Limits", "limits.csv", marker)
+                if taken:
+                    self.assertEqual(200, answer.status, answer.text)
+                    self.assertEqual(value, row[name])
+                else:
+                    self.assertEqual(422, answer.status, answer.text)
+                    self.assertEqual(texts["pattern"], answer.page.by_id("qvf-%s:error" % name)["text"])
+                    self.assertIsNone(row)
+
+        # The page takes "b" for a pattern PCRE cannot read: its values are
+        # refused rather than taken unchecked, and the owner hears of the
+        # pattern once.
+        self.assertEqual([True], page_takes("Limits", [("unreadable", "b")]))
+        for _ in range(2):
+            answer = post(self.server, "Limits", person(new_marker(), unreadable="b"))
+            self.assertEqual(422, answer.status, answer.text)
+            self.assertEqual(texts["pattern"], answer.page.by_id("qvf-unreadable:error")["text"])
+        told = [l for l in log_text("Limits").splitlines() if l.endswith(": " + PATTERNS["unreadable"])]
+        self.assertEqual(1, len(told), log_text("Limits"))
+        self.assertIn("[rules] values are refused where this pattern applies", told[0])
 
     def test_values_have_a_ceiling_that_people_stay_below(self):
         texts = language_texts("Limits")
@@ -223,7 +269,7 @@ class AutoResponseThrottleTests:
 
     def test_beyond_a_bound_the_submission_is_kept_and_only_the_auto_response_held_back(self):
         server = ENV["builtin"]
-        addresses = ["zoe+%s@example.com" % new_marker() for _ in range(4)]
+        addresses = ["zoe%s@example.com" % new_marker() for _ in range(4)]
         cases = [
             # address, auto-response sent
             (0, True), (0, True), (0, False),
@@ -251,6 +297,93 @@ class AutoResponseThrottleTests:
             self.assertNotIn(clear, state)
             self.assertNotIn(clear, log)
         self.assertNotIn("salt", request(server, "GET", "/" + os.path.relpath(path, ENV["site"])).text)
+
+
+class AutoResponseKeysTests:
+    """What counts as one address, one client and one form for the bounds.
+    The copies take the client's address from the tests' own front file;
+    each allows two auto-responses per address (Keyed), per client
+    (Networks) or three for the whole form (Crowded)."""
+
+    def assert_sent(self, project, cases):
+        """cases: (address, client, whether its auto-response goes out)."""
+        server = ENV["builtin"]
+        for address, client, sent in cases:
+            with self.subTest(address=address, client=client):
+                marker = new_marker()
+                before = caught()
+                answer = post(server, project, person(marker, email=address), client=client)
+                self.assertEqual(200, answer.status, answer.text)
+                self.assertEqual(sorted(["owner@example.com"] + ([address] if sent else [])),
+                                 sorted(m["To"] for _, m in mails_since(before)))
+
+    def test_tags_and_case_make_no_other_address(self):
+        local = "victim" + new_marker()
+        self.assert_sent("Keyed", [
+            ("%s@example.org" % local, "192.0.2.1", True),
+            ("%s+1@example.org" % local, "192.0.2.2", True),
+            ("%s+2@example.org" % local, "192.0.2.3", False),
+            ("%s@EXAMPLE.org" % local.upper(), "192.0.2.4", False),
+            ("%s+spam+more@example.org" % local, "192.0.2.5", False),
+            ("other%s@example.org" % local, "192.0.2.6", True),
+        ])
+        # A domain ending in a dot names the same mailbox: it is no address
+        # the form takes.
+        for address in ("%s@example.org." % local, "%s@example..org" % local):
+            with self.subTest(address=address):
+                before = caught()
+                answer = post(ENV["builtin"], "Keyed", person(new_marker(), email=address), client="192.0.2.7")
+                self.assertEqual(422, answer.status, answer.text)
+                self.assertEqual(language_texts("Keyed")["email"], answer.page.by_id("qvf-email:error")["text"])
+                self.assertEqual([], mails_since(before))
+
+    def test_a_client_is_its_ipv4_address_or_its_ipv6_network(self):
+        net = "2001:db8:%x:%x" % tuple(random.randrange(1, 0xFFFF) for _ in range(2))
+        ipv4 = "198.51.100.%d" % random.randrange(1, 255)
+        addresses = ["zoe+%s@example.com" % new_marker() for _ in range(8)]
+        self.assert_sent("Networks", [
+            (addresses[0], net + "::1", True),
+            (addresses[1], net + ":ffff:1:2:3", True),
+            (addresses[2], net + "::2", False),
+            (addresses[3], net[:-1] + ("1" if net[-1] != "1" else "2") + "::1", True),
+            (addresses[4], ipv4, True),
+            (addresses[5], ipv4, True),
+            (addresses[6], "::ffff:" + ipv4, False),
+        ])
+        log = log_text("Networks")
+        self.assertNotIn(net, log)
+        self.assertNotIn(ipv4, log)
+
+    def test_a_form_bounds_its_auto_responses_whoever_posts(self):
+        self.assert_sent("Crowded", [("zoe+%s@example.com" % new_marker(), "203.0.113.%d" % n, n <= 3)
+                                     for n in range(1, 6)])
+        held = [l for l in log_text("Crowded").splitlines() if "held back" in l]
+        self.assertEqual(2, len(held))
+        self.assertIn("[email] the auto-response was held back: 3 went out for this form within the hour", held[0])
+
+    def test_the_bound_is_the_last_hour_not_the_clock_s(self):
+        address = "zoe+%s@example.com" % new_marker()
+        self.assert_sent("Keyed", [(address, "192.0.2.10", True), (address, "192.0.2.11", True)])
+        # Both went out just before the clock's hour turned, a moment ago.
+        now = time.time()
+        if now % 3600 > 3590:
+            time.sleep(3601 - now % 3600)
+            now = time.time()
+        path = kept_file("Keyed", "auto-responses.php")
+        text = read_text(path)
+        head, state = text.split("\n", 1)
+        state = json.loads(state)
+        before_the_turn = int(now - now % 3600) - 1
+
+        def moved(value):
+            if isinstance(value, dict):
+                return {k: moved(v) for k, v in value.items()}
+            if isinstance(value, list):
+                return [moved(v) for v in value]
+            return before_the_turn if isinstance(value, int) and value > 10 ** 9 else value
+        with open(path, "w") as f:
+            f.write(head + "\n" + json.dumps(moved(state)) + "\n")
+        self.assert_sent("Keyed", [(address, "192.0.2.12", False)])
 
 
 class PaymentRecordsTests:

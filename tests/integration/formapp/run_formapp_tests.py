@@ -16,9 +16,11 @@ the stored submissions on each server. Run by CTest (label integration) under a 
 """
 
 import argparse
+import csv
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -27,10 +29,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peers  # noqa: E402
-from formapp_support import (ACCOUNT, API_KEY, DB_NAME, DB_PASSWORD, DB_USER, ENV, FORMS, LISTS,  # noqa: E402
-                             OWNER_SETTINGS, STALL, form_folder, read_text, storage_address)
-from limits_and_abuse import AutoResponseThrottleTests, PaymentRecordsTests  # noqa: E402
+from formapp_support import (ACCOUNT, API_KEY, CLIENT_FRONT, COPIES, DB_NAME, DB_PASSWORD, DB_USER,  # noqa: E402
+                             EARLIER_ROWS, EARLIER_UPLOAD, ENV, FORMS, LISTS, OWNER_SETTINGS, STALL,
+                             form_folder, read_text, storage_address, storage_folder)
+from limits_and_abuse import AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests  # noqa: E402
 from served_form import ExportTests, MailTransportFailsTests, ServedForm  # noqa: E402
+from storage_on_every_server import EarlierStorageMergedTests, StorageOnEveryServer  # noqa: E402
 from stored_data_privacy import (OwnerStorageOutsideTheSite, StorageRefusedWithTheReadmeLines,  # noqa: E402
                                  StoredDataStaysPrivate)
 
@@ -39,13 +43,14 @@ from stored_data_privacy import (OwnerStorageOutsideTheSite, StorageRefusedWithT
 # of the modules beside this one on the peer main() started for it.
 
 
-class BuiltinServer(ServedForm, StoredDataStaysPrivate, OwnerStorageOutsideTheSite, unittest.TestCase):
+class BuiltinServer(ServedForm, StoredDataStaysPrivate, StorageOnEveryServer, OwnerStorageOutsideTheSite,
+                    unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = ENV["builtin"]
 
 
-class NginxWithoutTheReadmeLines(StoredDataStaysPrivate, unittest.TestCase):
+class NginxWithoutTheReadmeLines(StoredDataStaysPrivate, StorageOnEveryServer, unittest.TestCase):
     """nginx as a host sets it up for PHP, without the README's lines."""
 
     @classmethod
@@ -53,7 +58,7 @@ class NginxWithoutTheReadmeLines(StoredDataStaysPrivate, unittest.TestCase):
         cls.server = ENV["nginx-bare"]
 
 
-class NginxWithAnEarlierStaticFileLocation(StoredDataStaysPrivate, unittest.TestCase):
+class NginxWithAnEarlierStaticFileLocation(StoredDataStaysPrivate, StorageOnEveryServer, unittest.TestCase):
     """The README's lines after a block for static files that matches the
     CSV file, the log and pages: nginx takes the first regular expression
     that matches, so only the README's prefix line keeps the storage."""
@@ -65,7 +70,7 @@ class NginxWithAnEarlierStaticFileLocation(StoredDataStaysPrivate, unittest.Test
         cls.server = ENV["nginx-static"]
 
 
-class ApacheIgnoringHtaccess(StoredDataStaysPrivate, unittest.TestCase):
+class ApacheIgnoringHtaccess(StoredDataStaysPrivate, StorageOnEveryServer, unittest.TestCase):
     """Debian's stock site: AllowOverride None, Options Indexes. PHP runs
     there as in the set-up below, which runs every test of a served form."""
 
@@ -74,7 +79,7 @@ class ApacheIgnoringHtaccess(StoredDataStaysPrivate, unittest.TestCase):
         cls.server = ENV["apache-none"]
 
 
-class ApacheReadingHtaccess(ServedForm, StoredDataStaysPrivate, unittest.TestCase):
+class ApacheReadingHtaccess(ServedForm, StoredDataStaysPrivate, StorageOnEveryServer, unittest.TestCase):
     refuses_storage = True
 
     @classmethod
@@ -86,7 +91,8 @@ class MailTransportFails(MailTransportFailsTests, unittest.TestCase):
     pass
 
 
-class NginxFpmServer(ServedForm, StoredDataStaysPrivate, StorageRefusedWithTheReadmeLines, unittest.TestCase):
+class NginxFpmServer(ServedForm, StoredDataStaysPrivate, StorageOnEveryServer, StorageRefusedWithTheReadmeLines,
+                     unittest.TestCase):
     """nginx with the lines the export's README gives for it."""
 
     refuses_storage = True
@@ -100,7 +106,15 @@ class Export(ExportTests, unittest.TestCase):
     pass
 
 
+class EarlierStorageMerged(EarlierStorageMergedTests, unittest.TestCase):
+    pass
+
+
 class AutoResponseThrottle(AutoResponseThrottleTests, unittest.TestCase):
+    pass
+
+
+class AutoResponseKeys(AutoResponseKeysTests, unittest.TestCase):
     pass
 
 
@@ -124,22 +138,62 @@ STATIC_FILES = "    location ~* \\.(css|js|png|jpe?g|gif|ico|svg|html?|csv|txt|l
 
 
 def nginx_guidance():
-    """The README's nginx lines as an owner fills them in: its line for the
-    storage folder once for each form, with the form's real address."""
+    """The README's nginx lines as an owner fills them in: its lines for
+    one form once for each form, with the form's real addresses."""
     readme = read_text(os.path.join(form_folder("Inline"), "qvapp", "README.txt"))
     block = re.search(r"^# nginx: begin\n(.*?)^# nginx: end$", readme, re.S | re.M)
     if not block:
         raise RuntimeError("the export's README has no nginx lines")
-    template = "/path/to/form/storage-xxxxxxxx/"
+    projects = [form["project"] for form in FORMS] + sorted(COPIES)
     lines = []
     for line in block.group(1).splitlines(True):
-        if template in line:
-            lines += [line.replace(template, storage_address(form["project"])) for form in FORMS]
+        if "/path/to/form/" in line:
+            lines += [line.replace("/path/to/form/storage-xxxxxxxx/", storage_address(project))
+                      .replace("/path/to/form/", "/%s_exported/%s/" % (project, project)) for project in projects]
         else:
             lines.append(line)
     if len(lines) == len(block.group(1).splitlines()):
-        raise RuntimeError("the README's nginx lines name no storage folder")
+        raise RuntimeError("the README's nginx lines name no form")
     return "".join(lines)
+
+
+CLIENT_FRONT_FILE = """<?php
+// The tests' own front file: the client's address comes from a request
+// header, so that one test client posts as many.
+$_SERVER['REMOTE_ADDR'] = isset($_SERVER['HTTP_X_TEST_CLIENT']) ? (string) $_SERVER['HTTP_X_TEST_CLIENT'] : '';
+require __DIR__ . '/%s/qvapp/index.php';
+"""
+
+
+def make_copies():
+    """The copies of exports (COPIES), with their owner's settings, the
+    tests' front file where they take one, and the storage folder an
+    earlier version's export left, as it left it, where they hold one."""
+    for name, (source, settings) in sorted(COPIES.items()):
+        folder = os.path.join(ENV["site"], name + "_exported")
+        shutil.copytree(os.path.join(ENV["site"], source + "_exported"), folder, symlinks=True)
+        os.rename(os.path.join(folder, source), os.path.join(folder, name))
+        os.rename(os.path.join(folder, source + ".php"), os.path.join(folder, name + ".php"))
+        os.rename(os.path.join(folder, name, source + ".html"), os.path.join(folder, name, name + ".html"))
+        set_owner_settings(name, settings)
+        if name in CLIENT_FRONT:
+            with open(os.path.join(folder, "as-client.php"), "w") as f:
+                f.write(CLIENT_FRONT_FILE % name)
+        if name.startswith("Earlier-") or name == "Merged":
+            lay_earlier_storage(name)
+
+
+def lay_earlier_storage(project):
+    earlier = os.path.join(form_folder(project), "storage")
+    htaccess = read_text(os.path.join(storage_folder(project), ".htaccess"))
+    for sub in ("", "csv", "files", "db"):
+        os.makedirs(os.path.join(earlier, sub), exist_ok=True)
+        with open(os.path.join(earlier, sub, ".htaccess"), "w") as f:
+            f.write(htaccess)
+    with open(os.path.join(earlier, "csv", "inline-results.csv"), "w", encoding="utf-8-sig", newline="") as f:
+        csv.writer(f).writerows(EARLIER_ROWS)
+    with open(os.path.join(earlier, "files", EARLIER_UPLOAD), "wb") as f:
+        f.write(b"%PDF earlier upload")
 
 
 def make_exports(exporter, work, db_port, dead_port):
@@ -229,6 +283,7 @@ def main():
         point_at_the_stand_in(lists)
         for project, settings in OWNER_SETTINGS.items():
             set_owner_settings(project, settings)
+        make_copies()
 
         sendmail, ENV["mail"] = peers.write_capture_script(work)
         refusing = os.path.join(work, "refuse-mail.sh")
@@ -272,12 +327,15 @@ def main():
         ok = program.result.wasSuccessful()
         # Every notice and warning of PHP is a fault of the application,
         # except PHP's own word on the bodies the size tests send on purpose.
+        # The application's own failure lines land there too where its
+        # storage folder takes none.
         for name in servers:
             errors = "".join(
                 line for line in peers.read(os.path.join(work, name, "php-errors.log")).splitlines(True)
                 if not re.search(r"PHP Warning:  (POST Content-Length of \d+ bytes exceeds the limit|"
                                  r"Actual POST length does not match Content-Length|"
-                                 r"Maximum number of allowable file uploads has been exceeded)", line))
+                                 r"Maximum number of allowable file uploads has been exceeded)|"
+                                 r"\] Form application: ", line))
             if errors:
                 print("PHP reported problems (%s):\n%s" % (name, errors))
                 ok = False

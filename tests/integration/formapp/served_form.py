@@ -13,10 +13,11 @@ import json
 import os
 import re
 
-from formapp_support import (API_KEY, DB_PASSWORD, ENV, FORMS, PROTECTION_FILES, caught, csv_row, csv_rows,
-                             db_file, db_rows, form_folder, front, gateway_forms, header_block, html_part,
-                             language_texts, list_requests, log_text, mails_since, new_marker, person, post,
-                             read_text, request, storage_folder, stored_files, stored_name)
+from formapp_support import (API_KEY, DB_PASSWORD, ENV, FORMS, PROTECTION_FILES, caught, confirmations, csv_row,
+                             csv_rows, db_file, db_rows, form_folder, front, gateway_forms, header_block,
+                             html_part, language_texts, list_member, list_requests, log_text, mails_since,
+                             new_marker, person, post, read_text, request, storage_folder, stored_files,
+                             stored_name)
 from limits_and_abuse import FormLimits
 
 
@@ -184,7 +185,9 @@ class ServedForm(FormLimits):
         self.assertEqual("ACME", csv_row("Inline", "inline-results.csv", marker)["company"])
 
     def test_cells_a_spreadsheet_would_run_are_neutralised(self):
-        for formula in ("=HYPERLINK(\"http://x\")", "+SUM(A1:A9)", "-2+3", "@cmd", "\tTAB"):
+        # Behind blanks too: some imports trim them first.
+        for formula in ("=HYPERLINK(\"http://x\")", "+SUM(A1:A9)", "-2+3", "@cmd", "\tTAB", " =1+1",
+                        "\u00a0+SUM(A1:A9)", "\u3000\u2002-2+3", "  @cmd"):
             with self.subTest(formula=formula):
                 marker = new_marker()
                 answer = post(self.server, "Inline", person(marker, message=formula))
@@ -287,6 +290,30 @@ class ServedForm(FormLimits):
         self.assertIn(html.escape(fullname, quote=False), html_part(response))
         self.assertEqual([], list(response.iter_attachments()))
 
+    def test_an_attachment_s_name_of_any_length_keeps_every_line_within_the_mail_s_limit(self):
+        for name, shown in (("a" * 4996 + ".pdf", "a" * 96 + ".pdf"),
+                            ("\u00e9" * 3000 + ".pdf", "\u00e9" * 96 + ".pdf"),
+                            ("p" * 60 + ".pdf", "p" * 60 + ".pdf"),
+                            ("v" * 300 + ".draft.pdf", "v" * 96 + ".pdf")):
+            with self.subTest(name=name[:8], length=len(name)):
+                marker = new_marker()
+                upload = b"%PDF " + marker.encode()
+                before = caught()
+                answer = post(self.server, "Mailed", person(marker), [("attachment", name, upload)])
+                self.assertEqual(200, answer.status, answer.text)
+                # The records keep the name as it came.
+                self.assertTrue(csv_row("Mailed", "mailed.csv", marker)["attachment"].endswith(" (%s)" % name))
+                raw, notification = [m for m in mails_since(before) if m[1]["To"] == "owner@example.com"][0]
+                lines = re.split(rb"\r?\n", raw)
+                self.assertLessEqual(max(len(l) for l in lines), 998)
+                part = raw[raw.index(b"Content-Disposition: attachment"):]
+                for line in re.split(rb"\r?\n", part[:part.index(b"Content-Transfer-Encoding")]):
+                    self.assertLessEqual(len(line), 78, line)
+                attachment = list(notification.iter_attachments())[0]
+                self.assertEqual(shown, attachment.get_filename())
+                self.assertEqual(shown, attachment.get_param("name"))
+                self.assertEqual(upload, attachment.get_content())
+
     def test_values_never_add_lines_to_a_mail_header(self):
         cases = [
             # changes, status: 200 sent (the value neutralised), 422 refused
@@ -325,13 +352,15 @@ class ServedForm(FormLimits):
         requests = list_requests(address)
         self.assertEqual(1, len(requests), ENV["lists"].requests()[-5:])
         line = requests[0]
-        self.assertTrue(line.startswith("PUT /3.0/lists/list1/members/%s " % hashlib.md5(address.lower().encode()).hexdigest()), line)
+        self.assertTrue(line.startswith("POST /3.0/lists/list1/members "), line)
         self.assertIn("host=us6.localhost:%d " % ENV["lists"].port, line)
         self.assertIn("auth=ok", line)
         body = json.loads(line.split(" body=", 1)[1])
-        self.assertEqual({"email_address": address, "status_if_new": "pending", "email_type": "html",
+        self.assertEqual({"email_address": address, "status": "pending", "email_type": "html",
                           "merge_fields": {"FNAME": "Zo\u00eb <b>\u00d6berg</b> " + marker, "VISIT": "2025-03-14"}},
                          body)
+        self.assertEqual("pending", list_member(address)["status"])
+        self.assertEqual(1, confirmations(address))
         self.assertNotIn(API_KEY.split("-")[0], read_text(ENV["lists"].log))
 
         # Another topic: the rule does not hold, nothing is sent.
@@ -341,18 +370,45 @@ class ServedForm(FormLimits):
         self.assertEqual(200, answer.status, answer.text)
         self.assertEqual([], list_requests(address))
 
-        # The unsubscribe rule: the member is unsubscribed, and one who was
-        # never subscribed is no failure.
-        for subscribed in (True, False):
-            marker = new_marker()
-            address = "zoe+%s@example.com" % marker
-            if subscribed:
-                self.assertEqual(200, post(self.server, "Mailed", person(marker, email=address)).status)
-            answer = post(self.server, "Mailed", person(marker, email=address, topic="Option 3"))
-            self.assertEqual(200, answer.status, answer.text)
-            patches = [l for l in list_requests(address) if l.startswith("PATCH ")]
-            self.assertEqual(1, len(patches))
-            self.assertEqual({"status": "unsubscribed"}, json.loads(patches[0].split(" body=", 1)[1]))
+    def test_a_post_never_changes_what_the_list_holds_of_a_member(self):
+        texts = language_texts("Mailed")
+        address = "person+%s@example.com" % new_marker()
+        person_s = {"FNAME": "Real Person", "VISIT": "2025-03-14"}
+        self.assertEqual(200, post(self.server, "Mailed", person("", fullname="Real Person", email=address)).status)
+        self.assertEqual(("pending", person_s), (list_member(address)["status"], list_member(address)["merge_fields"]))
+
+        # A stranger posts the same address: with other fields, and asking
+        # to unsubscribe it. The member stays as the person left it; the
+        # owner hears of the unsubscribe, with the submission's reference.
+        for topic in ("Option 1", "Option 3"):
+            with self.subTest(topic=topic):
+                marker = new_marker()
+                answer = post(self.server, "Mailed", person(marker, fullname="Stranger " + marker, email=address,
+                                                            topic=topic, visit="2020-02-02"))
+                self.assertEqual(200, answer.status, answer.text)
+                self.assertIn(texts["thank_you"], answer.text)
+                member = list_member(address)
+                self.assertEqual(("pending", person_s), (member["status"], member["merge_fields"]))
+        self.assertEqual(1, confirmations(address))
+        self.assertEqual([], [l for l in list_requests(address) if l.split(" ", 1)[0] in ("PUT", "PATCH")])
+        told = [l for l in log_text("Mailed").splitlines() if "asks to unsubscribe" in l]
+        self.assertTrue(told and "[mailing list] list \"list1\"" in told[-1], told)
+        self.assertNotIn(address, log_text("Mailed"))
+
+        # Members the owner has at the service: a subscribed one is left
+        # alone; one who unsubscribed is asked by the service whether to
+        # join again, its fields untouched.
+        for status, after in (("subscribed", "subscribed"), ("unsubscribed", "pending")):
+            with self.subTest(status=status):
+                address = "member+%s@example.com" % new_marker()
+                owner_s = {"FNAME": "Member", "VISIT": "2001-01-01"}
+                list_member(address, method="PUT", body={"email_address": address, "status": status,
+                                                         "merge_fields": owner_s})
+                answer = post(self.server, "Mailed", person(new_marker(), fullname="Stranger", email=address))
+                self.assertEqual(200, answer.status, answer.text)
+                member = list_member(address)
+                self.assertEqual((after, owner_s), (member["status"], member["merge_fields"]))
+                self.assertEqual(1 if after == "pending" else 0, confirmations(address))
 
     def test_a_service_that_fails_leaves_the_submission_stored_and_logged(self):
         for project, csv_name, cause, reached in (("ListUntrusted", "untrusted.csv", "no secure connection", False),

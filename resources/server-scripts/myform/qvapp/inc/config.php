@@ -114,6 +114,7 @@ function qv_user_configuration($formFolder)
         'max_upload_bytes' => 10485760,
         'auto_responses_per_address' => 5,
         'auto_responses_per_client' => 30,
+        'auto_responses_per_form' => 50,
         'mailing_list_domain' => 'api.mailchimp.com',
         'mailing_list_ca_file' => '',
         'mailing_list_timeout' => 10,
@@ -149,6 +150,13 @@ function qv_include_isolated($path)
 // answer ever names it. A form on the hosting service keeps "storage",
 // which the service protects itself.
 const QV_STORAGE_PATTERN = '/^storage-[0-9a-f]{32}$/';
+// The folder of an export made before the storage folder had a name of its
+// own, and of every form on the hosting service.
+const QV_FIXED_STORAGE = 'storage';
+// What the export and the application put into every storage folder to
+// keep it from visitors; nothing of the form's own.
+const QV_PROTECTION_FILES = array('.htaccess', 'index.html');
+const QV_STORAGE_SUBFOLDERS = array('csv', 'files', 'db');
 
 function qv_storage_folder($formFolder, array $user)
 {
@@ -161,15 +169,14 @@ function qv_storage_folder($formFolder, array $user)
         return $found;
     }
     if (!is_file($formFolder . DIRECTORY_SEPARATOR . 'form.cfg.php')) {
-        return $formFolder . DIRECTORY_SEPARATOR . 'storage';
+        return $formFolder . DIRECTORY_SEPARATOR . QV_FIXED_STORAGE;
     }
     // The export's folder is gone (or never reached this server): a new
     // one, as unguessable, protected like the export's. Two requests making
     // one at the same moment both go on with the first name in order.
     $made = $formFolder . DIRECTORY_SEPARATOR . 'storage-' . bin2hex(random_bytes(16));
     if (@mkdir($made, 0750)) {
-        qv_protect_folder($made);
-        @copy(__DIR__ . DIRECTORY_SEPARATOR . '.htaccess', $made . DIRECTORY_SEPARATOR . '.htaccess');
+        qv_protect_storage($made);
     }
     $found = qv_find_storage($formFolder);
     return $found !== '' ? $found : $made;
@@ -189,6 +196,188 @@ function qv_find_storage($formFolder)
         }
     }
     return '';
+}
+
+// An export made before the storage folder had a name of its own kept the
+// submissions in "storage" beside qvapp, a name anyone can guess; uploading
+// a new export over it leaves that folder there, served to whoever asks on
+// most servers. So the application moves it into the storage folder in use
+// the first time it runs: where that folder holds nothing yet but its
+// protection, the earlier folder takes its place in one rename; otherwise
+// the earlier folder is first taken away from its name in one rename, into
+// the storage folder, then what it holds joins the storage folder file by
+// file, a name that is taken there getting " (earlier export)" added. Old
+// rows go on in the same CSV file, uploads stay where their rows name
+// them, and nothing is deleted but the protection files the storage folder
+// has already. A request that finds the folder being moved by another goes
+// on without it.
+//
+// Returns what the owner should hear of it, '' when there was nothing to
+// move.
+function qv_move_earlier_storage(string $formFolder, string $storage): string
+{
+    $earlier = $formFolder . DIRECTORY_SEPARATOR . QV_FIXED_STORAGE;
+    if ($storage === $earlier || !is_dir($earlier) || is_link($earlier) ||
+        !is_file($formFolder . DIRECTORY_SEPARATOR . 'form.cfg.php')) {
+        return '';
+    }
+    $told = 'the earlier export\'s folder "' . QV_FIXED_STORAGE . '", which any visitor could read, ';
+    if (!file_exists($storage) || qv_holds_only_protection($storage)) {
+        qv_remove_protection($storage);
+        // rename() replaces an empty folder in one step: a request writing
+        // into the storage folder meanwhile makes it fail, and the files
+        // are then moved one by one.
+        if (@rename($earlier, $storage)) {
+            qv_protect_storage($storage);
+            return $told . 'is now this storage folder';
+        }
+    }
+    if (!is_dir($storage)) {
+        @mkdir($storage, 0750, true);
+    }
+    qv_protect_storage($storage);
+    $taken = $storage . DIRECTORY_SEPARATOR . 'earlier-export-' . bin2hex(random_bytes(8));
+    if (!@rename($earlier, $taken)) {
+        // An owner's storage folder on another file system: the folder is
+        // taken beside its old name, under one nobody can guess.
+        $taken = $formFolder . DIRECTORY_SEPARATOR . 'storage-moving-' . bin2hex(random_bytes(16));
+        if (!@rename($earlier, $taken)) {
+            return is_dir($earlier) ? $told . 'cannot be moved into this storage folder: the server ' .
+                'may not change the form folder; move what it holds here and delete it' : '';
+        }
+    }
+    $left = is_dir($storage) ? qv_merge_folder($taken, $storage) : 1;
+    qv_protect_storage($storage);
+    if ($left > 0) {
+        return $told . 'is now "' . $taken . '": ' . $left . ' of its entries could not be moved into ' .
+            'this storage folder';
+    }
+    return 'what ' . $told . 'held is now in this storage folder';
+}
+
+// Whether a folder holds nothing but the protection files, in itself and in
+// the storage's subfolders: a storage folder no submission reached yet.
+function qv_holds_only_protection(string $folder, int $depth = 0): bool
+{
+    $names = @scandir($folder);
+    if ($names === false || is_link($folder)) {
+        return false;
+    }
+    foreach ($names as $name) {
+        if ($name === '.' || $name === '..') {
+            continue;
+        }
+        $path = $folder . DIRECTORY_SEPARATOR . $name;
+        if (in_array($name, QV_PROTECTION_FILES, true) && is_file($path) && !is_link($path)) {
+            continue;
+        }
+        if ($depth === 0 && in_array($name, QV_STORAGE_SUBFOLDERS, true) && is_dir($path) &&
+            qv_holds_only_protection($path, 1)) {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// Empties a folder that holds only protection files (and subfolders that
+// do), leaving the folder itself.
+function qv_remove_protection(string $folder): void
+{
+    foreach (QV_STORAGE_SUBFOLDERS as $sub) {
+        $path = $folder . DIRECTORY_SEPARATOR . $sub;
+        if (is_dir($path) && !is_link($path)) {
+            qv_remove_protection($path);
+            @rmdir($path);
+        }
+    }
+    foreach (QV_PROTECTION_FILES as $name) {
+        $path = $folder . DIRECTORY_SEPARATOR . $name;
+        if (is_file($path)) {
+            @unlink($path);
+        }
+    }
+}
+
+// Moves what `$from` holds into `$into`, folders merged, and removes the
+// folders it emptied. Returns how many entries stayed behind.
+function qv_merge_folder(string $from, string $into): int
+{
+    $names = @scandir($from);
+    if ($names === false) {
+        return 1;
+    }
+    $left = 0;
+    foreach ($names as $name) {
+        if ($name === '.' || $name === '..') {
+            continue;
+        }
+        $source = $from . DIRECTORY_SEPARATOR . $name;
+        $target = $into . DIRECTORY_SEPARATOR . $name;
+        $folder = is_dir($source) && !is_link($source);
+        if (!file_exists($target) && !is_link($target)) {
+            if (@rename($source, $target)) {
+                continue;
+            }
+            // Another file system (an owner's storage folder elsewhere):
+            // files are copied by rename(), folders are made and filled.
+            if ($folder && @mkdir($target, 0750)) {
+                $left += qv_merge_folder($source, $target);
+                continue;
+            }
+        } elseif ($folder && is_dir($target) && !is_link($target)) {
+            $left += qv_merge_folder($source, $target);
+            continue;
+        } elseif (in_array($name, QV_PROTECTION_FILES, true) && !$folder) {
+            if (@unlink($source)) {
+                continue;
+            }
+        } else {
+            $free = qv_free_name($into, $name);
+            if ($free !== '' && @rename($source, $into . DIRECTORY_SEPARATOR . $free)) {
+                continue;
+            }
+        }
+        $left++;
+    }
+    if ($left === 0) {
+        @rmdir($from);
+    }
+    return $left;
+}
+
+// A name beside `$name` in the folder that nothing has: "form-results
+// (earlier export).csv", then with a number.
+function qv_free_name(string $folder, string $name): string
+{
+    $dot = strrpos($name, '.');
+    $stem = $dot === false || $dot === 0 ? $name : substr($name, 0, $dot);
+    $extension = $dot === false || $dot === 0 ? '' : substr($name, $dot);
+    for ($n = 1; $n <= 100; $n++) {
+        $free = $stem . ' (earlier export' . ($n > 1 ? ' ' . $n : '') . ')' . $extension;
+        if (!file_exists($folder . DIRECTORY_SEPARATOR . $free) && !is_link($folder . DIRECTORY_SEPARATOR . $free)) {
+            return $free;
+        }
+    }
+    return '';
+}
+
+// The protection of a storage folder in itself and its subfolders: the
+// deny rules for the servers that read them, an empty index page for those
+// that list folders.
+function qv_protect_storage(string $storage): void
+{
+    $rules = __DIR__ . DIRECTORY_SEPARATOR . '.htaccess';
+    foreach (array_merge(array(''), QV_STORAGE_SUBFOLDERS) as $sub) {
+        $folder = $sub === '' ? $storage : $storage . DIRECTORY_SEPARATOR . $sub;
+        if (!is_dir($folder) || is_link($folder)) {
+            continue;
+        }
+        qv_protect_folder($folder);
+        if (!file_exists($folder . DIRECTORY_SEPARATOR . '.htaccess')) {
+            @copy($rules, $folder . DIRECTORY_SEPARATOR . '.htaccess');
+        }
+    }
 }
 
 // A folder inside the storage folder ("csv", "files"), made when missing;

@@ -33,10 +33,12 @@ function qv_csv_file_name(string $configured): string
 }
 
 // A cell a spreadsheet would read as a formula gets a leading apostrophe:
-// submitted text is shown, never run.
+// submitted text is shown, never run. Some imports trim the blanks at the
+// start of a cell first, so a formula sign behind blanks (spaces, no-break
+// spaces, any other kind) counts too.
 function qv_csv_cell(string $value): string
 {
-    if ($value !== '' && strpos("=+-@\t\r", $value[0]) !== false) {
+    if (preg_match('/^[\s\p{Zs}\x{FEFF}]*[=+\-@]|^[\t\r]/u', $value) === 1) {
         return "'" . $value;
     }
     return $value;

@@ -16,6 +16,14 @@ const QV_MAIL_SUBJECT_CHARS = 200;
 // Most bytes of attached files in one notification; beyond it the files
 // stay in storage and the message says nothing of them.
 const QV_MAIL_ATTACHMENT_BYTES = 15728640;
+// Most characters of an attachment's name in the mail: a visitor's file
+// may come with a name of any length, which no mail program shows whole.
+// The extension is kept. The records keep the name as it came.
+const QV_MAIL_FILE_NAME_CHARS = 100;
+// Most characters of one piece of an encoded file name, so that each line
+// of the attachment's headers stays within the 78 the mail standard
+// recommends (and far from the 998 it allows).
+const QV_MAIL_FILE_NAME_PIECE = 54;
 
 // array('status' => 'sent' | 'not configured' | 'failed', 'problem' => text
 // for the failure log, 'held' => why the auto-response was held back, or
@@ -330,10 +338,13 @@ function qv_mime_message(array $message): array
         if ($data === false) {
             continue;
         }
+        $name = qv_mail_file_name($attachment['name']);
+        // The content type's name, for the mail programs that read only
+        // that one, as encoded words on lines of their own.
         $body .= "--" . $mixed . "\r\n" .
-            'Content-Type: ' . qv_mime_type($attachment['extension']) . '; name="' .
-            str_replace('"', '_', qv_mime_header($attachment['name'])) . "\"\r\n" .
-            'Content-Disposition: attachment; ' . qv_mime_file_name($attachment['name']) . "\r\n" .
+            'Content-Type: ' . qv_mime_type($attachment['extension']) . ";\r\n name=\"" .
+            qv_mime_header($name, true) . "\"\r\n" .
+            "Content-Disposition: attachment;\r\n " . qv_mime_file_name($name) . "\r\n" .
             "Content-Transfer-Encoding: base64\r\n\r\n" .
             chunk_split(base64_encode($data), 76, "\r\n");
     }
@@ -375,20 +386,52 @@ function qv_mime_header(string $text, bool $fold = false): string
     return implode($fold ? "\r\n " : ' ', $words);
 }
 
-// The file name of an attachment: as it is when it is plain ASCII, else in
-// the standard form for non-ASCII parameters (RFC 2231); the content type's
-// name carries it as encoded words for the mail programs that read only
-// that. Quotes and backslashes never reach a quoted parameter.
+// The name an attachment has in the mail: the visitor's, without what no
+// header may carry (control characters, and the quotes and backslashes of
+// a quoted parameter), cut to a length a person reads when it is longer,
+// its extension kept.
+function qv_mail_file_name(string $name): string
+{
+    $name = str_replace(array('"', '\\'), '_', (string) preg_replace('/[\x00-\x1F\x7F]/', '', $name));
+    if ($name === '') {
+        return 'attachment';
+    }
+    if (qv_length($name) <= QV_MAIL_FILE_NAME_CHARS) {
+        return $name;
+    }
+    $dot = strrpos($name, '.');
+    $extension = $dot !== false && $dot > 0 && preg_match('/^\.[A-Za-z0-9]{1,10}$/', substr($name, $dot)) === 1
+        ? substr($name, $dot) : '';
+    preg_match('/^.{0,' . (QV_MAIL_FILE_NAME_CHARS - strlen($extension)) . '}/su', $name, $start);
+    return $start[0] . $extension;
+}
+
+// The file name parameter of the attachment: as it is when it is short
+// plain ASCII, else in the standard form for other and long parameters
+// (RFC 2231): percent-encoded UTF-8, in numbered pieces of whole
+// characters, each piece on a line of its own.
 function qv_mime_file_name(string $name): string
 {
-    $name = str_replace(array('"', '\\'), '_', $name);
-    if ($name === '') {
-        $name = 'attachment';
-    }
-    if (preg_match('/^[\x20-\x7E]+$/', $name) === 1) {
+    if (preg_match('/^[\x20-\x7E]+$/', $name) === 1 && strlen($name) <= QV_MAIL_FILE_NAME_PIECE) {
         return 'filename="' . $name . '"';
     }
-    return 'filename*=UTF-8\'\'' . rawurlencode($name);
+    preg_match_all('/./us', $name, $characters);
+    $pieces = array('');
+    foreach ($characters[0] as $character) {
+        $encoded = rawurlencode($character);
+        if (strlen(end($pieces) . $encoded) > QV_MAIL_FILE_NAME_PIECE) {
+            $pieces[] = '';
+        }
+        $pieces[count($pieces) - 1] .= $encoded;
+    }
+    if (count($pieces) === 1) {
+        return 'filename*=UTF-8\'\'' . $pieces[0];
+    }
+    $lines = array();
+    foreach ($pieces as $i => $piece) {
+        $lines[] = 'filename*' . $i . '*=' . ($i === 0 ? 'UTF-8\'\'' : '') . $piece;
+    }
+    return implode(";\r\n ", $lines);
 }
 
 function qv_mime_type(string $extension): string

@@ -23,3 +23,21 @@ function qv_log_failure(string $storage, string $reference, string $step, string
         error_log('Form application: ' . rtrim($line));
     }
 }
+
+// Logs the message unless the log holds it already: for a condition that
+// lasts until the owner acts, one line says enough.
+function qv_log_once(string $storage, string $reference, string $step, string $message): void
+{
+    $needle = ' [' . $step . '] ' . preg_replace('/[\x00-\x1F\x7F]+/', ' ', $message) . "\n";
+    $handle = @fopen($storage . DIRECTORY_SEPARATOR . QV_LOG_NAME, 'rb');
+    if ($handle !== false) {
+        while (($line = fgets($handle)) !== false) {
+            if (substr($line, -strlen($needle)) === $needle) {
+                fclose($handle);
+                return;
+            }
+        }
+        fclose($handle);
+    }
+    qv_log_failure($storage, $reference, $step, $message);
+}

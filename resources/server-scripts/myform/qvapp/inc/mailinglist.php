@@ -1,9 +1,18 @@
 <?php
 // Subscribing the submitter to the form's mailing lists (the service's API
 // 3.0): for every list the settings carry, when its subscribe rule holds,
-// the submitter's address is added or updated as a member with the fields
-// the owner matched to the list's fields; when instead its unsubscribe rule
-// holds, the member is unsubscribed.
+// the submitter's address is added as a new member with the fields the
+// owner matched to the list's fields.
+//
+// Whoever posts the form may type anybody's address, so a post never
+// changes what the list holds of an existing member: not the fields, not
+// the status. The one change it asks for is a new subscription of an
+// address that left the list (or never joined it), and that only as
+// "pending", which the service confirms with the person by mail before it
+// counts. An unsubscribe rule that holds is not carried out at all: the
+// service has no way to ask the person first, and a stranger could take
+// anybody off the list. It is logged for the owner, with the submission's
+// reference, so that the owner can do it for the person who asked.
 //
 // The request leaves over HTTPS with the certificate and host name checked,
 // against the service's domain of user.cfg.php (the data centre named in the
@@ -11,51 +20,96 @@
 // streams, so that a host without the curl extension subscribes too.
 declare(strict_types=1);
 
+// Members a form may ask to join again, through the service's confirmation.
+const QV_LIST_REJOINING = array('unsubscribed', 'transactional', 'archived');
+
 // array('status' => 'subscribed' | 'not configured' | 'failed', 'problem' =>
-// text for the failure log).
+// text for the failure log, 'notes' => lines for the log that are no
+// failure of the submission).
 function qv_subscribe_mailing_lists(array $configuration, array $submission, array $user): array
 {
+    $none = array('status' => 'not configured', 'problem' => '', 'notes' => array());
     $key = trim(qv_setting($configuration, array('mailchimp', 'apiKey')));
     $lists = qv_setting_value($configuration, array('mailchimp', 'lists'));
     if ($key === '' || !is_array($lists) || count($lists) === 0) {
-        return array('status' => 'not configured', 'problem' => '');
+        return $none;
     }
     $requests = array();
+    $notes = array();
     foreach ($lists as $list) {
         if (!is_array($list) || !isset($list['is_present']) || $list['is_present'] !== true ||
             !isset($list['listid']) || !is_string($list['listid']) || $list['listid'] === '') {
             continue;
         }
         $request = qv_list_request($list, $submission);
-        if ($request !== null) {
-            $requests[] = $request;
+        if ($request === null) {
+            continue;
         }
+        if ($request['unsubscribe']) {
+            $notes[] = 'list "' . qv_log_text($list['listid']) . '": the submission asks to unsubscribe its ' .
+                'address; that was not done, since the service cannot have the person confirm it (unsubscribe ' .
+                'the address of this submission yourself if it was the person\'s wish)';
+            continue;
+        }
+        $requests[] = $request;
     }
     if (count($requests) === 0) {
-        return array('status' => 'not configured', 'problem' => '');
+        return array('status' => 'not configured', 'problem' => '', 'notes' => $notes);
     }
     $host = qv_list_host($key, $user['mailing_list_domain']);
     if ($host === '') {
-        return array('status' => 'failed', 'problem' => 'the API key names no data centre of the mailing-list service');
+        return array('status' => 'failed', 'notes' => $notes,
+            'problem' => 'the API key names no data centre of the mailing-list service');
     }
     $problems = array();
     foreach ($requests as $request) {
-        $answer = qv_https_request($request['method'], $host, $request['path'], $request['body'], $key, $user);
-        // Unsubscribing someone who never subscribed is no fault.
-        $ok = $answer['status'] === 200 || ($request['method'] === 'PATCH' && $answer['status'] === 404);
-        if (!$ok) {
-            $problems[] = 'list "' . qv_log_text($request['list']) . '": ' . ($answer['status'] === 0
-                ? $answer['problem'] : 'the service answered ' . $answer['status'] . ' ' .
-                qv_log_text(qv_service_error($answer['body'])));
+        $problem = qv_list_subscribe($request, $host, $key, $user);
+        if ($problem !== '') {
+            $problems[] = 'list "' . qv_log_text($request['list']) . '": ' . $problem;
         }
     }
     return count($problems) > 0
-        ? array('status' => 'failed', 'problem' => implode('; ', $problems))
-        : array('status' => 'subscribed', 'problem' => '');
+        ? array('status' => 'failed', 'problem' => implode('; ', $problems), 'notes' => $notes)
+        : array('status' => 'subscribed', 'problem' => '', 'notes' => $notes);
 }
 
-// The request one list asks for, or null when neither rule holds or the
-// submission holds no address.
+// Adds the member; '' when the list holds the address as it should now,
+// else what went wrong. A member the list knows already is left as it is,
+// unless it left the list: then it is asked, through the service's
+// confirmation, whether it wants to join again.
+function qv_list_subscribe(array $request, string $host, string $key, array $user): string
+{
+    $members = '/3.0/lists/' . rawurlencode($request['list']) . '/members';
+    $answer = qv_https_request('POST', $host, $members, $request['body'], $key, $user);
+    if ($answer['status'] === 200) {
+        return '';
+    }
+    if ($answer['status'] !== 400 || qv_service_title($answer['body']) !== 'Member Exists') {
+        return qv_list_failure($answer);
+    }
+    $member = $members . '/' . md5(strtolower($request['body']['email_address']));
+    $answer = qv_https_request('GET', $host, $member, array(), $key, $user);
+    if ($answer['status'] !== 200) {
+        return qv_list_failure($answer);
+    }
+    $known = json_decode($answer['body'], true);
+    $status = is_array($known) && isset($known['status']) && is_string($known['status']) ? $known['status'] : '';
+    if (!in_array($status, QV_LIST_REJOINING, true)) {
+        return '';
+    }
+    $answer = qv_https_request('PATCH', $host, $member, array('status' => 'pending'), $key, $user);
+    return $answer['status'] === 200 ? '' : qv_list_failure($answer);
+}
+
+function qv_list_failure(array $answer): string
+{
+    return $answer['status'] === 0 ? $answer['problem']
+        : 'the service answered ' . $answer['status'] . ' ' . qv_log_text(qv_service_error($answer['body']));
+}
+
+// What one list asks for: array('list', 'unsubscribe' => bool, 'body' =>
+// the new member), or null when neither rule holds or the submission holds
+// no address.
 function qv_list_request(array $list, array $submission)
 {
     $subscribe = qv_list_rule_holds($list, 'subscribe', 'always', $submission);
@@ -69,14 +123,11 @@ function qv_list_request(array $list, array $submission)
     if (count($address) !== 1 || !qv_is_email($address[0])) {
         return null;
     }
-    $email = $address[0];
-    $path = '/3.0/lists/' . rawurlencode($list['listid']) . '/members/' . md5(strtolower($email));
     if ($unsubscribe) {
-        return array('list' => $list['listid'], 'method' => 'PATCH', 'path' => $path,
-            'body' => array('status' => 'unsubscribed'));
+        return array('list' => $list['listid'], 'unsubscribe' => true, 'body' => array());
     }
     $doubleOptIn = !isset($list['subscribe']['double_optin']) || $list['subscribe']['double_optin'] !== false;
-    $body = array('email_address' => $email, 'status_if_new' => $doubleOptIn ? 'pending' : 'subscribed',
+    $body = array('email_address' => $address[0], 'status' => $doubleOptIn ? 'pending' : 'subscribed',
         'email_type' => 'html');
     $merge = array();
     $interests = array();
@@ -123,7 +174,7 @@ function qv_list_request(array $list, array $submission)
     if (count($interests) > 0) {
         $body['interests'] = $interests;
     }
-    return array('list' => $list['listid'], 'method' => 'PUT', 'path' => $path, 'body' => $body);
+    return array('list' => $list['listid'], 'unsubscribe' => false, 'body' => $body);
 }
 
 // Whether a list's rule holds: "always", "never", or "fields", which holds
@@ -170,6 +221,13 @@ function qv_list_host(string $key, string $domain): string
         return '';
     }
     return $centre . '.' . $domain;
+}
+
+function qv_service_title(string $body): string
+{
+    $document = json_decode($body, true);
+    return is_array($document) && isset($document['title']) && is_string($document['title'])
+        ? $document['title'] : '';
 }
 
 function qv_service_error(string $body): string
@@ -230,11 +288,12 @@ function qv_https_request(string $method, string $host, string $path, array $bod
         return array('status' => 0, 'body' => '', 'problem' => 'no secure connection to ' . $name . ': ' .
             qv_log_text($errorText !== '' ? $errorText : (is_array($reason) ? $reason['message'] : 'refused')));
     }
-    $json = json_encode($body, JSON_UNESCAPED_SLASHES | JSON_UNESCAPED_UNICODE);
+    // A GET carries no body.
+    $json = $method === 'GET' ? '' : (string) json_encode($body, JSON_UNESCAPED_SLASHES | JSON_UNESCAPED_UNICODE);
     $request = $method . ' ' . $path . " HTTP/1.1\r\nHost: " . $host . "\r\n" .
         'Authorization: Basic ' . base64_encode('qvapp:' . $key) . "\r\n" .
         "User-Agent: QuorvelFormApp/1.0\r\nAccept: application/json\r\n" .
-        "Content-Type: application/json\r\nContent-Length: " . strlen((string) $json) . "\r\n" .
+        ($method === 'GET' ? '' : "Content-Type: application/json\r\nContent-Length: " . strlen($json) . "\r\n") .
         "Connection: close\r\n\r\n" . $json;
     $answer = '';
     $written = 0;

@@ -186,7 +186,7 @@ function qv_text_problem(string $type, string $value, array $rule, array $texts,
         }
     }
     $pattern = isset($rule['pattern']) && is_string($rule['pattern']) ? $rule['pattern'] : '';
-    if ($pattern !== '' && qv_pattern_matches($pattern, $value) === false) {
+    if ($pattern !== '' && qv_pattern_matches($pattern, $value) !== true) {
         return qv_text($texts, 'pattern');
     }
     return '';
@@ -285,12 +285,15 @@ function qv_length(string $value): int
 // other characters needs a mail system that speaks SMTPUTF8, which PHP's
 // mail function cannot ask for, so it could never be answered or replied
 // to. "=?" starts an encoded word, which mail programs would decode into a
-// different address than the one checked here.
+// different address than the one checked here. Every label of the domain
+// has a name: "example.org." would name the same mailbox as
+// "example.org" under another spelling.
 function qv_is_email(string $value): bool
 {
     return strlen($value) <= 254 && strpos($value, '=?') === false &&
         preg_match('/^[^\s@<>(),;:"\[\]\\\\]+@[^\s@<>(),;:"\[\]\\\\]+\.[^\s@<>(),;:"\[\]\\\\]{2,}$/',
-            $value) === 1 && preg_match('/^[\x21-\x7E]+$/', $value) === 1;
+            $value) === 1 && preg_match('/^[\x21-\x7E]+$/', $value) === 1 &&
+        preg_match('/@[^.]+(\.[^.]+)+$/', $value) === 1;
 }
 
 function qv_is_date(string $value): bool
@@ -330,23 +333,28 @@ function qv_date_as_shown(string $date, string $format): string
     return str_replace(array('YYYY', 'MM', 'DD'), array($m[1], $m[2], $m[3]), $format);
 }
 
-// Whether the whole value matches the form's pattern (a browser regular
-// expression). Null when PCRE cannot read the pattern: like the page, such
-// a pattern checks nothing. A match that gives up on its backtracking or
-// recursion limit is no match: otherwise a value made to be slow to match
-// would pass any pattern.
+// Whether the whole value matches the form's pattern, read as the page
+// reads it (patterns.php). Null when it cannot be read here: the value is
+// then refused, never taken unchecked, and the pattern is kept for the
+// failure log (qv_unreadable_patterns). A match that gives up on its
+// backtracking or recursion limit is no match: otherwise a value made to be
+// slow to match would pass any pattern.
 function qv_pattern_matches(string $pattern, string $value)
 {
-    foreach (array('/', '~', '#', '%', '!', '@', ';', ',') as $delimiter) {
-        if (strpos($pattern, $delimiter) === false) {
-            $regex = $delimiter . '^(?:' . $pattern . ')$' . $delimiter . 'u';
-            // The empty text takes no time to match: false there means the
-            // pattern itself does not compile.
-            if (@preg_match($regex, '') === false) {
-                return null;
-            }
-            return @preg_match($regex, $value) === 1;
-        }
+    $regex = qv_pattern_regex($pattern);
+    if ($regex === null) {
+        qv_unreadable_patterns($pattern);
+        return null;
     }
-    return null;
+    return @preg_match($regex, $value) === 1;
+}
+
+// The patterns this request could not read, after adding `$pattern`.
+function qv_unreadable_patterns(string $pattern = ''): array
+{
+    static $patterns = array();
+    if ($pattern !== '') {
+        $patterns[$pattern] = true;
+    }
+    return array_keys($patterns);
 }

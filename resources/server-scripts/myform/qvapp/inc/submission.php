@@ -14,6 +14,7 @@ declare(strict_types=1);
 require_once __DIR__ . '/config.php';
 require_once __DIR__ . '/html.php';
 require_once __DIR__ . '/request.php';
+require_once __DIR__ . '/patterns.php';
 require_once __DIR__ . '/rules.php';
 require_once __DIR__ . '/bots.php';
 require_once __DIR__ . '/faillog.php';
@@ -43,6 +44,15 @@ function qv_handle_request(string $formFolder, array $request): void
             '<p>' . qv_html(qv_text($context['texts'], 'no_configuration')) . '</p>'));
         return;
     }
+    $user = qv_user_configuration($formFolder);
+    $storage = qv_storage_folder($formFolder, $user);
+    $reference = qv_new_reference();
+    // Whatever the request, an earlier export's storage left at its old
+    // name must not stay there for one more visitor.
+    $moved = qv_move_earlier_storage($formFolder, $storage);
+    if ($moved !== '') {
+        qv_log_failure($storage, $reference, 'storage', $moved);
+    }
     if ($request['method'] === 'GET' && isset($request['get']['action']) && $request['get']['action'] === 'back') {
         // "Back to form" of the payment page.
         http_response_code(303);
@@ -55,10 +65,6 @@ function qv_handle_request(string $formFolder, array $request): void
         qv_answer_message(405, 'post_only_title', 'post_only', $context);
         return;
     }
-    $user = qv_user_configuration($formFolder);
-    $storage = qv_storage_folder($formFolder, $user);
-    $reference = qv_new_reference();
-
     if (qv_body_too_large($request['server'], $request['post'], $request['files'])) {
         qv_log_failure($storage, $reference, 'request', 'the submission was larger than post_max_size');
         qv_answer_message(413, 'errors_title', 'too_large', $context);
@@ -83,6 +89,10 @@ function qv_handle_request(string $formFolder, array $request): void
     $submission['reference'] = $reference;
     qv_apply_conditional_rules($submission, qv_rule_set($configuration, 'conditional_rules'));
     $errors = qv_check_submission($submission, $context['texts'], (int) $user['max_upload_bytes']);
+    foreach (qv_unreadable_patterns() as $pattern) {
+        qv_log_once($storage, $reference, 'rules', 'values are refused where this pattern applies: the ' .
+            'server cannot read it as the page does (change it in the form): ' . $pattern);
+    }
     $cart = qv_payment_cart($configuration, $submission, $context['texts'], $errors);
     if (count($errors) > 0) {
         qv_answer_errors($configuration, $context, $submission, $errors);
@@ -133,10 +143,11 @@ function qv_handle_request(string $formFolder, array $request): void
         // The submission itself went through: only the log hears of it.
         qv_log_failure($storage, $reference, 'email', $mail['held']);
     }
-    foreach (array(
-        'email' => $mail,
-        'mailing list' => qv_subscribe_mailing_lists($configuration, $submission, $user),
-    ) as $step => $outcome) {
+    $lists = qv_subscribe_mailing_lists($configuration, $submission, $user);
+    foreach ($lists['notes'] as $note) {
+        qv_log_failure($storage, $reference, 'mailing list', $note);
+    }
+    foreach (array('email' => $mail, 'mailing list' => $lists) as $step => $outcome) {
         if ($outcome['status'] === 'failed') {
             qv_log_failure($storage, $reference, $step, $outcome['problem']);
             $failed = true;
