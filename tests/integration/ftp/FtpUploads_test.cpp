@@ -32,6 +32,8 @@ TEST_P(FileUploads, UploadsNewFilesByteForByte)
         {"empty.txt", std::string()},
         {"a few bytes.txt", "alpha\r\nbeta\n"},
         {"Grüße € ñ.bin", pattern(4096, 2)},
+        // A "%" is a character of the name, not an escape.
+        {"a%41 100%.txt", "percent\n"},
         {"several MB.bin", pattern(5 * 1024 * 1024 + 123, 3)},
     };
     std::vector<wxString> texts;
