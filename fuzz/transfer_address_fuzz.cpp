@@ -97,8 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ftpWorkerCmdBase::BuildUrl(text);
     (void)ftpWorkerCmdBase::MakeCurlUrl(text, text);
     // The host part of an address stays as it was; a path joined on is
-    // encoded as a path.
+    // encoded as a path whose "%" is a character of its names, so libcurl
+    // decodes it back to the names.
     const std::string joined = ftpWorkerCmdBase::MakeCurlUrl("sftp://host:22/base/", text);
-    FUZZ_CHECK(joined == "sftp://host:22/base/" + asPath);
+    const std::string asNames =
+        utf8(ftpWorkerCmdBase::UrlEncodePath(ftpWorkerCmdBase::UrlEncodeSegment(text)));
+    FUZZ_CHECK(joined == "sftp://host:22/base/" + asNames);
+    FUZZ_CHECK(decode(asNames, decoded) && decoded == bytes);
     return 0;
 }

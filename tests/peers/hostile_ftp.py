@@ -3,11 +3,13 @@
 it answers what real servers never do (a download of unknown size that sends
 far more than its listing said, a "530" reply that repeats the password, a
 listing line megabytes long, a "550" refusal of a rename that names the full
-path) and records what it saw, so that a test can tell what reached it.
+path, a reply lost after the command was carried out, an upload cut short or
+kept only in part) and records what it saw, so that a test can tell what
+reached it.
 
 Started by the test fixtures on a free loopback port:
 
-    hostile_ftp.py --log FILE --config FILE
+    hostile_ftp.py --log FILE --config FILE --store DIR
 
 Its first output line, once it listens, is "PORT <number>". Any user name and
 password log in, unless the configuration says otherwise. Passive mode only
@@ -17,34 +19,69 @@ The log gets one line per command as it arrived ("PASS ***" for the
 password, which is never written), and one line "! WHAT ..." per event worth
 checking ("! sent NAME K" with the bytes a download sent before it ended or
 the client left, "! listed FOLDER K" with the bytes of a listing, "! renamed
-FROM TO" with the paths of a rename carried out).
+FROM TO" with the paths of a rename carried out, "! stored NAME K" with the
+bytes an upload left, "! deleted NAME", and "! refused|lost|dropped|delayed
+VERB PATH" when a rule of the configuration acted).
+
+Two kinds of files stand below the login folder:
+- the stored files: real files and folders in the --store folder, by their
+  path below it ("dir/a.txt"). Uploads (STOR, APPE) write them, DELE removes
+  them, RNFR and RNTO rename them (a file that is there is replaced), RETR,
+  SIZE, MDTM and the listings read them. A listing leaves out names that
+  begin with "." unless it is asked for with "-a" (as "LIST -a" or "NLST -a",
+  which also name "." and "..").
+- the made-up files of the configuration (below), which only downloads and
+  listings read.
 
 The configuration (JSON, read again for every command, all keys optional):
-  files          {"path": {"listed": N, "sent": M}}: the files below the
-                 login folder, by path ("site/a.txt"). A listing names each
-                 with its listed size (its folders are made up from the
-                 paths); a download sends M bytes (N when M is missing) and
-                 names no size in its 150 reply
-  size           "refuse" (the default): SIZE is answered "502"; "listed":
-                 "213" with the listed size
+  files          {"path": {"listed": N, "sent": M}}: made-up files by path
+                 ("site/a.txt"). A listing names each with its listed size
+                 (its folders are made up from the paths); a download sends
+                 M bytes (N when M is missing) and names no size in its 150
+                 reply
+  size           "refuse" (the default): SIZE of a made-up file is answered
+                 "502"; "listed": "213" with the listed size
   echo_password  true: PASS is answered "530 Login incorrect for user U with
                  password P." (P as it arrived)
   long_line      a number of bytes: every listing starts with a line of that
                  many "x" characters (no line end in between)
+  rename_over    "refuse": RNTO onto a stored file or folder that is there is
+                 answered "553 /PATH: File exists." and nothing changes
+  refuse_dot_names  true: STOR and APPE of a name beginning with "." are
+                 answered "550 Permission denied."
+  keep           {"glob": N}: an upload whose path matches reads everything
+                 sent, keeps the first N bytes only and answers "226"
+  cut            {"glob": {"after": N, "reply": TEXT}}: an upload whose path
+                 matches reads N bytes, keeps them, closes the data
+                 connection and answers TEXT; an empty TEXT closes the
+                 control connection too, without an answer
+  rules          a list of {"verb", "path", "from", "action", "reply",
+                 "seconds", "count"}: a command of that verb whose path
+                 matches the glob "path" (and, for RNTO, whose pending RNFR
+                 path matches "from"), at most "count" times over the
+                 server's run (no count: every time; the first rule that
+                 matches acts), is
+                   "refuse": answered "reply" and not carried out;
+                   "lose": carried out, then the control connection is
+                     closed without an answer (the reply lost on its way);
+                   "drop": not carried out, the control connection closed;
+                   "delay": carried out after "seconds" seconds.
 
-RNFR and RNTO rename the files of the configuration for the rest of the
-server's run (the configuration itself stays as the test wrote it). A name
-that is no file (RNFR), or a new name whose folder has no file (RNTO), is
-refused with "550 /PATH: No such file or directory.", naming the full path
-as some servers do.
+RNFR and RNTO of a made-up file rename it for the rest of the server's run
+(the configuration itself stays as the test wrote it). A name that is no
+file (RNFR), or a new name whose folder has no file (RNTO), is refused with
+"550 /PATH: No such file or directory.", naming the full path as some
+servers do.
 """
 
 import argparse
+import fnmatch
 import json
 import os
 import socket
 import socketserver
 import threading
+import time
 
 LOG_LOCK = threading.Lock()
 
@@ -64,6 +101,7 @@ class Session(socketserver.StreamRequestHandler):
         self.user = ""
         self.passive = None
         self.rename_from = None
+        self.silent = False
 
     def log(self, line):
         with LOG_LOCK:
@@ -71,6 +109,8 @@ class Session(socketserver.StreamRequestHandler):
                 f.write(line + "\n")
 
     def reply(self, text):
+        if self.silent:
+            return
         try:
             self.wfile.write((text + "\r\n").encode("utf-8", "surrogateescape"))
             self.wfile.flush()
@@ -111,9 +151,67 @@ class Session(socketserver.StreamRequestHandler):
             if handler is None:
                 self.reply("502 Command not implemented.")
                 continue
+            rule = self.matching_rule(verb, arg)
+            action = rule.get("action") if rule else None
+            if action == "refuse":
+                self.event("refused", verb, arg)
+                if verb == "RNTO":
+                    self.rename_from = None
+                self.reply(rule.get("reply", "550 Refused."))
+                continue
+            if action == "drop":
+                self.event("dropped", verb, arg)
+                break
+            if action == "delay":
+                self.event("delayed", verb, arg)
+                time.sleep(float(rule.get("seconds", 1)))
+            if action == "lose":
+                self.silent = True
             if handler(arg) is False:
                 break
+            if action == "lose":
+                self.event("lost", verb, arg)
+                break
         self.close_passive()
+
+    def event(self, what, verb, arg):
+        self.log("! %s %s %s" % (what, verb, self.resolve(arg) if arg else ""))
+
+    def matching_rule(self, verb, arg):
+        """The first rule of the configuration that acts on this command
+        (its use counted), or None."""
+        for rule in self.config().get("rules", []):
+            if rule.get("verb", "").upper() != verb:
+                continue
+            if "path" in rule and not fnmatch.fnmatchcase(self.resolve(arg), rule["path"]):
+                continue
+            if "from" in rule and not (self.rename_from and
+                                       fnmatch.fnmatchcase(self.rename_from, rule["from"])):
+                continue
+            # Counted by the rule itself: a test may replace the
+            # configuration between its cases.
+            key = json.dumps(rule, sort_keys=True)
+            with self.server.renames_lock:
+                used = self.server.rule_uses.get(key, 0)
+                if "count" in rule and used >= int(rule["count"]):
+                    continue
+                self.server.rule_uses[key] = used + 1
+            return rule
+        return None
+
+    # -- the stored files ---------------------------------------------------
+
+    def stored(self, path):
+        """The place in the store of a path below the login folder; None for
+        a path that would leave it."""
+        parts = [part for part in path.split("/") if part]
+        if any(part in (".", "..") for part in parts):
+            return None
+        return os.path.join(self.server.store, *parts) if parts else self.server.store
+
+    def stored_file(self, path):
+        place = self.stored(path)
+        return place if place and os.path.isfile(place) else None
 
     # -- session ---------------------------------------------------------
 
@@ -151,12 +249,97 @@ class Session(socketserver.StreamRequestHandler):
         self.reply("350 Restarting.")
 
     def cmd_SIZE(self, arg):
+        place = self.stored_file(self.resolve(arg))
+        if place:
+            self.reply("213 %d" % os.path.getsize(place))
+            return
         config = self.config()
         entry = config.get("files", {}).get(self.resolve(arg))
         if config.get("size", "refuse") == "listed" and entry is not None:
             self.reply("213 %d" % entry.get("listed", 0))
         else:
             self.reply("502 SIZE not available.")
+
+    def cmd_MDTM(self, arg):
+        place = self.stored_file(self.resolve(arg))
+        if not place:
+            self.reply("550 No such file.")
+            return
+        self.reply("213 " + time.strftime("%Y%m%d%H%M%S", time.gmtime(os.path.getmtime(place))))
+
+    def cmd_DELE(self, arg):
+        path = self.resolve(arg)
+        place = self.stored_file(path)
+        if not place:
+            self.reply("550 /%s: No such file." % path)
+            return
+        os.remove(place)
+        self.log("! deleted %s" % path)
+        self.reply("250 Deleted.")
+
+    def cmd_STOR(self, arg):
+        self.store_upload(arg, "wb")
+
+    def cmd_APPE(self, arg):
+        self.store_upload(arg, "ab")
+
+    def store_upload(self, arg, mode):
+        path = self.resolve(arg)
+        place = self.stored(path)
+        config = self.config()
+        name = path.rpartition("/")[2]
+        if place is None or os.path.isdir(place) or (
+                config.get("refuse_dot_names") and name.startswith(".")):
+            self.reply("550 Permission denied.")
+            return
+        keep = None
+        for pattern, count in config.get("keep", {}).items():
+            if fnmatch.fnmatchcase(path, pattern):
+                keep = int(count)
+        cut = None
+        for pattern, rule in config.get("cut", {}).items():
+            if fnmatch.fnmatchcase(path, pattern):
+                cut = rule
+        self.reply("150 Ok to send data.")
+        conn = self.data_connection()
+        if conn is None:
+            return
+        os.makedirs(os.path.dirname(place), exist_ok=True)
+        written = 0
+        limit = int(cut["after"]) if cut else None
+        with open(place, mode) as f:
+            try:
+                while limit is None or written < limit:
+                    want = 65536 if limit is None else min(65536, limit - written)
+                    chunk = conn.recv(want)
+                    if not chunk:
+                        break
+                    if keep is not None:
+                        chunk = chunk[: max(0, keep - written)] if written < keep else b""
+                        written += len(chunk)
+                        f.write(chunk)
+                        # Everything sent is read; only the first bytes stay.
+                        if written >= keep:
+                            while conn.recv(65536):
+                                pass
+                            break
+                        continue
+                    f.write(chunk)
+                    written += len(chunk)
+            except OSError:
+                pass
+        try:
+            conn.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        conn.close()
+        self.log("! stored %s %d" % (path, os.path.getsize(place)))
+        if cut is not None:
+            if not cut.get("reply"):
+                return False
+            self.reply(cut["reply"])
+            return
+        self.reply("226 Transfer complete.")
 
     # -- data ------------------------------------------------------------
 
@@ -211,6 +394,18 @@ class Session(socketserver.StreamRequestHandler):
 
     def cmd_RETR(self, arg):
         path = self.resolve(arg)
+        place = self.stored_file(path)
+        if place:
+            with open(place, "rb") as f:
+                content = f.read()
+            self.reply("150 Opening BINARY mode data connection (%d bytes)." % len(content))
+            conn = self.data_connection()
+            if conn is None:
+                return
+            sent = self.send_data(conn, content, len(content))
+            self.log("! sent %s %d" % (path, sent))
+            self.reply("226 Transfer complete.")
+            return
         entry = self.config().get("files", {}).get(path)
         if entry is None:
             self.reply("550 No such file.")
@@ -224,7 +419,7 @@ class Session(socketserver.StreamRequestHandler):
         self.log("! sent %s %d" % (path, sent))
         self.reply("226 Transfer complete." if sent == total else "426 Connection closed.")
 
-    def listing(self, folder):
+    def listing(self, folder, hidden=False, names_only=False):
         config = self.config()
         lines = []
         long_line = int(config.get("long_line", 0))
@@ -239,16 +434,41 @@ class Session(socketserver.StreamRequestHandler):
             if "/" in rest:
                 folders.add(rest.split("/", 1)[0])
                 continue
-            lines.append("-rw-r--r--    1 1000     1000     %8d Jan 02  2024 %s"
+            lines.append(rest if names_only else
+                         "-rw-r--r--    1 1000     1000     %8d Jan 02  2024 %s"
                          % (entry.get("listed", 0), rest))
         for name in sorted(folders):
-            lines.append("drwxr-xr-x    2 1000     1000         4096 Jan 02  2024 %s" % name)
+            lines.append(name if names_only else
+                         "drwxr-xr-x    2 1000     1000         4096 Jan 02  2024 %s" % name)
+        place = self.stored(folder)
+        if place and os.path.isdir(place):
+            names = sorted(os.listdir(place))
+            if hidden:
+                names = [".", ".."] + names
+            for name in names:
+                if name.startswith(".") and not hidden:
+                    continue
+                full = os.path.join(place, name)
+                if names_only:
+                    lines.append(name)
+                elif os.path.isdir(full):
+                    lines.append("drwxr-xr-x    2 1000     1000         4096 Jan 02  2024 %s"
+                                 % name)
+                else:
+                    lines.append("-rw-r--r--    1 1000     1000     %8d Jan 02  2024 %s"
+                                 % (os.path.getsize(full), name))
         return "".join(line + "\r\n" for line in lines).encode("utf-8", "surrogateescape")
 
-    def cmd_LIST(self, arg):
-        args = [a for a in arg.split() if not a.startswith("-")]
-        folder = self.resolve(args[0]) if args else self.cwd
-        body = self.listing(folder)
+    def list_folder(self, arg, names_only):
+        # Options first ("-a", "-la"), then the path, which may hold blanks.
+        options = ""
+        rest = arg.strip()
+        while rest.startswith("-"):
+            option, _, rest = rest.partition(" ")
+            options += option[1:]
+            rest = rest.strip()
+        folder = self.resolve(rest) if rest else self.cwd
+        body = self.listing(folder, "a" in options, names_only)
         self.reply("150 Here comes the directory listing.")
         conn = self.data_connection()
         if conn is None:
@@ -257,13 +477,18 @@ class Session(socketserver.StreamRequestHandler):
         self.log("! listed %s %d" % (folder, sent))
         self.reply("226 Directory send OK.")
 
-    cmd_NLST = cmd_LIST
+    def cmd_LIST(self, arg):
+        self.list_folder(arg, False)
+
+    def cmd_NLST(self, arg):
+        self.list_folder(arg, True)
 
     # -- renames ---------------------------------------------------------
 
     def cmd_RNFR(self, arg):
         path = self.resolve(arg)
-        if path not in self.config().get("files", {}):
+        place = self.stored(path)
+        if path not in self.config().get("files", {}) and not (place and os.path.exists(place)):
             self.reply("550 /%s: No such file or directory." % path)
             return
         self.rename_from = path
@@ -275,6 +500,22 @@ class Session(socketserver.StreamRequestHandler):
             self.reply("503 RNFR first.")
             return
         path = self.resolve(arg)
+        source_place = self.stored(source)
+        if source_place and os.path.exists(source_place):
+            place = self.stored(path)
+            if place is None or not os.path.isdir(os.path.dirname(place)):
+                self.reply("550 /%s: No such file or directory." % path)
+                return
+            if os.path.exists(place) and self.config().get("rename_over") == "refuse":
+                self.reply("553 /%s: File exists." % path)
+                return
+            if os.path.isdir(place) and not os.path.isdir(source_place):
+                self.reply("550 /%s: Is a folder." % path)
+                return
+            os.replace(source_place, place)
+            self.log("! renamed %s %s" % (source, path))
+            self.reply("250 Rename successful.")
+            return
         folder = path.rpartition("/")[0]
         files = self.config().get("files", {})
         if folder and not any(name.startswith(folder + "/") for name in files):
@@ -295,12 +536,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
     parser.add_argument("--config", required=True)
+    parser.add_argument("--store", required=True)
     args = parser.parse_args()
     server = Server(("127.0.0.1", 0), Session)
     server.log_path = args.log
     server.config_path = args.config
     server.renames = []
     server.renames_lock = threading.Lock()
+    server.rule_uses = {}
+    server.store = os.path.abspath(args.store)
+    os.makedirs(server.store, exist_ok=True)
     open(args.log, "a").close()
     print("PORT %d" % server.server_address[1], flush=True)
     try:

@@ -133,7 +133,8 @@ public:
                       void* userData);
 
     // Makes the local folder for a remote folder (url names it without a
-    // trailing "/"), then queues its listing. A remote folder name that
+    // trailing "/"; the local folder takes the name the address's last
+    // segment decodes to), then queues its listing. A remote folder name that
     // would lead out of localParent (also through a symbolic link already
     // there) is refused: nothing is made or queued.
     void getFolder(const wxString& url, EFtpWorkerProtocols protocol, const wxString& localParent,
@@ -141,7 +142,8 @@ public:
                    void* userData, size_t clientId, ETransferType transferType);
 
     // One download per directory entry (the entries of a listing: name,
-    // isDir, isLink, size, modTime and GetLink(ups, target)). A name or link
+    // isDir, isLink, size, modTime and GetLink(ups, target)); each name joins
+    // the address as itself, a "%" in it included. A name or link
     // target that would put a file outside localFolder, by its own text or
     // through a symbolic link already in the folder, is refused with a
     // message: nothing is queued for it. The result is LeaveLoop's.

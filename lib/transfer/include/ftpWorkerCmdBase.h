@@ -16,9 +16,11 @@
 //
 // Addresses: paths are percent-encoded from their UTF-8 bytes, keeping the
 // unreserved characters of RFC 3986 and "/"; an escape that is already there
-// ("%" and two hexadecimal digits) is kept, so an address is never encoded
-// twice. Hosts and ports are never encoded. Addresses written to the log show
-// their credentials as "***:***".
+// ("%" and two hexadecimal digits) in an address is kept, so an address is
+// never encoded twice. A name joined onto an address (a job's remoteName, a
+// listed or local name) is no address: its "%" is encoded too. Hosts and
+// ports are never encoded. Addresses written to the log show their
+// credentials as "***:***".
 
 #include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
@@ -250,7 +252,9 @@ public:
     // kept as it is); scheme, credentials, host and port unchanged.
     static wxString BuildUrl(const wxString& address);
     // The request address of a base address (a folder address ending with
-    // "/") and a name or path below it, as libcurl gets it.
+    // "/", its escapes kept) and a name or path below it, as libcurl gets
+    // it: the name reaches the server as it is written, a "%" in it
+    // included ("a%41.txt" stays that name, never "aA.txt").
     static std::string MakeCurlUrl(const wxString& base, const wxString& path);
     void SetCurlUrl(const wxString& base, const wxString& path);
     // The address with the credentials of its user information shown as

@@ -6,6 +6,7 @@
 #include "FolderHelper.h"
 #include "FtpWorkerBase.h"
 #include "TransferTrace.h"
+#include "ftpWorkerCmdBase.h"
 
 #include <wx/defs.h>
 #include <wx/filename.h>
@@ -73,7 +74,9 @@ void FtpWorkerBase::getFolder(const wxString& url, EFtpWorkerProtocols protocol,
                               size_t clientId, ETransferType transferType)
 {
     TW_TRACE(TS_MESSAGE, "Start loop to get a folder");
-    const wxString name = url.AfterLast('/');
+    // The folder the address names, as the server has it: its escapes
+    // decoded, as libcurl decodes them.
+    const wxString name = ftpWorkerCmdBase::UrlDecodePath(url.AfterLast('/'));
     if (!safeSegment(name) || !staysInside(localParent, name)) {
         showMessage(wxString::Format(_("The remote folder \"%s\" cannot be downloaded: its name "
                                        "would lead out of the folder %s."),
@@ -138,8 +141,8 @@ bool FtpWorkerBase::getEntry(const wxString& name, bool isDir, bool isLink, bool
         // getFolder appends the folder's name to the parent it is given: the
         // parent is localFolder itself, or the folder would land in a
         // folder of its own name that does not exist yet.
-        getFolder(remoteFolder + name, protocol, localFolder, proxy, handler, options, nullptr,
-                  clientId, transferType);
+        getFolder(remoteFolder + ftpWorkerCmdBase::UrlEncodeSegment(name), protocol, localFolder,
+                  proxy, handler, options, nullptr, clientId, transferType);
         return true;
     }
     if (isLink) {
@@ -154,15 +157,16 @@ bool FtpWorkerBase::getEntry(const wxString& name, bool isDir, bool isLink, bool
             const size_t cut = remote.rfind('/');
             remote = cut == wxString::npos ? wxString() : remote.Left(cut);
         }
-        remote += "/" + target;
+        remote += "/" + ftpWorkerCmdBase::UrlEncodeSegment(target);
         getFile(remote, protocol, localFolder + target, proxy, handler, options, userData,
                 ConfirmCheck, clientId, size, time, transferType);
         return true;
     }
     if (!safeSegment(name) || !staysInside(localFolder, name))
         return refuse(name);
-    getFile(remoteFolder + name, protocol, localFolder + name, proxy, handler, options, userData,
-            ConfirmCheck, clientId, size, time, transferType);
+    // A listed name is one segment of the address, byte for byte.
+    getFile(remoteFolder + ftpWorkerCmdBase::UrlEncodeSegment(name), protocol, localFolder + name,
+            proxy, handler, options, userData, ConfirmCheck, clientId, size, time, transferType);
     return true;
 }
 

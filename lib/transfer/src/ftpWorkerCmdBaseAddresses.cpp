@@ -182,7 +182,9 @@ std::string ftpWorkerCmdBase::MakeCurlUrl(const wxString& base, const wxString& 
     url += encodePathBytes(toUtf8(basePath.Left(question)));
     if (question != wxString::npos)
         url += toUtf8(basePath.Mid(question));
-    url += encodePathBytes(toUtf8(path));
+    // The path is names (a file's, from the user's disk or a listing), not
+    // an address: a "%" in it is itself.
+    url += encodePathBytes(toUtf8(UrlEncodeSegment(path)));
     return url;
 }
 

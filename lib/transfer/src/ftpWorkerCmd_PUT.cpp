@@ -19,7 +19,7 @@ curl_slist* append(curl_slist* list, const wxString& command)
 
 } // namespace
 
-ftpWorkerCmdPut::ftpWorkerCmdPut(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
+ftpWorkerCmdPut::ftpWorkerCmdPut(FtpCurlInfo* curlInfo) : ftpWorkerCmdReplace(curlInfo) {}
 
 ftpWorkerCmdPut::~ftpWorkerCmdPut()
 {
@@ -45,50 +45,35 @@ void ftpWorkerCmdPut::BuildQuoteCommand()
 {
     curl_slist_free_all(m_postQuoteList);
     m_postQuoteList = nullptr;
-    const wxString& name = m_job->remoteName;
-    const bool exists = m_job->conflictStatus == 3 || m_job->conflictStatus == 4;
-    if (m_curlInfo->m_useTempName) {
-        // The file that is there goes only once its replacement is complete
-        // under the temporary name: a transfer that breaks off leaves it as
-        // it was.
-        // "*": allowed to fail, as over SFTP: a file that vanished
-        // meanwhile must not keep the new one under its temporary name.
-        if (exists)
-            m_postQuoteList = append(m_postQuoteList, "*DELE " + name);
-        m_postQuoteList = append(m_postQuoteList, "RNFR " + wxString(kTempPrefix) + name);
-        m_postQuoteList = append(m_postQuoteList, "RNTO " + name);
-    }
-    if (m_job->options.load() & FtpOptSetRemoteTime) {
-        const wxDateTime modified = LocalModificationTime(m_job->getLocalPathBytes());
-        if (modified.IsValid()) {
-            TW_TRACE(TS_VERBOSE,
-                     wxString::Format(
-                         "Update timestamp in job %zu (put): local=%s UTC, server timezone=%d",
-                         m_job->jobNumber, modified.Format("%c", wxDateTime::UTC),
-                         m_job->serverTimeZone));
-            m_postQuoteList = append(m_postQuoteList, MfmtCommand(modified, name));
-        } else {
-            TW_TRACE(TS_WARNING, wxString::Format("Job %zu: no modification time of \"%s\" to "
-                                                  "give the server.",
-                                                  m_job->jobNumber, m_job->localPath));
-        }
-    }
+    // Under the temporary name the file takes its final name in a step of
+    // its own (Finish), and the time follows it there.
+    if (m_curlInfo->m_useTempName || !(m_job->options.load() & FtpOptSetRemoteTime))
+        return;
+    const wxString command = TimeCommand();
+    if (!command.empty())
+        m_postQuoteList = append(m_postQuoteList, command);
 }
 
 void ftpWorkerCmdPut::BuildQuoteCommandSFTP()
 {
     curl_slist_free_all(m_postQuoteList);
     m_postQuoteList = nullptr;
-    if (!m_curlInfo->m_useTempName)
-        return;
-    const wxString target = SftpQuoted(m_remotePath + m_job->remoteName);
-    if (m_job->conflictStatus == 3 || m_job->conflictStatus == 4)
-        // "*": allowed to fail (a file that vanished meanwhile must not keep
-        // the new one under its temporary name).
-        m_postQuoteList = append(m_postQuoteList, "*rm " + target);
-    m_postQuoteList = append(
-        m_postQuoteList,
-        "rename " + SftpQuoted(m_remotePath + kTempPrefix + m_job->remoteName) + " " + target);
+}
+
+wxString ftpWorkerCmdPut::TimeCommand() const
+{
+    const wxDateTime modified = LocalModificationTime(m_job->getLocalPathBytes());
+    if (!modified.IsValid()) {
+        TW_TRACE(TS_WARNING, wxString::Format("Job %zu: no modification time of \"%s\" to "
+                                              "give the server.",
+                                              m_job->jobNumber, m_job->localPath));
+        return wxString();
+    }
+    TW_TRACE(TS_VERBOSE,
+             wxString::Format("Update timestamp in job %zu (put): local=%s UTC, server timezone=%d",
+                              m_job->jobNumber, modified.Format("%c", wxDateTime::UTC),
+                              m_job->serverTimeZone));
+    return MfmtCommand(modified, m_job->remoteName);
 }
 
 bool ftpWorkerCmdPut::Exec()
@@ -124,7 +109,7 @@ bool ftpWorkerCmdPut::Exec()
     }
     if (!ftpWorkerCmdBase::Exec())
         return false;
-    if (!Upload()) {
+    if (!Upload() || !Finish()) {
         TW_TRACE(TS_ERROR,
                  wxString::Format("CURL upload final result is FAILED with code %d.", m_result));
         HeaderLogDump();
@@ -193,6 +178,7 @@ bool ftpWorkerCmdPut::Upload()
             // rename, no removal, no time.
             TW_TRACE(TS_WARNING, wxString::Format("Try to upload job %zu without temp file.",
                                                   m_job->jobNumber));
+            m_finalNameAtOnce = true;
             curl_easy_setopt(h, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
             // A resume offset belonged to the temporary file: taken over to
             // the final name it would append to the file that is there.
@@ -201,6 +187,9 @@ bool ftpWorkerCmdPut::Upload()
             transferfiles::UploadSource::Rewind(&source);
             m_replies.clear();
             m_result = PerformRequest();
+            if (m_result != CURLE_OK && m_result != CURLE_ABORTED_BY_CALLBACK)
+                m_failureText = FailureReason(static_cast<CURLcode>(m_result)) + " " +
+                                FinalNameIncomplete(wxString());
         } else {
             ExplainFailure();
         }
@@ -217,19 +206,31 @@ bool ftpWorkerCmdPut::Upload()
     curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(nullptr));
     curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
 
+    m_uploadedBytes = source.size();
     // Sent were the bytes the file had when it was opened; if it changed
-    // since, the server holds a mix, not the file.
+    // since, the server holds a mix, not the file. Under the temporary name
+    // the mix never takes the final name.
     const bool changed = (m_result == CURLE_OK || source.EndedEarly()) && source.Changed();
     source.Close();
     if (changed) {
         m_result = CURLE_READ_ERROR;
-        m_failureText =
-            wxString::Format(_("\"%s\" changed while it was being uploaded; the server may hold an "
-                               "incomplete copy. Upload it again. [%d]"),
-                             m_job->localPath, static_cast<int>(m_result));
         m_job->text.clear();
         TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the source changed during the upload.",
                                             m_job->jobNumber));
+        if (UnderTemporaryName()) {
+            m_failureText =
+                wxString::Format(_("\"%s\" changed while it was being uploaded; "
+                                   "\"%s\" on the server was not replaced. Upload it "
+                                   "again. [%d]"),
+                                 m_job->localPath, m_job->remoteName, static_cast<int>(m_result));
+            RemoveTemporaryFile();
+        } else {
+            m_failureText =
+                wxString::Format(_("\"%s\" changed while it was being uploaded; the server may "
+                                   "hold an incomplete copy. Upload it again. [%d]"),
+                                 m_job->localPath, static_cast<int>(m_result));
+        }
+        m_noRetry = true;
         return false;
     }
     if (m_result == CURLE_ABORTED_BY_CALLBACK) {
@@ -240,12 +241,125 @@ bool ftpWorkerCmdPut::Upload()
         TW_TRACE(TS_MESSAGE, wxString::Format("Upload for job %zu aborted by user, set resumePos "
                                               "to %f.",
                                               m_job->jobNumber, m_job->bytesDone.load()));
+        if (m_finalNameAtOnce)
+            m_job->text = FinalNameIncomplete(wxString());
         return false;
     }
     if (m_result != CURLE_OK && m_replies.lower_bound(500) != m_replies.end())
         // The server refused: a fresh connection would get the same answer.
         m_noRetry = true;
     return m_result == CURLE_OK;
+}
+
+bool ftpWorkerCmdPut::UnderTemporaryName() const
+{
+    return m_curlInfo->m_useTempName && !m_finalNameAtOnce;
+}
+
+wxString ftpWorkerCmdPut::RemoteNameOf(const wxString& name) const
+{
+    // Raw commands over SFTP name absolute paths.
+    return m_job->protocol == ProtocolSftp ? m_remotePath + name : name;
+}
+
+void ftpWorkerCmdPut::RemoveTemporaryFile()
+{
+    // Best effort: the file is this upload's own, and what the user keeps
+    // under the final name is untouched either way.
+    const int result = m_result;
+    RunStep(RemoveCommands(RemoteNameOf(wxString(kTempPrefix) + m_job->remoteName)));
+    m_result = result;
+}
+
+wxString ftpWorkerCmdPut::FinalNameIncomplete(const wxString& held) const
+{
+    const wxString& name = m_job->remoteName;
+    return wxString::Format(_("The server does not take the temporary name \"%s\", so the file "
+                              "was uploaded to \"%s\" directly; the upload did not complete, and "
+                              "\"%s\" on the server is incomplete%s."),
+                            wxString(kTempPrefix) + name, name, name, held);
+}
+
+int64_t ftpWorkerCmdPut::StoredSize(const wxString& name)
+{
+    // Allowed to fail: a server without SIZE is no reason to close the
+    // session. Binary type, or the size of a text would be counted in its
+    // line ends on the wire.
+    RunStep({"TYPE I", "*SIZE " + name});
+    const auto sized = m_replies.find(213);
+    long lastReply = 0;
+    curl_easy_getinfo(m_curlInfo->Handle(), CURLINFO_RESPONSE_CODE, &lastReply);
+    if (m_result != CURLE_OK || lastReply != 213 || sized == m_replies.end())
+        return -1;
+    const std::string digits = toUtf8(sized->second);
+    char* end = nullptr;
+    const long long size = strtoll(digits.c_str(), &end, 10);
+    return end == digits.c_str() || size < 0 ? -1 : static_cast<int64_t>(size);
+}
+
+bool ftpWorkerCmdPut::Finish()
+{
+    const bool temp = UnderTemporaryName();
+    const wxString& name = m_job->remoteName;
+    const wxString written = temp ? wxString(kTempPrefix) + name : name;
+    // A server may answer a store as complete that it kept only in part
+    // (a full disk, a cut connection): the size it holds decides, before
+    // anything takes the final name. Binary uploads over FTP only: SFTP
+    // confirms every block it writes, and a text changes its line ends.
+    if (m_job->protocol != ProtocolSftp && GetTransferMode() == TransferBinary) {
+        const int64_t held = StoredSize(written);
+        if (held >= 0 && static_cast<uint64_t>(held) != m_uploadedBytes) {
+            m_result = CURLE_UPLOAD_FAILED;
+            m_noRetry = true;
+            const wxString counted = wxString::Format(
+                _(" (the server holds %lld of its %llu bytes)"), static_cast<long long>(held),
+                static_cast<unsigned long long>(m_uploadedBytes));
+            TW_TRACE(TS_ERROR,
+                     wxString::Format("Job %zu: \"%s\" on the server holds %lld of "
+                                      "%llu bytes.",
+                                      m_job->jobNumber, written, static_cast<long long>(held),
+                                      static_cast<unsigned long long>(m_uploadedBytes)));
+            if (temp) {
+                m_failureText = wxString::Format(_("The upload did not arrive whole%s; \"%s\" on "
+                                                   "the server was not replaced. Upload it again. "
+                                                   "[%d]"),
+                                                 counted, name, m_result);
+                RemoveTemporaryFile();
+            } else if (m_finalNameAtOnce) {
+                m_failureText = FinalNameIncomplete(counted) +
+                                wxString::Format(_(" Upload it again. [%d]"), m_result);
+            } else {
+                m_failureText = wxString::Format(_("The upload did not arrive whole%s; \"%s\" on "
+                                                   "the server is incomplete. Upload it again. "
+                                                   "[%d]"),
+                                                 counted, name, m_result);
+            }
+            return false;
+        }
+    }
+    if (!temp)
+        return true;
+    // A cancel that came while the file travelled is still honoured here;
+    // once the final step has begun it runs to its end.
+    if (MustEnd() || m_job->ControlState() == StateCancelled) {
+        m_result = CURLE_ABORTED_BY_CALLBACK;
+        return false;
+    }
+    const wxString target = RemoteNameOf(name);
+    if (!PutInPlace({RemoteNameOf(written), target, AsideNameOf(target)}, false))
+        return false;
+    if (m_job->protocol == ProtocolSftp || !(m_job->options.load() & FtpOptSetRemoteTime))
+        return true;
+    const wxString time = TimeCommand();
+    if (time.empty() || RunStep({time}) == CURLE_OK)
+        return true;
+    ExplainFailure();
+    return false;
+}
+
+wxString ftpWorkerCmdPut::NewFileText(const wxString& name) const
+{
+    return wxString::Format(_("The new file is on the server as \"%s\"."), name);
 }
 
 void ftpWorkerCmdPut::ExplainFailure()

@@ -55,6 +55,8 @@ bool Peer::start(const std::string& banner)
         m_proftpd->setUploadRate(m_uploadRate);
         if (!m_refusedPrefix.empty())
             m_proftpd->setDenyFilter("(^|/)" + regexLiteral(m_refusedPrefix));
+        if (m_refuseRenames)
+            m_proftpd->setDeniedCommands("RNFR RNTO");
         return m_proftpd->start();
     case Server::Sftp:
         m_sshd = std::make_unique<peers::Sshd>();
@@ -70,6 +72,8 @@ bool Peer::start(const std::string& banner)
     options.untrustedCertificate = m_untrusted;
     if (!m_refusedPrefix.empty())
         options.denyFile = "{" + m_refusedPrefix + "*}";
+    if (m_refuseRenames)
+        options.deniedCommands = "RNFR,RNTO";
     if (m_kind == Server::ExplicitTls || m_kind == Server::ExplicitSsl)
         options.security = peers::Vsftpd::Security::ExplicitTls;
     else if (m_kind == Server::ImplicitTls)

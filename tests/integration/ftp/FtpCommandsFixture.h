@@ -50,6 +50,9 @@ public:
         m_uploadRate = uploadBytesPerSecond;
         m_refusedPrefix = refusedPrefix;
     }
+    // Before start (FTP servers only): the server refuses every rename
+    // (RNFR and RNTO).
+    void refuseRenames() { m_refuseRenames = true; }
     // Before start (FTPS rows): the server shows a self-signed certificate
     // instead of one the test CA signed.
     void untrustedCertificate() { m_untrusted = true; }
@@ -83,6 +86,7 @@ private:
     long m_uploadRate = 0;
     std::string m_refusedPrefix;
     bool m_untrusted = false;
+    bool m_refuseRenames = false;
 };
 
 std::string password();

@@ -1,5 +1,5 @@
-// File downloads against each real server: new files of every kind arrive
-// byte-identical; a file that was there keeps its content until the
+// File downloads against each real server: new files of every kind (a "%"
+// in the name too) arrive byte-identical; a file that was there keeps its content until the
 // download is complete, through a pause, a cancel and a failure; a paused or
 // broken-off download continues from what its temporary file holds, and a
 // failed one leaves no temporary file behind; a download into memory
@@ -56,6 +56,8 @@ TEST_P(FileDownloads, NewFilesArriveByteIdentical)
         {"several-mb.bin", randomBytes(5 * 1024 * 1024 + 17, 3)},
         {"with blank.txt", "a name with a blank\n"},
         {"\xE2\x82\xAC price.txt", "euro\n"},
+        // A "%" is a character of the name, not an escape.
+        {"a%41 100%.txt", "percent\n"},
         {"Gr\xC3\xB6\xC3\x9F"
          "e \xC3\xB1"
          "and\xC3\xBA.bin",

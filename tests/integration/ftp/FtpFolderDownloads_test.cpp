@@ -191,12 +191,16 @@ TEST_P(FolderDownloads, AListedNameIsOneSegmentOfTheFolderWalked)
     ASSERT_TRUE(peer->server().addFile("site/a.txt", "alpha\n"));
     ASSERT_TRUE(peer->server().addFile("site/%2e%2e/x.txt", "dots\n"));
     ASSERT_TRUE(peer->server().addFile("site/%41b/b.txt", "bee\n"));
+    ASSERT_TRUE(peer->server().addFile("site/%41b/a%41.txt", "a percent\n"));
     const std::string target = local.file("dl");
     const auto outcome = downloadSite(target);
     ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
-    // "%2e%2e" is left out (a name that decodes to ".."), "%41b" is a name.
-    const std::map<std::string, std::string> expected = {
-        {"a.txt", "alpha\n"}, {"%41b/", ""}, {"%41b/b.txt", "bee\n"}};
+    // "%2e%2e" is left out (a name that decodes to ".."), "%41b" and
+    // "a%41.txt" are names.
+    const std::map<std::string, std::string> expected = {{"a.txt", "alpha\n"},
+                                                         {"%41b/", ""},
+                                                         {"%41b/b.txt", "bee\n"},
+                                                         {"%41b/a%41.txt", "a percent\n"}};
     EXPECT_EQ(expected, localTree(target)) << operations();
     expectNoPassword(outcome.text);
 }

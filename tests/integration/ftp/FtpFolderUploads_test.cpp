@@ -164,6 +164,7 @@ TEST_P(FolderUploads, ALocalNameIsOneSegmentOfTheRemoteFolder)
         ASSERT_EQ(0, mkdir((top + folder).c_str(), 0755)) << folder;
     local("tree/%2e%2e/a_keep.txt", "overwritten\n");
     local("tree/%41b/b.txt", "bee\n");
+    local("tree/%41b/a%41.txt", "a percent\n");
     local("tree/x%2f..%2f..%2fa/c.txt", "sea\n");
     local("tree/100%.txt", "percent\n");
 
@@ -177,6 +178,7 @@ TEST_P(FolderUploads, ALocalNameIsOneSegmentOfTheRemoteFolder)
     const std::map<std::string, std::string> expected = {
         {"%41b/", "folder"},
         {"%41b/b.txt", digestOf(top + "/%41b/b.txt")},
+        {"%41b/a%41.txt", digestOf(top + "/%41b/a%41.txt")},
         {"100%.txt", digestOf(top + "/100%.txt")},
     };
     EXPECT_EQ(expected, found) << dump();

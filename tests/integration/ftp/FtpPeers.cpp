@@ -360,6 +360,8 @@ bool Vsftpd::start(const Options& options)
             conf << "local_max_rate=" << options.maxRate << "\n";
         if (!options.denyFile.empty())
             conf << "deny_file=" << options.denyFile << "\n";
+        if (!options.deniedCommands.empty())
+            conf << "cmds_denied=" << options.deniedCommands << "\n";
         if (tls) {
             // vsftpd's built-in cipher list for TLS 1.2 is one old RSA
             // cipher (DES-CBC3-SHA), which the EC test certificate cannot
@@ -493,6 +495,8 @@ bool Proftpd::start()
                  << "\n";
         if (!m_denyFilter.empty())
             conf << "PathDenyFilter \"" << m_denyFilter << "\"\n";
+        if (!m_deniedCommands.empty())
+            conf << "<Limit " << m_deniedCommands << ">\n  DenyAll\n</Limit>\n";
         const std::string confPath = d + "/proftpd.conf";
         qvtest::writeFile(confPath, conf.str());
         if (!m_process.start({proftpd, "--nodaemon", "--config", confPath}, d + "/output.log")) {

@@ -129,6 +129,9 @@ public:
         long maxRate = 0;
         // Names no command may touch (deny_file), e.g. "{.#tw#*}".
         std::string denyFile;
+        // Commands refused with "550 Permission denied." (cmds_denied), e.g.
+        // "RNFR,RNTO".
+        std::string deniedCommands;
         // TLS with a self-signed certificate the test CA did not sign.
         bool untrustedCertificate = false;
     };
@@ -169,6 +172,9 @@ public:
     // limit), and a regular expression of names it refuses (PathDenyFilter).
     void setUploadRate(long bytesPerSecond) { m_uploadRate = bytesPerSecond; }
     void setDenyFilter(const std::string& regex) { m_denyFilter = regex; }
+    // Before start: commands everybody is refused (a <Limit> of DenyAll),
+    // e.g. "RNFR RNTO".
+    void setDeniedCommands(const std::string& commands) { m_deniedCommands = commands; }
     std::string url(const std::string& path = std::string()) const;
     // The extended log: "COMMAND ARGUMENT|CODE|ANSWER" per command; the
     // password is logged as "(hidden)".
@@ -179,6 +185,7 @@ public:
 private:
     long m_uploadRate = 0;
     std::string m_denyFilter;
+    std::string m_deniedCommands;
 };
 
 class Sshd : public FtpServerBase {

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include <sys/time.h>
 
 using namespace ftpuploads;
 
@@ -129,10 +133,39 @@ TEST_P(Throttled, PausedAndResumedTheUploadGoesOnWhereItStood)
     EXPECT_FALSE(exists(remote(".#tw#paused.bin")));
     // One transfer, held and continued: not started over.
     expectTransfers(
-        {"STOR .#tw#paused.bin", "DELE paused.bin", "RNFR .#tw#paused.bin", "RNTO paused.bin"},
-        {"open \"{home}/dir/.#tw#paused.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644",
-         "remove name \"{home}/dir/paused.bin\"",
-         "rename old \"{home}/dir/.#tw#paused.bin\" new \"{home}/dir/paused.bin\""});
+        {"STOR .#tw#paused.bin", "RNFR .#tw#paused.bin", "RNTO paused.bin"},
+        joined({"open \"{home}/dir/.#tw#paused.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644"},
+               sftpReplacing("paused.bin")));
+    expectNoPassword({outcome.text});
+}
+
+TEST_P(Throttled, ASourceEditedDuringTheUploadNeverTakesTheFinalName)
+{
+    const std::string old = pattern(100 * 1024, 17);
+    ASSERT_TRUE(peer->server().addFile("dir/edited.bin", old));
+    const std::string path = local("edited.bin", pattern(3 * 1024 * 1024, 18));
+    const size_t number = startAndWaitFor(upload(path, "edited.bin", FtpOptTempName),
+                                          remote(".#tw#edited.bin"), 256 * 1024);
+    // The user saves the file again while it travels: the same size, other
+    // bytes at its start, a new time.
+    {
+        FILE* file = fopen(path.c_str(), "r+b");
+        ASSERT_NE(nullptr, file);
+        const std::string edit(4096, 'E');
+        EXPECT_EQ(edit.size(), fwrite(edit.data(), 1, edit.size(), file));
+        fclose(file);
+        const time_t later = time(nullptr) + 60;
+        timeval times[2] = {{later, 0}, {later, 0}};
+        ASSERT_EQ(0, utimes(path.c_str(), times));
+    }
+    const JobWatch::Outcome outcome = finish(number);
+    EXPECT_EQ(StateFailed, outcome.state) << outcome.text << dump();
+    EXPECT_EQ(CURLE_READ_ERROR, outcome.resultCode);
+    EXPECT_TRUE(outcome.text.Contains("\"edited.bin\" on the server was not replaced"))
+        << outcome.text;
+    EXPECT_EQ(hex(transferdigests::sha256(old)), digestOf(remote("edited.bin")))
+        << "the file that was there is byte for byte as it was";
+    EXPECT_FALSE(exists(remote(".#tw#edited.bin"))) << "the mix is removed";
     expectNoPassword({outcome.text});
 }
 
@@ -167,10 +200,9 @@ TEST_P(Resumed, AnInterruptedUploadGoesOnFromWhatTheServerHolds)
         {"temp.bin",
          true,
          0,
-         {"APPE .#tw#temp.bin", "DELE temp.bin", "RNFR .#tw#temp.bin", "RNTO temp.bin"},
-         {"open \"{home}/dir/.#tw#temp.bin\" flags WRITE,APPEND mode 0100644",
-          "remove name \"{home}/dir/temp.bin\"",
-          "rename old \"{home}/dir/.#tw#temp.bin\" new \"{home}/dir/temp.bin\""}},
+         {"APPE .#tw#temp.bin", "RNFR .#tw#temp.bin", "RNTO temp.bin"},
+         joined({"open \"{home}/dir/.#tw#temp.bin\" flags WRITE,APPEND mode 0100644"},
+                sftpReplacing("temp.bin"))},
         {"counted.bin",
          false,
          300000,
@@ -247,12 +279,11 @@ TEST_P(Resumed, OnlyTheJobsOwnUploadOfTheSameFileGoesOn)
         ASSERT_EQ(StateCompleted, outcome.state) << name << ": " << outcome.text << dump();
         EXPECT_EQ(digestOf(path), digestOf(remote(name))) << name << ": no stale bytes in it";
         EXPECT_FALSE(exists(remote(".#tw#" + name))) << name;
-        const std::vector<std::string> ftp = {"STOR .#tw#" + name, "DELE " + name,
-                                              "RNFR .#tw#" + name, "RNTO " + name};
-        const std::vector<std::string> overSftp = {
-            "open \"{home}/dir/.#tw#" + name + "\" flags WRITE,CREATE,TRUNCATE mode 0100644",
-            "remove name \"{home}/dir/" + name + "\"",
-            "rename old \"{home}/dir/.#tw#" + name + "\" new \"{home}/dir/" + name + "\""};
+        const std::vector<std::string> ftp = {"STOR .#tw#" + name, "RNFR .#tw#" + name,
+                                              "RNTO " + name};
+        const std::vector<std::string> overSftp = joined(
+            {"open \"{home}/dir/.#tw#" + name + "\" flags WRITE,CREATE,TRUNCATE mode 0100644"},
+            sftpReplacing(name));
         const std::vector<std::string> all = transfers();
         EXPECT_EQ(sftp() ? overSftp : ftp,
                   std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()))
@@ -297,6 +328,34 @@ INSTANTIATE_TEST_SUITE_P(Servers, RefusingTempNames,
 
 namespace {
 
+// FTP servers that refuse every rename.
+class RefusingRenames : public Uploads {
+protected:
+    void configure(ftpcommands::Peer& p) override { p.refuseRenames(); }
+};
+
+} // namespace
+
+TEST_P(RefusingRenames, TheFileThatIsThereStaysAndTheJobSaysWhereTheNewOneIs)
+{
+    ASSERT_TRUE(peer->server().addFile("dir/a_keep.txt", "the user's file\n"));
+    const std::string path = local("a_keep.txt", pattern(64 * 1024, 16));
+    const JobWatch::Outcome outcome = run(upload(path, "a_keep.txt", FtpOptTempName));
+    EXPECT_EQ(StateFailed, outcome.state) << outcome.text << dump();
+    EXPECT_EQ("the user's file\n", qvtest::readFile(remote("a_keep.txt")));
+    EXPECT_EQ(digestOf(path), digestOf(remote(".#tw#a_keep.txt")));
+    EXPECT_TRUE(outcome.text.Contains("The new file is on the server as \".#tw#a_keep.txt\"."))
+        << outcome.text;
+    for (const std::string& line : transfers())
+        EXPECT_NE(0u, line.rfind("DELE ", 0)) << "nothing is removed\n" << dump();
+    expectNoPassword({outcome.text});
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RefusingRenames,
+                         testing::Values(Server::FtpPassive, Server::Proftpd), rowName);
+
+namespace {
+
 class AfterTheTransfer : public Uploads {};
 
 } // namespace
@@ -310,17 +369,21 @@ TEST_P(AfterTheTransfer, ARefusalAfterTheStoreIsNoReasonToUploadAgain)
         std::vector<std::string> ftp;
     };
     const Case cases[] = {
-        // The check found the file, which went before the upload ended: its
-        // removal may fail, the new file still takes its name.
+        // The check found the file, which went before the upload ended: the
+        // new file still takes its name.
         {"vanished.bin",
          false,
          StateCompleted,
-         {"STOR .#tw#vanished.bin", "DELE vanished.bin", "RNFR .#tw#vanished.bin",
-          "RNTO vanished.bin"}},
+         {"STOR .#tw#vanished.bin", "RNFR .#tw#vanished.bin", "RNTO vanished.bin"}},
+        // A folder stands at the name: it steps aside, cannot be removed,
+        // and comes back; the new file goes back to its temporary name.
         {"folder.bin",
          true,
          StateFailed,
-         {"STOR .#tw#folder.bin", "RNFR .#tw#folder.bin", "RNTO folder.bin"}},
+         {"STOR .#tw#folder.bin", "RNFR .#tw#folder.bin", "RNTO folder.bin", "RNFR folder.bin",
+          "RNTO .#tw#folder.bin.aside", "RNFR .#tw#folder.bin", "RNTO folder.bin",
+          "DELE .#tw#folder.bin.aside", "RNFR folder.bin", "RNTO .#tw#folder.bin",
+          "RNFR .#tw#folder.bin.aside", "RNTO folder.bin"}},
     };
     std::vector<wxString> texts;
     for (const Case& c : cases) {
@@ -340,7 +403,15 @@ TEST_P(AfterTheTransfer, ARefusalAfterTheStoreIsNoReasonToUploadAgain)
             EXPECT_EQ(digestOf(path), digestOf(remote(name))) << name;
             EXPECT_FALSE(exists(remote(".#tw#" + name))) << name << ": no copy left behind";
         } else {
-            EXPECT_TRUE(outcome.text.StartsWith("[5")) << outcome.text;
+            EXPECT_TRUE(exists(remote(name + "/")));
+            EXPECT_EQ(digestOf(path), digestOf(remote(".#tw#" + name)));
+            EXPECT_TRUE(outcome.text.StartsWith("\"" + name +
+                                                "\" cannot be removed to make room for the new "
+                                                "name. [550] "))
+                << outcome.text;
+            EXPECT_TRUE(outcome.text.EndsWith(" The new file is on the server as \".#tw#" + name +
+                                              "\". \"" + name + "\" is as it was."))
+                << outcome.text;
         }
         const std::vector<std::string> all = transfers();
         EXPECT_EQ(c.ftp,
@@ -387,8 +458,8 @@ TEST_P(ModificationTime, TheServerGetsTheLocalTimeInUtcOrTheJobSaysWhyNot)
                   outcome.text);
         EXPECT_NE(modified, info.st_mtime);
     }
-    expectTransfers({"STOR .#tw#stamped.txt", "DELE stamped.txt", "RNFR .#tw#stamped.txt",
-                     "RNTO stamped.txt", "MFMT 20210304050607 stamped.txt"},
+    expectTransfers({"STOR .#tw#stamped.txt", "RNFR .#tw#stamped.txt", "RNTO stamped.txt",
+                     "MFMT 20210304050607 stamped.txt"},
                     {});
     expectNoPassword({outcome.text});
 }

@@ -3,8 +3,9 @@
 // passive, AUTH TLS and implicit TLS, proftpd, sshd), local files made by
 // the test, files compared by SHA-256 on both sides, the upload operations
 // the server logged (FTP: STOR, APPE, DELE, RNFR, RNTO, MFMT; SFTP:
-// sftp-server's open, remove and rename lines), and the check that no log
-// and no job text holds the password.
+// sftp-server's open, remove and rename lines; a name set aside shown as
+// ".#tw#<name>.aside"), and the check that no log and no job text holds the
+// password.
 
 #include "FtpCommandsFixture.h"
 #include "TransferDigests.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -124,9 +126,31 @@ protected:
             const std::string home = peer->home();
             for (size_t at = line.find(home); at != std::string::npos; at = line.find(home))
                 line.replace(at, home.size(), "{home}");
+            // The name a file steps aside to ends in eight random digits.
+            static const std::regex aside(R"((\.#tw#[^"]*)\.[0-9a-f]{8}("|$))");
+            line = std::regex_replace(line, aside, "$1.aside$2");
             found.push_back(peer->sftp() ? unescaped(line) : line);
         }
         return found;
+    }
+    // What sftp-server logs when the file uploaded under the temporary name
+    // takes the place of name in dir: OpenSSH refuses a rename onto a file,
+    // so that file steps aside first and goes only once the new one took
+    // its name.
+    static std::vector<std::string> sftpReplacing(const std::string& name)
+    {
+        const std::string temp = "\"{home}/dir/.#tw#" + name + "\"";
+        const std::string target = "\"{home}/dir/" + name + "\"";
+        const std::string aside = "\"{home}/dir/.#tw#" + name + ".aside\"";
+        return {"rename old " + temp + " new " + target, "rename old " + target + " new " + aside,
+                "rename old " + temp + " new " + target, "remove name " + aside};
+    }
+    // The lines of first followed by those of then.
+    static std::vector<std::string> joined(std::vector<std::string> first,
+                                           const std::vector<std::string>& then)
+    {
+        first.insert(first.end(), then.begin(), then.end());
+        return first;
     }
     // For each row the list for FTP servers or the one for SFTP.
     // A server may log a transfer only once its data connection has closed,

@@ -1,7 +1,8 @@
 // File uploads against each real server (vsftpd plain, AUTH TLS and
 // implicit TLS, proftpd, sshd): new files of every kind, a file that is
 // there replaced with and without the temporary name (the server's log
-// shows the order: the old file goes only after the new one is complete),
+// shows the order: the old file goes only after the new one stands in its
+// place),
 // uploads queued together going over one login, a local file that cannot be
 // read, a fresh listing after the upload, and text uploads. Every file is
 // compared by SHA-256 on both sides; no log and no job text holds the
@@ -32,6 +33,8 @@ TEST_P(FileUploads, UploadsNewFilesByteForByte)
         {"empty.txt", std::string()},
         {"a few bytes.txt", "alpha\r\nbeta\n"},
         {"Grüße € ñ.bin", pattern(4096, 2)},
+        // A "%" is a character of the name, not an escape.
+        {"a%41 100%.txt", "percent\n"},
         {"several MB.bin", pattern(5 * 1024 * 1024 + 123, 3)},
     };
     std::vector<wxString> texts;
@@ -67,15 +70,13 @@ TEST_P(FileUploads, ReplacesAFileThatIsThereOnlyOnceTheNewOneIsComplete)
          false,
          {"STOR plain.bin"},
          {"open \"{home}/dir/plain.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644"}},
-        // With it: the new file complete under the temporary name, then the
-        // old one removed, then the rename.
+        // With it: the new file complete under the temporary name, then
+        // renamed over the old one; nothing removes the old one first.
         {"temp name.bin",
          true,
-         {"STOR .#tw#temp name.bin", "DELE temp name.bin", "RNFR .#tw#temp name.bin",
-          "RNTO temp name.bin"},
-         {"open \"{home}/dir/.#tw#temp name.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644",
-          "remove name \"{home}/dir/temp name.bin\"",
-          "rename old \"{home}/dir/.#tw#temp name.bin\" new \"{home}/dir/temp name.bin\""}},
+         {"STOR .#tw#temp name.bin", "RNFR .#tw#temp name.bin", "RNTO temp name.bin"},
+         joined({"open \"{home}/dir/.#tw#temp name.bin\" flags WRITE,CREATE,TRUNCATE mode 0100644"},
+                sftpReplacing("temp name.bin"))},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(peer->server().addFile(std::string("dir/") + c.name, "the old content\n"));

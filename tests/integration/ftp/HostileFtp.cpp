@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include <unistd.h>
@@ -32,8 +34,8 @@ bool HostileFtp::start(const std::string& configJson)
     std::string line;
     if (!m_process.start({"/usr/bin/python3", "-u",
                           std::string(QUORVEL_SOURCE_DIR) + "/tests/peers/hostile_ftp.py", "--log",
-                          m_dir.path() + "/commands.log", "--config",
-                          m_dir.path() + "/config.json"},
+                          m_dir.path() + "/commands.log", "--config", m_dir.path() + "/config.json",
+                          "--store", store()},
                          &line) ||
         sscanf(line.c_str(), "PORT %d", &m_port) != 1) {
         ADD_FAILURE() << "the hostile FTP server did not start: " << line;
@@ -78,6 +80,34 @@ std::vector<std::string> HostileFtp::events() const
 std::string HostileFtp::log() const
 {
     return qvtest::readFile(m_dir.path() + "/commands.log");
+}
+
+bool HostileFtp::addStored(const std::string& path, const std::string& content) const
+{
+    const std::filesystem::path place = std::filesystem::path(store()) / path;
+    std::error_code error;
+    std::filesystem::create_directories(place.parent_path(), error);
+    return !error && qvtest::writeFile(place.string(), content);
+}
+
+std::string HostileFtp::stored(const std::string& path) const
+{
+    const std::string place = store() + "/" + path;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(place, error))
+        return "missing";
+    return qvtest::readFile(place);
+}
+
+std::vector<std::string> HostileFtp::storedNames(const std::string& folder) const
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(store()) / folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace peers

@@ -2,8 +2,11 @@
 // The hostile FTP server of tests/peers (hostile_ftp.py), for what real
 // servers never do: downloads of unknown size that send more than their
 // listing said, a "530" reply that repeats the password, listing lines
-// megabytes long. Its configuration is a JSON text the test replaces whole;
-// the server reads it again for every command.
+// megabytes long, replies lost after a command was carried out, uploads
+// cut short. Its configuration is a JSON text the test replaces whole; the
+// server reads it again for every command. The files it stores are real
+// files in a folder of the test (store()), where a test puts files and
+// reads back what stands under each name.
 
 #include "TransferPeers.h"
 
@@ -27,6 +30,15 @@ public:
     // Event lines (without their "! ").
     std::vector<std::string> events() const;
     std::string log() const;
+    // The folder of the stored files: a path below the login folder is the
+    // same path below it.
+    std::string store() const { return m_dir.path() + "/store"; }
+    // A stored file (parents made as needed); false on failure.
+    bool addStored(const std::string& path, const std::string& content) const;
+    // The content of a stored file, "missing" when there is none.
+    std::string stored(const std::string& path) const;
+    // The names in a folder of the store, sorted.
+    std::vector<std::string> storedNames(const std::string& folder) const;
 
 private:
     qvtest::TempDir m_dir;

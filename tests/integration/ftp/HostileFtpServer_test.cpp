@@ -4,12 +4,19 @@
 // and leaves the user's file as it was; a "530" reply that repeats the
 // password reaches neither the job's text nor the log; a rename tried again
 // after a "550" that names a path still puts the file where it was asked to
-// go.
+// go. An upload under a temporary name and a rename that replaces its target
+// never remove the file that is there before the new one stands in its
+// place, whatever the server refuses and whichever reply it loses, and the
+// job's text says where each file is when they cannot end as asked; an
+// upload the server keeps only in part never takes the final name, and one
+// sent to its final name at once never ends completed.
 
 #include "DownloadsFixture.h"
 #include "HostileFtp.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace downloads;
 
@@ -39,9 +46,60 @@ protected:
         }));
     }
 
+    // An upload of a local file of these bytes to dir/name under the
+    // temporary name.
+    ftpWorkerMsg* upload(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = local.file("upload-" + std::to_string(++m_uploads));
+        EXPECT_TRUE(qvtest::writeFile(path, bytes));
+        ftpWorkerMsg* created = job(TaskPutFile, "dir/", name);
+        created->options |= FtpOptTempName;
+        created->setLocalPathBytes(path);
+        return created;
+    }
+    // How often the server logged the event.
+    size_t eventCount(const std::string& event) const
+    {
+        const std::vector<std::string> all = server.events();
+        return static_cast<size_t>(std::count(all.begin(), all.end(), event));
+    }
+    // The stored names of dir/ that begin with prefix.
+    std::vector<std::string> storedWith(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : server.storedNames("dir"))
+            if (name.rfind(prefix, 0) == 0)
+                found.push_back(name);
+        return found;
+    }
+
     peers::HostileFtp server;
     qvtest::TempDir local;
+
+private:
+    int m_uploads = 0;
 };
+
+// What a stored content is, for a message: "new", "mine", "missing" or the
+// number of bytes of something else.
+std::string whichOf(const std::string& content, const std::string& fresh, const std::string& mine)
+{
+    if (content == fresh)
+        return "new";
+    if (content == mine)
+        return "mine";
+    if (content == "missing")
+        return content;
+    return std::to_string(content.size()) + " other bytes";
+}
+
+// Replaces NAME in a configuration by the name of the case.
+std::string named(std::string text, const std::string& name)
+{
+    for (size_t at = text.find("NAME"); at != std::string::npos; at = text.find("NAME", at))
+        text.replace(at, 4, name);
+    return text;
+}
 
 } // namespace
 
@@ -153,5 +211,210 @@ TEST_F(HostileFtpServer, ARenameTriedAgainAfterARefusalNamingAPathKeepsItsNewPla
         EXPECT_NE(events.end(), std::find(events.begin(), events.end(), c.renamed))
             << c.source << ":\n"
             << server.log();
+    }
+}
+
+TEST_F(HostileFtpServer, AnUploadNeverRemovesTheFileThatIsThereBeforeTheNewOneStandsThere)
+{
+    ASSERT_TRUE(server.start("{}"));
+    const std::string mine = "the user's own page\n";
+    const std::string fresh = randomBytes(70000, 31);
+    const struct {
+        const char* name;
+        const char* config; // NAME: the case's name
+        StateType state;
+        const char* atPlace; // what the final name holds: "new", "mine" or none
+        const char* atTemp;  // what the temporary name holds: "new" or none
+        bool aside;          // the user's file waits under a name beside it
+        const char* text;    // in the job's text
+    } cases[] = {
+        // Renames onto a file refused: it steps aside, and goes only once
+        // the new one took its name.
+        {"over.txt", R"({"rename_over": "refuse"})", StateCompleted, "new", nullptr, false, ""},
+        // The first rename refused for a reason of its own.
+        {"busy.txt",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME",
+                        "action": "refuse", "reply": "553 Try again later.", "count": 1}]})",
+         StateCompleted, "new", nullptr, false, ""},
+        // Every rename refused (as on a server that denies RNFR).
+        {"denied.txt",
+         R"({"rules": [{"verb": "RNFR", "path": "dir/*NAME", "action": "refuse",
+                        "reply": "550 Permission denied."}]})",
+         StateFailed, "mine", "new", false,
+         "[550] Permission denied. The new file is on the server as \".#tw#denied.txt\"."},
+        // The server renamed, and its reply was lost.
+        {"lost.txt",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "action": "lose", "count": 1}]})",
+         StateCompleted, "new", nullptr, false, ""},
+        // The server set the file aside, and its reply was lost.
+        {"aside lost.txt",
+         R"({"rename_over": "refuse", "rules": [{"verb": "RNTO", "path": "dir/.#tw#NAME.*",
+                                                 "action": "lose", "count": 1}]})",
+         StateCompleted, "new", nullptr, false, ""},
+        // The new file cannot take the name: the user's file is put back.
+        {"put back.txt",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME",
+                        "action": "refuse", "reply": "550 Quota exceeded."}]})",
+         StateFailed, "mine", "new", false,
+         "[550] Quota exceeded. The new file is on the server as \".#tw#put back.txt\". "
+         "\"put back.txt\" is as it was."},
+        // Nor can the user's file be put back: the job says where it is.
+        {"not back.txt",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME",
+                        "action": "refuse", "reply": "550 Quota exceeded."},
+                       {"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*",
+                        "action": "drop", "count": 1}]})",
+         StateFailed, nullptr, "new", true, "The file that was \"not back.txt\" is now \".#tw#"},
+    };
+    int serverId = 100;
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        server.configure(named(c.config, name));
+        ASSERT_TRUE(server.addStored("dir/" + name, mine));
+        ftpWorkerMsg* job = upload(name, fresh);
+        // A job of a server: one that failed on its connection would be
+        // tried again.
+        job->serverId = serverId++;
+        const auto outcome = run(job);
+        waitQuiet();
+        const std::string where = name + ": " + utf8(outcome.text) + "\n" + server.log();
+        EXPECT_EQ(c.state, outcome.state) << where;
+        EXPECT_EQ(c.atPlace ? c.atPlace : "missing",
+                  whichOf(server.stored("dir/" + name), fresh, mine))
+            << where;
+        EXPECT_EQ(c.atTemp ? c.atTemp : "missing",
+                  whichOf(server.stored("dir/.#tw#" + name), fresh, mine))
+            << where;
+        const std::vector<std::string> aside = storedWith(".#tw#" + name + ".");
+        ASSERT_EQ(c.aside ? 1u : 0u, aside.size()) << where;
+        if (c.aside) {
+            EXPECT_EQ("mine", whichOf(server.stored("dir/" + aside[0]), fresh, mine)) << where;
+            EXPECT_NE(std::string::npos, utf8(outcome.text).find("\"" + aside[0] + "\"")) << where;
+        }
+        EXPECT_NE(std::string::npos, utf8(outcome.text).find(c.text)) << where;
+        // The user's file is never deleted under its own name, and the file
+        // went once: no second run started over.
+        EXPECT_EQ(0u, eventCount("deleted dir/" + name)) << where;
+        EXPECT_EQ(1u, eventCount("stored dir/.#tw#" + name + " 70000")) << where;
+    }
+}
+
+TEST_F(HostileFtpServer, AnUploadTheServerKeptOnlyInPartNeverEndsCompleted)
+{
+    ASSERT_TRUE(server.start("{}"));
+    const std::string mine = "the user's own file\n";
+    const std::string fresh = randomBytes(200000, 32);
+    const std::string part = fresh.substr(0, 50000);
+    const struct {
+        const char* name;
+        const char* config;
+        bool there;         // the user's file was there
+        const char* stored; // what the final name holds: "mine", "part" (the first 50,000 bytes)
+        const char* text;
+    } cases[] = {
+        // No temporary name: the file goes to its final name at once, and
+        // the server answers "complete" for a part of it.
+        {"page.bin", R"({"refuse_dot_names": true, "keep": {"dir/NAME": 50000}})", false, "part",
+         "so the file was uploaded to \"page.bin\" directly; the upload did not complete, and "
+         "\"page.bin\" on the server is incomplete (the server holds 50000 of its 200000 bytes)"},
+        // The same, the connection cut after a part.
+        {"cut.bin",
+         R"({"refuse_dot_names": true,
+             "cut": {"dir/NAME": {"after": 50000,
+                                  "reply": "426 Connection closed; transfer aborted."}}})",
+         false, "part", "\"cut.bin\" on the server is incomplete."},
+        // Under the temporary name: the part never takes the final name.
+        {"whole.bin", R"({"keep": {"dir/.#tw#NAME": 50000}})", true, "mine",
+         "The upload did not arrive whole (the server holds 50000 of its 200000 bytes); "
+         "\"whole.bin\" on the server was not replaced."},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        server.configure(named(c.config, name));
+        if (c.there) {
+            ASSERT_TRUE(server.addStored("dir/" + name, mine));
+        }
+        const auto outcome = run(upload(name, fresh));
+        waitQuiet();
+        const std::string where = name + ": " + utf8(outcome.text) + "\n" + server.log();
+        EXPECT_EQ(StateFailed, outcome.state) << where;
+        EXPECT_NE(std::string::npos, utf8(outcome.text).find(c.text)) << where;
+        const std::string held = whichOf(server.stored("dir/" + name), part, mine);
+        EXPECT_EQ(c.stored, held == "new" ? "part" : held) << where;
+        EXPECT_EQ("missing", server.stored("dir/.#tw#" + name)) << where;
+    }
+}
+
+TEST_F(HostileFtpServer, AReplacingRenameKeepsEveryFileWhenRepliesAreLost)
+{
+    ASSERT_TRUE(server.start("{}"));
+    const struct {
+        const char* source;
+        const char* target;
+        const char* config; // SRC and NAME: the case's source and target
+        StateType state;
+        bool renamed; // the target holds the source's content; else the source stays
+        bool aside;   // the old target waits under a name beside it
+    } cases[] = {
+        // Renames onto a file refused; the reply to the move aside lost.
+        {"a1.txt", "t1.txt",
+         R"({"rename_over": "refuse", "rules": [{"verb": "RNTO", "path": "dir/.#tw#NAME.*",
+                                                 "action": "lose", "count": 1}]})",
+         StateCompleted, true, false},
+        // The first rename refused for a reason of its own, the reply to
+        // the second lost: the source stands at the target, and nothing is
+        // put back onto it.
+        {"a2.txt", "t2.txt",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/SRC",
+                        "action": "refuse", "reply": "553 Busy.", "count": 1},
+                       {"verb": "RNTO", "path": "dir/NAME", "from": "dir/SRC",
+                        "action": "lose", "count": 1}]})",
+         StateCompleted, true, false},
+        // The second rename and the put-back both cut off: the old target
+        // stays aside, and the job says so once, without a second run.
+        {"a3.txt", "t3.txt",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/SRC",
+                        "action": "refuse", "reply": "553 Busy.", "count": 1},
+                       {"verb": "RNTO", "path": "dir/NAME", "from": "dir/SRC",
+                        "action": "drop", "count": 1},
+                       {"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*",
+                        "action": "drop", "count": 1}]})",
+         StateFailed, false, true},
+    };
+    int serverId = 200;
+    for (const auto& c : cases) {
+        const std::string source = c.source;
+        const std::string target = c.target;
+        std::string config = named(c.config, target);
+        for (size_t at = config.find("SRC"); at != std::string::npos; at = config.find("SRC", at))
+            config.replace(at, 3, source);
+        server.configure(config);
+        ASSERT_TRUE(server.addStored("dir/" + source, "SOURCE CONTENT"));
+        ASSERT_TRUE(server.addStored("dir/" + target, "TARGET CONTENT"));
+        ftpWorkerMsg* rename = job(TaskRename, "dir/", target);
+        rename->localPath = wxString::FromUTF8(source);
+        // What the user's "replace" leaves after the check found the target.
+        rename->conflictStatus = 3;
+        rename->serverId = serverId++;
+        const auto outcome = run(rename);
+        waitQuiet();
+        const std::string where = source + ": " + utf8(outcome.text) + "\n" + server.log();
+        EXPECT_EQ(c.state, outcome.state) << where;
+        const std::vector<std::string> aside = storedWith(".#tw#" + target + ".");
+        ASSERT_EQ(c.aside ? 1u : 0u, aside.size()) << where;
+        if (c.renamed) {
+            EXPECT_EQ("SOURCE CONTENT", server.stored("dir/" + target)) << where;
+            EXPECT_EQ("missing", server.stored("dir/" + source)) << where;
+        } else {
+            EXPECT_EQ("SOURCE CONTENT", server.stored("dir/" + source)) << where;
+        }
+        if (c.aside) {
+            EXPECT_EQ("TARGET CONTENT", server.stored("dir/" + aside[0])) << where;
+            EXPECT_EQ("missing", server.stored("dir/" + target)) << where;
+            EXPECT_NE(std::string::npos,
+                      utf8(outcome.text)
+                          .find("The file that was \"" + target + "\" is now \"" + aside[0] + "\""))
+                << where;
+        }
     }
 }

@@ -62,13 +62,16 @@ TEST_F(Layer, GetFilesQueuesOneDownloadPerEntry)
         {"abs -> /etc/passwd", false, true, 5},        // absolute target: nothing
         {"same -> img/logo.png", false, true, 7},      // target beside the entry
         {"up -> ../shared/style.css", false, true, 8}, // one folder up
+        // A "%" is a character of the name and of the target.
+        {"a%41 100%.txt", false, false, 3},
+        {"pc -> img/b%42.png", false, true, 4},
     };
     layer->lastClientId = 10;
     const size_t from = layer->nextJobNumber;
     EXPECT_TRUE(layer->getFiles(entries, ProtocolFtp, remote, local, "", nullptr, FtpOptPassive,
                                 &userDataMark, TransferBinary));
     const auto jobs = jobsFrom(from);
-    ASSERT_EQ(jobs.size(), 3u);
+    ASSERT_EQ(jobs.size(), 5u);
     EXPECT_EQ(jobs[0]->remoteUrl, "ftp://h/www/page.html");
     EXPECT_EQ(jobs[0]->localPath, local + "page.html");
     EXPECT_EQ(jobs[0]->fileSize.GetValue(), 10u);
@@ -79,19 +82,27 @@ TEST_F(Layer, GetFilesQueuesOneDownloadPerEntry)
     EXPECT_EQ(jobs[1]->localPath, local + "img/logo.png");
     EXPECT_EQ(jobs[2]->remoteUrl, "ftp://h/shared/style.css");
     EXPECT_EQ(jobs[2]->localPath, local + "shared/style.css");
+    EXPECT_EQ(jobs[3]->remoteUrl, "ftp://h/www/a%2541 100%25.txt");
+    EXPECT_EQ(jobs[3]->localPath, local + "a%41 100%.txt");
+    EXPECT_EQ(jobs[4]->remoteUrl, "ftp://h/www//img/b%2542.png");
+    EXPECT_EQ(jobs[4]->localPath, local + "img/b%42.png");
     for (ftpWorkerMsg* j : jobs) {
         EXPECT_EQ(j->clientId, 11u);
         EXPECT_EQ(j->task, TaskGetFile);
     }
     EXPECT_EQ(layer->loopDepth, 0);
 
-    // With folders: the folder is made locally and listed.
+    // With folders: the folder is made locally and listed, under its own
+    // name.
     const size_t withFolders = layer->nextJobNumber;
-    std::vector<Entry> folder = {{"sub", true}};
+    std::vector<Entry> folder = {{"sub", true}, {"%41b", true}};
     layer->getFiles(folder, ProtocolFtp, remote, local, "", nullptr,
                     FtpOptPassive | FtpOptWithFolders, &userDataMark, TransferBinary);
     const auto listing = jobsFrom(withFolders);
-    ASSERT_EQ(listing.size(), 1u);
+    ASSERT_EQ(listing.size(), 2u);
+    EXPECT_EQ(listing[1]->remoteUrl, "ftp://h/www/%2541b/");
+    EXPECT_EQ(listing[1]->localPath, local + "%41b");
+    EXPECT_TRUE(wxDirExists(local + "%41b"));
     EXPECT_EQ(listing[0]->task, TaskList);
     EXPECT_EQ(listing[0]->remoteUrl, "ftp://h/www/sub/");
     EXPECT_EQ(listing[0]->localPath, local + "sub");

@@ -97,6 +97,10 @@ TEST(RequestAddress, JoinsTheEncodedFolderAndNameAndKeepsTheAuthority)
         {"https://host/upload?token=a%2Bb/", "name", "https://host/upload?token=a%2Bb/name"},
         {"sftp://host/~/x/", "a", "sftp://host/~/x/a"},
         {"http://host/already%20encoded/", "", "http://host/already%20encoded/"},
+        // The base is an address (its escapes stay); the name is a name,
+        // whose "%" reaches the server as itself.
+        {"ftp://h/my%20dir/", "a%41 100%.txt", "ftp://h/my%20dir/a%2541%20100%25.txt"},
+        {"sftp://h/~/d/", ".#tw#%2e%2e", "sftp://h/~/d/.%23tw%23%252e%252e"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.url, ftpWorkerCmdBase::MakeCurlUrl(wxString::FromUTF8(c.base),

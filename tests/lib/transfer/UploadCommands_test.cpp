@@ -1,7 +1,7 @@
 // The upload commands' own logic, without a server: the raw commands a file
-// upload sends after its transfer over FTP and over SFTP (a file that is
-// there is removed only right before the rename, never before the upload;
-// SFTP's removal may fail), the MFMT time in UTC, a local file that cannot
+// upload sends after its transfer over FTP and over SFTP (only a plain
+// upload's MFMT; under the temporary name the rename is a step of its own),
+// the MFMT time in UTC, a local file that cannot
 // be read, protocols that take no files, and which cancelled uploads have
 // their partial file removed (only ever the temporary name). The uploads
 // against real servers are in the integration tests.
@@ -96,7 +96,7 @@ class PutCommandLists : public UploadCommands, public testing::WithParamInterfac
 
 } // namespace
 
-TEST_P(PutCommandLists, RemoveTheOldFileOnlyRightBeforeTheRename)
+TEST_P(PutCommandLists, NothingButThePlainUploadsTimeFollowsTheTransfer)
 {
     const ListCase& c = GetParam();
     auto job =
@@ -113,6 +113,10 @@ TEST_P(PutCommandLists, RemoveTheOldFileOnlyRightBeforeTheRename)
     EXPECT_EQ(c.after, command.after());
 }
 
+// Under the temporary name the file takes its final name (and then its
+// time) in steps of their own, once the upload is known to be whole: none
+// of it rides on the transfer, and nothing ever removes the file that is
+// there before.
 INSTANTIATE_TEST_SUITE_P(
     Upload, PutCommandLists,
     testing::Values(
@@ -120,42 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a temporary name the upload overwrites: no DELE at all.
         ListCase{"FtpExistingPlain", false, false, 3, false, {}},
         ListCase{"FtpExistingWithDetailsPlain", false, false, 4, false, {}},
-        ListCase{
-            "FtpNewTemp", false, true, 2, false, {"RNFR .#tw#Grüße €.txt", "RNTO Grüße €.txt"}},
-        ListCase{"FtpExistingTemp",
-                 false,
-                 true,
-                 3,
-                 false,
-                 {"*DELE Grüße €.txt", "RNFR .#tw#Grüße €.txt", "RNTO Grüße €.txt"}},
-        ListCase{"FtpExistingTempWithTime",
-                 false,
-                 true,
-                 4,
-                 true,
-                 {"*DELE Grüße €.txt", "RNFR .#tw#Grüße €.txt", "RNTO Grüße €.txt",
-                  "MFMT 20240305060708 Grüße €.txt"}},
-        ListCase{"FtpUndecidedTemp",
-                 false,
-                 true,
-                 0,
-                 false,
-                 {"RNFR .#tw#Grüße €.txt", "RNTO Grüße €.txt"}},
+        ListCase{"FtpNewTemp", false, true, 2, false, {}},
+        ListCase{"FtpExistingTemp", false, true, 3, false, {}},
+        ListCase{"FtpExistingTempWithTime", false, true, 4, true, {}},
+        ListCase{"FtpUndecidedTemp", false, true, 0, false, {}},
         ListCase{"FtpPlainWithTime", false, false, 3, true, {"MFMT 20240305060708 Grüße €.txt"}},
         ListCase{"SftpExistingPlain", true, false, 4, true, {}},
-        ListCase{"SftpNewTemp",
-                 true,
-                 true,
-                 2,
-                 false,
-                 {"rename \"/srv/dir/.#tw#Grüße €.txt\" \"/srv/dir/Grüße €.txt\""}},
-        ListCase{"SftpExistingTemp",
-                 true,
-                 true,
-                 3,
-                 true,
-                 {"*rm \"/srv/dir/Grüße €.txt\"",
-                  "rename \"/srv/dir/.#tw#Grüße €.txt\" \"/srv/dir/Grüße €.txt\""}}),
+        ListCase{"SftpNewTemp", true, true, 2, false, {}},
+        ListCase{"SftpExistingTemp", true, true, 3, true, {}}),
     [](const testing::TestParamInfo<ListCase>& row) { return std::string(row.param.name); });
 
 TEST_F(UploadCommands, MfmtTimeIsUtcFourteenDigits)
