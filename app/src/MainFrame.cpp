@@ -101,6 +101,31 @@ MainFrame::MainFrame()
         readMenuState();
         runPageShownWork();
     });
+    // An editing step, undo or redo: the edited mark and the menus follow
+    // now. A menu's key may come right behind it, and the toolkit takes a
+    // key only for an item it shows enabled; the application may not be
+    // idle in between.
+    m_webView->setEditStateHandler([this]() {
+        if (m_controller && !m_terminating)
+            m_controller->updateEditedMark();
+        if (wxMenuBar* bar = GetMenuBar())
+            bar->UpdateMenus();
+    });
+    // A key of the Edit menu that the page took: the item acts as when
+    // chosen, if the menu, judged on what the page and the clipboard hold
+    // now, offers it.
+    m_webView->setEditKeyHandler([this](int itemId) {
+        wxMenuBar* bar = GetMenuBar();
+        if (!bar)
+            return;
+        readMenuState();
+        bar->UpdateMenus();
+        if (!bar->IsEnabled(itemId))
+            return;
+        wxCommandEvent command(wxEVT_MENU, itemId);
+        command.SetEventObject(this);
+        ProcessWindowEvent(command);
+    });
 
     Bind(wxEVT_MENU, &MainFrame::onCommand, this);
     Bind(wxEVT_UPDATE_UI, &MainFrame::onUpdateUI, this);
@@ -156,7 +181,7 @@ void MainFrame::buildMenus()
     edit->Append(wxID_CUT, "Cu&t\tCtrl+X");
     edit->Append(wxID_COPY, "&Copy\tCtrl+C");
     edit->Append(wxID_PASTE, "&Paste\tCtrl+V");
-    edit->Append(wxID_DELETE, "&Delete");
+    edit->Append(wxID_DELETE, "&Delete\tDel");
     edit->Append(wxID_SELECTALL, "Select &All\tCtrl+A");
     edit->AppendSeparator();
     edit->Append(wxID_PREFERENCES, "Prefere&nces...");
@@ -407,6 +432,9 @@ void MainFrame::onActivate(wxActivateEvent& event)
     });
 }
 
+// The editor's steps set the edited mark as they happen (the web view's edit
+// state handler); the settings window's changes, which have no such moment,
+// are judged here, right after the person's input that made them.
 void MainFrame::onIdle(wxIdleEvent& event)
 {
     event.Skip();

@@ -95,14 +95,40 @@ public:
     wxString getValidationForServer();
     wxString getValidationForClient();
 
-    // Undo and redo through the project core: the editor state the core
-    // gives back goes to the page ("js_undo_change", "js_redo_change"). An
-    // empty state sends nothing (the core re-applied a theme itself, or asked
-    // about undoing past the last save).
+    // Undo and redo through the project core: the page first commits what
+    // was typed since its last step ("js_commit_typing"), as a step of its
+    // own, so that undo takes back exactly that typing; then the editor state
+    // the core gives back goes to the page ("js_undo_change",
+    // "js_redo_change"). An empty state sends nothing (the core re-applied a
+    // theme itself, or asked about undoing past the last save).
     void undo();
     void redo();
     bool canUndo() const;
     bool canRedo() const;
+
+    // Runs whenever what the Edit menu and the window's edited mark show may
+    // have changed through the editor (a step recorded, undone or redone):
+    // they follow at once, not when the application is next idle, for the
+    // next key may come right behind. Never calls the page: it runs inside
+    // the page's own calls too.
+    void setEditStateHandler(std::function<void()> onChanged)
+    {
+        m_onEditState = std::move(onChanged);
+    }
+    void editStateChanged();
+
+    // The page takes the keys of the Edit menu that the web engine would
+    // otherwise keep for itself (copy, cut and paste outside a text field,
+    // which the engine runs as its own commands), and undo and redo, and
+    // hands them on by name (editCommand_): the handler gets the menu item's
+    // identifier (wxID_UNDO, wxID_REDO, wxID_CUT, wxID_COPY, wxID_PASTE,
+    // wxID_DELETE), later, never inside the page's call. Other names are
+    // ignored.
+    void setEditKeyHandler(std::function<void(int itemId)> onKey)
+    {
+        m_onEditKey = std::move(onKey);
+    }
+    void takeEditKey(const wxString& command);
 
     // What the menus show, read from the page when a menu opens and kept:
     // menu validation (update-UI handlers) must never call the page.
@@ -150,6 +176,8 @@ private:
     MyWebViewDelegate m_delegate;
     std::unique_ptr<NativeChannel> m_channel;
     std::function<void()> m_onPageLoaded;
+    std::function<void()> m_onEditState;
+    std::function<void(int)> m_onEditKey;
     ProjectManager* m_manager = nullptr;
     IEditorController* m_controller = nullptr;
     std::unique_ptr<ScriptBridge> m_bridge;

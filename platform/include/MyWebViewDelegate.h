@@ -2,7 +2,7 @@
 // The native object the editor page sees as "nativeApp": the one way the page
 // calls the application.
 //
-// The delegate holds the table of the nineteen page-callable methods, turns
+// The delegate holds the table of the twenty page-callable methods, turns
 // the page's texts into calls of its handler and the handler's answers into
 // page values, and refuses every other name. What each method does (the
 // project core, the form settings, the controller's sheets) belongs to the
@@ -64,6 +64,10 @@ public:
         // as a JSON object {"currency", "symbol", "fixedprice"} from the
         // form's payment settings; the empty text while payments are off.
         virtual wxString getPaymentDisplay() = 0;
+        // editCommand_: a key of the Edit menu the page took ("undo",
+        // "redo", "cut", "copy", "paste", "delete"): the menu's item acts,
+        // once the page's call is over. Any other text does nothing.
+        virtual void editCommand(const wxString& command) = 0;
     };
 
     // The global name of the object in the page.

@@ -41,6 +41,7 @@ public:
     bool useColorbox() override;
     wxString obfuscate(const wxString& text) override;
     wxString getPaymentDisplay() override;
+    void editCommand(const wxString& command) override;
 
 private:
     ProjectManager& m_manager;

@@ -490,11 +490,11 @@ protected:
     }
 
     // Clicks with the pointer a thing of the editor page, found by a CSS
-    // selector, where the page shows it.
-    void clickInPage(const std::string& selector)
+    // selector, where the page shows it; `finder` is the driver's function
+    // that finds it (qvt_where_in_canvas for a thing of the form itself).
+    void clickInPage(const std::string& selector, const char* finder = "qvt_where")
     {
-        const std::string where =
-            page().call("qvt_where", {wxString::FromUTF8(selector)}).utf8_string();
+        const std::string where = page().call(finder, {wxString::FromUTF8(selector)}).utf8_string();
         std::istringstream in(where);
         int x = 0;
         int y = 0;

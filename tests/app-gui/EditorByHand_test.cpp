@@ -1,11 +1,19 @@
 // The editor page in the real application as a person uses it: an element
 // added from the palette with the pointer, its properties clicked into and
 // typed at a person's pace, one field right after another, and the edits
-// taken back and forth from the keyboard.
+// taken back and forth from the keyboard and the Edit menu right after the
+// typing; the form's fields clicked on the canvas right after an edit; the
+// Edit menu's keys on a field selected on the canvas and in text fields;
+// the window's edited mark.
 
 #include "ByHand.h"
 
 #include <wx/menu.h>
+#include <wx/stopwatch.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <string>
 
 using namespace appguitest;
 
@@ -13,6 +21,18 @@ namespace {
 
 class EditorByHandTest : public ByHandTest {
 protected:
+    // A person reaches for the editor once its window stands still with the
+    // keyboard, the start-up splash gone: the window manager may still move
+    // it into place meanwhile, and a click aimed before would land beside
+    // its target.
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ByHandTest::SetUp());
+        ASSERT_TRUE(runUntil([&]() { return frame()->IsActive() && activeOnScreen(frame()); }));
+        ASSERT_TRUE(waitUntilOnScreen(frame()->webView()->webView()));
+        personsPause();
+    }
+
     // The selected element as the form holds it.
     Json::Value selectedElement()
     {
@@ -28,15 +48,13 @@ protected:
             .utf8_string();
     }
 
-    // A shortcut of the main window's menus, once its item is enabled: the
-    // items follow the state when the application is idle, as between a
-    // person's keys.
+    // A shortcut of the main window's menus, once its item is enabled (the
+    // step it takes may still be on its way from the page). The items
+    // follow each step as it is recorded, without waiting for the
+    // application to be idle.
     void shortcut(int item, const std::string& keys)
     {
-        ASSERT_TRUE(runUntil([&]() {
-            wxTheApp->ProcessIdle();
-            return frame()->GetMenuBar()->IsEnabled(item);
-        })) << keys;
+        ASSERT_TRUE(runUntil([&]() { return frame()->GetMenuBar()->IsEnabled(item); })) << keys;
         ASSERT_NO_FATAL_FAILURE(keyIn(frame(), keys));
     }
 
@@ -85,6 +103,54 @@ protected:
         EXPECT_TRUE(holds(label, firstOption)) << selectedElement().toStyledString();
     }
 
+    // Adds an element with the pointer, from the palette; it is selected.
+    void addFromPalette(const std::string& type)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-palette-item[data-type=\"" + type + "\"]"));
+        ASSERT_TRUE(runUntil([&]() { return selectedElement()["type"].asString() == type; }))
+            << type;
+    }
+
+    // Clicks with the pointer a thing of the form on the canvas.
+    void clickInCanvas(const std::string& selector)
+    {
+        clickInPage(selector, "qvt_where_in_canvas");
+    }
+
+    // Clicks into a property at the end of its text and types there at a
+    // person's pace.
+    void appendToProperty(const std::string& key, const std::string& text)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props [data-key=\"" + key + "\"]"));
+        liveFor(200);
+        keysWhileLive({"key", "End"});
+        keysWhileLive({"type", "--delay", "90", text});
+    }
+
+    // A key a person presses this long after the last one, while the
+    // application goes on meanwhile.
+    static void keyAfter(long milliseconds, const std::string& name)
+    {
+        liveFor(milliseconds);
+        keysWhileLive({"key", name});
+    }
+
+    std::string property(const std::string& key)
+    {
+        return page().call("qvt_property", {wxString::FromUTF8(key)}).utf8_string();
+    }
+
+    std::string pageAnswer(const char* script) { return page().run(script).utf8_string(); }
+
+    // Whether `done` comes true within a person's moment: a key or click is
+    // handled by then, or it was lost.
+    static bool soon(const std::function<bool()>& done)
+    {
+        wxStopWatch watch;
+        runUntil([&]() { return done() || watch.Time() > 3000; });
+        return done();
+    }
+
     // After a person's pause, whether the field shows the text, waiting
     // longer while the keys are still on their way (on a busy machine the
     // engine may still be handing keys to the page when a click comes, and
@@ -128,6 +194,133 @@ TEST_F(EditorByHandTest, AClickRightAfterTypingLandsInTheClickedField)
     EXPECT_TRUE(log.contains("undo: editor state of ")) << log.lines().size();
     for (const std::string& line : log.lines())
         EXPECT_EQ(std::string::npos, line.find("Hobbies")) << line;
+}
+
+TEST_F(EditorByHandTest, UndoRightAfterTypingTakesBackTheTypingAlone)
+{
+    // A field added from the palette marks the project as changed with the
+    // step itself, not once the application is next idle (which, while the
+    // pointer rests where it clicked, may be long after).
+    ASSERT_FALSE(frame()->GetTitle().StartsWith("*")) << frame()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-palette-item[data-type=\"text\"]"));
+    ASSERT_TRUE(runUntil([&]() { return pm().isThereChanges(); }));
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("*")) << frame()->GetTitle().utf8_string();
+    ASSERT_TRUE(runUntil([&]() { return selectedElement()["type"].asString() == "text"; }));
+    screenshotIfAsked("editor-added-marked");
+
+    // Its label typed into, Ctrl+Z 150 ms after the last key: the typing
+    // goes, the field stays; Redo brings the typing back.
+    const auto label = [&]() { return selectedElement()["label"].asString(); };
+    ASSERT_NO_FATAL_FAILURE(appendToProperty("label", "abc"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+z"));
+    EXPECT_TRUE(soon([&]() { return label() == "Text" && property("label") == "Text"; }))
+        << selectedElement().toStyledString() << property("label");
+    screenshotIfAsked("editor-typing-undone");
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+shift+z"));
+    EXPECT_TRUE(soon([&]() { return label() == "Textabc" && property("label") == "Textabc"; }))
+        << selectedElement().toStyledString() << property("label");
+
+    // The same through the Edit menu, typed on in the field.
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "End"));
+    keysWhileLive({"type", "--delay", "90", "de"});
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Edit", "Undo"));
+    EXPECT_TRUE(soon([&]() { return label() == "Textabc" && property("label") == "Textabc"; }))
+        << selectedElement().toStyledString() << property("label");
+
+    // An option of a list: the field typed into shows the text undone, and
+    // leaving it makes no step of the old text, so Redo still has the
+    // typing.
+    ASSERT_NO_FATAL_FAILURE(addFromPalette("checkbox"));
+    const auto option = [&]() { return selectedElement()["options"][0]["text"].asString(); };
+    ASSERT_NO_FATAL_FAILURE(appendToProperty("opt-0", "abc"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+z"));
+    EXPECT_TRUE(soon([&]() { return option() == "Option 1" && property("opt-0") == "Option 1"; }))
+        << selectedElement().toStyledString() << property("opt-0");
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props-title"));
+    ASSERT_TRUE(runUntil([&]() { return focusedProperty().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+shift+z"));
+    EXPECT_TRUE(soon([&]() { return option() == "Option 1abc"; }))
+        << selectedElement().toStyledString();
+}
+
+TEST_F(EditorByHandTest, AClickRightAfterTypingInAPropertyIsNeverLost)
+{
+    for (const char* type : {"text", "checkbox"})
+        ASSERT_NO_FATAL_FAILURE(addFromPalette(type));
+    const auto selectedType = [&]() { return selectedElement()["type"].asString(); };
+    // The other field of the canvas clicked at a person's pauses after the
+    // last key; the next typing goes into the field clicked.
+    for (const long pauseMs : {200L, 600L, 1200L, 3000L}) {
+        const std::string other = selectedType() == "text" ? "checkbox" : "text";
+        ASSERT_NO_FATAL_FAILURE(typeIntoProperty("label", "Typed"));
+        liveFor(pauseMs);
+        ASSERT_NO_FATAL_FAILURE(clickInCanvas(".qv-type-" + other + " .qv-label"));
+        EXPECT_TRUE(soon([&]() { return selectedType() == other; }))
+            << "clicked " << pauseMs << " ms after typing";
+    }
+    screenshotIfAsked("editor-canvas-clicked");
+    const auto order = [&]() {
+        return pageAnswer("QV.app.editor.model.elements.map(function (e) { return e.type; })"
+                          ".join()");
+    };
+    ASSERT_EQ("text,checkbox", order());
+
+    // The selected field's own tool, right after typing.
+    ASSERT_NO_FATAL_FAILURE(clickInCanvas(".qv-type-text .qv-label"));
+    ASSERT_TRUE(soon([&]() { return selectedType() == "text"; }));
+    ASSERT_NO_FATAL_FAILURE(typeIntoProperty("label", "First"));
+    liveFor(200);
+    ASSERT_NO_FATAL_FAILURE(clickInCanvas(".qe-selected .qe-el-tools button[title=\"Move down\"]"));
+    EXPECT_TRUE(soon([&]() { return order() == "checkbox,text"; })) << order();
+
+    // The palette, right after typing.
+    ASSERT_NO_FATAL_FAILURE(typeIntoProperty("label", "Second"));
+    liveFor(200);
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-palette-item[data-type=\"email\"]"));
+    EXPECT_TRUE(soon([&]() { return order() == "checkbox,text,email"; })) << order();
+}
+
+TEST_F(EditorByHandTest, CopyPasteAndDeleteKeysActOnTheFieldSelectedOnTheCanvas)
+{
+    ASSERT_NO_FATAL_FAILURE(addFromPalette("text"));
+    const auto count = [&]() { return pageAnswer("String(QV.app.editor.model.elements.length)"); };
+
+    // The field chosen on the canvas, then the keys, at a person's pace.
+    ASSERT_NO_FATAL_FAILURE(clickInCanvas(".qv-type-text .qv-label"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(200, "ctrl+c"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+v"));
+    EXPECT_TRUE(soon([&]() { return count() == "2"; })) << count();
+    screenshotIfAsked("editor-field-pasted");
+    const int before = std::stoi(count());
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "Delete"));
+    EXPECT_TRUE(soon([&]() { return count() == std::to_string(before - 1); })) << count();
+
+    // In a text field of the properties the keys act on its text.
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props [data-key=\"label\"]"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(200, "ctrl+a"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(100, "ctrl+c"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(100, "End"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(100, "ctrl+v"));
+    EXPECT_TRUE(soon([&]() { return property("label") == "TextText"; })) << property("label");
+    ASSERT_NO_FATAL_FAILURE(keyAfter(100, "Home"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(100, "Delete"));
+    EXPECT_TRUE(soon([&]() { return property("label") == "extText"; })) << property("label");
+    liveFor(200);
+    EXPECT_EQ("1", count());
+
+    // So do they in a text control of another window, while a field stays
+    // selected on the canvas behind it.
+    ASSERT_NO_FATAL_FAILURE(clickInCanvas(".qv-type-text .qv-label"));
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("formName"), "Orders"));
+    auto* formName = named<wxTextCtrl>("formName");
+    for (const char* key : {"ctrl+a", "ctrl+c", "End", "ctrl+v", "Home", "Delete"})
+        ASSERT_NO_FATAL_FAILURE(keyAfter(100, key));
+    EXPECT_TRUE(soon([&]() { return formName->GetValue() == "rdersOrders"; }))
+        << formName->GetValue().utf8_string();
+    screenshotIfAsked("editor-settings-text-keys");
+    EXPECT_EQ("1", count());
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
 }
 
 } // namespace

@@ -113,6 +113,7 @@ public:
     bool useColorbox() override { return flag("useColorbox"); }
     wxString obfuscate(const wxString& t) override { return text("obfuscate", t); }
     wxString getPaymentDisplay() override { return text("getPaymentDisplay"); }
+    void editCommand(const wxString& command) override { add("editCommand", command); }
 
 private:
     void add(const std::string& name);

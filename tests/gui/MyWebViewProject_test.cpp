@@ -117,23 +117,50 @@ TEST_F(BoundViewTest, UndoAndRedoGoThroughTheCoresStacks)
     EXPECT_TRUE(view->canRedo());
     view->redo();
     EXPECT_EQ("<one \"1\">", call("rec_arg", {"js_redo_change", "0"}));
-    EXPECT_EQ("js_undo_change\njs_undo_change\njs_redo_change", call("rec_calls"));
+    // Each first has the page commit the typing it holds back.
+    EXPECT_EQ("js_commit_typing\njs_undo_change\njs_commit_typing\njs_undo_change\n"
+              "js_commit_typing\njs_redo_change",
+              call("rec_calls"));
     // The log says how big the states are, not what the form holds.
     EXPECT_TRUE(log.contains("undo: editor state of 9 characters"));
     EXPECT_TRUE(log.contains("redo: editor state of 9 characters"));
     EXPECT_FALSE(log.contains("<one"));
 
     // Nothing left to undo: the core asks about undoing past the last save
-    // itself, and the page gets nothing.
+    // itself, and the page gets nothing to apply.
     view->undo();
     view->undo();
     call("rec_clear");
     coreGui.clear();
     const size_t linesBefore = log.lines().size();
     view->undo();
-    EXPECT_EQ("", call("rec_calls"));
+    EXPECT_EQ("js_commit_typing", call("rec_calls"));
     EXPECT_EQ(linesBefore, log.lines().size());
     EXPECT_EQ(1u, coreGui.count("revertUndoBeforeSave"));
+}
+
+// The edited mark and the Edit menu follow each step as it is recorded or
+// taken; a key of the Edit menu the page hands on by name reaches the menu's
+// item (after the page's call, when the item may call the page again).
+TEST_F(BoundViewTest, StepsAndTheEditMenusKeysReachTheWindowAtOnce)
+{
+    int stateChanges = 0;
+    std::vector<int> items;
+    view->setEditStateHandler([&]() { ++stateChanges; });
+    view->setEditKeyHandler([&](int item) { items.push_back(item); });
+
+    native("pushUndo_", "<one>");
+    EXPECT_EQ(1, stateChanges);
+    view->undo();
+    view->redo();
+    EXPECT_EQ(3, stateChanges);
+
+    for (const char* key : {"undo", "redo", "cut", "copy", "paste", "delete", "Copy", "selectall"})
+        native("editCommand_", key);
+    settle();
+    EXPECT_EQ(
+        (std::vector<int>{wxID_UNDO, wxID_REDO, wxID_CUT, wxID_COPY, wxID_PASTE, wxID_DELETE}),
+        items);
 }
 
 TEST_F(BoundViewTest, AFileHandedOverEarlyOpensOnceThePageHasLoaded)

@@ -85,6 +85,7 @@ public:
         add("getPaymentDisplay");
         return "{\"currency\":\"EUR\"}";
     }
+    void editCommand(const wxString& command) override { add("editCommand", {command}); }
 
 private:
     void add(const std::string& name, const std::vector<wxString>& args = {})
@@ -122,7 +123,7 @@ std::string describe(const NativeValue& value)
     return "none";
 }
 
-TEST(ScriptBridge, PublishesExactlyTheNineteenMethods)
+TEST(ScriptBridge, PublishesExactlyTheTwentyMethods)
 {
     const std::vector<std::string> expected = {
         "pushUndo_",
@@ -144,6 +145,7 @@ TEST(ScriptBridge, PublishesExactlyTheNineteenMethods)
         "useColorbox",
         "obfuscate_",
         "getPaymentDisplay",
+        "editCommand_",
     };
     std::vector<std::string> names;
     for (const NativeMethod& m : MyWebViewDelegate::scriptMethods()) {
@@ -190,6 +192,7 @@ TEST(ScriptBridge, EachMethodReachesItsHandlerOperationWithItsAnswerType)
         {"getPaymentDisplay", {}, "getPaymentDisplay()", "text:{\"currency\":\"EUR\"}"},
         // A missing argument arrives as the empty text.
         {"obfuscate_", {}, "obfuscate()", "text:scrambled"},
+        {"editCommand_", {"copy"}, "editCommand(copy)", "none"},
     };
     for (const Case& c : cases) {
         RecordingHandler handler;

@@ -279,7 +279,9 @@ void MyWebView::undo()
 {
     if (!m_manager)
         return;
+    run(PageFunction::CommitTyping);
     const wxString state = m_manager->undo();
+    editStateChanged();
     if (state.empty())
         return;
     systemLog(editorStateLogLine("undo", state));
@@ -290,11 +292,43 @@ void MyWebView::redo()
 {
     if (!m_manager)
         return;
+    // Typing that waited to become a step makes one now, which leaves
+    // nothing to redo, as any edit does.
+    run(PageFunction::CommitTyping);
     const wxString state = m_manager->redo();
+    editStateChanged();
     if (state.empty())
         return;
     systemLog(editorStateLogLine("redo", state));
     doRedo(state);
+}
+
+void MyWebView::editStateChanged()
+{
+    if (m_onEditState)
+        m_onEditState();
+}
+
+void MyWebView::takeEditKey(const wxString& command)
+{
+    static const struct {
+        const char* name;
+        int itemId;
+    } kKeys[] = {
+        {"undo", wxID_UNDO}, {"redo", wxID_REDO},   {"cut", wxID_CUT},
+        {"copy", wxID_COPY}, {"paste", wxID_PASTE}, {"delete", wxID_DELETE},
+    };
+    for (const auto& key : kKeys) {
+        if (command == key.name) {
+            // The command calls the page, which waits for this call's answer.
+            const int itemId = key.itemId;
+            CallAfter([this, itemId]() {
+                if (m_onEditKey)
+                    m_onEditKey(itemId);
+            });
+            return;
+        }
+    }
 }
 
 bool MyWebView::canUndo() const

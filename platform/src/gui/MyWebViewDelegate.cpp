@@ -32,6 +32,7 @@ const std::vector<NativeMethod>& MyWebViewDelegate::scriptMethods()
         {"useColorbox", 0},
         {"obfuscate_", 1},
         {"getPaymentDisplay", 0},
+        {"editCommand_", 1},
     };
     return methods;
 }
@@ -127,6 +128,8 @@ NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name,
         answer = h.obfuscate(arg(0));
     } else if (name == "getPaymentDisplay") {
         answer = h.getPaymentDisplay();
+    } else if (name == "editCommand_") {
+        h.editCommand(arg(0));
     } else {
         return NativeCall::UnknownMethod;
     }

@@ -31,6 +31,10 @@ ScriptBridge::ScriptBridge(ProjectManager& manager, IEditorController& controlle
 void ScriptBridge::pushUndo(const wxString& state)
 {
     m_manager.pushUndo(state);
+    // The edited mark and the Undo item follow the step now: the key that
+    // made it may be followed at once by the next.
+    if (MyWebView* view = m_controller.getWebView())
+        view->editStateChanged();
 }
 
 wxString ScriptBridge::projectName()
@@ -144,6 +148,12 @@ wxString ScriptBridge::getPaymentDisplay()
     writer["indentation"] = "";
     writer["emitUTF8"] = true;
     return ns(StrToWxStr(Json::writeString(writer, out)));
+}
+
+void ScriptBridge::editCommand(const wxString& command)
+{
+    if (MyWebView* view = m_controller.getWebView())
+        view->takeEditKey(command);
 }
 
 } // namespace qvdesktop

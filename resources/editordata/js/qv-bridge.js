@@ -90,6 +90,13 @@
   Bridge.prototype.hasLocalUndo = function () { return this.localUndo.length > 0; };
   Bridge.prototype.hasLocalRedo = function () { return this.localRedo.length > 0; };
 
+  // A key of the application's Edit menu, taken by the page ("undo",
+  // "redo", "cut", "copy", "paste", "delete"): the menu's item acts once
+  // this call is over, as when it is chosen.
+  Bridge.prototype.editCommand = function (name) {
+    this.call('editCommand_', [String(name)]);
+  };
+
   Bridge.prototype.projectName = function () {
     return this.text('projectName', [], '');
   };

@@ -5,7 +5,8 @@
  * and offers the actions of the editor's own interface.
  *
  * No DOM here. The view supplies three questions about keyboard focus
- * (editingText, inputTextSelected, focused) and listens for changes.
+ * (editingText, inputTextSelected, focused), commits the typing it holds
+ * back as one step when asked (commitTyping), and listens for changes.
  */
 (function (root, factory) {
   'use strict';
@@ -39,8 +40,8 @@
     this.listeners.push(fn);
   };
 
-  // kind: "live" (an edit in progress), "change", "load", "select",
-  // "theme", "refresh".
+  // kind: "live" (an edit in progress), "change", "restore" (an undo or
+  // redo put back an earlier form), "load", "select", "theme", "refresh".
   Editor.prototype.emit = function (kind) {
     var self = this;
     this.listeners.forEach(function (fn) { fn(kind, self); });
@@ -220,7 +221,7 @@
     var state = serialize.parseUndoState(text);
     if (!state) { return; }
     var previous = this.namesById();
-    this.loadState(state[side], 'change');
+    this.loadState(state[side], 'restore');
     this.announceNameChanges(previous);
   };
 
@@ -398,6 +399,14 @@
     return JSON.stringify(answer);
   };
 
+  // The application's Undo and Redo ask for this before they take a step
+  // from its history: what was typed since the last step becomes a step of
+  // its own, so undo takes back that typing and nothing before it.
+  Editor.prototype.commitTyping = function () {
+    if (typeof this.focus.commitTyping === 'function') { this.focus.commitTyping(); }
+    return '';
+  };
+
   Editor.prototype.undoChange = function (state) {
     this.applyUndoState(textArg(state), 'before');
   };
@@ -565,6 +574,7 @@
     js_put_payments_rules: 'putPaymentsRules',
     js_undo_change: 'undoChange',
     js_redo_change: 'redoChange',
+    js_commit_typing: 'commitTyping',
     js_disable_store_in_database: 'disableStoreInDatabase',
     js_disable_attach_to_mail: 'disableAttachToMail',
     js_refresh_editor: 'refreshEditor',

@@ -41,6 +41,20 @@
 
   View.prototype.renderCanvas = function () {
     var self = this;
+    // The pointer is pressed, maybe on the canvas (a field, its tools):
+    // a drawing made now would take the pressed thing away, and its click
+    // would go nowhere. Leaving a property commits it at that press, so
+    // the drawing waits until the press and its click are over.
+    if (this.pressed) {
+      if (!this.canvasStale) {
+        this.canvasStale = true;
+        this.afterPress(function () {
+          if (self.canvasStale) { self.renderCanvas(); }
+        });
+      }
+      return;
+    }
+    this.canvasStale = false;
     var ed = this.editor;
     var data = ed.data();
     var content = this.content;

@@ -19,7 +19,9 @@
   // and label in the purpose). The text field being typed into is never
   // replaced, only what surrounds it: a replaced field loses the keyboard,
   // and keys still on their way to it would go nowhere.
-  View.prototype.renderProps = function () {
+  // refill: the kept field takes the text the form now holds, as after an
+  // undo or redo.
+  View.prototype.renderProps = function (refill) {
     if (this.propsHeld) {
       this.propsStale = true;
       return;
@@ -40,7 +42,7 @@
     }
     var typedInto = key && sameElement && isTextEntry(active);
     var counterpart = typedInto ? sameField(p, drawn, active) : null;
-    if (counterpart && graft(p, drawn, active, counterpart)) { return; }
+    if (counterpart && graft(p, drawn, active, counterpart, refill === true)) { return; }
     var range = null;
     if (key && isTextEntry(active)) {
       try {
@@ -104,9 +106,10 @@
   // from the panel down, every node but the one leading to the field is
   // replaced. The field keeps what the person typed (a value the model
   // stores otherwise, such as a price written out, shows once it is left)
-  // and whether it is marked as not accepted. False, and nothing changed,
-  // when the two drawings do not match along the way.
-  function graft(oldRoot, newRoot, field, counterpart) {
+  // and whether it is marked as not accepted; with `refill` it takes the
+  // new drawing's text instead. False, and nothing changed, when the two
+  // drawings do not match along the way.
+  function graft(oldRoot, newRoot, field, counterpart, refill) {
     var oldPath = pathFrom(oldRoot, field);
     var newPath = pathFrom(newRoot, counterpart);
     if (!oldPath || !newPath || oldPath.length !== newPath.length) { return false; }
@@ -136,7 +139,12 @@
     oldPath.slice(0, -1).forEach(function (keep, level) { copyAttributes(newPath[level], keep); });
     var refused = field.classList.contains('qe-invalid');
     copyAttributes(counterpart, field);
-    field.classList.toggle('qe-invalid', refused);
+    if (refill) {
+      // The caret goes to the end of the text put back.
+      if (field.value !== counterpart.value) { field.value = counterpart.value; }
+    } else {
+      field.classList.toggle('qe-invalid', refused);
+    }
     field.qeApply = counterpart.qeApply;
     return true;
   }

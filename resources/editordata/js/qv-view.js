@@ -19,6 +19,13 @@
 
   var COMMIT_DELAY = 700;
 
+  // The application's Edit menu items by their keys outside a text field.
+  var EDIT_KEYS = { 'ctrl+c': 'copy', 'ctrl+x': 'cut', 'ctrl+v': 'paste', delete: 'delete' };
+
+  function editKey(key) {
+    return Object.prototype.hasOwnProperty.call(EDIT_KEYS, key) ? EDIT_KEYS[key] : '';
+  }
+
   var PALETTE = [
     {
       title: 'Text input',
@@ -43,6 +50,7 @@
     this.whenReleased = [];
     this.propsHeld = false;
     this.propsStale = false;
+    this.canvasStale = false;
     // Set once the first screen is up: until then nothing asks the
     // application (askApplication).
     this.settled = false;
@@ -81,9 +89,12 @@
     return this.mac ? ' (\u2318' + key + ')' : ' (Ctrl+' + key + ')';
   };
 
-  // The questions the controller asks about keyboard focus.
+  // The questions the controller asks about keyboard focus, and the
+  // typing it has committed before the application's undo and redo.
   View.prototype.focusQueries = function () {
+    var self = this;
     return {
+      commitTyping: function () { self.flush(); },
       editingText: function () { return isTextEntry(doc.activeElement); },
       focused: function () { return isTextEntry(doc.activeElement); },
       inputTextSelected: function () {
@@ -186,13 +197,17 @@
 
     doc.addEventListener('keydown', function (ev) { self.onKey(ev); });
     doc.addEventListener('mousedown', function () { self.pressed = true; }, true);
-    doc.addEventListener('mouseup', function () {
+    function released() {
       self.pressed = false;
       var waiting = self.whenReleased;
       self.whenReleased = [];
       // After the click the release makes, which comes once this returns.
       waiting.forEach(function (fn) { win.setTimeout(fn, 0); });
-    }, true);
+    }
+    doc.addEventListener('mouseup', released, true);
+    // A release the page never sees (the window lost the pointer and the
+    // keyboard meanwhile) must not hold the drawing back for good.
+    win.addEventListener('blur', released);
   };
 
   // Work that would change the page under a pressed pointer runs once the
@@ -219,13 +234,19 @@
       return;
     }
     if (kind === 'theme') { this.renderTheme(); }
-    if (kind !== 'live') { this.cancelCommit(); }
-    this.renderAll();
+    // A commit took what was typed with it. A form put in place of the one
+    // typed into makes the typing no step of it: undo and redo have it
+    // committed before they take their step, so nothing typed is lost. Any
+    // other change leaves typing to become its own step after the pause.
+    if (kind === 'change' || kind === 'load' || kind === 'restore') { this.cancelCommit(); }
+    this.renderAll(kind === 'restore');
   };
 
-  View.prototype.renderAll = function () {
+  // refill: the field being typed into shows what the form now holds (an
+  // undo or redo changed it under the person's hands).
+  View.prototype.renderAll = function (refill) {
     this.renderCanvas();
-    this.renderProps();
+    this.renderProps(refill === true);
     this.renderToolbar();
   };
 
@@ -318,18 +339,33 @@
       this.editor.select('');
       return;
     }
+    var k = ev.key.toLowerCase();
     // With the application, its Edit menu runs these through the page
     // functions; in a plain browser the page does it itself.
     if (this.bridge.isNative()) {
-      // Outside a text entry these keys do nothing in the application: the
-      // arrows would scroll the canvas away from the selection and forward
-      // delete belongs to the Edit menu.
-      if (!editing && (ev.key === 'ArrowUp' || ev.key === 'ArrowDown' || ev.key === 'Delete')) {
+      // Outside a text entry the arrows would scroll the canvas away from
+      // the selection: they do nothing in the application.
+      if (!editing && (ev.key === 'ArrowUp' || ev.key === 'ArrowDown')) {
         ev.preventDefault();
+        return;
+      }
+      // The Edit menu's keys go to the application by name: the web engine
+      // would keep copy, cut and paste for commands of its own, and the
+      // typing so far becomes a step of its own before Undo or Redo takes
+      // one. In a text field copy, cut, paste and delete act on the text.
+      var command = '';
+      if (mod && k === 'z') {
+        command = ev.shiftKey ? 'redo' : 'undo';
+      } else if (!editing && !ev.altKey) {
+        command = editKey((mod ? 'ctrl+' : '') + k);
+      }
+      if (command) {
+        if (command === 'undo' || command === 'redo') { this.flush(); }
+        ev.preventDefault();
+        this.bridge.editCommand(command);
       }
       return;
     }
-    var k = ev.key.toLowerCase();
     if (mod && k === 'z' && !ev.shiftKey) {
       ev.preventDefault();
       this.runAction('undo');

@@ -130,3 +130,155 @@ test('each field typed into is one step to undo and redo', async () => {
   assert.deepEqual(await tool('redo'), ['Hobbies', 'Option 1']);
   assert.deepEqual(await tool('redo'), ['Hobbies', 'Reading']);
 });
+
+// ------------------------------------------------ undo right after typing
+
+async function key(combo) {
+  const keys = combo.split('+');
+  for (const k of keys.slice(0, -1)) { await tab.keyboard.down(k); }
+  await tab.keyboard.press(keys[keys.length - 1]);
+  for (const k of keys.slice(0, -1).reverse()) { await tab.keyboard.up(k); }
+}
+
+// Clicks into a property at the end of its text and types there.
+async function appendTo(fieldKey, text) {
+  await clickOn(field(fieldKey));
+  await pause(PAUSE);
+  await key('End');
+  await tab.keyboard.type(text, { delay: 90 });
+}
+
+const shown = (fieldKey) => tab.$eval(field(fieldKey), (n) => n.value);
+
+test('undo right after typing takes back the typed text alone, and redo brings it back',
+  async () => {
+    const label = (await selected()).label;
+    // Each property the same way: the label, and an option of the list.
+    const cases = [
+      ['label', label, (el) => el.label],
+      ['opt-0', 'Option 1', (el) => el.options[0].text]
+    ];
+    for (const [fieldKey, before, value] of cases) {
+      await appendTo(fieldKey, 'abc');
+      await pause(150);
+      await key('Control+z');
+      assert.equal(value(await selected()), before, fieldKey);
+      assert.equal(await shown(fieldKey), before, `${fieldKey} shows the text undone`);
+      await key('Control+y');
+      assert.equal(value(await selected()), `${before}abc`, fieldKey);
+      assert.equal(await shown(fieldKey), `${before}abc`, fieldKey);
+      // Undone again and left: leaving the field makes no step of the old
+      // text, so redo still has the typing to bring back.
+      await key('Control+z');
+      await clickOn('.qe-props-title');
+      await key('Control+y');
+      assert.equal(value(await selected()), `${before}abc`, `${fieldKey} redone after leaving`);
+    }
+  });
+
+// The application keeps the history. The page hands it the keys of its
+// Edit menu by name; its Undo and Redo act, once the page's call is over,
+// only while they have a step, and first have the page commit what is
+// pending, then take the newest step and hand the page its state before
+// (or after). Its web engine has no text undo of its own.
+function applicationStandIn() {
+  const undo = [];
+  const redo = [];
+  window.qvtHistory = { undo, redo };
+  window.nativeApp = {
+    pushUndo_(state) { undo.push(state); redo.length = 0; },
+    platform() { return 'linux'; },
+    editCommand_(name) {
+      if (name !== 'undo' && name !== 'redo') { return; }
+      const back = name === 'undo';
+      const from = back ? undo : redo;
+      setTimeout(() => {
+        if (from.length === 0) { return; }
+        window.js_commit_typing();
+        if (from.length === 0) { return; }
+        const state = from.pop();
+        (back ? redo : undo).push(state);
+        (back ? window.js_undo_change : window.js_redo_change)(state);
+      }, 0);
+    }
+  };
+  window.addEventListener('keydown', (ev) => {
+    if (ev.ctrlKey && ev.key.toLowerCase() === 'z') { ev.preventDefault(); }
+  });
+}
+
+test('with the application, undo right after typing commits the typing first and takes it back',
+  async () => {
+    const app = await browser.newPage();
+    const first = tab;
+    try {
+      await app.evaluateOnNewDocument(applicationStandIn);
+      await app.goto(PAGE);
+      await app.waitForFunction(() => window.QV && window.QV.app);
+      tab = app;
+      // A fresh form: the title typed is the first step there is.
+      await appendTo('form-title', 'Order');
+      await pause(150);
+      await key('Control+z');
+      await pause(100);
+      assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), '');
+      assert.equal(await shown('form-title'), '');
+      await key('Control+Shift+Z');
+      await pause(100);
+      assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), 'Order');
+      // A field added, its label typed into: undo takes the typing, not the field.
+      await clickOn('.qe-palette-item[data-type="text"]');
+      await appendTo('label', 'abc');
+      await pause(150);
+      await key('Control+z');
+      await pause(100);
+      const el = await selected();
+      assert.ok(el, 'the field is still there');
+      assert.equal(el.label, 'Text');
+      assert.equal(await shown('label'), 'Text');
+      assert.equal(await app.evaluate(() => window.qvtHistory.redo.length), 1);
+    } finally {
+      tab = first;
+      await app.close();
+    }
+  });
+
+// ------------------------------------------- a click right after typing
+
+// Where a thing of the canvas is on the screen.
+function placeInCanvas(selector) {
+  return tab.evaluate((sel) => {
+    const node = document.querySelector('.qe-canvas-host').shadowRoot.querySelector(sel);
+    node.scrollIntoView({ block: 'center' });
+    const box = node.getBoundingClientRect();
+    return { x: box.x + (box.width / 2), y: box.y + (box.height / 2) };
+  }, selector);
+}
+
+async function clickInCanvas(selector) {
+  const at = await placeInCanvas(selector);
+  await tab.mouse.click(at.x, at.y, { delay: 60 });
+}
+
+const element = (type) => `.qv-type-${type}`;
+
+test('a click on the canvas right after typing in a property selects the clicked field',
+  async () => {
+    await clickOn('.qe-palette-item[data-type="text"]');
+    let now = 'text';
+    for (const wait of [200, 600, 1200]) {
+      const other = now === 'text' ? 'checkbox' : 'text';
+      await appendTo('label', String(wait));
+      await pause(wait);
+      await clickInCanvas(`${element(other)} .qv-label`);
+      assert.equal((await selected()).type, other, `clicked ${wait} ms after typing`);
+      now = other;
+    }
+    // The selected field's own tool, right after typing: the field goes down.
+    await clickInCanvas(`${element('checkbox')} .qv-label`);
+    await appendTo('label', '!');
+    await pause(PAUSE);
+    await clickInCanvas('.qe-selected .qe-el-tools button[title="Move down"]');
+    const order = await tab.evaluate(() => window.QV.app.editor.model.elements.map((e) => e.type));
+    assert.deepEqual(order, ['text', 'checkbox']);
+  });

@@ -167,12 +167,21 @@
 
   // Where the first node a selector finds is, brought into view first: the
   // middle of it in the page's own coordinates ("x,y"), for the pointer.
-  win.qvt_where = function (selector) {
-    var node = doc.querySelector(selector);
+  function whereIn(root, selector) {
+    var node = root.querySelector(selector);
     if (!node) { return 'nothing at ' + selector; }
     node.scrollIntoView({ block: 'nearest' });
     var r = node.getBoundingClientRect();
     return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2);
+  }
+
+  win.qvt_where = function (selector) {
+    return whereIn(doc, selector);
+  };
+
+  // The same for a thing of the form on the canvas (inside its shadow root).
+  win.qvt_where_in_canvas = function (selector) {
+    return whereIn(canvas(), selector);
   };
 
   // The form as the canvas shows it.
