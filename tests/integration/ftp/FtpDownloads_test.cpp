@@ -154,25 +154,71 @@ TEST_P(FileDownloads, AFailedDownloadLeavesTheOldFileByteIdentical)
     expectNoPassword(outcome.text);
 }
 
-TEST_P(FileDownloads, AResumeContinuesFromTheTemporaryFile)
+TEST_P(FileDownloads, AResumeContinuesFromWhatTheLocalFileHolds)
 {
     const std::string bytes = randomBytes(700000, 23);
     ASSERT_TRUE(peer->server().addFile("dl/resumed.bin", bytes));
     const std::string file = local.file("resumed.bin");
-    ASSERT_TRUE(qvtest::writeFile(file, "older\n"));
     const size_t already = 300000;
-    ASSERT_TRUE(qvtest::writeFile(temporaryOf(file), bytes.substr(0, already)));
+    ASSERT_TRUE(qvtest::writeFile(file, bytes.substr(0, already)));
+    // A temporary file of an earlier run under the old fixed name is nobody's
+    // download now: it is neither continued nor removed.
+    const std::string stale = local.file(".resumed.bin.qvpart");
+    ASSERT_TRUE(qvtest::writeFile(stale, "stale bytes"));
 
     ftpWorkerMsg* job = getJob(TaskGetFile, "dl/", "resumed.bin", file);
     job->resumePos = -1;
     const auto outcome = run(job);
     ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
     EXPECT_EQ(sha256(bytes), sha256(qvtest::readFile(file)));
-    EXPECT_FALSE(exists(temporaryOf(file)));
+    EXPECT_EQ(std::vector<std::string>{stale}, temporariesOf(file));
+    EXPECT_EQ("stale bytes", qvtest::readFile(stale));
     const std::string resumed = peer->sftp()
                                     ? "bytes read " + std::to_string(bytes.size() - already)
                                     : "REST " + std::to_string(already);
     EXPECT_TRUE(sawOperation(resumed)) << operations();
+    expectNoPassword(outcome.text);
+}
+
+TEST_P(FileDownloads, TwoDownloadsToOneFileEachCompleteWholeOrLeaveNothing)
+{
+    // A is paused halfway; B, to the same local file, starts; A is resumed
+    // and B cancelled while both have bytes on their way.
+    prepareSlowDownload();
+    ftpWorkerMsg* a = getJob(TaskGetFile, "dl/", "big.bin", target);
+    engine->AddJob(a, true, false);
+    const size_t first = a->jobNumber;
+    ASSERT_TRUE(waitFor([&] { return halfway(); })) << operations();
+    ASSERT_TRUE(engine->PauseJob(first));
+    ASSERT_TRUE(watch->waitState(first, StatePaused));
+    // Its worker holds it, the transfer standing still, the file open.
+    const std::string kept = qvtest::readFile(temporaryOf(target));
+    ASSERT_GE(kept.size(), static_cast<size_t>(kHalfway));
+
+    ftpWorkerMsg* b = getJob(TaskGetFile, "dl/", "big.bin", target);
+    engine->AddJob(b, true, false);
+    const size_t second = b->jobNumber;
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string& file : temporariesOf(target))
+            if (sizeOf(file) >= kHalfway && qvtest::readFile(file).size() != kept.size())
+                return true;
+        return false;
+    })) << operations();
+    bool aIntact = false;
+    for (const std::string& file : temporariesOf(target))
+        aIntact = aIntact || qvtest::readFile(file) == kept;
+    EXPECT_TRUE(aIntact) << "B left A's bytes alone";
+
+    ASSERT_TRUE(engine->ResumeJob(first));
+    engine->CancelJob(second, false);
+    peers::JobWatch::Outcome outcome;
+    ASSERT_TRUE(watch->waitFinal(first, &outcome));
+    waitQuiet();
+    ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
+    EXPECT_EQ(StateCancelled, b->state.load());
+    EXPECT_EQ(content.size(), qvtest::readFile(target).size());
+    EXPECT_EQ(sha256(content), sha256(qvtest::readFile(target))) << "A completed whole";
+    EXPECT_TRUE(temporariesOf(target).empty());
     expectNoPassword(outcome.text);
 }
 
