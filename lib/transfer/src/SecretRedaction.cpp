@@ -1,6 +1,7 @@
 #include "SecretRedaction.h"
 
 #include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmdBasePrivate.h"
 
 #include <algorithm>
 #include <string>
@@ -42,25 +43,18 @@ wxString percentDecoded(const wxString& text)
 }
 
 // The forms in which a text may carry the secret: as it is; its UTF-8
-// bytes read as ISO-8859-1 (how FTP replies are read); percent-encoded, in
-// upper- and lower-case digits; escaped as in a JSON string (with "/"
-// escaped or not, other characters than ASCII as they are or as \u escapes
-// in either case). Longest first, so that no form is masked in part.
+// bytes read as ISO-8859-1 (how FTP replies are read); percent-encoded as an
+// address carries it (other encoders: maskEncoded); escaped as in a JSON
+// string (with "/" escaped or not, other characters than ASCII as they are
+// or as \u escapes in either case). Longest first, so that no form is
+// masked in part.
 std::vector<wxString> formsOf(const wxString& secret)
 {
     std::vector<wxString> forms{secret};
     const wxScopedCharBuffer utf8 = secret.utf8_str();
     const std::string bytes(utf8.data(), utf8.length());
     forms.emplace_back(bytes.data(), wxConvISO8859_1, bytes.size());
-    const wxString encoded = ftpWorkerCmdBase::UrlEncodeCredential(secret);
-    forms.push_back(encoded);
-    wxString lower = encoded;
-    for (size_t i = 0; i + 2 < lower.length(); ++i)
-        if (lower[i] == '%') {
-            lower[i + 1] = static_cast<wchar_t>(wxTolower(lower[i + 1]));
-            lower[i + 2] = static_cast<wchar_t>(wxTolower(lower[i + 2]));
-        }
-    forms.push_back(lower);
+    forms.push_back(ftpWorkerCmdBase::UrlEncodeCredential(secret));
     for (const bool slash : {false, true}) {
         for (const char* unicode : {static_cast<const char*>(nullptr), "\\u%04x", "\\u%04X"}) {
             wxString json;
@@ -94,6 +88,45 @@ std::vector<wxString> formsOf(const wxString& secret)
     });
     forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
     return forms;
+}
+
+// Percent-encoders differ in what they leave as it is and in the case of
+// their digits: a stretch of text with an escape in it (up to a blank, a
+// quote, "&", "=", "<", ">" or ",") that decodes to bytes holding the secret
+// is masked whole.
+wxString maskEncoded(const wxString& text, const std::string& secret)
+{
+    const auto delimits = [](wxUniChar c) {
+        return wxIsspace(c) || c == '"' || c == '\'' || c == '&' || c == '=' || c == '<' ||
+               c == '>' || c == ',';
+    };
+    wxString safe;
+    size_t i = 0;
+    while (i < text.length()) {
+        if (delimits(text[i])) {
+            safe += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.length() && !delimits(text[end]))
+            ++end;
+        const wxString token = text.Mid(i, end - i);
+        bool holds = false;
+        if (token.find('%') != wxString::npos) {
+            wxString spaced = token;
+            spaced.Replace("+", " ");
+            for (const wxString& form : {token, spaced}) {
+                const wxScopedCharBuffer utf8 = form.utf8_str();
+                holds =
+                    holds ||
+                    cmdbase::percentDecoded(std::string(utf8.data(), utf8.length())).find(secret) !=
+                        std::string::npos;
+            }
+        }
+        safe += holds ? wxString("***") : token;
+        i = end;
+    }
+    return safe;
 }
 
 bool isBase64(wxUniChar c)
@@ -183,7 +216,9 @@ wxString Redact(const wxString& text, const wxString& secret)
         for (const wxString& form : formsOf(secret))
             safe.Replace(form, "***");
         const wxScopedCharBuffer utf8 = secret.utf8_str();
-        safe = maskBase64(safe, std::string(utf8.data(), utf8.length()));
+        const std::string bytes(utf8.data(), utf8.length());
+        safe = maskEncoded(safe, bytes);
+        safe = maskBase64(safe, bytes);
     }
     return safe;
 }
