@@ -31,6 +31,7 @@ The configuration (JSON, read again for every command, all keys optional):
                  password P." (P as it arrived)
   long_line      a number of bytes: every listing starts with a line of that
                  many "x" characters (no line end in between)
+  listed_twice   paths of files whose listing line comes twice
 
 RNFR and RNTO rename the files of the configuration for the rest of the
 server's run (the configuration itself stays as the test wrote it). A name
@@ -239,8 +240,11 @@ class Session(socketserver.StreamRequestHandler):
             if "/" in rest:
                 folders.add(rest.split("/", 1)[0])
                 continue
-            lines.append("-rw-r--r--    1 1000     1000     %8d Jan 02  2024 %s"
-                         % (entry.get("listed", 0), rest))
+            line = ("-rw-r--r--    1 1000     1000     %8d Jan 02  2024 %s"
+                    % (entry.get("listed", 0), rest))
+            lines.append(line)
+            if path in config.get("listed_twice", []):
+                lines.append(line)
         for name in sorted(folders):
             lines.append("drwxr-xr-x    2 1000     1000         4096 Jan 02  2024 %s" % name)
         return "".join(line + "\r\n" for line in lines).encode("utf-8", "surrogateescape")

@@ -103,7 +103,7 @@ void FolderDownloadWalk::Fail(const wxString& text, int code)
 void FolderDownloadWalk::Skip(const wxString& relative, const FtpFileInfo& entry,
                               const wxString& why)
 {
-    m_skipped.push_back(wxString::Format(_("\"%s\": %s"), relative + entry.name, why));
+    m_skipped.push_back(wxString::Format(_("\"%s\": %s"), relative + entry.OwnName(), why));
 }
 
 wxString FolderDownloadWalk::SkippedText() const

@@ -168,3 +168,28 @@ TEST_F(HostileFtpServer, ARenameTriedAgainAfterARefusalNamingAPathKeepsItsNewPla
             << server.log();
     }
 }
+
+TEST_F(HostileFtpServer, AFileListedTwiceIsDownloadedOnceAndNamedAsLeftOut)
+{
+    ASSERT_TRUE(server.start(R"({"files": {
+        "site/twice.bin": {"listed": 300000},
+        "site/once.txt": {"listed": 5}},
+        "listed_twice": ["site/twice.bin"]})"));
+    // Slow enough that two downloads of the one file would overlap.
+    engine->transferLimits.maxReceiveBytesPerSec = 256 * 1024;
+    ftpWorkerMsg* folder = job(TaskGetFolder, "", "site");
+    folder->setLocalPathBytes(local.file("dl"));
+    const auto outcome = run(folder);
+    waitQuiet();
+    ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text);
+    EXPECT_EQ(
+        "These entries of the folder were not downloaded:\n\"twice.bin\": listed a second time",
+        utf8(outcome.text));
+    size_t fetched = 0;
+    for (const std::string& command : server.commands())
+        fetched += command == "RETR twice.bin" ? 1u : 0u;
+    EXPECT_EQ(1u, fetched) << server.log();
+    EXPECT_EQ(std::string(300000, 'y'), qvtest::readFile(local.file("dl/twice.bin")));
+    EXPECT_EQ("yyyyy", qvtest::readFile(local.file("dl/once.txt")));
+    EXPECT_EQ(0u, temporaryFiles(local.path()));
+}
