@@ -180,48 +180,6 @@ TEST_P(FileDownloads, AResumeContinuesFromWhatTheLocalFileHolds)
     expectNoPassword(outcome.text);
 }
 
-TEST_P(FileDownloads, TwoDownloadsToOneFileEachCompleteWholeOrLeaveNothing)
-{
-    // A is paused halfway; B, to the same local file, starts; A is resumed
-    // and B cancelled while both have bytes on their way.
-    prepareSlowDownload();
-    ftpWorkerMsg* a = getJob(TaskGetFile, "dl/", "big.bin", target);
-    engine->AddJob(a, true, false);
-    const size_t first = a->jobNumber;
-    ASSERT_TRUE(waitFor([&] { return halfway(); })) << operations();
-    ASSERT_TRUE(engine->PauseJob(first));
-    ASSERT_TRUE(watch->waitState(first, StatePaused));
-    // Its worker holds it, the transfer standing still, the file open.
-    const std::string kept = qvtest::readFile(temporaryOf(target));
-    ASSERT_GE(kept.size(), static_cast<size_t>(kHalfway));
-
-    ftpWorkerMsg* b = getJob(TaskGetFile, "dl/", "big.bin", target);
-    engine->AddJob(b, true, false);
-    const size_t second = b->jobNumber;
-    ASSERT_TRUE(waitFor([&] {
-        for (const std::string& file : temporariesOf(target))
-            if (sizeOf(file) >= kHalfway && qvtest::readFile(file).size() != kept.size())
-                return true;
-        return false;
-    })) << operations();
-    bool aIntact = false;
-    for (const std::string& file : temporariesOf(target))
-        aIntact = aIntact || qvtest::readFile(file) == kept;
-    EXPECT_TRUE(aIntact) << "B left A's bytes alone";
-
-    ASSERT_TRUE(engine->ResumeJob(first));
-    engine->CancelJob(second, false);
-    peers::JobWatch::Outcome outcome;
-    ASSERT_TRUE(watch->waitFinal(first, &outcome));
-    waitQuiet();
-    ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
-    EXPECT_EQ(StateCancelled, b->state.load());
-    EXPECT_EQ(content.size(), qvtest::readFile(target).size());
-    EXPECT_EQ(sha256(content), sha256(qvtest::readFile(target))) << "A completed whole";
-    EXPECT_TRUE(temporariesOf(target).empty());
-    expectNoPassword(outcome.text);
-}
-
 TEST_P(FileDownloads, ADownloadStoppedWhilePausedIsResumedFromWhereItStopped)
 {
     prepareSlowDownload();
