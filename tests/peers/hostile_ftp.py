@@ -66,6 +66,7 @@ The configuration (JSON, read again for every command, all keys optional):
                      closed without an answer (the reply lost on its way);
                    "drop": not carried out, the control connection closed;
                    "delay": carried out after "seconds" seconds.
+  listed_twice   paths of files whose listing line comes twice
 
 RNFR and RNTO of a made-up file rename it for the rest of the server's run
 (the configuration itself stays as the test wrote it). A name that is no
@@ -434,9 +435,12 @@ class Session(socketserver.StreamRequestHandler):
             if "/" in rest:
                 folders.add(rest.split("/", 1)[0])
                 continue
-            lines.append(rest if names_only else
-                         "-rw-r--r--    1 1000     1000     %8d Jan 02  2024 %s"
-                         % (entry.get("listed", 0), rest))
+            line = (rest if names_only else
+                    "-rw-r--r--    1 1000     1000     %8d Jan 02  2024 %s"
+                    % (entry.get("listed", 0), rest))
+            lines.append(line)
+            if path in config.get("listed_twice", []):
+                lines.append(line)
         for name in sorted(folders):
             lines.append(name if names_only else
                          "drwxr-xr-x    2 1000     1000         4096 Jan 02  2024 %s" % name)

@@ -52,6 +52,9 @@ Paths (chosen by their first segment; the query selects variants):
                             "! hold body B extra E", then 201
   /_release?name=X          opens the gate X (not logged as a request)
   /stall                    reads the request, then never answers
+  /echoheaders?status=NNN   status NNN (401 by default) with an error page that
+                            repeats every request header as it arrived, the
+                            Authorization header too
 Anything else is 404. A path may go on after its first segment (an upload
 adds its file name): /status/301/form.txt answers like /status/301.
 """
@@ -297,6 +300,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._event("hold body %d extra %d" % (len(body), extra))
         self.close_connection = True
         self._reply(201, b"held and stored")
+
+    def _path_echoheaders(self, url, query, segments):
+        self._read_body()
+        lines = ["%s: %s" % (name, value) for name, value in self.headers.items()]
+        page = "<html><body><h1>Refused</h1><pre>%s</pre></body></html>" % "\n".join(lines)
+        self._reply(int(query.get("status", "401")), page.encode("utf-8", "surrogateescape"),
+                    [("Content-Type", "text/html")])
 
     def _path_stall(self, url, query, segments):
         self._read_body()

@@ -480,6 +480,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if config.get("download_rooted"):
             entries = [dict(e, name="/" + e["name"]) for e in entries]
         entries += config.get("download_extra_entries", [])
+        generated = int(config.get("generated_entries", 0))
+        entries += [{"name": "gen%06d.txt" % i, "type": "file", "size": 0, "mtime": 0,
+                     "permissions": "0644"} for i in range(generated)]
         size = int(config.get("page_size", 0))
         page = int(message.get("page", 1))
         members = {}
@@ -510,6 +513,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 {"error_code": 404, "error_description": "No such file."}])
         with open(local, "rb") as f:
             data = f.read()
+        # More (or less) than the file holds, and than its listing said.
+        size = config.get("attachment_size", {}).get(message.get("path", ""))
+        if size is not None:
+            data = (data or b"y") * (int(size) // max(1, len(data or b"y")) + 1)
+            data = data[:int(size)]
         entry["answer"] = "attachment %d bytes" % len(data)
         name = os.path.basename(local)
         self._send(200, data, "application/octet-stream",

@@ -11,6 +11,7 @@
 // before the sync starts; the reply handlers work on it on the transfer
 // engine's worker thread.
 
+#include "DownloadBound.h"
 #include "FileItem.h"
 
 #include <wx/string.h>
@@ -99,6 +100,8 @@ public:
     int64_t cumulativeIndex = 0;
     ItemList items;
     std::vector<int64_t> cumulativeSizes;
+    // A folder download's entries and bytes so far, over all its pages.
+    FolderBound folderBound;
 
 private:
     wxMutex m_mutex{wxMUTEX_RECURSIVE};

@@ -144,9 +144,13 @@ public:
     void AbortFurtherProcessing();
 
     // --- sending --------------------------------------------------------
+    // A download to localPath may name the folder it must land in
+    // (localRoot) and the size the service listed for it (listedSize, -1
+    // for none): see ftpWorkerMsg.
     OND_RESULTCODE SendMsgBuffer(const std::string& message, int messageId,
                                  OND_CLIENT_STATE newState, int64_t requestId,
-                                 const wxString& localPath, int confirm, uint32_t flags);
+                                 const wxString& localPath, int confirm, uint32_t flags,
+                                 const wxString& localRoot = wxString(), int64_t listedSize = -1);
     wxString BuildUrl(const wxString& base, const wxString& path, bool encodePath) const;
     wxString BuildUrl(int messageId) const;
     wxString UrlAppendScript(int messageId) const;

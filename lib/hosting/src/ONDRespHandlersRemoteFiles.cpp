@@ -3,13 +3,13 @@
 #include "ONDRespHandlersRemoteFiles.h"
 
 #include "FileItem.h"
-#include "FolderHelper.h"
 #include "FtpWorkerEngine.h"
 #include "ONDFileList.h"
 #include "ONDFileListForDownload.h"
 #include "ONDJsonParser.h"
 #include "ONDMsgFactory.h"
 #include "Ondo.h"
+#include "TransferLocalFiles.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -52,32 +52,25 @@ bool components(const wxString& path, wxArrayString& parts)
     return true;
 }
 
-// Creates each missing folder of parts below root (one level at a time);
-// false, with the folder that failed, when one cannot be made.
+// Creates each missing folder of parts below root (one level at a time, none
+// through a symbolic link: one already in the destination, or put there
+// meanwhile, cannot lead the new folders out of it); false, with the folder
+// that failed, when one cannot be made.
 bool makeFolders(const wxString& root, const wxArrayString& parts, wxString& failed)
 {
-    // A symbolic link already in the destination must not lead the new
-    // folders out of it.
     wxString relative;
     for (const wxString& part : parts)
         relative += (relative.empty() ? "" : "/") + part;
-    wxString inside;
-    wxString problem;
-    if (!relative.empty() && !FolderHelper::LocalPathInside(root, relative, inside, problem)) {
-        wxLogWarning("%s", problem);
-        failed = root + "/" + relative;
-        return false;
-    }
-    wxFileName folder = wxFileName::DirName(root);
-    for (const wxString& part : parts) {
-        folder.AppendDir(part);
-        const wxString path = folder.GetPath();
-        if (!wxFileName::DirExists(path) && !wxFileName::Mkdir(path, wxS_DIR_DEFAULT)) {
-            failed = path;
-            return false;
-        }
-    }
-    return true;
+    transferfiles::Problem problem = transferfiles::Problem::None;
+    if (transferfiles::MakeFoldersBelow(ftpWorkerMsg::LocalPathToBytes(root),
+                                        ftpWorkerMsg::LocalPathToBytes(relative), &problem))
+        return true;
+    if (problem == transferfiles::Problem::Outside)
+        wxLogWarning(_("The name \"%s\" would lead out of the folder \"%s\"; nothing was "
+                       "written."),
+                     relative, root);
+    failed = root + "/" + relative;
+    return false;
 }
 
 } // namespace
@@ -216,9 +209,26 @@ bool ONDRespHandler_FolderDownload::DoIt()
 
     ONDFileList::Locker listLock(*list);
     std::vector<uint64_t> fresh;
-    for (FileItem* item : list->items)
-        if (item->jobNumber == 0)
-            fresh.push_back(item->id);
+    int64_t freshBytes = 0;
+    for (FileItem* item : list->items) {
+        if (item->jobNumber != 0)
+            continue;
+        fresh.push_back(item->id);
+        if (item->type == FT_FILE)
+            freshBytes += item->size;
+    }
+    // A page that takes the download past its bounds is taken no further:
+    // nothing of it is made or fetched.
+    if (!list->folderBound.Started()) {
+        const FtpTransferLimits& limits = engine->transferLimits;
+        list->folderBound.Start(limits.maxFolderEntries, limits.maxFolderBytes,
+                                transferfiles::FreeBytesAt(ftpWorkerMsg::LocalPathToBytes(target)));
+    }
+    if (!list->folderBound.Take(fresh.size(), freshBytes)) {
+        m_errorText = list->folderBound.Text();
+        wxLogWarning("%s", m_errorText);
+        return false;
+    }
 
     if (!fresh.empty()) {
         const size_t clientId = ++engine->lastClientId;

@@ -440,7 +440,8 @@ void Ondo::DeleteFileList()
 
 OND_RESULTCODE Ondo::SendMsgBuffer(const std::string& message, int messageId,
                                    OND_CLIENT_STATE newState, int64_t requestId,
-                                   const wxString& localPath, int confirm, uint32_t flags)
+                                   const wxString& localPath, int confirm, uint32_t flags,
+                                   const wxString& localRoot, int64_t listedSize)
 {
     Guard guard(*this);
     if (m_url.empty()) {
@@ -474,6 +475,8 @@ OND_RESULTCODE Ondo::SendMsgBuffer(const std::string& message, int messageId,
         job->postParameters = new CPostParametersList;
         job->postParameters->AddParameter("message", message);
         job->localPath = localPath;
+        job->localRoot = localRoot;
+        job->listedSize = listedSize;
         job->remoteName.clear();
         // Requests keep their certificate checks: an https address runs as an
         // HTTPS job, which verifies against the engine's certificate bundle.

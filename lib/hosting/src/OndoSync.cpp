@@ -3,6 +3,7 @@
 // stopping.
 
 #include "FileItem.h"
+#include "FileItemDL.h"
 #include "FolderHelper.h"
 #include "FtpWorkerEngine.h"
 #include "ONDFileList.h"
@@ -290,6 +291,8 @@ OND_RESULTCODE Ondo::GetFile(uint64_t itemId, wxString* localPath)
         return OND_NOTALLOWED;
 
     wxString local;
+    wxString root;
+    int64_t listed = -1;
     if (item->type == FT_FILE) {
         wxArrayString parts;
         wxArrayString name;
@@ -303,11 +306,12 @@ OND_RESULTCODE Ondo::GetFile(uint64_t itemId, wxString* localPath)
             target.AppendDir(part);
             relative += part + "/";
         }
-        const wxString folder = target.GetPath();
         target.SetFullName(item->GetFullName());
         local = target.GetFullPath();
         // A symbolic link already in the destination (the file itself, or a
-        // folder on its way) must not carry the download out of it.
+        // folder on its way) must not carry the download out of it; one put
+        // there later is refused when the file is written, which opens the
+        // folders below the destination without following links.
         if (!wxFileName::DirExists(m_syncData.destPath))
             wxFileName::Mkdir(m_syncData.destPath, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         wxString inside;
@@ -317,14 +321,24 @@ OND_RESULTCODE Ondo::GetFile(uint64_t itemId, wxString* localPath)
             wxLogWarning("%s", problem);
             return OND_LOCALPATHOUTSIDE;
         }
-        if (!wxFileName::DirExists(folder))
-            wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        if (item->GetSize() == 0) {
+        root = m_syncData.destPath;
+        const std::string rootBytes = ftpWorkerMsg::LocalPathToBytes(root);
+        transferfiles::Problem made = transferfiles::Problem::None;
+        if (!transferfiles::MakeFoldersBelow(rootBytes, ftpWorkerMsg::LocalPathToBytes(relative),
+                                             &made))
+            return made == transferfiles::Problem::Outside ? OND_LOCALPATHOUTSIDE
+                                                           : OND_LOCALFILEFAILED;
+        const int64_t size = item->GetSize();
+        // A folder download's item has the size the service listed: the
+        // download may bring no more.
+        if (dynamic_cast<FileItemDL*>(item))
+            listed = size;
+        if (size == 0) {
             // Made the way the transfer engine writes a download: a folder
             // or a FIFO in its place (which would block the open) is a
             // failure, never an empty file reported as made.
             transferfiles::Replacement empty;
-            if (!empty.Open(ftpWorkerMsg::LocalPathToBytes(local)) || !empty.Commit())
+            if (!empty.Open(ftpWorkerMsg::LocalPathToBytes(local), rootBytes) || !empty.Commit())
                 return OND_LOCALFILEFAILED;
             if (localPath)
                 *localPath = local;
@@ -337,7 +351,8 @@ OND_RESULTCODE Ondo::GetFile(uint64_t itemId, wxString* localPath)
         m_msgFactory->MakeGetFileMsg(m_syncData.accountId, remoteFolder + item->GetFullName()),
         OND_MSG_GET_FILE, ONDS_IDLE, static_cast<int64_t>(m_syncData.requestId), local,
         (m_syncData.options & SYNC_OPT_REASON_ONE) ? 0 : 1,
-        (item->flags & FileItem::FLAG_BINARY) ? uint32_t{FtpOptKeepBuffer} : uint32_t{0});
+        (item->flags & FileItem::FLAG_BINARY) ? uint32_t{FtpOptKeepBuffer} : uint32_t{0}, root,
+        listed);
     if (sent >= 0) {
         item->jobNumber = static_cast<size_t>(sent);
         EngineLocker engineLock(m_ftpworker->engineMutex);

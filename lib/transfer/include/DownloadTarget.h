@@ -1,20 +1,28 @@
 #pragma once
 // The local file a download ends in. The bytes arrive in a temporary file
-// beside the target, named after it (".name.qvpart"), and only a download
-// that succeeded renames it over the target: a file that was there before
-// stays as it was until that moment, whatever happens to the transfer.
+// beside the target, of a name of its own (".name.<8 hex digits>.qvpart",
+// created exclusively), and only a download that succeeded renames it over
+// the target: a file that was there before stays as it was until that
+// moment, whatever happens to the transfer, and two downloads to one target
+// never share a temporary file: each opens, commits and removes only its own
+// (checked by device and inode before each rename and removal).
 //
-// The temporary name is fixed so that a download that was paused, or broke
-// off and is tried again, can be continued from what its temporary file
-// holds; a download that ends failed or cancelled removes it. A fresh download
-// removes whatever lies under that name and creates the file anew (never
-// writing through a link somebody put there); a continued one opens an
-// existing temporary file only when it is a regular file, not a link.
+// A download that is paused keeps its temporary file (Keep), and its job
+// remembers which file that is (KeptFile); the resumed download continues in
+// it only while it is still that file, and starts over otherwise. A download
+// that ends failed or cancelled removes it.
+//
+// With a root (the destination folder of a folder download), the folders
+// between the root and the target are opened one by one without following a
+// link, and the file is made in the folder so opened: a link that somebody
+// puts in the place of one of those folders, or of the target, at any moment,
+// is refused (Problem::Outside) instead of leading the download elsewhere.
 //
 // Paths are the native bytes of ftpWorkerMsg::getLocalPathBytes.
 //
 // Threads: one object per running download, used by that worker only.
 
+#include "KeptFile.h"
 #include "TransferLocalFiles.h"
 
 #include <cstdint>
@@ -26,7 +34,7 @@
 namespace transferfiles {
 
 // Built on Replacement for the check of the target, the writing and the
-// rename; its own are the fixed temporary name, which outlives the object,
+// rename; its own are the kept temporary file, which outlives the object,
 // and the continuation.
 class DownloadTarget : protected Replacement {
 public:
@@ -36,24 +44,26 @@ public:
     DownloadTarget(const DownloadTarget&) = delete;
     DownloadTarget& operator=(const DownloadTarget&) = delete;
 
-    // The temporary file of a target path.
-    static std::string TemporaryPathFor(const std::string& target);
-    // Removes the temporary file of a download to the target, where
-    // Prepare would look for it (beside the file a link leads to).
-    static void RemoveTemporaryOf(const std::string& target);
+    // Removes a kept temporary file when its name still holds it.
+    static void RemoveKept(const KeptFile& kept);
 
-    // Looks at the target: absent, or a regular file (a symbolic link to one
-    // stays a link, and the file it leads to is replaced). Nothing is
-    // created yet. False with the reason in problem().
-    bool Prepare(const std::string& target);
-    // Starts the temporary file empty.
+    // Looks at the target: absent, or a regular file (without a root a
+    // symbolic link to one stays a link, and the file it leads to is
+    // replaced). kept is the temporary file this download kept when it was
+    // paused (empty for none). Nothing is created yet. False with the reason
+    // in problem().
+    bool Prepare(const std::string& target, const std::string& root = std::string(),
+                 const KeptFile& kept = KeptFile());
+    // Starts a temporary file of its own, empty; a kept one is removed.
     bool OpenFresh();
-    // Continues a download: in the temporary file when there is one, else
-    // in a copy of the target when there is one (the target itself is only
-    // read), else in a new empty file. from -1 continues at the end; a byte
-    // position beyond the end continues at the end too; a position inside
-    // the file cuts the file there, since everything after it arrives anew.
-    // The position reached goes to position.
+    // Continues a download: in the kept temporary file while it is still the
+    // one this download wrote (when it is not, from the beginning: the
+    // position is then 0); without one, in a copy of the target when there
+    // is one (the target itself is only read), else in a new empty file.
+    // from -1 continues at the end; a byte position beyond the end
+    // continues at the end too; a position inside the file cuts the file
+    // there, since everything after it arrives anew. The position reached
+    // goes to position.
     bool OpenToResume(int64_t from, int64_t* position);
     using Replacement::IsOpen;
     // Appends; false on a write error.
@@ -61,20 +71,26 @@ public:
     // Completes the temporary file and renames it over the target. False
     // when that fails; the temporary file is removed and the target is as
     // it was.
-    using Replacement::Commit;
+    bool Commit();
     // Closes the temporary file and keeps it for a later continuation.
     void Keep();
+    // The temporary file a later run of the download continues in, as it is
+    // after Keep; empty when there is none.
+    KeptFile Kept() const;
     // Closes the temporary file and removes it, also one kept before.
     void Discard();
     // The temporary file's size on disk; -1 when there is none.
     int64_t TemporarySize() const;
 
+    using Replacement::FreeBytes;
     using Replacement::problem;
     using Replacement::temporaryPath;
 
 private:
-    bool OpenTemporary(bool fresh);
+    bool OpenKept();
     bool CopyTarget();
+
+    KeptFile m_kept;
 };
 
 } // namespace transferfiles

@@ -6,24 +6,32 @@
 //
 // Remote listings are hostile until read. The walk never follows ".", "..",
 // a name holding a separator (FolderHelper drops those, and the walk looks
-// again), a name that decodes to one of those ("%2e%2e"; a folder name joins
-// an address as one segment, its "%" escaped), nor a symbolic link (skipped, with a trace line: it may lead to a
-// folder above or to itself), and it goes no deeper than kMaxDepth levels. A
-// listing that fails fails the job: a folder whose content is unknown is not
-// an empty one.
+// again), a name that decodes to "." or ".." ("%2e%2e"), nor a symbolic link
+// (it may lead to a folder above or to itself); a name listed twice is taken
+// once. A name joins an address as one segment, its "%" escaped, so an
+// escape in it ("a%2fb") reaches the server as itself. Each entry left out
+// gets a trace line and a line in the job's text, which names them all when
+// the walk ends (completed or failed). The walk goes no deeper than kMaxDepth
+// levels, and takes no more entries and bytes than the engine's limits
+// allow (FolderBound). A listing that fails fails the job: a folder whose
+// content is unknown is not an empty one.
 //
-// Every walk ends the job in a final state: completed, failed with a text,
-// or cancelled. Addresses in trace lines and job texts show their
-// credentials as "***:***". The nested listings and the queued file jobs
-// keep the job's proxy.
+// Every walk ends the job in a final state: completed, failed with a text
+// and the result code of the cause (a listing's own code; 8 for a listing
+// that cannot be read; 63 for a bound passed; 23 for a local folder that
+// cannot be made), or cancelled. Addresses in trace lines and job texts show
+// their credentials as "***:***". The nested listings and the queued file
+// jobs keep the job's proxy.
 //
 // Threads: runs on its worker thread; the queued jobs are added under the
 // engine's lock and may start on other workers while the walk goes on.
 
+#include "DownloadBound.h"
 #include "FtpFileInfo.h"
 #include "ftpWorkerCmdBase.h"
 
 #include <functional>
+#include <vector>
 
 class FtpWorkerEngine;
 
@@ -40,6 +48,9 @@ public:
 
     // Folder levels below the job's folder the walk goes into.
     static constexpr int kMaxDepth = 32;
+    // Whether a listed name may be walked: one segment of its folder that,
+    // also decoded, is not "." or "..".
+    static bool IsWalkableName(const wxString& name);
 
     FtpWorkerEngine* m_engine = nullptr;
 
@@ -73,17 +84,27 @@ protected:
     // False when the walk must stop: the job failed (parseFailure is the
     // text of a listing that cannot be read), or was cancelled (m_result
     // 42).
-    bool ListFolder(const wxString& remoteFolder, FileInfoList& entries,
+    bool ListFolder(const wxString& remoteFolder, const wxString& relative, FileInfoList& entries,
                     const wxString& parseFailure);
     // Whether the walk may take the entry; links and unsafe names are left
-    // out (with a trace line).
-    bool Walkable(const FtpFileInfo& entry, const wxString& remoteFolder);
+    // out (with a trace line and a line of the job's text).
+    bool Walkable(const FtpFileInfo& entry, const wxString& remoteFolder, const wxString& relative);
     // True when the job was cancelled or the thread has to end: traced,
     // m_result 42.
     bool Stopped();
-    // The job fails with the text, unless it already failed or was
+    // The job fails with the text (followed by the entries left out so far)
+    // and the result code of the cause, unless it already failed or was
     // cancelled (the first reason stays).
-    void Fail(const wxString& text);
+    void Fail(const wxString& text, int code);
+    // Notes an entry of the folder at relative that the walk leaves out.
+    void Skip(const wxString& relative, const FtpFileInfo& entry, const wxString& why);
+    // The lines naming the entries left out; empty for none.
+    wxString SkippedText() const;
+    // After a walk that completed: the job's text names the entries left
+    // out, when there were any.
+    void NameSkipped();
+    // The bytes free where the files land; -1 when unknown or not on a disk.
+    virtual int64_t FreeBytesForFiles();
     // A file job for an entry of remoteFolder, copied from the job.
     ftpWorkerMsg* NewFileJob(TaskType task, const wxString& remoteFolder, const FtpFileInfo& entry);
     // Fails the job when the walk is about to go deeper than kMaxDepth.
@@ -102,4 +123,7 @@ private:
     // One folder level of the walk.
     bool WalkAt(const wxString& remoteFolder, const wxString& relative, int depth,
                 const WalkSteps& steps);
+
+    std::vector<wxString> m_skipped;
+    FolderBound m_bound;
 };

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class ftpWorkerMsg;
 class wxRegEx;
@@ -69,8 +70,10 @@ public:
     // (also after a failed compilation, which then matches nothing).
     bool prepRegExp(ERegExIndexes index);
     // Appends the entries of an FTP listing; true when no line in the middle
-    // was left unread.
-    bool parseFtp(const wxString& buffer, FileInfoList& list);
+    // was left unread. The names of entries left out as unsafe (not "." and
+    // "..", nor hidden ones) go to refused when it is given.
+    bool parseFtp(const wxString& buffer, FileInfoList& list,
+                  std::vector<wxString>* refused = nullptr);
     // Replaces the list by the entries of a web index page; true when it
     // found one (or the page was empty).
     bool parseHttp(const wxString& buffer, FileInfoList& list);
@@ -114,19 +117,25 @@ public:
     static wxString LoggedPart(const wxString& buffer);
 
 private:
+    // The entries a parse left out.
+    struct Dropped {
+        size_t count = 0;
+        std::vector<wxString>* refused = nullptr; // the names of unsafe ones
+    };
+
     int monthOf(const wxString& name) const;
     // The clock's time, the clock called without the lock.
     wxDateTime now();
     // Reads one line in the Unix styles; false when neither matches.
     bool readUnixLine(const wxString& line, const wxString& folded, FileInfoList& list,
-                      wxString& label, size_t& dropped, const wxDateTime& current);
+                      wxString& label, Dropped& dropped, const wxDateTime& current);
     bool readWindowsLine(const wxString& line, const wxString& folded, FileInfoList& list,
-                         wxString& label, size_t& dropped);
+                         wxString& label, Dropped& dropped);
     bool readHttpLine(const wxString& line, const wxString& folded, FileInfoList& list,
                       wxString& label);
     // Keeps entry unless its name is "." or "..", unsafe, or (Unix listings)
     // hidden while hidden entries are not wanted.
-    static bool keepEntry(FtpFileInfo& entry, bool unixStyle, bool showHidden, size_t& dropped);
+    static bool keepEntry(FtpFileInfo& entry, bool unixStyle, bool showHidden, Dropped& dropped);
     ParseCallback takeCallback(void** data);
 
     std::recursive_mutex m_lock;

@@ -105,6 +105,12 @@ struct FtpTransferLimits {
     // local file may not grow past this many bytes (0: no limit of the
     // caller's), nor take more than the disk had free when it began.
     uint64_t maxDownloadBytes = 0;
+    // A folder download (an FTP folder walk, a hosting service's folder)
+    // takes at most this many files and folders from its listings, and
+    // their sizes may add up to no more than maxFolderBytes (0: no limit of
+    // the caller's) nor the space its local disk had free when it began.
+    size_t maxFolderEntries = 100000;
+    uint64_t maxFolderBytes = 0;
     // Downloads receive at most this many bytes per second; 0: as fast as
     // they come. Tests slow a download down with it to act on it halfway.
     long maxReceiveBytesPerSec = 0;

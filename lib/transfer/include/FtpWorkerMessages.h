@@ -17,6 +17,7 @@
 // no client code ever runs under the engine's lock.
 
 #include "ConfirmType.h"
+#include "KeptFile.h"
 
 #include <wx/datetime.h>
 #include <wx/event.h>
@@ -235,6 +236,15 @@ public:
     // The size a folder's listing gave the file (-1: none): its download
     // may bring no more. Not copied.
     int64_t listedSize = -1;
+    // The destination folder of the folder download this file belongs to
+    // (empty: none): the folders between it and localPath are opened
+    // without following a link, so the file lands inside it or nowhere
+    // (transferfiles::DownloadTarget, Replacement). Not copied.
+    wxString localRoot;
+    // The temporary file this download keeps while it is paused, for the
+    // resume; written by its worker and read by the engine's cancel, both
+    // under the engine's lock. Not copied.
+    transferfiles::KeptFile keptDownload;
     // A copy made for a nested request (a listing, a delete of a folder
     // walk) points at the job it works for, which outlives it; not copied.
     const ftpWorkerMsg* nestedIn = nullptr;

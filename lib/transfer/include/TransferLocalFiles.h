@@ -25,7 +25,8 @@ enum class Problem {
     Missing,    // not there, or not readable
     NotRegular, // a FIFO, a folder, a device or a socket
     CannotCreate,
-    CannotReplace
+    CannotReplace,
+    Outside // a symbolic link (or "..") below the download's root folder
 };
 
 // Opens a regular file without blocking; -1 otherwise, with the reason.
@@ -35,6 +36,27 @@ int OpenRegular(const std::string& path, int flags, Problem* problem, struct sta
 // Creates the missing folders of path's parent folder (mode 0777 before the
 // umask). False when one cannot be made.
 bool MakeParentFolders(const std::string& path);
+
+// Opens the folder that holds path and gives path's name in it. Without a
+// root the folder is opened as it is named (symbolic links on the way
+// followed: the user's own choice of place). With a root, a folder that path
+// lies below (a download's destination), every folder below the root is
+// opened relative to the one above it without following a link: a link put
+// in the place of one, at any moment before, is refused (Outside), as is a
+// ".." or a path not below the root; with create, missing folders are made
+// on the way. -1 with the reason otherwise (Missing: a folder is not there);
+// the descriptor is closed on exec.
+int OpenFolderOf(const std::string& path, const std::string& root, bool create, Problem* problem,
+                 std::string* name);
+
+// The bytes free on the disk of path (or, when it is not there yet, of the
+// nearest folder above it that is); -1 when unknown.
+int64_t FreeBytesAt(const std::string& path);
+
+// Makes the folders of relative ("a/b", "" for none) below root one level
+// at a time, none of them through a link; root itself must be there. False
+// with the reason otherwise.
+bool MakeFoldersBelow(const std::string& root, const std::string& relative, Problem* problem);
 
 // The body of an upload: a regular file, handed to libcurl up to the size it
 // had when it was opened, never beyond, so that the request carries exactly
@@ -79,10 +101,13 @@ private:
 };
 
 // A file that replaces target once it is complete. Written beside the target
-// under a temporary name (in the target's folder, so the rename stays on one
-// file system); Commit renames it over the target, anything else removes it,
-// so a failure leaves the target as it was. DownloadTarget builds on it with
-// a temporary file that outlives the object.
+// under a temporary name of its own (in the target's folder, so the rename
+// stays on one file system; created exclusively, so never into a file or
+// through a link somebody put there); Commit renames it over the target,
+// anything else removes it, so a failure leaves the target as it was. The
+// temporary file is renamed or removed only while its name still holds the
+// file this object made (device and inode compared). DownloadTarget builds
+// on it with a temporary file that outlives the object.
 class Replacement {
 public:
     Replacement() = default;
@@ -90,11 +115,13 @@ public:
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
 
-    // Checks the target (absent, or a regular file, also through symbolic
-    // links, which stay: the file they lead to is replaced), makes missing
-    // folders and creates the temporary file. False with the reason in
-    // problem().
-    bool Open(const std::string& target);
+    // Checks the target and creates the temporary file. Without a root the
+    // target is absent or a regular file, also through symbolic links,
+    // which stay (the file they lead to is replaced), and missing folders
+    // are made. With a root (see OpenFolderOf) the folders below it are
+    // opened without following links and made when missing, and a link as
+    // the target is refused. False with the reason in problem().
+    bool Open(const std::string& target, const std::string& root = std::string());
     bool IsOpen() const { return m_file != nullptr; }
     // Appends; false on a write error (the replacement is then discarded at
     // the end whatever is asked).
@@ -105,26 +132,41 @@ public:
     void Discard();
     Problem problem() const { return m_problem; }
     const std::string& temporaryPath() const { return m_temporary; }
+    // The bytes free on the disk the file lands on; -1 when unknown.
+    int64_t FreeBytes() const;
 
 protected:
-    // ".<name><suffix>" in the folder of the target's file.
-    static std::string BesideTarget(const std::string& target, const char* suffix);
     // Looks at the target and records the file replaced in the end (a link
-    // resolved), whether it exists and its mode. Nothing is created. False
+    // resolved when there is no root), whether it exists and its mode.
+    // With a root its folder is opened already; nothing is created. False
     // with the reason in problem().
-    bool CheckTarget(const std::string& target);
-    // Creates the temporary file under path with the target's mode. O_EXCL:
-    // never into a file (or through a link) somebody put there. False with
-    // errno as the creation left it (EEXIST: the name is taken).
-    bool CreateTemporary(const std::string& path);
-    // Makes the open descriptor the temporary file; closed on failure.
-    bool UseTemporary(int fd);
+    bool CheckTarget(const std::string& target, const std::string& root);
+    // Opens the target's folder when it is not open yet; with create the
+    // missing folders are made. False with the reason in problem().
+    bool OpenFolder(bool create);
+    // Creates the temporary file "." + the target's name + infix + 8 hex
+    // digits + suffix in the target's folder, with the target's mode.
+    bool CreateTemporary(const char* infix, const char* suffix, bool create);
+    // Makes the open descriptor the temporary file of that name; closed on
+    // failure.
+    bool UseTemporary(int fd, const std::string& name);
+    // Whether the temporary name still holds the file this object wrote.
+    bool StillOurs() const;
+    // Removes the temporary file when the name still holds it, and forgets it.
+    void RemoveTemporary();
     // Closes the temporary file and leaves it where it is.
     void Close();
 
     FILE* m_file = nullptr;
-    std::string m_target; // the file replaced in the end (a link resolved)
-    std::string m_temporary;
+    std::string m_target; // the file replaced in the end (a link resolved without a root)
+    std::string m_root;
+    int m_folderFd = -1;
+    std::string m_folder; // the target's folder
+    std::string m_name;   // the target's name in it
+    std::string m_tempName;
+    std::string m_temporary; // its whole path
+    dev_t m_tempDevice = 0;
+    ino_t m_tempInode = 0;
     bool m_targetExists = false;
     mode_t m_mode = 0666;
     bool m_writeFailed = false;

@@ -340,6 +340,10 @@ protected:
     wxString m_failureNote;
     // The failure must not be tried again on a fresh connection.
     bool m_noRetry = false;
+    // The result code of the cause, given to a job that the command failed
+    // itself (a folder walk) with its text; it stays the job's result when
+    // the command then ends with result 42.
+    int m_causeCode = 0;
     bool m_deferConnectionFailure = false;
     bool m_deferredFailure = false;
     wxString m_deferredText;

@@ -11,8 +11,12 @@
 // An attachment is written to a temporary file beside the local file and
 // replaces it only once the request succeeded; the local file must be a
 // regular file or not exist yet. An attachment without a byte of body is an
-// empty file.
+// empty file. It is bounded as a file download is (DownloadBound: the job's
+// listedSize, the caller's limit, the free disk), and the request's time by
+// the most bytes it may bring at the slowest pace allowed; with the job's
+// localRoot it lands inside that folder or nowhere (Replacement).
 
+#include "DownloadBound.h"
 #include "TransferLocalFiles.h"
 #include "ftpWorkerCmdBase.h"
 
@@ -65,6 +69,7 @@ protected:
 
     long m_httpStatus = 0;
     transferfiles::Replacement m_attachment;
+    DownloadBound m_attachmentBound;
     // The local file the attachment was meant for is not a regular file, or
     // no temporary file could be made beside it.
     transferfiles::Problem m_attachmentProblem = transferfiles::Problem::None;

@@ -20,6 +20,7 @@
 // (the temporary file, else a copy of the local file), a byte position from
 // that byte. ASCII transfers always start at the beginning.
 
+#include "DownloadBound.h"
 #include "DownloadTarget.h"
 #include "ftpWorkerCmdBase.h"
 
@@ -62,21 +63,10 @@ private:
     // download.
     void RefuseTarget();
 
-    // The bounds of this download, taken before the request.
-    void TakeBounds(bool binary);
-    // Whether n more bytes would take the download past a bound; the bound
-    // passed is noted.
-    bool OverBound(size_t n);
     // After a download stopped at a bound: its result and text.
     void ReportOverBound();
 
     transferfiles::DownloadTarget m_target;
 
-    enum class Bound { None, Listed, Limit, Disk };
-    int64_t m_startsAt = 0;   // what the local file held before the request
-    int64_t m_received = 0;   // bytes of this request written
-    int64_t m_mostBytes = -1; // the file's largest size; -1 none
-    Bound m_mostBytesBy = Bound::None;
-    int64_t m_freeBytes = -1; // the disk's free space at the start; -1 unknown
-    Bound m_passed = Bound::None;
+    DownloadBound m_bound;
 };

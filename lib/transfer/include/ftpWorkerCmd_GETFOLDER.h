@@ -8,8 +8,11 @@
 //
 // Every local path is built inside the job's local folder
 // (FolderHelper::LocalPathInside): a name, or a symbolic link already in the
-// local tree, that would lead out of it fails the job. Local folders made
-// before a failure stay; file jobs queued before it stay queued.
+// local tree, that would lead out of it fails the job. The folders below it
+// are made, and the queued downloads write their files (their localRoot), by
+// opening each level from the one above without following links, so a link
+// put into the local tree while the download runs is refused as well. Local
+// folders made before a failure stay; file jobs queued before it stay queued.
 
 #include "FolderDownloadWalk.h"
 
@@ -22,6 +25,9 @@ public:
     // The walk of remoteFolder (an address without the final "/") into
     // localFolder; false when it stopped (the job failed or was cancelled).
     bool GetContent(const wxString& remoteFolder, const wxString& localFolder);
+
+protected:
+    int64_t FreeBytesForFiles() override;
 
 private:
     // The download of a file of remoteFolder, queued with its local path

@@ -68,5 +68,5 @@ private:
     bool WalkStopped();
     // Fails the job with text unless it has failed or was cancelled
     // already; always false, for the walk to return.
-    bool FailWalk(const wxString& text);
+    bool FailWalk(const wxString& text, int code);
 };

@@ -8,74 +8,90 @@
 
 namespace transferfiles {
 
+namespace {
+
+const char* const kInfix = ".";
+const char* const kSuffix = ".qvpart";
+
+} // namespace
+
 DownloadTarget::~DownloadTarget()
 {
     Close();
 }
 
-std::string DownloadTarget::TemporaryPathFor(const std::string& target)
+void DownloadTarget::RemoveKept(const KeptFile& kept)
 {
-    return BesideTarget(target, ".qvpart");
-}
-
-void DownloadTarget::RemoveTemporaryOf(const std::string& target)
-{
-    DownloadTarget download;
-    if (download.Prepare(target))
-        download.Discard();
-}
-
-bool DownloadTarget::Prepare(const std::string& target)
-{
-    Close();
-    if (!CheckTarget(target))
-        return false;
-    m_temporary = TemporaryPathFor(m_target);
-    return true;
-}
-
-bool DownloadTarget::OpenTemporary(bool fresh)
-{
-    Close();
-    if (fresh) {
-        // Whatever lies under the name goes first (a link is removed, not
-        // followed); the creation then makes a file of our own.
-        if ((unlink(m_temporary.c_str()) != 0 && errno != ENOENT) ||
-            !CreateTemporary(m_temporary)) {
-            m_problem = Problem::CannotCreate;
-            return false;
-        }
-        return true;
-    }
-    const int fd =
-        open(m_temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (kept.empty())
+        return;
+    Problem problem = Problem::None;
+    std::string name;
+    const int folder = OpenFolderOf(kept.path(), kept.root, false, &problem, &name);
+    if (folder < 0)
+        return;
     struct stat status;
-    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-        close(fd);
-        m_problem = Problem::CannotCreate;
-        return false;
-    }
-    if (fd < 0 || !UseTemporary(fd)) {
-        m_problem = Problem::CannotCreate;
-        return false;
-    }
-    return true;
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && kept.Is(status))
+        unlinkat(folder, name.c_str(), 0);
+    close(folder);
+}
+
+bool DownloadTarget::Prepare(const std::string& target, const std::string& root,
+                             const KeptFile& kept)
+{
+    Close();
+    m_kept = kept;
+    return CheckTarget(target, root);
 }
 
 bool DownloadTarget::OpenFresh()
 {
-    return OpenTemporary(true);
+    Close();
+    RemoveTemporary();
+    RemoveKept(m_kept);
+    m_kept = KeptFile();
+    // Below a root a folder removed meanwhile is made again, inside.
+    return CreateTemporary(kInfix, kSuffix, !m_root.empty());
+}
+
+bool DownloadTarget::OpenKept()
+{
+    // Only in the folder the target is in now, and only the file written
+    // before: a file put under its name meanwhile is somebody else's.
+    if (m_kept.folder != m_folder || m_kept.root != m_root || !OpenFolder(false))
+        return false;
+    const int fd = openat(m_folderFd, m_kept.name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !m_kept.Is(status)) {
+        close(fd);
+        return false;
+    }
+    return UseTemporary(fd, m_kept.name);
 }
 
 bool DownloadTarget::CopyTarget()
 {
     Problem problem = Problem::None;
-    const int source = OpenRegular(m_target, O_RDONLY, &problem, nullptr);
+    int source = -1;
+    if (m_root.empty()) {
+        source = OpenRegular(m_target, O_RDONLY, &problem, nullptr);
+    } else if (m_folderFd >= 0) {
+        source = openat(m_folderFd, m_name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat status;
+        if (source >= 0 && (fstat(source, &status) != 0 || !S_ISREG(status.st_mode))) {
+            close(source);
+            source = -1;
+        }
+        problem = Problem::NotRegular;
+    }
     if (source < 0) {
-        m_problem = problem;
+        m_problem = problem == Problem::None ? Problem::Missing : problem;
         return false;
     }
-    if (!OpenTemporary(true)) {
+    if (!OpenFresh()) {
         close(source);
         return false;
     }
@@ -99,15 +115,23 @@ bool DownloadTarget::CopyTarget()
 
 bool DownloadTarget::OpenToResume(int64_t from, int64_t* position)
 {
-    struct stat link;
-    const bool partial = lstat(m_temporary.c_str(), &link) == 0 && S_ISREG(link.st_mode);
     bool opened = false;
-    if (partial)
-        opened = OpenTemporary(false);
-    else if (m_targetExists)
+    if (!m_kept.empty()) {
+        if (!OpenKept()) {
+            // What this download wrote is gone or replaced: it starts over,
+            // never in somebody else's file.
+            if (!OpenFresh())
+                return false;
+            *position = 0;
+            return true;
+        }
+        m_kept = KeptFile();
+        opened = true;
+    } else if (m_targetExists) {
         opened = CopyTarget();
-    else
-        opened = OpenTemporary(true);
+    } else {
+        opened = OpenFresh();
+    }
     if (!opened)
         return false;
     if (fseeko(m_file, 0, SEEK_END) != 0) {
@@ -130,6 +154,12 @@ bool DownloadTarget::OpenToResume(int64_t from, int64_t* position)
     return true;
 }
 
+bool DownloadTarget::Commit()
+{
+    m_kept = KeptFile();
+    return Replacement::Commit();
+}
+
 void DownloadTarget::Keep()
 {
     if (m_file)
@@ -137,17 +167,33 @@ void DownloadTarget::Keep()
     Close();
 }
 
+KeptFile DownloadTarget::Kept() const
+{
+    KeptFile kept;
+    struct stat status;
+    if (!StillOurs() || fstatat(m_folderFd, m_tempName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return kept;
+    kept.folder = m_folder;
+    kept.root = m_root;
+    kept.name = m_tempName;
+    kept.device = status.st_dev;
+    kept.inode = status.st_ino;
+    kept.changed = status.st_ctim;
+    return kept;
+}
+
 void DownloadTarget::Discard()
 {
     Close();
-    if (!m_temporary.empty())
-        unlink(m_temporary.c_str());
+    RemoveTemporary();
+    RemoveKept(m_kept);
+    m_kept = KeptFile();
 }
 
 int64_t DownloadTarget::TemporarySize() const
 {
     struct stat status;
-    if (m_temporary.empty() || lstat(m_temporary.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!StillOurs() || fstatat(m_folderFd, m_tempName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     return static_cast<int64_t>(status.st_size);
 }

@@ -4,6 +4,7 @@
 #include "FolderHelper.h"
 #include "FtpWorkerEngine.h"
 #include "TransferTrace.h"
+#include "ftpWorkerCmdBasePrivate.h"
 #include "ftpWorkerCmd_RDIR.h"
 #include "ftpWorkerThreadPool.h"
 
@@ -11,6 +12,7 @@
 #include <wx/utils.h>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -83,17 +85,48 @@ bool FolderDownloadWalk::Stopped()
     return true;
 }
 
-void FolderDownloadWalk::Fail(const wxString& text)
+void FolderDownloadWalk::Fail(const wxString& text, int code)
 {
     const StateType state = m_job->state.load();
     if (state == StateFailed || state == StateCancelled)
         return;
     m_job->text = text;
+    const wxString skipped = SkippedText();
+    if (!skipped.empty())
+        m_job->text += "\n" + skipped;
+    // Whoever is told of the failure reads its cause with the text.
+    m_causeCode = code != CURLE_OK ? code : -1;
+    m_job->resultCode = m_causeCode;
     m_job->setState(StateFailed);
 }
 
-bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, FileInfoList& entries,
-                                    const wxString& parseFailure)
+void FolderDownloadWalk::Skip(const wxString& relative, const FtpFileInfo& entry,
+                              const wxString& why)
+{
+    m_skipped.push_back(wxString::Format(_("\"%s\": %s"), relative + entry.OwnName(), why));
+}
+
+wxString FolderDownloadWalk::SkippedText() const
+{
+    if (m_skipped.empty())
+        return wxString();
+    wxString text = _("These entries of the folder were not downloaded:");
+    for (const wxString& line : m_skipped)
+        text += "\n" + line;
+    return text;
+}
+
+void FolderDownloadWalk::NameSkipped()
+{
+    const wxString skipped = SkippedText();
+    if (skipped.empty())
+        return;
+    TW_TRACE(TS_WARNING, wxString::Format("Job %zu: ", m_job->jobNumber) + skipped);
+    m_job->text = skipped;
+}
+
+bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, const wxString& relative,
+                                    FileInfoList& entries, const wxString& parseFailure)
 {
     const wxString shown = MaskCredentials(remoteFolder);
     auto copy = std::make_unique<ftpWorkerMsg>(m_job);
@@ -116,7 +149,8 @@ bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, FileInfoList& 
                  wxString::Format("Could not initiate ftpWorkerCmdRdir for %s.", shown));
         if (!Stopped())
             Fail(wxString::Format(_("Failed to get directory listing of remote folder %s"), shown) +
-                 (copy->text.empty() ? wxString() : " " + copy->text));
+                     (copy->text.empty() ? wxString() : " " + copy->text),
+                 result != CURLE_OK ? result : -1);
         return false;
     }
     if (Stopped())
@@ -129,20 +163,39 @@ bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, FileInfoList& 
             " " + (copy->text.empty() ? FtpWorkerEngine::ErrorMessage(result) : copy->text);
         if (!reply.empty())
             text += wxString::Format(_("\n Server has replied: %s."), reply);
-        Fail(text);
+        Fail(text, result);
         return false;
     }
 
     FolderHelper::m_showHidden = (m_job->options.load() & FtpOptShowHidden) != 0;
-    if (!CTipicalSingleton<FolderHelper>::GetInstance()->parseFtp(listing, entries)) {
+    std::vector<wxString> refused;
+    if (!CTipicalSingleton<FolderHelper>::GetInstance()->parseFtp(listing, entries, &refused)) {
         TW_TRACE(TS_WARNING, wxString::Format("Could not parse folder content of %s.", shown));
-        Fail(wxString::Format(parseFailure, shown));
+        Fail(wxString::Format(parseFailure, shown), CURLE_WEIRD_SERVER_REPLY);
         return false;
+    }
+    for (const wxString& name : refused) {
+        FtpFileInfo entry;
+        entry.name = name;
+        Skip(relative, entry, _("a name that is no name inside the folder"));
     }
     return true;
 }
 
-bool FolderDownloadWalk::Walkable(const FtpFileInfo& entry, const wxString& remoteFolder)
+bool FolderDownloadWalk::IsWalkableName(const wxString& name)
+{
+    // The name joins an address as one segment, its "%" escaped
+    // (JoinSegment): "a%2fb" reaches the server as itself, one name. Decoded,
+    // a name must still not stand for the folder itself or the one above,
+    // for a server that decodes escapes of its own.
+    if (!FtpFileInfo::IsSafeName(name))
+        return false;
+    const std::string decoded = cmdbase::percentDecoded(cmdbase::toUtf8(name));
+    return !decoded.empty() && decoded != "." && decoded != "..";
+}
+
+bool FolderDownloadWalk::Walkable(const FtpFileInfo& entry, const wxString& remoteFolder,
+                                  const wxString& relative)
 {
     const wxString shown = MaskCredentials(remoteFolder);
     if (entry.isLink) {
@@ -150,13 +203,14 @@ bool FolderDownloadWalk::Walkable(const FtpFileInfo& entry, const wxString& remo
         // of it.
         TW_TRACE(TS_MESSAGE,
                  wxString::Format("Skipping the symbolic link %s in %s.", entry.name, shown));
+        Skip(relative, entry, _("a symbolic link"));
         return false;
     }
-    // Also decoded: "%2e%2e" is ".." to libcurl and to many servers.
-    if (!IsSafeSegment(entry.name)) {
+    if (!IsWalkableName(entry.name)) {
         TW_TRACE(TS_WARNING,
                  wxString::Format("Skipping the entry \"%s\" of %s: not a name inside the folder.",
                                   entry.name, shown));
+        Skip(relative, entry, _("a name that is no name inside the folder"));
         return false;
     }
     return true;
@@ -171,7 +225,8 @@ bool FolderDownloadWalk::TooDeep(int depth, const wxString& remoteFolder)
              wxString::Format("Folder %s lies deeper than %d levels.", shown, kMaxDepth));
     Fail(wxString::Format(_("The folder %s lies more than %d levels deep; the folder download "
                             "was stopped there."),
-                          shown, kMaxDepth));
+                          shown, kMaxDepth),
+         CURLE_FILESIZE_EXCEEDED);
     return true;
 }
 
@@ -199,7 +254,7 @@ bool FolderDownloadWalk::Queue(ftpWorkerMsg* job)
         delete job;
         TW_TRACE(TS_ERROR, wxString::Format("Job %zu has no engine to queue its downloads.",
                                             m_job->jobNumber));
-        Fail(_("The folder download has no transfer engine to queue its files with."));
+        Fail(_("The folder download has no transfer engine to queue its files with."), -1);
         return false;
     }
     QueueJob(job);
@@ -216,7 +271,15 @@ wxString FolderDownloadWalk::FolderAddress(const ftpWorkerMsg& job)
 
 bool FolderDownloadWalk::Walk(const wxString& remoteFolder, const WalkSteps& steps)
 {
+    m_skipped.clear();
+    const FtpTransferLimits& limits = m_curlInfo->m_limits;
+    m_bound.Start(limits.maxFolderEntries, limits.maxFolderBytes, FreeBytesForFiles());
     return WalkAt(remoteFolder, wxString(), 0, steps);
+}
+
+int64_t FolderDownloadWalk::FreeBytesForFiles()
+{
+    return -1;
 }
 
 bool FolderDownloadWalk::WalkAt(const wxString& remoteFolder, const wxString& relative, int depth,
@@ -224,9 +287,36 @@ bool FolderDownloadWalk::WalkAt(const wxString& remoteFolder, const wxString& re
 {
     if (TooDeep(depth, remoteFolder))
         return false;
-    FileInfoList entries;
-    if (!ListFolder(remoteFolder, entries, steps.parseFailure))
+    FileInfoList listed;
+    if (!ListFolder(remoteFolder, relative, listed, steps.parseFailure))
         return false;
+    // What the walk takes of the listing: no link, no unsafe name, and a
+    // name listed twice only once (its two downloads would race for one
+    // local file).
+    FileInfoList entries;
+    std::set<wxString> names;
+    int64_t bytes = 0;
+    for (const FtpFileInfo& entry : listed) {
+        if (!Walkable(entry, remoteFolder, relative))
+            continue;
+        if (!names.insert(entry.name).second) {
+            TW_TRACE(TS_WARNING, wxString::Format("Skipping the entry \"%s\" of %s: listed twice.",
+                                                  entry.name, MaskCredentials(remoteFolder)));
+            Skip(relative, entry, _("listed a second time"));
+            continue;
+        }
+        if (!entry.isDir)
+            bytes += static_cast<int64_t>(std::min<unsigned long long>(
+                entry.size.GetValue(), static_cast<unsigned long long>(INT64_MAX / 2)));
+        entries.push_back(entry);
+    }
+    if (!m_bound.Take(entries.size(), bytes)) {
+        TW_TRACE(TS_WARNING,
+                 wxString::Format("Job %zu: the folder download passed its bound at %s.",
+                                  m_job->jobNumber, MaskCredentials(remoteFolder)));
+        Fail(m_bound.Text(), CURLE_FILESIZE_EXCEEDED);
+        return false;
+    }
     if (!steps.folder(remoteFolder, relative))
         return false;
     if (entries.empty()) {
@@ -243,8 +333,6 @@ bool FolderDownloadWalk::WalkAt(const wxString& remoteFolder, const wxString& re
     for (const FtpFileInfo& entry : entries) {
         if (Stopped())
             return false;
-        if (!Walkable(entry, remoteFolder))
-            continue;
         if (!entry.isDir) {
             if (!steps.file(remoteFolder, relative, entry))
                 return false;
@@ -256,7 +344,8 @@ bool FolderDownloadWalk::WalkAt(const wxString& remoteFolder, const wxString& re
                      wxString::Format("Failed to get contents of %s", MaskCredentials(sub)));
             if (!Stopped())
                 Fail(wxString::Format(_("Failed to get contents of folder %s"),
-                                      MaskCredentials(sub)));
+                                      MaskCredentials(sub)),
+                     -1);
             return false;
         }
     }
@@ -268,6 +357,7 @@ void FolderDownloadWalk::EndStoppedWalk(const wxString& remoteFolder)
     const StateType state = m_job->state.load();
     if (!MustEnd() && state != StateFailed && state != StateCancelled)
         Fail(wxString::Format(_("Failed to get contents of folder %s"),
-                              MaskCredentials(remoteFolder)));
+                              MaskCredentials(remoteFolder)),
+             -1);
     m_result = CURLE_ABORTED_BY_CALLBACK;
 }

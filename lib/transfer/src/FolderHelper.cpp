@@ -198,11 +198,11 @@ int FolderHelper::monthOf(const wxString& name) const
     return found == m_months.end() ? 0 : found->second;
 }
 
-bool FolderHelper::keepEntry(FtpFileInfo& entry, bool unixStyle, bool showHidden, size_t& dropped)
+bool FolderHelper::keepEntry(FtpFileInfo& entry, bool unixStyle, bool showHidden, Dropped& dropped)
 {
     const wxString own = entry.OwnName();
     if (own == "." || own == "..") {
-        ++dropped;
+        ++dropped.count;
         return false;
     }
     if (!FtpFileInfo::IsSafeName(own)) {
@@ -210,18 +210,20 @@ bool FolderHelper::keepEntry(FtpFileInfo& entry, bool unixStyle, bool showHidden
                  wxString::Format("Refused the listing entry \"%s\": a name must not hold \"/\", "
                                   "\"\\\" or a NUL.",
                                   printable(entry.name)));
-        ++dropped;
+        ++dropped.count;
+        if (dropped.refused)
+            dropped.refused->push_back(entry.name);
         return false;
     }
     if (unixStyle && !showHidden && own.StartsWith(".")) {
-        ++dropped;
+        ++dropped.count;
         return false;
     }
     return true;
 }
 
 bool FolderHelper::readUnixLine(const wxString& line, const wxString& folded, FileInfoList& list,
-                                wxString& label, size_t& dropped, const wxDateTime& current)
+                                wxString& label, Dropped& dropped, const wxDateTime& current)
 {
     FtpFileInfo entry;
     wxString timeText;
@@ -285,7 +287,7 @@ bool FolderHelper::readUnixLine(const wxString& line, const wxString& folded, Fi
 }
 
 bool FolderHelper::readWindowsLine(const wxString& line, const wxString& folded, FileInfoList& list,
-                                   wxString& label, size_t& dropped)
+                                   wxString& label, Dropped& dropped)
 {
     if (!prepRegExp(RX_WINDOWS))
         return false;
@@ -317,7 +319,8 @@ bool FolderHelper::readWindowsLine(const wxString& line, const wxString& folded,
     return true;
 }
 
-bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list)
+bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list,
+                            std::vector<wxString>* refused)
 {
     if (buffer.empty()) {
         TW_TRACE(TS_WARNING, "Empty buffer received.");
@@ -326,7 +329,8 @@ bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list)
     TW_TRACE(TS_VERBOSE, LoggedPart(buffer));
     wxStopWatch watch;
     size_t lines = 0;
-    size_t dropped = 0;
+    Dropped dropped;
+    dropped.refused = refused;
     size_t unparsed = 0;
     size_t tooLong = 0;
     wxString label;
@@ -373,7 +377,7 @@ bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list)
                  wxString::Format("Some lines could not be parsed in this buffer by parseFtp:\n%s",
                                   LoggedPart(buffer)));
     }
-    if (dropped < lines && list.empty())
+    if (dropped.count < lines && list.empty())
         TW_TRACE(TS_WARNING, "WARNING no directory lines matched, check RegEx.");
     return unparsed == 0;
 }

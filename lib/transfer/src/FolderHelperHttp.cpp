@@ -118,7 +118,7 @@ bool FolderHelper::readHttpLine(const wxString& line, const wxString& folded, Fi
     }
     // The parent ("../"), links that lead elsewhere ("http://...", "a/b")
     // and names no folder can hold give no entry.
-    size_t dropped = 0;
+    Dropped dropped;
     if (keepEntry(entry, false, true, dropped))
         list.push_back(std::move(entry));
     return true;

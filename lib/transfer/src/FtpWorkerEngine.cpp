@@ -19,16 +19,25 @@ bool isFinalState(long state)
 }
 
 // A cancelled job never continues from the bytes its download kept beside
-// the local file. A worker running the job removes them itself once the
-// request stops; a paused job may be on its way off its worker with the
-// bytes kept, so they go here as well.
-void removePartialFile(ThreadPool* pool, const ftpWorkerMsg& job, StateType previous)
+// the local file: the temporary file its paused worker recorded goes (only
+// that file, by its identity; a twin download's file to the same local path
+// is not this job's). A worker that stops the job on its own removes what it
+// wrote itself; it records a kept file only under the engine's lock, which
+// the cancel holds too.
+void removePartialFile(ftpWorkerMsg& job)
 {
-    if (!TransferTaskOf(job.task).partialBesideTarget || job.localPath.empty())
+    if (!TransferTaskOf(job.task).partialBesideTarget || job.keptDownload.empty())
         return;
-    if (previous != StatePaused && pool && pool->IsActiveJob(job.jobNumber))
-        return;
-    transferfiles::DownloadTarget::RemoveTemporaryOf(job.getLocalPathBytes());
+    transferfiles::DownloadTarget::RemoveKept(job.keptDownload);
+    job.keptDownload = transferfiles::KeptFile();
+}
+
+// A record that goes takes the temporary file it kept along: nobody could
+// resume from it any more.
+void deleteJob(ftpWorkerMsg* job)
+{
+    removePartialFile(*job);
+    delete job;
 }
 
 } // namespace
@@ -117,7 +126,7 @@ void FtpWorkerEngine::deleteJobMessageMap()
         // A private reset job is its worker's to delete.
         if (job && !TransferTaskOf(job->task).resetsConnection) {
             TW_TRACE(TS_VERBOSE, wxString::Format("Delete job %zu.", number));
-            delete job;
+            deleteJob(job);
         }
     }
     jobs_map.clear();
@@ -163,7 +172,7 @@ bool FtpWorkerEngine::SafeCleanUp(size_t jobNumber, bool keepRecord, bool force)
         auto entry = jobs_map.find(it->first);
         if (entry != jobs_map.end() && entry->second == it->second)
             jobs_map.erase(entry);
-        delete it->second;
+        deleteJob(it->second);
         it = parkedJobs.erase(it);
     }
 
@@ -194,7 +203,7 @@ bool FtpWorkerEngine::SafeCleanUp(size_t jobNumber, bool keepRecord, bool force)
     }
     jobs_map.erase(it);
     parkedJobs.erase(jobNumber);
-    delete job;
+    deleteJob(job);
     return true;
 }
 
@@ -250,7 +259,7 @@ void FtpWorkerEngine::CancelJob(size_t jobNumber, bool cleanUp)
     job->setState(StateCancelled);
     if (pool)
         pool->DeleteJobFromQueue(jobNumber);
-    removePartialFile(pool, *job, previous);
+    removePartialFile(*job);
     if (cleanUp)
         SafeCleanUp(jobNumber, false, false);
 }
@@ -276,7 +285,7 @@ void FtpWorkerEngine::CancelAllJobs()
                 TW_TRACE(TS_MESSAGE, wxString::Format("Cancel job %zu (previous state %d)", number,
                                                       static_cast<int>(previous)));
                 job->setState(StateCancelled);
-                removePartialFile(pool, *job, previous);
+                removePartialFile(*job);
             }
         }
     }

@@ -1,8 +1,11 @@
 #include "SecretRedaction.h"
 
 #include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmdBasePrivate.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,157 @@ wxString percentDecoded(const wxString& text)
     return decoded.empty() && !bytes.empty() ? text : decoded;
 }
 
+// The forms in which a text may carry the secret: as it is; its UTF-8
+// bytes read as ISO-8859-1 (how FTP replies are read); percent-encoded as an
+// address carries it (other encoders: maskEncoded); escaped as in a JSON
+// string (with "/" escaped or not, other characters than ASCII as they are
+// or as \u escapes in either case). Longest first, so that no form is
+// masked in part.
+std::vector<wxString> formsOf(const wxString& secret)
+{
+    std::vector<wxString> forms{secret};
+    const wxScopedCharBuffer utf8 = secret.utf8_str();
+    const std::string bytes(utf8.data(), utf8.length());
+    forms.emplace_back(bytes.data(), wxConvISO8859_1, bytes.size());
+    forms.push_back(ftpWorkerCmdBase::UrlEncodeCredential(secret));
+    for (const bool slash : {false, true}) {
+        for (const char* unicode : {static_cast<const char*>(nullptr), "\\u%04x", "\\u%04X"}) {
+            wxString json;
+            for (const wxUniChar c : secret) {
+                const unsigned long code = c.GetValue();
+                if (c == '"' || c == '\\')
+                    json << "\\" << c;
+                else if (c == '/' && slash)
+                    json << "\\/";
+                else if (code == '\n')
+                    json << "\\n";
+                else if (code == '\r')
+                    json << "\\r";
+                else if (code == '\t')
+                    json << "\\t";
+                else if (code < 0x20 || (unicode && code > 0x7E && code < 0x10000))
+                    json << wxString::Format(unicode ? unicode : "\\u%04x",
+                                             static_cast<unsigned>(code));
+                else if (unicode && code >= 0x10000) {
+                    const unsigned long v = code - 0x10000;
+                    json << wxString::Format(unicode, static_cast<unsigned>(0xD800 + (v >> 10)))
+                         << wxString::Format(unicode, static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+                } else
+                    json << c;
+            }
+            forms.push_back(json);
+        }
+    }
+    std::sort(forms.begin(), forms.end(), [](const wxString& a, const wxString& b) {
+        return a.length() != b.length() ? a.length() > b.length() : a < b;
+    });
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    return forms;
+}
+
+// Percent-encoders differ in what they leave as it is and in the case of
+// their digits: a stretch of text with an escape in it (up to a blank, a
+// quote, "&", "=", "<", ">" or ",") that decodes to bytes holding the secret
+// is masked whole.
+wxString maskEncoded(const wxString& text, const std::string& secret)
+{
+    const auto delimits = [](wxUniChar c) {
+        return wxIsspace(c) || c == '"' || c == '\'' || c == '&' || c == '=' || c == '<' ||
+               c == '>' || c == ',';
+    };
+    wxString safe;
+    size_t i = 0;
+    while (i < text.length()) {
+        if (delimits(text[i])) {
+            safe += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.length() && !delimits(text[end]))
+            ++end;
+        const wxString token = text.Mid(i, end - i);
+        bool holds = false;
+        if (token.find('%') != wxString::npos) {
+            wxString spaced = token;
+            spaced.Replace("+", " ");
+            for (const wxString& form : {token, spaced}) {
+                const wxScopedCharBuffer utf8 = form.utf8_str();
+                holds =
+                    holds ||
+                    cmdbase::percentDecoded(std::string(utf8.data(), utf8.length())).find(secret) !=
+                        std::string::npos;
+            }
+        }
+        safe += holds ? wxString("***") : token;
+        i = end;
+    }
+    return safe;
+}
+
+bool isBase64(wxUniChar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
+int base64Value(wxUniChar c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<int>(c.GetValue() - 'A');
+    if (c >= 'a' && c <= 'z')
+        return static_cast<int>(c.GetValue() - 'a') + 26;
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c.GetValue() - '0') + 52;
+    return c == '+' ? 62 : 63;
+}
+
+// The bytes of a run of Base64 digits, decoded from its offset.
+std::string base64Decoded(const wxString& run, size_t offset)
+{
+    std::string out;
+    unsigned bits = 0;
+    int held = 0;
+    for (size_t i = offset; i < run.length(); ++i) {
+        bits = (bits << 6) | static_cast<unsigned>(base64Value(run[i]));
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            out += static_cast<char>((bits >> held) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// Runs of Base64 digits that decode (from any of their first four places,
+// since an echoed header may be cut anywhere) to bytes holding the secret:
+// the credentials of a "Basic" header ("user:password") among them.
+wxString maskBase64(const wxString& text, const std::string& secret)
+{
+    wxString safe;
+    size_t i = 0;
+    while (i < text.length()) {
+        if (!isBase64(text[i])) {
+            safe += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.length() && isBase64(text[end]))
+            ++end;
+        const wxString run = text.Mid(i, end - i);
+        size_t padded = end;
+        while (padded < text.length() && text[padded] == '=')
+            ++padded;
+        bool holds = false;
+        // Four digits carry three bytes: a shorter run carries no secret of
+        // four characters.
+        for (size_t offset = 0; offset < 4 && !holds && run.length() >= offset + 4; ++offset)
+            holds = base64Decoded(run, offset).find(secret) != std::string::npos;
+        safe += holds ? wxString("***") : text.Mid(i, padded - i);
+        i = padded;
+    }
+    return safe;
+}
+
 } // namespace
 
 namespace secrets {
@@ -59,8 +213,12 @@ wxString Redact(const wxString& text, const wxString& secret)
         safe = safe.substr(0, i) + "\"***\"" + (end < safe.length() ? safe.substr(end + 1) : "");
     }
     if (secret.length() >= 4) {
-        safe.Replace(secret, "***");
-        safe.Replace(ftpWorkerCmdBase::UrlEncodeCredential(secret), "***");
+        for (const wxString& form : formsOf(secret))
+            safe.Replace(form, "***");
+        const wxScopedCharBuffer utf8 = secret.utf8_str();
+        const std::string bytes(utf8.data(), utf8.length());
+        safe = maskEncoded(safe, bytes);
+        safe = maskBase64(safe, bytes);
     }
     return safe;
 }

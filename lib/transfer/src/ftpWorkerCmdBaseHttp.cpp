@@ -5,6 +5,7 @@
 #include <wx/intl.h>
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <strings.h>
@@ -82,12 +83,11 @@ size_t ftpWorkerCmdBaseHttp::AttachmentWrite(char* data, size_t size, size_t cou
     // text, never a file. (0: no request has told a status.)
     const bool success = status == 0 || (status >= 200 && status < 300);
     if (self->IsAttachment() && job && success) {
-        if (!self->OpenAttachment())
+        if (!self->OpenAttachment() || self->m_attachmentBound.Over(n) ||
+            !self->m_attachment.Write(data, n))
             return n + 1;
-        // A download to a file may be as large as it is: only its pace
-        // counts from here.
-        self->m_overallLimitSec = 0;
-        return self->m_attachment.Write(data, n) ? n : n + 1;
+        self->m_attachmentBound.Count(n);
+        return n;
     }
     if (job && job->memory)
         return WriteMemoryCallback(data, size, count, job->memory);
@@ -103,11 +103,24 @@ bool ftpWorkerCmdBaseHttp::OpenAttachment()
         return false;
     // The file the user keeps is replaced once the reply turned out a
     // success, never written while it arrives.
-    if (!m_attachment.Open(m_job->getLocalPathBytes())) {
+    if (!m_attachment.Open(m_job->getLocalPathBytes(),
+                           ftpWorkerMsg::LocalPathToBytes(m_job->localRoot))) {
         m_attachmentProblem = m_attachment.problem();
         TW_TRACE(TS_ERROR, "Failed to open file for writing attachment.");
         return false;
     }
+    const FtpTransferLimits& limits = m_curlInfo->m_limits;
+    m_attachmentBound.Take(0, m_job->listedSize, false, limits.maxDownloadBytes,
+                           m_attachment.FreeBytes());
+    // A file takes longer than a reply: the request may last as long as its
+    // most bytes take at the slowest pace allowed, and no longer. Without
+    // such a number only the pace counts, as for a file download.
+    const int64_t most = m_attachmentBound.mostBytes();
+    m_overallLimitSec = 0;
+    if (most >= 0 && limits.minAverageBytesPerSec > 0)
+        m_overallLimitSec = limits.requestTimeoutSec +
+                            static_cast<long>(std::min<int64_t>(most / limits.minAverageBytesPerSec,
+                                                                100L * 365 * 24 * 3600));
     return true;
 }
 

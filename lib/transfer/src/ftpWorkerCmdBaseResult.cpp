@@ -110,7 +110,11 @@ bool ftpWorkerCmdBase::GetFeedback()
     // first (a time-out while connecting, a read error).
     if (m_result != CURLE_OK && job->state.load() == StateCancelled)
         m_result = CURLE_ABORTED_BY_CALLBACK;
-    job->resultCode = m_result;
+    // A job the command failed itself keeps the code of the cause it was
+    // given with its text.
+    if (m_result != CURLE_ABORTED_BY_CALLBACK || m_causeCode == 0 ||
+        job->state.load() != StateFailed)
+        job->resultCode = m_result;
     job->elapsedMs = (wxDateTime::UNow() - job->startTime).GetMilliseconds().GetValue();
 
     CURL* h = m_curlInfo->Handle();

@@ -3,6 +3,8 @@
 #include "TransferTrace.h"
 #include "ftpWorkerCmdBasePrivate.h"
 
+#include <wx/intl.h>
+
 using cmdbase::toUtf8;
 
 ftpWorkerCmdDele::ftpWorkerCmdDele(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
@@ -27,17 +29,22 @@ void ftpWorkerCmdDele::BuildQuoteCommandSFTP()
 bool ftpWorkerCmdDele::Exec()
 {
     ftpWorkerCmdBase::Exec();
-    // A name of blanks alone is no name. Any other is sent and kept as
-    // it is: blanks belong to a file's name, and the name without them may
-    // be another file.
+    // A name of blanks alone is no name: the delete is refused, since
+    // nothing was deleted. Any other name is sent and kept as it is: blanks
+    // belong to a file's name, and the name without them may be another
+    // file.
     if (wxString(m_job->remoteName).Trim(true).Trim(false).empty()) {
         m_job->remoteName.clear();
         TW_TRACE(
             TS_WARNING,
             wxString::Format("Can't delete a file with no name for job %zu and remote path: %s.",
                              m_job->jobNumber, MaskCredentials(m_job->remoteUrl)));
-        m_result = CURLE_OK;
-        return true;
+        m_result = CURLE_URL_MALFORMAT;
+        m_failureText =
+            wxString::Format(_("No file to delete was named; nothing was deleted. [%d]"),
+                             static_cast<int>(m_result));
+        m_noRetry = true;
+        return false;
     }
     if (RefuseUnsendable({&m_job->remoteUrl, &m_job->remoteName}))
         return false;

@@ -1,14 +1,14 @@
 #include "ftpWorkerCmd_GET.h"
 
 #include "TransferTrace.h"
+#include "ftpWorkerThreadPool.h"
 
 #include <wx/intl.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
-
-#include <sys/statvfs.h>
 
 ftpWorkerCmdGet::ftpWorkerCmdGet(FtpCurlInfo* curlInfo) : ftpWorkerCmdBase(curlInfo) {}
 
@@ -40,9 +40,29 @@ wxString ftpWorkerCmdGet::DownloadAddress(const ftpWorkerMsg& job)
 
 namespace {
 
+// The engine's lock, when the session is one of an engine's workers: what a
+// job keeps for its resume is read and written under it, as the engine's
+// cancel reads it.
+class KeptRecordLock {
+public:
+    explicit KeptRecordLock(FtpCurlInfo* session)
+    {
+        if (session && session->m_pool && session->m_pool->GetPool())
+            m_lock.emplace(session->m_pool->GetPool()->GetLock());
+    }
+
+private:
+    std::optional<EngineLocker> m_lock;
+};
+
 wxString targetProblemText(transferfiles::Problem problem, const wxString& path, int code)
 {
     switch (problem) {
+    case transferfiles::Problem::Outside:
+        return wxString::Format(_("The download cannot be saved as \"%s\": a symbolic link stands "
+                                  "in its way inside the folder it is downloaded to, and nothing "
+                                  "is written through one. [%d]"),
+                                path, code);
     case transferfiles::Problem::NotRegular:
         return wxString::Format(
             _("The download cannot be saved: \"%s\" is not a regular file. [%d]"), path, code);
@@ -85,7 +105,7 @@ size_t ftpWorkerCmdGet::WriteTargetCallback(char* data, size_t size, size_t coun
     auto* self = static_cast<ftpWorkerCmdGet*>(command);
     const size_t n = size * count;
     // Anything but n makes libcurl end the transfer with a write error.
-    if (self->OverBound(n))
+    if (self->m_bound.Over(n))
         return n + 1;
     if (!self->m_target.IsOpen() && !self->m_target.OpenFresh()) {
         TW_TRACE(TS_ERROR,
@@ -94,45 +114,8 @@ size_t ftpWorkerCmdGet::WriteTargetCallback(char* data, size_t size, size_t coun
     }
     if (!self->m_target.Write(data, n))
         return n + 1;
-    self->m_received += static_cast<int64_t>(n);
+    self->m_bound.Count(n);
     return n;
-}
-
-void ftpWorkerCmdGet::TakeBounds(bool binary)
-{
-    m_startsAt = binary && m_job->resumePos > 0 ? m_job->resumePos : 0;
-    m_received = 0;
-    m_passed = Bound::None;
-    m_mostBytes = -1;
-    m_mostBytesBy = Bound::None;
-    if (m_job->listedSize >= 0) {
-        // An ASCII transfer may add a byte to each line end.
-        m_mostBytes = binary ? m_job->listedSize : m_job->listedSize * 2;
-        m_mostBytesBy = Bound::Listed;
-    }
-    const uint64_t limit = m_curlInfo->m_limits.maxDownloadBytes;
-    if (limit > 0 && (m_mostBytes < 0 || limit < static_cast<uint64_t>(m_mostBytes))) {
-        m_mostBytes = static_cast<int64_t>(std::min<uint64_t>(limit, INT64_MAX));
-        m_mostBytesBy = Bound::Limit;
-    }
-    std::string folder = m_target.temporaryPath();
-    const size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-    struct statvfs disk;
-    m_freeBytes = -1;
-    if (statvfs(folder.c_str(), &disk) == 0)
-        m_freeBytes = static_cast<int64_t>(
-            std::min<uint64_t>(static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize, INT64_MAX));
-}
-
-bool ftpWorkerCmdGet::OverBound(size_t n)
-{
-    const int64_t more = static_cast<int64_t>(n);
-    if (m_mostBytes >= 0 && m_startsAt + m_received + more > m_mostBytes)
-        m_passed = m_mostBytesBy;
-    else if (m_freeBytes >= 0 && m_received + more > m_freeBytes)
-        m_passed = Bound::Disk;
-    return m_passed != Bound::None;
 }
 
 void ftpWorkerCmdGet::ReportOverBound()
@@ -142,30 +125,11 @@ void ftpWorkerCmdGet::ReportOverBound()
     m_noRetry = true;
     const wxString name =
         m_job->remoteName.empty() ? MaskCredentials(m_job->remoteUrl) : m_job->remoteName;
-    const unsigned long long most = static_cast<unsigned long long>(m_mostBytes);
-    switch (m_passed) {
-    case Bound::Listed:
-        m_failureText = wxString::Format(
-            _("The server sent more than the %llu bytes the folder's listing gave \"%s\"; the "
-              "download was stopped and nothing was saved. [%d]"),
-            static_cast<unsigned long long>(m_job->listedSize), name, m_result);
-        break;
-    case Bound::Limit:
-        m_failureText = wxString::Format(
-            _("The download of \"%s\" is larger than %llu bytes, the most a download may "
-              "bring; it was stopped and nothing was saved. [%d]"),
-            name, most, m_result);
-        break;
-    default:
-        m_failureText = wxString::Format(
-            _("The download of \"%s\" is larger than the %s the disk had free; it was stopped "
-              "and nothing was saved. [%d]"),
-            name, twFormat::bytesToString(static_cast<double>(m_freeBytes), 0), m_result);
-        break;
-    }
-    TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the download passed its bound after %lld "
-                                        "bytes and was stopped.",
-                                        m_job->jobNumber, static_cast<long long>(m_received)));
+    m_failureText = m_bound.Text(name, m_result);
+    TW_TRACE(TS_ERROR,
+             wxString::Format("Job %zu: the download passed its bound after %lld "
+                              "bytes and was stopped.",
+                              m_job->jobNumber, static_cast<long long>(m_bound.received())));
 }
 
 bool ftpWorkerCmdGet::Exec()
@@ -177,7 +141,15 @@ bool ftpWorkerCmdGet::Exec()
     CURL* h = m_curlInfo->Handle();
     SetCurlUrl(DownloadBase(*m_job), m_job->remoteName);
     TW_TRACE(TS_VERBOSE, wxString::Format("Download target: %s", m_job->localPath));
-    if (!m_target.Prepare(m_job->getLocalPathBytes())) {
+    transferfiles::KeptFile kept;
+    {
+        // From here the command looks after the file it kept when paused.
+        KeptRecordLock lock(m_curlInfo);
+        kept = m_job->keptDownload;
+        m_job->keptDownload = transferfiles::KeptFile();
+    }
+    if (!m_target.Prepare(m_job->getLocalPathBytes(),
+                          ftpWorkerMsg::LocalPathToBytes(m_job->localRoot), kept)) {
         RefuseTarget();
         return false;
     }
@@ -211,12 +183,13 @@ bool ftpWorkerCmdGet::Exec()
         m_job->bytesDone = 0;
     }
 
-    TakeBounds(binary);
+    m_bound.Take(binary && m_job->resumePos > 0 ? m_job->resumePos : 0, m_job->listedSize, !binary,
+                 m_curlInfo->m_limits.maxDownloadBytes, m_target.FreeBytes());
     m_job->startTime = wxDateTime::UNow();
     curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE,
                      static_cast<curl_off_t>(binary ? m_job->resumePos : 0));
     m_result = PerformRequest();
-    if (m_passed != Bound::None && m_result == CURLE_WRITE_ERROR)
+    if (m_bound.passed() != DownloadBound::Kind::None && m_result == CURLE_WRITE_ERROR)
         ReportOverBound();
     FinishTarget(binary);
     if (m_result != CURLE_OK && m_result != CURLE_ABORTED_BY_CALLBACK) {
@@ -239,7 +212,10 @@ void ftpWorkerCmdGet::FinishTarget(bool binary)
         }
         if (!m_target.Commit()) {
             m_result = CURLE_WRITE_ERROR;
-            m_failureText = targetProblemText(transferfiles::Problem::CannotReplace,
+            const transferfiles::Problem problem = m_target.problem();
+            m_failureText = targetProblemText(problem == transferfiles::Problem::None
+                                                  ? transferfiles::Problem::CannotReplace
+                                                  : problem,
                                               m_job->localPath, m_result);
             m_noRetry = true;
             TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the download could not replace %s.",
@@ -249,31 +225,37 @@ void ftpWorkerCmdGet::FinishTarget(bool binary)
     }
     if (m_result == CURLE_WRITE_ERROR && m_target.problem() != transferfiles::Problem::None)
         m_failureText = targetProblemText(m_target.problem(), m_job->localPath, m_result);
-    if (m_passed != Bound::None) {
+    if (m_bound.passed() != DownloadBound::Kind::None) {
         // More than the file may hold: nothing of it is worth keeping.
         m_target.Discard();
         return;
     }
 
-    const StateType state = m_job->state.load();
-    if (state == StatePaused) {
-        // Only what this request wrote is known to belong to this file.
-        const bool wrote = m_target.IsOpen();
-        m_target.Keep();
-        const int64_t kept = m_target.TemporarySize();
-        if (wrote && binary && kept > 0)
-            m_job->resumePos = kept;
-        TW_TRACE(TS_MESSAGE,
-                 wxString::Format("Job %zu stopped while paused; its temporary file keeps %lld "
-                                  "bytes for the resume.",
-                                  m_job->jobNumber, static_cast<long long>(wrote ? kept : 0)));
-        return;
-    }
-    if (m_result == CURLE_ABORTED_BY_CALLBACK || state == StateCancelled) {
+    if (m_result != CURLE_ABORTED_BY_CALLBACK && m_job->state.load() != StatePaused) {
+        // A failure: a second try starts from the beginning, so what this
+        // one wrote is worth nothing.
         m_target.Discard();
         return;
     }
+    // Paused: the bytes are kept for the resume, and the job remembers which
+    // file holds them, unless the engine cancelled it meanwhile (it looks at
+    // the record under the same lock).
+    KeptRecordLock lock(m_curlInfo);
+    if (m_job->state.load() != StatePaused) {
+        m_target.Discard();
+        return;
+    }
+    // Only what this request wrote is known to belong to this file.
+    const bool wrote = m_target.IsOpen();
     m_target.Keep();
+    const int64_t kept = m_target.TemporarySize();
+    m_job->keptDownload = m_target.Kept();
+    if (wrote && binary && kept > 0)
+        m_job->resumePos = kept;
+    TW_TRACE(TS_MESSAGE,
+             wxString::Format("Job %zu stopped while paused; its temporary file keeps %lld "
+                              "bytes for the resume.",
+                              m_job->jobNumber, static_cast<long long>(wrote ? kept : 0)));
 }
 
 bool ftpWorkerCmdGet::GetFeedback()
@@ -292,9 +274,13 @@ void ftpWorkerCmdGet::JobLeft()
 {
     if (!m_job)
         return;
+    // Called under the engine's lock.
     const StateType state = m_job->state.load();
-    if (state == StateFailed || state == StateCancelled)
+    if (state == StateFailed || state == StateCancelled) {
         m_target.Discard();
+        transferfiles::DownloadTarget::RemoveKept(m_job->keptDownload);
+        m_job->keptDownload = transferfiles::KeptFile();
+    }
 }
 
 void ftpWorkerCmdGet::SetModTime()

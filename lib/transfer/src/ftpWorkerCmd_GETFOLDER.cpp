@@ -1,6 +1,7 @@
 #include "ftpWorkerCmd_GETFOLDER.h"
 
 #include "FolderHelper.h"
+#include "TransferLocalFiles.h"
 #include "TransferTrace.h"
 #include "ftpWorkerCmdBasePrivate.h"
 
@@ -50,6 +51,8 @@ bool ftpWorkerCmdGetFolder::Exec()
         return false;
     }
     RefreshListingAfterChange();
+    // What was not downloaded is what a person must hear of.
+    NameSkipped();
     return true;
 }
 
@@ -67,26 +70,42 @@ bool ftpWorkerCmdGetFolder::GetContent(const wxString& remoteFolder, const wxStr
 
 bool ftpWorkerCmdGetFolder::MakeLocalFolder(const wxString& relative)
 {
+    std::string root = ftpWorkerMsg::LocalPathToBytes(m_localRoot);
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
     wxString path = m_localRoot;
-    wxString problem;
-    if (!relative.empty() && !FolderHelper::LocalPathInside(m_localRoot, relative, path, problem)) {
-        TW_TRACE(TS_WARNING, problem);
-        Fail(problem);
+    if (!relative.empty()) {
+        wxString problem;
+        if (!FolderHelper::LocalPathInside(m_localRoot, relative, path, problem)) {
+            TW_TRACE(TS_WARNING, problem);
+            Fail(problem, CURLE_WRITE_ERROR);
+            return false;
+        }
+    }
+    struct stat info;
+    // The job's folder itself is the user's (its parent must be there); the
+    // folders below it are made from it, none through a symbolic link.
+    if (relative.empty() && !(stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) &&
+        mkdir(root.c_str(), 0777) != 0 &&
+        !(errno == EEXIST && stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        TW_TRACE(TS_WARNING, wxString::Format("Could not create target folder %s.", path));
+        Fail(wxString::Format(_("Failed to create local folder %s"), path), CURLE_WRITE_ERROR);
         return false;
     }
-    std::string bytes = ftpWorkerMsg::LocalPathToBytes(path);
-    while (bytes.size() > 1 && bytes.back() == '/')
-        bytes.pop_back();
-    struct stat info;
-    if (stat(bytes.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    transferfiles::Problem problem = transferfiles::Problem::None;
+    if (relative.empty() ||
+        transferfiles::MakeFoldersBelow(root, ftpWorkerMsg::LocalPathToBytes(relative), &problem))
         return true;
-    // One level only: its parent is the level above, made before it (or,
-    // for the job's folder, the user's).
-    if (mkdir(bytes.c_str(), 0777) == 0 ||
-        (errno == EEXIST && stat(bytes.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
-        return true;
+    if (problem == transferfiles::Problem::Outside) {
+        const wxString text = wxString::Format(
+            _("The name \"%s\" would lead out of the folder \"%s\"; nothing was written."),
+            relative, m_localRoot);
+        TW_TRACE(TS_WARNING, text);
+        Fail(text, CURLE_WRITE_ERROR);
+        return false;
+    }
     TW_TRACE(TS_WARNING, wxString::Format("Could not create target folder %s.", path));
-    Fail(wxString::Format(_("Failed to create local folder %s"), path));
+    Fail(wxString::Format(_("Failed to create local folder %s"), path), CURLE_WRITE_ERROR);
     return false;
 }
 
@@ -97,7 +116,7 @@ bool ftpWorkerCmdGetFolder::QueueFile(const wxString& remoteFolder, const wxStri
     wxString problem;
     if (!FolderHelper::LocalPathInside(m_localRoot, relative + entry.name, path, problem)) {
         TW_TRACE(TS_WARNING, problem);
-        Fail(problem);
+        Fail(problem, CURLE_WRITE_ERROR);
         return false;
     }
     ftpWorkerMsg* job = NewFileJob(TaskGetFile, remoteFolder, entry);
@@ -105,6 +124,15 @@ bool ftpWorkerCmdGetFolder::QueueFile(const wxString& remoteFolder, const wxStri
     // for that.
     job->confirm = ConfirmCheck;
     job->localPath = path;
+    // A link put into the local tree after this look is refused when the
+    // file is written: the download opens the folders below this one
+    // without following links.
+    job->localRoot = m_localRoot;
     job->fileTime = entry.modTime;
     return Queue(job);
+}
+
+int64_t ftpWorkerCmdGetFolder::FreeBytesForFiles()
+{
+    return transferfiles::FreeBytesAt(ftpWorkerMsg::LocalPathToBytes(m_localRoot));
 }

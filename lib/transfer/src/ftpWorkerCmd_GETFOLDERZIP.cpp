@@ -33,6 +33,7 @@ bool ftpWorkerCmdGetFolderZip::Exec()
         return false;
     }
     m_result = CURLE_OK;
+    NameSkipped();
     return true;
 }
 

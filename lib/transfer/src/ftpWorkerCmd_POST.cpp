@@ -91,6 +91,17 @@ bool ftpWorkerCmdPost::Exec()
     }
 
     m_result = PerformRequest();
+    if (m_result == CURLE_WRITE_ERROR && m_attachmentBound.passed() != DownloadBound::Kind::None) {
+        // Not the connection: the same server would send as much again.
+        m_result = CURLE_FILESIZE_EXCEEDED;
+        m_noRetry = true;
+        m_failureText = m_attachmentBound.Text(
+            m_job->targetName.empty() ? m_job->localPath : m_job->targetName, m_result);
+        TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the attachment passed its bound after %lld "
+                                            "bytes and was stopped.",
+                                            m_job->jobNumber,
+                                            static_cast<long long>(m_attachmentBound.received())));
+    }
     bool succeeded = m_result == CURLE_OK && CheckHttpStatus();
     if (succeeded && IsAttachment() && !m_job->localPath.empty() && !OpenAttachment()) {
         // An attachment with an empty body never reached the write
@@ -115,6 +126,12 @@ bool ftpWorkerCmdPost::Exec()
         m_failureText =
             wxString::Format(_("The reply could not be saved: \"%s\" is not a regular file. [%d]"),
                              m_job->localPath, static_cast<int>(m_result));
+    } else if (m_result == CURLE_WRITE_ERROR &&
+               m_attachmentProblem == transferfiles::Problem::Outside) {
+        m_failureText = wxString::Format(
+            _("The reply could not be saved as \"%s\": a symbolic link stands in its way inside "
+              "the folder it is downloaded to, and nothing is written through one. [%d]"),
+            m_job->localPath, static_cast<int>(m_result));
     }
     if (m_result != CURLE_OK) {
         TW_TRACE(TS_WARNING, wxString::Format("Curl returned error code %d for job %zu.", m_result,

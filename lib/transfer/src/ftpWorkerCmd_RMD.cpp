@@ -143,10 +143,12 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
                  wxString::Format("Folder %s lies more than %d levels deep.", shown, kMaxDepth));
         // What the walk removed on its way down stays removed: the text
         // says where it stopped, not that nothing happened.
-        return FailWalk(wxString::Format(
-            _("Folder %s lies more than %d levels below the folder to remove; the removal "
-              "stopped there."),
-            shown, kMaxDepth));
+        return FailWalk(
+            wxString::Format(
+                _("Folder %s lies more than %d levels below the folder to remove; the removal "
+                  "stopped there."),
+                shown, kMaxDepth),
+            CURLE_FILESIZE_EXCEEDED);
     }
 
     std::unique_ptr<ftpWorkerMsg> listed = NestedJob(folder, wxString());
@@ -157,7 +159,8 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
             TW_TRACE(TS_WARNING,
                      wxString::Format("Could not initiate ftpWorkerCmdRdir for %s.", shown));
             return FailWalk(wxString::Format(_("Failed to list the contents of folder %s. %s"),
-                                             shown, listed->text));
+                                             shown, listed->text),
+                            rdir.result() != CURLE_OK ? rdir.result() : -1);
         }
         rdir.m_listing = &listing;
         // An empty text after a failed listing is no empty folder.
@@ -168,7 +171,8 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
             TW_TRACE(TS_WARNING, wxString::Format("Could not list folder content of %s (%d).",
                                                   shown, rdir.result()));
             return FailWalk(
-                wxString::Format(_("Failed to list the contents of folder %s. %s"), shown, reason));
+                wxString::Format(_("Failed to list the contents of folder %s. %s"), shown, reason),
+                rdir.result());
         }
     }
 
@@ -180,7 +184,8 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
         return FailWalk(
             wxString::Format(_("Could not read the listing of folder %s; nothing in it was "
                                "removed."),
-                             shown));
+                             shown),
+            CURLE_WEIRD_SERVER_REPLY);
     }
     if (entries.empty()) {
         TW_TRACE(TS_VERBOSE, wxString::Format("Folder %s is empty, nothing to do here.", shown));
@@ -204,7 +209,8 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folder, int depth)
         return FailWalk(wxString::Format(_("Folder %s lists the entry \"%s\", which cannot be "
                                            "removed safely; nothing in that folder was removed "
                                            "and the removal stopped."),
-                                         shown, ownName(entry)));
+                                         shown, ownName(entry)),
+                        CURLE_URL_MALFORMAT);
     }
 
     m_job->bytesTotal = m_job->bytesTotal.load() + static_cast<double>(entries.size());
@@ -234,7 +240,8 @@ bool ftpWorkerCmdRmd::RemoveSubFolder(const wxString& folder, const wxString& na
         TW_TRACE(TS_WARNING,
                  wxString::Format("Failed to delete contents of %s", MaskCredentials(sub)));
         return FailWalk(
-            wxString::Format(_("Failed to delete contents of folder %s"), MaskCredentials(folder)));
+            wxString::Format(_("Failed to delete contents of folder %s"), MaskCredentials(folder)),
+            -1);
     }
     // The name itself, not its escaped form: the raw command names it.
     std::unique_ptr<ftpWorkerMsg> copy = NestedJob(folder, name);
@@ -252,7 +259,7 @@ bool ftpWorkerCmdRmd::RemoveSubFolder(const wxString& folder, const wxString& na
         wxString::Format(_("Failed to remove folder %s (%d)"), MaskCredentials(sub), rmd.result());
     if (!copy->text.empty())
         text += ": " + copy->text;
-    return FailWalk(text);
+    return FailWalk(text, rmd.result());
 }
 
 bool ftpWorkerCmdRmd::DeleteEntry(const wxString& folder, const wxString& name)
@@ -267,13 +274,15 @@ bool ftpWorkerCmdRmd::DeleteEntry(const wxString& folder, const wxString& name)
         TW_TRACE(TS_WARNING,
                  wxString::Format("Failed to initialize ftpWorkerCmdDele for %s/%s.", shown, name));
         return FailWalk(
-            wxString::Format(_("Failed to delete (%d) %s/%s"), dele.result(), shown, name));
+            wxString::Format(_("Failed to delete (%d) %s/%s"), dele.result(), shown, name),
+            dele.result() != CURLE_OK ? dele.result() : -1);
     }
     if (dele.Exec())
         return true;
     TW_TRACE(TS_WARNING, wxString::Format("Failed to delete with error code %d: %s/%s.",
                                           dele.result(), shown, name));
-    return FailWalk(wxString::Format(_("Failed to delete (%d) %s/%s"), dele.result(), shown, name));
+    return FailWalk(wxString::Format(_("Failed to delete (%d) %s/%s"), dele.result(), shown, name),
+                    dele.result());
 }
 
 bool ftpWorkerCmdRmd::MustStopWalk()
@@ -293,14 +302,15 @@ bool ftpWorkerCmdRmd::WalkStopped()
     return true;
 }
 
-bool ftpWorkerCmdRmd::FailWalk(const wxString& text)
+bool ftpWorkerCmdRmd::FailWalk(const wxString& text, int code)
 {
     const StateType state = m_job->state.load();
     if (state != StateFailed && state != StateCancelled && !MustEnd()) {
         m_job->text = text;
-        // The result the feedback gives the job: whoever is told of the
-        // failure reads it with the text.
-        m_job->resultCode = CURLE_ABORTED_BY_CALLBACK;
+        // Whoever is told of the failure reads its cause with the text; the
+        // feedback keeps it.
+        m_causeCode = code != CURLE_OK ? code : -1;
+        m_job->resultCode = m_causeCode;
         m_job->setState(StateFailed);
     }
     return false;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -61,9 +62,31 @@ inline long long sizeOf(const std::string& path)
     return lstat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
+// The temporary files of downloads to target (".name.<8 hex>.qvpart" beside
+// it, or ".name.qvpart" as an earlier version named its one), in name order.
+inline std::vector<std::string> temporariesOf(const std::string& target)
+{
+    const std::filesystem::path file(target);
+    const std::string prefix = "." + file.filename().string();
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(file.parent_path(), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() >= prefix.size() + 7 && name.rfind(prefix, 0) == 0 &&
+            name.compare(name.size() - 7, 7, ".qvpart") == 0)
+            found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The one temporary file of a download to target; a path that does not
+// exist when there is none.
 inline std::string temporaryOf(const std::string& target)
 {
-    return transferfiles::DownloadTarget::TemporaryPathFor(target);
+    const std::vector<std::string> found = temporariesOf(target);
+    return found.empty() ? target + ".no-temporary-file" : found.front();
 }
 
 // Temporary download files anywhere below the folder.

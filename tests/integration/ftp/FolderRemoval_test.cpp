@@ -304,7 +304,7 @@ TEST_P(FolderRemoval, AFileThatCannotBeDeletedFailsTheJobWithoutThePassword)
 
     const auto outcome = run(removal("old"));
     ASSERT_EQ(StateFailed, outcome.state) << outcome.text << dump(peer->operations());
-    EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, outcome.resultCode);
+    EXPECT_EQ(CURLE_QUOTE_ERROR, outcome.resultCode) << "the code of the refused delete";
     EXPECT_EQ(wxString::FromUTF8("Failed to delete (21) " + shown("old/locked") + "/f.txt"),
               outcome.text);
     EXPECT_EQ("stays\n", qvtest::readFile(peer->home() + "/old/locked/f.txt"));

@@ -98,6 +98,7 @@ TEST_F(Commands, AChangedHostKeyMetByAFolderWalkIsReportedAsAHostKey)
     job->setLocalPathBytes(local.file("dl"));
     const auto outcome = run(job);
     EXPECT_EQ(StateFailed, outcome.state);
+    EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, outcome.resultCode) << "the listing's own code";
     const std::string text(outcome.text.utf8_str());
     EXPECT_NE(std::string::npos, text.find(newFingerprint)) << text;
     EXPECT_NE(std::string::npos, text.find("[127.0.0.1]:" + std::to_string(peer.server().port())))

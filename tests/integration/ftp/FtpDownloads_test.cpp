@@ -156,21 +156,25 @@ TEST_P(FileDownloads, AFailedDownloadLeavesTheOldFileByteIdentical)
     expectNoPassword(outcome.text);
 }
 
-TEST_P(FileDownloads, AResumeContinuesFromTheTemporaryFile)
+TEST_P(FileDownloads, AResumeContinuesFromWhatTheLocalFileHolds)
 {
     const std::string bytes = randomBytes(700000, 23);
     ASSERT_TRUE(peer->server().addFile("dl/resumed.bin", bytes));
     const std::string file = local.file("resumed.bin");
-    ASSERT_TRUE(qvtest::writeFile(file, "older\n"));
     const size_t already = 300000;
-    ASSERT_TRUE(qvtest::writeFile(temporaryOf(file), bytes.substr(0, already)));
+    ASSERT_TRUE(qvtest::writeFile(file, bytes.substr(0, already)));
+    // A temporary file of an earlier run under the old fixed name is nobody's
+    // download now: it is neither continued nor removed.
+    const std::string stale = local.file(".resumed.bin.qvpart");
+    ASSERT_TRUE(qvtest::writeFile(stale, "stale bytes"));
 
     ftpWorkerMsg* job = getJob(TaskGetFile, "dl/", "resumed.bin", file);
     job->resumePos = -1;
     const auto outcome = run(job);
     ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
     EXPECT_EQ(sha256(bytes), sha256(qvtest::readFile(file)));
-    EXPECT_FALSE(exists(temporaryOf(file)));
+    EXPECT_EQ(std::vector<std::string>{stale}, temporariesOf(file));
+    EXPECT_EQ("stale bytes", qvtest::readFile(stale));
     const std::string resumed = peer->sftp()
                                     ? "bytes read " + std::to_string(bytes.size() - already)
                                     : "REST " + std::to_string(already);

@@ -82,6 +82,13 @@ TEST_P(FolderDownloads, ANestedTreeArrivesByteIdentical)
     const std::string target = local.file("dl");
     const auto outcome = downloadSite(target);
     ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
+    // The links left out are named for the person who asked (proftpd lists
+    // no links).
+    if (GetParam() != Server::Proftpd) {
+        EXPECT_EQ("These entries of the folder were not downloaded:\n\"loop\": a symbolic link\n"
+                  "\"img/up\": a symbolic link",
+                  utf8(outcome.text));
+    }
 
     std::map<std::string, std::string> expected;
     for (const auto& [path, bytes] : tree)
@@ -192,17 +199,62 @@ TEST_P(FolderDownloads, AListedNameIsOneSegmentOfTheFolderWalked)
     ASSERT_TRUE(peer->server().addFile("site/%2e%2e/x.txt", "dots\n"));
     ASSERT_TRUE(peer->server().addFile("site/%41b/b.txt", "bee\n"));
     ASSERT_TRUE(peer->server().addFile("site/%41b/a%41.txt", "a percent\n"));
+    ASSERT_TRUE(peer->server().addFile("site/x%2f..%2f..%2fa/c.txt", "sea\n"));
     const std::string target = local.file("dl");
     const auto outcome = downloadSite(target);
     ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
-    // "%2e%2e" is left out (a name that decodes to ".."), "%41b" and
-    // "a%41.txt" are names.
-    const std::map<std::string, std::string> expected = {{"a.txt", "alpha\n"},
-                                                         {"%41b/", ""},
-                                                         {"%41b/b.txt", "bee\n"},
-                                                         {"%41b/a%41.txt", "a percent\n"}};
+    // "%2e%2e" is left out (a name that decodes to ".."), and named; "%41b"
+    // and "a%41.txt" are names, and so is a folder name with "%2f" in it: it
+    // goes to the server as one segment, as itself.
+    const std::map<std::string, std::string> expected = {
+        {"a.txt", "alpha\n"},     {"%41b/", ""},
+        {"%41b/b.txt", "bee\n"},  {"%41b/a%41.txt", "a percent\n"},
+        {"x%2f..%2f..%2fa/", ""}, {"x%2f..%2f..%2fa/c.txt", "sea\n"}};
     EXPECT_EQ(expected, localTree(target)) << operations();
+    EXPECT_EQ("These entries of the folder were not downloaded:\n\"%2e%2e\": a name that is no "
+              "name inside the folder",
+              utf8(outcome.text));
     expectNoPassword(outcome.text);
+}
+
+TEST_P(FolderDownloads, AFolderSwappedForALinkWhileTheDownloadRunsLeadsNothingOut)
+{
+    // Two files of one folder, fetched one after the other: between them
+    // the folder is swapped for a link to a place outside the destination.
+    engine->SetMaxThreadNumber(1);
+    ASSERT_TRUE(peer->server().addFile("site/a/1.txt", "first\n"));
+    ASSERT_TRUE(peer->server().addFile("site/a/2.txt", "second\n"));
+    const std::string target = local.file("dl");
+    const std::string outside = local.file("outside");
+    ASSERT_EQ(0, mkdir(outside.c_str(), 0755));
+    ftpWorkerMsg* job = newJob(TaskGetFolder, *peer);
+    job->remoteName = "site";
+    job->setLocalPathBytes(target);
+    size_t first = 0;
+    // The first file's download ends on the worker: the second waits.
+    job->callback = nullptr;
+    engine->AddJob(job, true, false);
+    ASSERT_TRUE(waitFor([&] { return exists(target + "/a/1.txt"); })) << operations();
+    {
+        EngineLocker lock(engine->engineMutex);
+        for (const auto& [number, queued] : engine->jobs_map)
+            if (utf8(queued->remoteName) == "1.txt")
+                first = number;
+    }
+    ASSERT_EQ(0, rename((target + "/a").c_str(), local.file("moved").c_str()));
+    ASSERT_EQ(0, symlink(outside.c_str(), (target + "/a").c_str()));
+    waitQuiet();
+
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing written through the link";
+    EXPECT_EQ("first\n", qvtest::readFile(local.file("moved/1.txt")));
+    EngineLocker lock(engine->engineMutex);
+    for (const auto& [number, queued] : engine->jobs_map) {
+        if (utf8(queued->remoteName) != "2.txt" || number == first)
+            continue;
+        EXPECT_EQ(StateFailed, queued->state.load());
+        EXPECT_NE(std::string::npos, utf8(queued->text).find("a symbolic link stands in its way"))
+            << utf8(queued->text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FolderDownloads,

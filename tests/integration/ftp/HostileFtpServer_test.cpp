@@ -168,18 +168,31 @@ TEST_F(HostileFtpServer, APasswordRepeatedInALoginReplyIsMasked)
     } level;
     wxLog::SetLogLevel(wxLOG_Max);
     ASSERT_TRUE(server.start(R"({"echo_password": true})"));
-    const std::string secret = "Sw0rdfish-42!";
-    const auto outcome = run(job(TaskList, "", "", secret));
-    EXPECT_EQ(StateFailed, outcome.state);
-    EXPECT_EQ(CURLE_LOGIN_DENIED, outcome.resultCode);
-    const std::string text = utf8(outcome.text);
-    EXPECT_NE(std::string::npos, text.find("Login incorrect for user tester with password ***"))
-        << text;
-    const std::string log = logged();
-    EXPECT_NE(std::string::npos, log.find("with password ***")) << log;
-    for (const std::string& form : {secret, std::string("Sw0rdfish-42%21")}) {
-        EXPECT_EQ(std::string::npos, text.find(form)) << text;
-        EXPECT_EQ(std::string::npos, log.find(form)) << log;
+    const struct {
+        const char* secret;
+        std::vector<std::string> forms; // none of them may show
+    } cases[] = {
+        {"Sw0rdfish-42!", {"Sw0rdfish-42!", "Sw0rdfish-42%21"}},
+        // Its UTF-8 bytes come back in a reply read as ISO-8859-1.
+        {"Fr\xC3\xBChling-2024!",
+         {"Fr\xC3\xBChling-2024!", "Fr\xC3\x83\xC2\xBChling-2024!", "Fr%C3%BChling-2024%21",
+          "hling-2024"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.secret);
+        const auto outcome = run(job(TaskList, "", "", c.secret));
+        EXPECT_EQ(StateFailed, outcome.state);
+        EXPECT_EQ(CURLE_LOGIN_DENIED, outcome.resultCode);
+        const std::string text = utf8(outcome.text);
+        EXPECT_NE(std::string::npos, text.find("Login incorrect for user tester with password ***"))
+            << text;
+        const std::string log = logged();
+        EXPECT_NE(std::string::npos, log.find("with password ***")) << log;
+        EXPECT_NE(std::string::npos, log.find("Incoming FTP header: [530]")) << log;
+        for (const std::string& form : c.forms) {
+            EXPECT_EQ(std::string::npos, text.find(form)) << text;
+            EXPECT_EQ(std::string::npos, log.find(form)) << log;
+        }
     }
 }
 
@@ -417,4 +430,29 @@ TEST_F(HostileFtpServer, AReplacingRenameKeepsEveryFileWhenRepliesAreLost)
                 << where;
         }
     }
+}
+
+TEST_F(HostileFtpServer, AFileListedTwiceIsDownloadedOnceAndNamedAsLeftOut)
+{
+    ASSERT_TRUE(server.start(R"({"files": {
+        "site/twice.bin": {"listed": 300000},
+        "site/once.txt": {"listed": 5}},
+        "listed_twice": ["site/twice.bin"]})"));
+    // Slow enough that two downloads of the one file would overlap.
+    engine->transferLimits.maxReceiveBytesPerSec = 256 * 1024;
+    ftpWorkerMsg* folder = job(TaskGetFolder, "", "site");
+    folder->setLocalPathBytes(local.file("dl"));
+    const auto outcome = run(folder);
+    waitQuiet();
+    ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text);
+    EXPECT_EQ(
+        "These entries of the folder were not downloaded:\n\"twice.bin\": listed a second time",
+        utf8(outcome.text));
+    size_t fetched = 0;
+    for (const std::string& command : server.commands())
+        fetched += command == "RETR twice.bin" ? 1u : 0u;
+    EXPECT_EQ(1u, fetched) << server.log();
+    EXPECT_EQ(std::string(300000, 'y'), qvtest::readFile(local.file("dl/twice.bin")));
+    EXPECT_EQ("yyyyy", qvtest::readFile(local.file("dl/once.txt")));
+    EXPECT_EQ(0u, temporaryFiles(local.path()));
 }

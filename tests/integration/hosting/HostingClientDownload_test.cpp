@@ -2,6 +2,7 @@
 // the local tree and keeps everything the service names inside it.
 
 #include "HostingClientFixture.h"
+#include "ONDFileList.h"
 #include "ONDFtpWorker.h"
 
 #include <json/json.h>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -252,6 +254,111 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
+
+// Everything below the destination that is not a regular file or a folder
+// made there (temporary files of downloads left behind among them).
+std::vector<std::string> strayFiles(const std::string& folder)
+{
+    std::vector<std::string> stray;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink() || name.find(".part-") != std::string::npos)
+            stray.push_back(entry.path().string());
+    }
+    return stray;
+}
+
+TEST_F(HostingDownload, AFolderSwappedForALinkWhileFilesAreOnTheirWayLeadsNothingOut)
+{
+    const std::string outside = m_local.path() + "/outside";
+    fs::create_directories(outside);
+    // The files are answered two seconds after they are asked for.
+    standIn.configure("{\"delay\":{\"700000\":2}}");
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(), 0) << dump();
+    // Once the downloads of "docs" are on their way, "docs" becomes a link.
+    ASSERT_TRUE(waitUntil([&] {
+        Ondo::Guard guard(*client);
+        if (!client->m_fileList)
+            return false;
+        ONDFileList::Locker lock(*client->m_fileList);
+        for (FileItem* item : client->m_fileList->items)
+            if (item->GetFullName() == "a.txt" && item->jobNumber != 0)
+                return true;
+        return false;
+    })) << dump();
+    fs::rename(m_target + "/docs", m_local.path() + "/moved-docs");
+    fs::create_directory_symlink(outside, m_target + "/docs");
+    ASSERT_TRUE(waitEnd()) << dump();
+    client.reset();
+
+    EXPECT_TRUE(fs::is_empty(outside)) << dump();
+    EXPECT_TRUE(fs::is_symlink(m_target + "/docs"));
+    // The rest of the folder arrived.
+    EXPECT_EQ(m_remote["index.html"], qvtest::readFile(m_target + "/index.html"));
+}
+
+TEST_F(HostingDownload, AFileThatArrivesLargerThanListedIsNotKept)
+{
+    // Listed at its 14 bytes, sent as 20 MB.
+    standIn.configure("{\"attachment_size\":{\"/site/docs/a.txt\":20000000}}");
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(), 0) << dump();
+    ASSERT_TRUE(waitEnd()) << dump();
+    ASSERT_TRUE(waitReport('o', 4)) << dump();
+    bool named = false;
+    for (const auto& report : reports('o', 4))
+        named = named || report.text.find("more than the 14 bytes the folder's listing gave "
+                                          "\"a.txt\"") != std::string::npos;
+    EXPECT_TRUE(named) << dump();
+    EXPECT_FALSE(fs::exists(m_target + "/docs/a.txt"));
+    EXPECT_TRUE(strayFiles(m_target).empty());
+}
+
+class HostingDownloadBounds : public HostingDownload {
+protected:
+    // Outlives the client, which the fixture's tear-down deletes first.
+    std::unique_ptr<ONDFtpWorker> m_engine;
+};
+
+TEST_F(HostingDownloadBounds, HugePagesStopAtTheEntriesAFolderDownloadMayTake)
+{
+    m_engine = std::make_unique<ONDFtpWorker>(&Ondo::OnFtpFeedbackCB);
+    m_engine->transferLimits.maxFolderEntries = 500;
+    client->SetFtpWorker(m_engine.get(), "QV");
+    ASSERT_TRUE(signIn()) << dump();
+    struct Case {
+        const char* name;
+        int pageSize;
+        size_t mostMade; // empty files made locally, at most
+    };
+    // Ten entries of the site and 600 listed empty files; at most 500 taken.
+    const Case cases[] = {{"one page past the bound", 700, 0}, {"the second page", 400, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = reports('o', 4).size();
+        const size_t pagesBefore = standIn.requests(210000).size();
+        standIn.configure("{\"generated_entries\":600,\"page_size\":" + std::to_string(c.pageSize) +
+                          "}");
+        ASSERT_GE(start(), 0) << dump();
+        ASSERT_TRUE(waitEnd()) << dump();
+        ASSERT_TRUE(waitFor([&](const std::vector<hostingtest::Report>& all) {
+            size_t seen = 0;
+            for (const auto& report : all)
+                if (report.callback == 'o' && report.kind == 4 &&
+                    report.text.find("name more than 500 files and folders") != std::string::npos)
+                    ++seen;
+            return seen > before;
+        })) << dump();
+        size_t made = 0;
+        for (const auto& entry : fs::directory_iterator(m_target))
+            made += entry.path().filename().string().rfind("gen", 0) == 0 ? 1u : 0u;
+        EXPECT_LE(made, c.mostMade);
+        EXPECT_LE(standIn.requests(210000).size() - pagesBefore, 2u);
+        fs::remove_all(m_target);
+        fs::create_directories(m_target);
+    }
+}
 
 TEST_F(HostingDownload, NamesThatLeaveTheTargetAreRefused)
 {

@@ -96,6 +96,33 @@ TEST_F(HostingRemoteFiles, ListingAFolderGivesTheReplyWithItsAccount)
     EXPECT_EQ(ONDS_CONNECTED, client->GetState());
 }
 
+TEST_F(HostingRemoteFiles, AReplyThatRepeatsThePasswordJsonEscapedShowsItNowhere)
+{
+    // A password the service's JSON writer escapes: "\u00fc" and "\/".
+    const std::string password = "Fr\xC3\xBChling/2024!";
+    standIn.configure(
+        R"({"password":"Fr\u00fchling/2024!","raw_reply":{"600000":)"
+        R"("{\"response\":{\"message_id\":600100,\"status\":\"success\",\"files\":[],)"
+        R"(\"note\":\"Fr\\u00fchling\\/2024! was your password\"}}"}})");
+    client->Connect(wxString::FromUTF8(standIn.serviceUrl()),
+                    wxString::FromUTF8(HostingStandIn::kUser), wxString::FromUTF8(password),
+                    "basic", 0);
+    ASSERT_TRUE(waitReport('c', 0)) << dump();
+    const OND_RESULTCODE job = client->GetDirListing(-1, "/acme/site", 5);
+    ASSERT_GE(job, 0);
+    outcome(job);
+    // The raw reply (output kind 14) and every other report.
+    ASSERT_FALSE(reports('o', 14).empty());
+    bool masked = false;
+    for (const Report& report : reports()) {
+        for (const std::string& form : {password, std::string("Fr\\u00fchling"),
+                                        std::string("Fr\\u00FChling"), std::string("hling")})
+            EXPECT_EQ(std::string::npos, report.text.find(form)) << report.text;
+        masked = masked || report.text.find("*** was your password") != std::string::npos;
+    }
+    EXPECT_TRUE(masked) << dump();
+}
+
 // One change of the remote tree: the request, and either the feedback the
 // owner gets (its exact text) or the service's error, and the store after.
 struct Change {

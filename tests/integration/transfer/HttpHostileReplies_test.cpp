@@ -326,6 +326,29 @@ TEST_F(HostileReplies, PasswordsWithControlCharactersAreSentExactly)
     EXPECT_EQ(std::string::npos, logged().find("Secr3t")) << "no password in the log";
 }
 
+TEST_F(HostileReplies, AnErrorPageThatRepeatsTheCredentialsShowsNoneOfThem)
+{
+    // "user:Fr\u00fchling/2024!" goes as "Basic dXNlcjpGcsO8aGxpbmcvMjAyNCE=".
+    const wxString password = wxString::FromUTF8("Fr\xC3\xBChling/2024!");
+    for (const int status : {400, 401, 500}) {
+        SCOPED_TRACE(status);
+        const std::string address =
+            "http://user:" + utf8(ftpWorkerCmdBase::UrlEncodeCredential(password)) +
+            "@127.0.0.1:" + std::to_string(server.port()) +
+            "/echoheaders?status=" + std::to_string(status);
+        ftpWorkerMsg* record = postJob(ProtocolHttp, address, "message", "{}");
+        record->switches = "--basic";
+        const JobWatch::Outcome outcome = run(record);
+        EXPECT_EQ(StateFailed, outcome.state);
+        const std::string text = utf8(outcome.text);
+        EXPECT_NE(std::string::npos, text.find("Authorization: Basic ***")) << text;
+        for (const char* form : {"dXNlcjpGcsO8aGxpbmcvMjAyNCE", "hling"})
+            EXPECT_EQ(std::string::npos, text.find(form)) << text;
+    }
+    EXPECT_EQ(std::string::npos, logged().find("dXNlcjpGcsO8aGxpbmcvMjAyNCE"));
+    EXPECT_EQ(std::string::npos, logged().find("hling"));
+}
+
 TEST_F(HostileReplies, NamesWithDotSegmentsAreRefusedWithoutARequest)
 {
     struct Case {

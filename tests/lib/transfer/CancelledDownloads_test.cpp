@@ -1,14 +1,16 @@
-// The temporary file a file download keeps beside its local file
-// (".name.qvpart") outlives no cancel: the engine removes it when it cancels
-// the job, one job or all of them, whether the job waited paused or queued.
-// A job that is not cancelled keeps it, and files beside the local paths of
-// other tasks stay. Real files in a temporary folder; the engine's workers
-// take no job.
+// The temporary file a paused file download keeps beside its local file
+// outlives no cancel: the engine removes it when it cancels the job, one job
+// or all of them, and when it lets go of the job's record. Only the job's
+// own file goes: a twin download to the same local file that is cancelled
+// queued leaves the other's alone. A job that is not cancelled keeps it, and
+// the records of other tasks name no such file. Real files in a temporary
+// folder; the engine's workers take no job.
 
 #include "DownloadTarget.h"
 #include "TestSupport.h"
 #include "TransferTestSupport.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,22 +39,31 @@ protected:
         engine.reset();
         TraceFixture::TearDown();
     }
-    // A job of the task to the local file name, in the given state, with a
-    // temporary file beside the local file as a download leaves it.
-    ftpWorkerMsg* jobWithPartial(TaskType task, const std::string& name, StateType state)
+    // A job of the task to the local file name, in the given state; with
+    // kept, it keeps a temporary file beside the local file as a paused
+    // download leaves it.
+    ftpWorkerMsg* jobWithPartial(TaskType task, const std::string& name, StateType state,
+                                 bool kept = true)
     {
         ftpWorkerMsg* job = newJob(engine->nextJobNumber++, -1, task);
         job->protocol = ProtocolFtp;
         job->setLocalPathBytes(dir.file(name));
-        EXPECT_TRUE(qvtest::writeFile(partialOf(name), "the first bytes"));
+        if (kept) {
+            transferfiles::DownloadTarget download;
+            EXPECT_TRUE(download.Prepare(dir.file(name)));
+            EXPECT_TRUE(download.OpenFresh());
+            EXPECT_TRUE(download.Write("the first bytes", 15));
+            download.Keep();
+            job->keptDownload = download.Kept();
+            partials[name] = download.Kept().path();
+        }
         engine->AddJob(job, true, state != StateQueued);
         job->state = state;
         return job;
     }
-    std::string partialOf(const std::string& name)
-    {
-        return transferfiles::DownloadTarget::TemporaryPathFor(dir.file(name));
-    }
+    std::string partialOf(const std::string& name) { return partials[name]; }
+
+    std::map<std::string, std::string> partials;
 
     WorkerControl control;
     std::unique_ptr<TestEngine> engine;
@@ -91,4 +102,17 @@ TEST_F(CancelledDownloads, TheEngineRemovesTheTemporaryFileOfACancelledDownload)
     EXPECT_FALSE(exists(partialOf("all-paused.bin")));
     EXPECT_FALSE(exists(partialOf("all-queued.bin")));
     EXPECT_TRUE(exists(partialOf("all-upload.bin")));
+}
+
+TEST_F(CancelledDownloads, ATwinCancelledQueuedLeavesTheOthersTemporaryFile)
+{
+    ftpWorkerMsg* paused = jobWithPartial(TaskGetFile, "twin.bin", StatePaused);
+    ftpWorkerMsg* twin = jobWithPartial(TaskGetFile, "twin.bin", StateQueued, false);
+    engine->CancelJob(twin->jobNumber, true);
+    EXPECT_TRUE(exists(partialOf("twin.bin"))) << "the paused job's bytes stay";
+    EXPECT_EQ(StatePaused, paused->state.load());
+
+    // Given up by its client, the paused job takes its file along.
+    engine->SafeCleanUp(paused->jobNumber, false, false);
+    EXPECT_FALSE(exists(partialOf("twin.bin")));
 }

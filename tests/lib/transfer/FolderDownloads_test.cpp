@@ -277,6 +277,7 @@ TEST_F(FolderDownloads, EndlessNestingStopsAtTheDepthLimit)
 
     EXPECT_FALSE(walk->GetContent(kSite, job->localPath));
     EXPECT_EQ(StateFailed, job->state.load());
+    EXPECT_EQ(CURLE_FILESIZE_EXCEEDED, job->resultCode) << "the code of the bound passed";
     EXPECT_EQ(FolderDownloadWalk::kMaxDepth + 1, walk->listed);
     const std::string text = utf8(job->text);
     EXPECT_NE(std::string::npos, text.find("levels deep")) << text;
@@ -313,6 +314,7 @@ TEST_F(FolderDownloads, AFailedListingFailsTheJobInsteadOfCountingAsEmpty)
                 zip ? zipWalk->GetContent(kSite) : folderWalk->GetContent(kSite, job->localPath);
             EXPECT_FALSE(walked);
             EXPECT_EQ(StateFailed, job->state.load());
+            EXPECT_EQ(9, job->resultCode) << "the listing's own code";
             const std::string text = utf8(job->text);
             EXPECT_EQ(0u, text.rfind("Failed to get directory listing of remote folder "
                                      "ftp://***:***@host.example/site" +
@@ -325,6 +327,41 @@ TEST_F(FolderDownloads, AFailedListingFailsTheJobInsteadOfCountingAsEmpty)
         }
     }
     EXPECT_FALSE(secretShown());
+}
+
+TEST_F(FolderDownloads, AWalkTakesNoMoreEntriesAndBytesThanItsBoundsAllow)
+{
+    struct Case {
+        const char* name;
+        size_t entries; // the most entries
+        uint64_t bytes; // the most bytes, 0 for none
+        size_t queued;  // file jobs queued before the walk stopped
+        const char* text;
+    };
+    const Case cases[] = {
+        {"entries", 2, 0, 0, "name more than 2 files and folders"},
+        {"entries further down", 4, 0, 2, "name more than 4 files and folders"},
+        {"bytes", 100, 1000, 0, "add up to more than"},
+        {"within both", 100, 100000, 5, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->m_limits.maxFolderEntries = c.entries;
+        session->m_limits.maxFolderBytes = c.bytes;
+        auto job = newJob(TaskGetFolder);
+        auto walk = walkFor<ftpWorkerCmdGetFolder>(job.get());
+        walk->listings[kSite] = fileLine("a.txt", 600) + fileLine("b.txt", 600) + folderLine("sub");
+        walk->listings[std::string(kSite) + "/sub"] =
+            fileLine("c.txt", 1) + fileLine("d.txt", 1) + fileLine("e.txt", 1);
+        const bool walked = walk->GetContent(kSite, job->localPath);
+        EXPECT_EQ(c.text == nullptr, walked);
+        EXPECT_EQ(c.queued, walk->queued.size());
+        if (c.text) {
+            EXPECT_EQ(StateFailed, job->state.load());
+            EXPECT_EQ(CURLE_FILESIZE_EXCEEDED, job->resultCode);
+            EXPECT_NE(std::string::npos, utf8(job->text).find(c.text)) << utf8(job->text);
+        }
+    }
 }
 
 TEST_F(FolderDownloads, HiddenEntriesFollowTheJobsOption)

@@ -300,13 +300,16 @@ protected:
 
 } // namespace
 
-TEST_F(CommandWorker, DeleteWithoutANameSendsNothingAndCompletes)
+TEST_F(CommandWorker, DeleteWithoutANameSendsNothingAndIsRefused)
 {
     log.engine = engine.get();
     ftpWorkerMsg* done = runToEnd(job(TaskDeleteFile, "  \t "));
     ASSERT_NE(nullptr, done);
-    EXPECT_EQ(StateCompleted, done->state.load());
+    EXPECT_EQ(StateFailed, done->state.load()) << "nothing was deleted";
+    EXPECT_EQ(CURLE_URL_MALFORMAT, done->resultCode);
+    EXPECT_EQ("No file to delete was named; nothing was deleted. [3]", done->text);
     EXPECT_TRUE(done->remoteName.empty());
+    EXPECT_FALSE(logged("Couldn't connect")) << "nothing was sent";
     EXPECT_TRUE(logged("Can't delete a file with no name for job"));
     EXPECT_TRUE(logged("ftp://***:***@127.0.0.1:9/folder/"));
     EXPECT_FALSE(logged("secret-word"));

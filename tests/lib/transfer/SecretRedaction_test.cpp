@@ -40,3 +40,38 @@ TEST(SecretRedaction, FindsThePasswordOfAnAddress)
                   secrets::PasswordOfAddress(wxString::FromUTF8(c.address)))
             << c.address;
 }
+
+TEST(SecretRedaction, MasksEveryFormInWhichAReplyCarriesTheSecret)
+{
+    // "Fr\u00fchling/2024!", whose UTF-8 bytes an FTP reply read as ISO-8859-1
+    // shows as "FrÃ¼hling/2024!".
+    const char* const secret = "Fr\xC3\xBChling/2024!";
+    const struct {
+        const char* form;
+        const char* text;
+    } cases[] = {
+        {"as it is", "530 Login incorrect: Fr\xC3\xBChling/2024!."},
+        {"UTF-8 read as ISO-8859-1", "530 Login incorrect: Fr\xC3\x83\xC2\xBChling/2024!."},
+        {"percent-encoded", "GET /x?p=Fr%C3%BChling%2F2024%21 HTTP/1.1"},
+        {"percent-encoded in lower case", "GET /x?p=Fr%c3%bchling%2f2024%21 HTTP/1.1"},
+        {"JSON with \\u escapes", R"({"note":"Fr\u00fchling/2024!"})"},
+        {"JSON with \\u escapes in upper case and an escaped slash",
+         R"({"note":"Fr\u00FChling\/2024!"})"},
+        {"JSON with an escaped slash", "{\"note\":\"Fr\xC3\xBChling\\/2024!\"}"},
+        // "user:Fr\u00fchling/2024!" in Base64, as a Basic header carries it.
+        {"in a Basic header", "Authorization: Basic dXNlcjpGcsO8aGxpbmcvMjAyNCE=\r\n"},
+        {"in a Basic header cut short", "Basic dXNlcjpGcsO8aGxpbmcvMjAyNCE"},
+        {"in Base64 from another place", "token=cjpGcsO8aGxpbmcvMjAyNCE="},
+    };
+    for (const auto& c : cases) {
+        const wxString masked =
+            secrets::Redact(wxString::FromUTF8(c.text), wxString::FromUTF8(secret));
+        const std::string text(masked.utf8_str());
+        EXPECT_NE(std::string::npos, text.find("***")) << c.form << ": " << text;
+        for (const char* piece : {"hling", "HLING", "dXNlcjpGcsO8aGxpbmcvMjAyNCE", "cGcsO8aGxpbmc"})
+            EXPECT_EQ(std::string::npos, text.find(piece)) << c.form << ": " << text;
+    }
+    // Base64 that holds no secret stays.
+    EXPECT_EQ("Authorization: Basic dXNlcjpvdGhlcg==",
+              secrets::Redact("Authorization: Basic dXNlcjpvdGhlcg==", wxString::FromUTF8(secret)));
+}
