@@ -234,6 +234,28 @@ TEST_F(RealThemesTest, AppliedThemeIsUndoneAndRedoneInTheWorkingFolder)
     EXPECT_EQ(pm->getImagesForThemeFolder(), wx(userDir() + "/Images/Themes/Seaside"));
 }
 
+// While the page applies a theme it asks which theme is in use, for the
+// type it shows: it hears of the theme being applied, by a choice, an undo
+// or a redo.
+TEST_F(RealThemesTest, ThePageApplyingAThemeHearsItsType)
+{
+    pm->initThemes();
+    std::vector<std::string> typesHeard;
+    gui.setOnCall([&](const RecordedCall& call) {
+        if (call.name == "applyTheme")
+            typesHeard.push_back(utf8(pm->getThemeType(pm->GetThemeName())));
+    });
+
+    pm->openThemeOK(installed("Quorvel_Dark_Grey.qvt"), true);
+    pm->openThemeOK(installed("Quorvel_Seaside.qvt"), true);
+    pm->undo();
+    pm->redo();
+    gui.setOnCall(nullptr);
+
+    EXPECT_EQ(typesHeard,
+              (std::vector<std::string>{"standard", "responsive", "standard", "responsive"}));
+}
+
 TEST_F(RealThemesTest, AThemeUndoOrRedoThatCannotApplyKeepsTheThemeOnScreenAndItsPath)
 {
     pm->initThemes();
