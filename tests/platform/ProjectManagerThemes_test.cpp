@@ -369,12 +369,17 @@ TEST_F(RealEmailTest, ImportedArchiveIsInstalledAndApplied)
 
     EXPECT_EQ(key, "Fancy");
     EXPECT_TRUE(fs::exists(notifications() + "/Fancy.qve"));
-    EXPECT_EQ(readFile(notifications() + "/Fancy.txt"), member(archive, "name.txt"));
     EXPECT_EQ(workingEmail(), member(archive, "email.html"));
-    EXPECT_EQ(templates().getNotifNameForKey("Fancy"), wx(member(archive, "name.txt")));
+    // The archive is the built-in one's: its name is taken, so it gets a
+    // number, in the name file too.
+    ASSERT_EQ(member(archive, "name.txt"), "Designer");
+    EXPECT_EQ(readFile(notifications() + "/Fancy.txt"), "Designer (2)");
+    EXPECT_EQ(templates().getNotifNameForKey("Fancy"), "Designer (2)");
+    EXPECT_EQ(templates().getNotifNameForKey("designer"), "Designer");
 
-    // The same archive again gets a free name.
+    // The same archive again gets a free key and a name of its own.
     EXPECT_EQ(templates().importEmailNotificationOK(wx(archive)), "Fancy(1)");
+    EXPECT_EQ(templates().getNotifNameForKey("Fancy(1)"), "Designer (3)");
 }
 
 TEST_F(RealEmailTest, ArchiveThatIsNoEmailTemplateCopiesNothing)
