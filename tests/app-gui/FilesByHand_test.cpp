@@ -1,6 +1,7 @@
 // The main window's files as a person makes them: the project saved through
 // the toolkit's own save dialog, typed into and answered with Enter, a
-// refused name corrected there; the export written through its folder
+// refused name corrected there; damaged projects opened through the File
+// menu and the toolkit's open dialog; the export written through its folder
 // chooser from the File menu; and the preview started from the Preview
 // button and its notice. Checked by the dialogs on the screen and by what
 // lands on the disk. With QUORVEL_SCREENSHOT_DIR set, pictures of the steps
