@@ -51,8 +51,9 @@ public:
     void importEmailNotification();
     void importEmailAutoResponse();
     // Imports the chosen archive, reloads the list and applies it; returns
-    // its key. A display name another template has gets a number after it. "" when the file system refused the archive or could not
-    // write it; the user is told why.
+    // its key. A display name another template has gets a number after it.
+    // "" when the file system refused the archive or could not write it; the
+    // user is told why.
     wxString importEmailNotificationOK(const wxString& path);
     wxString importEmailAutoResponseOK(const wxString& path);
 
