@@ -93,6 +93,11 @@ class PageGui : public RecordingGui {
 public:
     explicit PageGui(const std::string& html) : m_html(wxString::FromUTF8(html)) {}
     wxString getHtml() override { return m_html; }
+    // It reads its own form.
+    UnreadablePart checkProjectTexts(const wxString&, const wxString&) override
+    {
+        return UnreadablePart::None;
+    }
     void setHtml(const wxString& html) override
     {
         m_given = html == m_html ? Given::Same : Given::Other;

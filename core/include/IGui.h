@@ -47,6 +47,9 @@ public:
                                           const bool& onFields) = 0;
 
     // The editor page and the main window.
+    // Asks the page whether it can read a project's form and field counters,
+    // without loading either: an open hands nothing over before it knows.
+    virtual UnreadablePart checkProjectTexts(const wxString& html, const wxString& counters) = 0;
     virtual void setHtml(const wxString& html) = 0;
     virtual void setCounters(const wxString& counters) = 0;
     virtual void setValidation(const wxString& validation) = 0;

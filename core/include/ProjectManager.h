@@ -285,12 +285,14 @@ private:
     // made yet (see prepareThemes).
     void registerThemeOnDemand(const wxString& name);
 
-    // One attempt at opening. Damaged leaves the alert to the caller;
-    // NotWritten means the user has been told why and the open project, its
-    // page, working folder, settings and undo, is as it was. The project's
-    // parts reach the working folder all at once, before anything else
-    // changes.
-    UnpackResult loadProject(const wxString& path, const wxString& fileName, bool isTemplate);
+    // One attempt at opening. Damaged leaves the alert to the caller, with
+    // `refusal` saying which part could not be read ("" for a file that is
+    // no project archive at all); NotWritten means the user has been told
+    // why. Either way the open project, its page, working folder, settings
+    // and undo, is as it was: every part is read and checked, and reaches
+    // the working folder all at once, before anything else changes.
+    UnpackResult loadProject(const wxString& path, const wxString& fileName, bool isTemplate,
+                             wxString& refusal);
     // Whether a settings document would load, without loading it.
     bool settingsReadable(const wxString& json);
     // Writes the archive; false when the save did not happen, with the user

@@ -20,6 +20,16 @@ enum AfterSave {
     AfterSaveOpenTemplate = 11,
 };
 
+// The first part of a project that cannot be read: None when every part
+// reads. The editor page judges the form and the field counters, the
+// project core the settings.
+enum class UnreadablePart {
+    None,
+    Form,
+    Settings,
+    Counters,
+};
+
 // The kind of a finished export or publish.
 enum ExportType {
     ExportManual = 1, // also the manual iFrame export in its lightbox form

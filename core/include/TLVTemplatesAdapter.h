@@ -6,7 +6,9 @@
 // open in Talvio; turns a project's own custom email back into an installed
 // template when the project is opened.
 //
-// A template's key is its file name without extension. The adapter keeps no
+// A template's key is its file name without extension; the menus list the
+// templates by display name, and no two of one message share a name (letter
+// case aside) when the adapter names them. The adapter keeps no
 // files of its own: everything on disk goes through IFileSystem, everything
 // shown through IGui. Every operation exists for the notification ("Notif")
 // and for the auto-response ("Auto"). Main thread only.
@@ -33,7 +35,8 @@ public:
     // Forgets the interfaces; returns 0.
     int Release();
 
-    // Rereads the list and refills the settings window's menu.
+    // Rereads the list and refills the settings window's menu, in the order
+    // of the display names.
     void loadTLVNotifTemplates();
     void loadTLVAutoTemplates();
 
@@ -48,19 +51,31 @@ public:
     void importEmailNotification();
     void importEmailAutoResponse();
     // Imports the chosen archive, reloads the list and applies it; returns
-    // its key. "" when the file system refused the archive or could not
-    // write it; the user is told why.
+    // its key. A display name another template has gets a number after it.
+    // "" when the file system refused the archive or could not write it; the
+    // user is told why.
     wxString importEmailNotificationOK(const wxString& path);
     wxString importEmailAutoResponseOK(const wxString& path);
 
     // Creates a plain HTML template, reloads, applies; returns its key.
     // `stem` is the wished file name without extension ("" for the default
     // name); a stem that is no plain file name is refused with "". A
+    // display name another template has gets a number after it. A
     // template that could not be written gives "" and tells the user.
     wxString newNotifTemplate(const wxString& displayName, const wxString& html,
                               const wxString& stem);
     wxString newAutoTemplate(const wxString& displayName, const wxString& html,
                              const wxString& stem);
+
+    // Keeps edited code of the template `key` as a template of the user's
+    // named `displayName`, reloads and applies it; returns its key. It
+    // replaces a template of the user's; one that came with the application
+    // is never removed, the edit becomes a template beside it. "" when
+    // nothing could be written (the user told), the templates as they were.
+    wxString saveEditedNotifTemplate(const wxString& key, const wxString& displayName,
+                                     const wxString& html);
+    wxString saveEditedAutoTemplate(const wxString& key, const wxString& displayName,
+                                    const wxString& html);
 
     // Gives the template, and the working copy in use, a new display name.
     // False, both names as they were and the user told, when a name could
@@ -108,8 +123,15 @@ private:
     bool applied(const wxString& key, bool isNotification, wxString& html);
     void importEmail(bool isNotification);
     wxString importEmailOK(const wxString& path, bool isNotification);
+    // `replacing` names the template the new one takes the place of: its
+    // display name is free for the new one.
     wxString newTemplate(const wxString& displayName, const wxString& html, const wxString& stem,
-                         bool isNotification);
+                         bool isNotification, const wxString& replacing = wxString());
+    wxString saveEdited(const wxString& key, const wxString& displayName, const wxString& html,
+                        bool isNotification);
+    // `name`, or, when another template of the message than `ownKey` has it
+    // (letter case aside), the name followed by " (2)", " (3)", ...
+    wxString distinctName(const wxString& name, bool isNotification, const wxString& ownKey) const;
     bool rename(const wxString& key, const wxString& name, bool isNotification);
     void tell(const wxString& text);
     void remove(const wxString& key, bool isNotification);

@@ -109,6 +109,29 @@ ReadOnlyPlace readOnlyPlace(const wxString& path)
     return place;
 }
 
+// What the user is told of a project file that was not opened because a
+// part of it cannot be read.
+wxString notOpenedText(const wxString& fileName, UnreadablePart part)
+{
+    switch (part) {
+    case UnreadablePart::Form:
+        return wxString::Format(_("\"%s\" was not opened: its form could not be read. The file has "
+                                  "been left as it is."),
+                                fileName);
+    case UnreadablePart::Settings:
+        return wxString::Format(_("\"%s\" was not opened: its settings could not be read. The file "
+                                  "has been left as it is."),
+                                fileName);
+    case UnreadablePart::Counters:
+        return wxString::Format(_("\"%s\" was not opened: the numbering of its fields could not be "
+                                  "read. The file has been left as it is."),
+                                fileName);
+    case UnreadablePart::None:
+        break;
+    }
+    return wxString();
+}
+
 // Whether the page named any image in use: an empty answer may just mean
 // the page did not answer, so it must not count as "no image in use".
 bool namesAnImage(const wxString& imagesApplied)
@@ -241,23 +264,29 @@ void ProjectManager::openProjectOK(const wxString& path, const wxString& fileNam
     const wxString previousPath = m_projectPath;
     const wxString previousFileName = m_projectFileName;
 
-    const UnpackResult result = loadProject(path, fileName, isTemplate);
+    wxString refusal;
+    const UnpackResult result = loadProject(path, fileName, isTemplate, refusal);
     // A file this computer could not unpack is no damaged project: the user
     // was told why, and the form on screen stays.
     if (result != UnpackResult::Damaged)
         return;
 
-    m_gui->displayAlert(wxString::Format(_("This file is not a %s project"), applicationName()));
+    // The damaged file never becomes the open project, so no save can write
+    // over it.
+    m_gui->displayAlert(
+        refusal.empty() ? wxString::Format(_("This file is not a %s project"), applicationName())
+                        : refusal);
     // One try with the project that was open; if that file is no project
     // either (it may have changed on disk), a new project starts.
+    wxString ignored;
     if (!previousPath.empty() &&
-        loadProject(previousPath, previousFileName, false) != UnpackResult::Damaged)
+        loadProject(previousPath, previousFileName, false, ignored) != UnpackResult::Damaged)
         return;
     newProject();
 }
 
 UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& fileName,
-                                         bool isTemplate)
+                                         bool isTemplate, wxString& refusal)
 {
     m_fileSystem->createCompresDir();
     const UnpackResult unpacked = m_fileSystem->decompresDataFile(path);
@@ -277,13 +306,19 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
     // Only a file that reads is a form: a folder or a pipe named like the
     // form is no empty form.
     wxString html;
-    if (!m_fileSystem->GetFileContents(m_fileSystem->pathTo(PathCompresContainer, false), html,
-                                       false)) {
-        wxLogWarning("The archive holds no form: %s", path);
-        return UnpackResult::Damaged;
-    }
-    if (!isTemplate && !settingsReadable(settings)) {
-        wxLogWarning("The settings of the project cannot be read: %s", path);
+    const bool formRead = m_fileSystem->GetFileContents(
+        m_fileSystem->pathTo(PathCompresContainer, false), html, false);
+    // The page judges its own texts, the form and the field counters that
+    // keep the names of removed fields from coming back. A part that cannot
+    // be read refuses the file: opened, the form would come up empty or
+    // changed under the file's name, for the next save to write over.
+    UnreadablePart unreadable =
+        formRead ? m_gui->checkProjectTexts(html, counters) : UnreadablePart::Form;
+    if (unreadable != UnreadablePart::Form && !isTemplate && !settingsReadable(settings))
+        unreadable = UnreadablePart::Settings;
+    if (unreadable != UnreadablePart::None) {
+        refusal = notOpenedText(fileName, unreadable);
+        wxLogWarning("%s (%s)", refusal, path);
         return UnpackResult::Damaged;
     }
 
@@ -316,6 +351,7 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
         // Read once already: only a settings store that changed in between
         // gets here.
         wxLogWarning("The settings of the project cannot be read: %s", path);
+        refusal = notOpenedText(fileName, UnreadablePart::Settings);
         return UnpackResult::Damaged;
     }
 

@@ -151,9 +151,10 @@ void ProjectManager::openThemeOK(const wxString& themePath, bool recordUndo)
         m_themeSettings.initThemeSettingsStructure(
             m_fileSystem->loadThemeDescriptor(m_fileSystem->pathTo(PathCompresDescriptor, false)),
             &settings);
-    m_gui->applyTheme(settings.description.themeCss, settings.pluginsJs, settings.pluginsCss);
-
+    // The page asks back which theme is in use (its type badge) while it
+    // applies this one.
     m_themePath = path;
+    m_gui->applyTheme(settings.description.themeCss, settings.pluginsJs, settings.pluginsCss);
     m_gui->updateThemeBrowserSelectedTheme();
 
     if (m_settings.showResponsiveTheme() && getThemeType(fileName) == "responsive")

@@ -6,6 +6,9 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The archive name a project's Talvio design is packed under when its key
@@ -113,6 +116,20 @@ wxString TLVTemplatesAdapter::newAutoTemplate(const wxString& displayName, const
     return newTemplate(displayName, html, stem, false);
 }
 
+wxString TLVTemplatesAdapter::saveEditedNotifTemplate(const wxString& key,
+                                                      const wxString& displayName,
+                                                      const wxString& html)
+{
+    return saveEdited(key, displayName, html, true);
+}
+
+wxString TLVTemplatesAdapter::saveEditedAutoTemplate(const wxString& key,
+                                                     const wxString& displayName,
+                                                     const wxString& html)
+{
+    return saveEdited(key, displayName, html, false);
+}
+
 bool TLVTemplatesAdapter::renameNotifTemplate(const wxString& key, const wxString& name)
 {
     return rename(key, name, true);
@@ -218,9 +235,36 @@ void TLVTemplatesAdapter::load(bool isNotification)
     list = m_fileSystem->getTLVTemplatesInfo(isNotification);
     if (m_gui == nullptr)
         return;
+    // A person looks for a template by the name the menu shows; templates
+    // of one name keep the order of their keys.
+    std::vector<const Templates::value_type*> shown;
+    for (const auto& item : list)
+        shown.push_back(&item);
+    std::stable_sort(shown.begin(), shown.end(), [](const auto* a, const auto* b) {
+        return a->second.name.CmpNoCase(b->second.name) < 0;
+    });
     m_gui->clearTLVTemplates(isNotification);
-    for (const auto& [key, entry] : list)
-        m_gui->tlvTemplateToSettings(key, entry.path, entry.name, isNotification);
+    for (const auto* item : shown)
+        m_gui->tlvTemplateToSettings(item->first, item->second.path, item->second.name,
+                                     isNotification);
+}
+
+wxString TLVTemplatesAdapter::distinctName(const wxString& name, bool isNotification,
+                                           const wxString& ownKey) const
+{
+    const Templates& list = templates(isNotification);
+    const auto taken = [&](const wxString& candidate) {
+        return std::any_of(list.begin(), list.end(), [&](const auto& item) {
+            return item.first != ownKey && item.second.name.CmpNoCase(candidate) == 0;
+        });
+    };
+    // An empty name shows the template's key, which is its own.
+    if (name.empty())
+        return name;
+    wxString candidate = name;
+    for (int number = 2; taken(candidate); ++number)
+        candidate = wxString::Format("%s (%d)", name, number);
+    return candidate;
 }
 
 wxString TLVTemplatesAdapter::apply(const wxString& key, bool isNotification)
@@ -285,13 +329,23 @@ wxString TLVTemplatesAdapter::importEmailOK(const wxString& path, bool isNotific
                "is space on the disk, and try again."));
         return wxString();
     }
+    // The archive brings its own name, which may be one the menu shows
+    // already: two entries alike could not be told apart.
+    templates(isNotification) = m_fileSystem->getTLVTemplatesInfo(isNotification);
+    if (const TLVTemplate* imported = find(key, isNotification)) {
+        const wxString name = distinctName(imported->name, isNotification, key);
+        if (name != imported->name && !m_fileSystem->setTLVTemplateName(imported->path, name))
+            wxLogWarning("The imported email template \"%s\" keeps the name \"%s\"", key,
+                         imported->name);
+    }
     load(isNotification);
     apply(key, isNotification);
     return key;
 }
 
 wxString TLVTemplatesAdapter::newTemplate(const wxString& displayName, const wxString& html,
-                                          const wxString& stem, bool isNotification)
+                                          const wxString& stem, bool isNotification,
+                                          const wxString& replacing)
 {
     if (m_fileSystem == nullptr)
         return wxString();
@@ -299,7 +353,8 @@ wxString TLVTemplatesAdapter::newTemplate(const wxString& displayName, const wxS
         wxLogMessage("Email template name \"%s\" refused: not a plain file name", stem);
         return wxString();
     }
-    const wxString key = m_fileSystem->newEmailTemplate(displayName, html, stem, isNotification);
+    const wxString key = m_fileSystem->newEmailTemplate(
+        distinctName(displayName, isNotification, replacing), html, stem, isNotification);
     if (key.empty()) {
         tell(_("The email template could not be saved: its files could not be written. Please "
                "check that there is space on the disk and try again."));
@@ -308,6 +363,24 @@ wxString TLVTemplatesAdapter::newTemplate(const wxString& displayName, const wxS
     load(isNotification);
     apply(key, isNotification);
     return key;
+}
+
+wxString TLVTemplatesAdapter::saveEdited(const wxString& key, const wxString& displayName,
+                                         const wxString& html, bool isNotification)
+{
+    // The templates that come with the application stay as they came: the
+    // next start would bring a removed one back beside the edit.
+    const TLVTemplate* edited = find(key, isNotification);
+    const wxString replaced = edited != nullptr && !edited->fromBundle ? key : wxString();
+    // The edit is made first and the old template removed only once it
+    // exists: a template that cannot be written loses nothing.
+    const wxString made = newTemplate(displayName, html, key, isNotification, replaced);
+    if (made.empty() || replaced.empty() || made == replaced)
+        return made;
+    remove(replaced, isNotification);
+    // Removing clears the message's template; the edit becomes current again.
+    apply(made, isNotification);
+    return made;
 }
 
 bool TLVTemplatesAdapter::rename(const wxString& key, const wxString& name, bool isNotification)

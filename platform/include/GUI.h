@@ -71,6 +71,7 @@ public:
     void displayNewsLetterMessage(const wxString& title, const wxString& text,
                                   const bool& onFields) override;
 
+    UnreadablePart checkProjectTexts(const wxString& html, const wxString& counters) override;
     void setHtml(const wxString& html) override;
     void setCounters(const wxString& counters) override;
     void setValidation(const wxString& validation) override;

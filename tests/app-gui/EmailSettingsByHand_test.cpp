@@ -6,14 +6,20 @@
 
 #include "AppController.h"
 #include "ByHand.h"
+#include "ProductNames.h"
 #include "Sheet.h"
 
+#include <gmock/gmock.h>
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 using namespace appguitest;
 using qvsettings::PanelId;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -118,6 +124,90 @@ TEST_F(EmailSettingsByHandTest, PointerChoicesStickMenusWorkAndLoadingKeepsThePr
     EXPECT_TRUE(attachTicked());
     EXPECT_FALSE(titleMarked()) << frame()->GetTitle().utf8_string();
     screenshotIfAsked("main-window-reverted");
+}
+
+// The built-in "Thank You" of the Confirm Email panel, its code edited
+// through Edit -> Edit Code with the pointer and kept with OK: the edit is
+// a template of the person's own with a name of its own, the built-in stays,
+// and so it is after the application is started again.
+TEST_F(EmailSettingsByHandTest, EditingTheCodeOfABuiltInTemplateKeepsIt)
+{
+    const std::string confirmations = std::string(std::getenv("XDG_DATA_HOME")) + "/" +
+                                      QVProduct::MakerName + "/" + QVProduct::Name +
+                                      "/Confirmations";
+    ASSERT_TRUE(fs::is_regular_file(confirmations + "/thank-you.html"));
+    // The person's template goes at the end, for the tests that follow in
+    // this process.
+    struct Removal {
+        std::string stem;
+        ~Removal()
+        {
+            for (const char* extension : {".html", ".txt", ".qve"})
+                fs::remove(stem + extension);
+        }
+    } removal{confirmations + "/thank-you(1)"};
+    const std::string builtIn = qvtest::readFile(confirmations + "/thank-you.html");
+    const auto listed = [&]() {
+        std::vector<wxString> titles;
+        for (const wxString& title : named<wxChoice>("autoTemplate")->GetStrings())
+            titles.push_back(title);
+        return titles;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    clickTool(PanelId::ConfirmEmail);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Confirm Email"; }));
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(named<wxChoice>("autoTemplate"), "Thank You"));
+    EXPECT_FALSE(named<wxButton>("autoDelete")->IsEnabled()) << "a built-in can be deleted";
+
+    // Edit -> Edit Code, text added at the end of the code, OK.
+    personsPause();
+    MenuChooser chooser({"Edit Code"}, "Edit Code");
+    click(named<wxWindow>("autoEdit"));
+    ASSERT_TRUE(runUntil([&]() { return chooser.done(); }));
+    ASSERT_TRUE(runUntil([&]() { return customizeSheetCode() != nullptr; }));
+    wxWindow* sheet = wxGetTopLevelParent(customizeSheetCode());
+    ASSERT_TRUE(waitUntilOnScreen(sheet));
+    click(customizeSheetCode());
+    ASSERT_TRUE(runUntil([&]() { return customizeSheetCode()->HasFocus(); }));
+    pressKey("ctrl+End");
+    typeAsAPerson("<p>Edited by hand</p>");
+    ASSERT_TRUE(runUntil(
+        [&]() { return customizeSheetCode()->GetValue().EndsWith("<p>Edited by hand</p>"); }));
+    screenshotIfAsked("confirm-built-in-edited");
+    wxButton* ok = buttonTitled(sheet, "OK");
+    ASSERT_NE(nullptr, ok);
+    personsPause();
+    click(ok);
+    ASSERT_TRUE(runUntil([&]() { return customizeSheetCode() == nullptr; }));
+    personsPause();
+    screenshotIfAsked("confirm-built-in-edit-kept");
+
+    // The edit is the person's own template, chosen and deletable; the
+    // built-in is there as it came.
+    EXPECT_EQ("Thank You (2)", named<wxChoice>("autoTemplate")->GetStringSelection());
+    EXPECT_TRUE(named<wxButton>("autoDelete")->IsEnabled());
+    EXPECT_EQ(builtIn, qvtest::readFile(confirmations + "/thank-you.html"));
+    EXPECT_THAT(qvtest::readFile(confirmations + "/thank-you(1).html"),
+                testing::HasSubstr("<p>Edited by hand</p>"));
+    const std::vector<wxString> expected{"No email template selected", "Receipt", "Thank You",
+                                         "Thank You (2)", "Welcome"};
+    EXPECT_EQ(expected, listed());
+    // Closed through the window manager (Escape does not reach the window
+    // once the sheet has gone with OK).
+    ASSERT_NO_FATAL_FAILURE(keyIn(window(), "alt+F4"));
+    ASSERT_TRUE(runUntil([&]() { return !window()->IsShown(); }));
+
+    // Started again: the same templates, once each.
+    finishApplication();
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    clickTool(PanelId::ConfirmEmail);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Confirm Email"; }));
+    EXPECT_EQ(expected, listed());
+    screenshotIfAsked("confirm-templates-after-restart");
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
 }
 
 } // namespace

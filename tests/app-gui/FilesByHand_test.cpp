@@ -1,6 +1,7 @@
 // The main window's files as a person makes them: the project saved through
 // the toolkit's own save dialog, typed into and answered with Enter, a
-// refused name corrected there; the export written through its folder
+// refused name corrected there; damaged projects opened through the File
+// menu and the toolkit's open dialog; the export written through its folder
 // chooser from the File menu; and the preview started from the Preview
 // button and its notice. Checked by the dialogs on the screen and by what
 // lands on the disk. With QUORVEL_SCREENSHOT_DIR set, pictures of the steps
@@ -10,12 +11,14 @@
 #include "ByHand.h"
 #include "PreferencesControl.h"
 #include "ResultWindowsView.h"
+#include "Sheet.h"
 
 #include <gmock/gmock.h>
 #include <wx/button.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using namespace appguitest;
 namespace fs = std::filesystem;
@@ -82,6 +85,33 @@ protected:
                 shownTexts(GTK_WIDGET(c->data), texts);
             g_list_free(children);
         }
+    }
+
+    // File -> Open..., the file's path typed into the toolkit's chooser and
+    // answered with Enter.
+    void openWithChooser(const std::string& path)
+    {
+        GtkWidget* chooser = nullptr;
+        gpointer up = nullptr;
+        bool enterIgnored = false;
+        StepsInLoops open({
+            [&]() { return nextChooser(chooser, up); },
+            StepsInLoops::pause(),
+            [&]() {
+                pressKey("ctrl+l");
+                return true;
+            },
+            StepsInLoops::pause(),
+            [&]() {
+                typeAsAPerson(path);
+                pressKey("Return");
+                return true;
+            },
+            goneAfterEnter(up, enterIgnored),
+        });
+        ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Open..."}));
+        ASSERT_TRUE(runThroughDialogs([&]() { return open.done() && up == nullptr; }));
+        ASSERT_FALSE(enterIgnored);
     }
 
     // A shown button with this label, in any window.
@@ -203,6 +233,70 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
     EXPECT_TRUE(fs::is_regular_file(exported + "/Acme form.php"));
     EXPECT_FALSE(fs::exists(exported + "/Acme form_exported"));
     screenshotIfAsked("export-finished");
+}
+
+// Projects whose form, settings or field numbering cannot be read, opened
+// through the File menu and the toolkit's chooser while a project is open:
+// each is refused with the reason, the open project stays, and the save
+// made next goes to the open project, never over the damaged file.
+TEST_F(FilesByHandTest, ADamagedProjectIsRefusedAndNeverWrittenOver)
+{
+    act("qvt_add", {"email"});
+    const std::string good = saveWithKeys("Good.qv");
+    ASSERT_TRUE(fs::is_regular_file(good));
+    // The toolkit's own chooser from here on.
+    frame()->setPanelResponder(nullptr);
+
+    const struct {
+        const char* file;
+        const char* member;
+        const char* bytes;
+        const char* said;
+    } damages[] = {
+        {"Junk form.qv", "container.data", "\x89PNG\r\n<<not a form>>",
+         "its form could not be read"},
+        {"No form.qv", "container.data", nullptr, "its form could not be read"},
+        {"Junk settings.qv", "settings.json", "{\"general_settings\": {",
+         "its settings could not be read"},
+        {"Junk counters.qv", "counters.data", "#!junk",
+         "the numbering of its fields could not be read"},
+    };
+    std::map<std::string, std::string> before;
+    for (const auto& damage : damages) {
+        const std::string path = tmp.file(damage.file);
+        ASSERT_TRUE(qvtest::archiveCopyWithMember(good, path, damage.member, damage.bytes,
+                                                  tmp.file("scratch")));
+        before[path] = qvtest::readFile(path);
+
+        ASSERT_NO_FATAL_FAILURE(openWithChooser(path));
+        ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; })) << damage.file;
+        qvdesktop::AlertSheet* alert = frame()->currentAlert();
+        // As read, whatever the lines the alert breaks it into.
+        wxString said = alert->messageText();
+        said.Replace("\n", " ");
+        EXPECT_THAT(said.utf8_string(), testing::HasSubstr(damage.said));
+        EXPECT_THAT(said.utf8_string(), testing::HasSubstr(damage.file));
+        wxString picture = wxString::FromUTF8(damage.file).BeforeLast('.').Lower();
+        picture.Replace(" ", "-");
+        screenshotIfAsked("open-refused-" + picture.utf8_string());
+        wxButton* ok = alert->button(qvapp::AlertDefault);
+        ASSERT_NE(nullptr, ok);
+        personsPause();
+        click(ok);
+        ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+        EXPECT_TRUE(frame()->GetTitle().StartsWith("Good.qv")) << frame()->GetTitle().utf8_string();
+        ASSERT_NO_FATAL_FAILURE(startEditing());
+    }
+
+    // An edit and Ctrl+S: the open project is saved, no damaged file is.
+    act("qvt_add", {"url"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); })) << frame()->GetTitle().utf8_string();
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("Good.qv")) << frame()->GetTitle().utf8_string();
+    for (const auto& [path, bytes] : before)
+        EXPECT_TRUE(bytes == qvtest::readFile(path)) << path << " was written over";
+    screenshotIfAsked("open-refused-then-saved");
 }
 
 TEST_F(FilesByHandTest, PreviewPressedTwiceOnTheNoticeStartsOnePreview)

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "ThemesBrowserWindow.h"
 
+#include <gmock/gmock.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
@@ -384,6 +385,15 @@ protected:
         ASSERT_TRUE(runUntil([&]() { return pm().GetThemeName() == themeFile; }));
     }
 
+    // What the editor's toolbar says of the form's theme.
+    std::string themeBadge()
+    {
+        return page()
+            .run("(function(){var b=document.querySelector('.qe-badge');"
+                 "return b?b.textContent:'';})()")
+            .utf8_string();
+    }
+
     // Escape, after a person's pause, closes the browser.
     void escapeCloses()
     {
@@ -402,15 +412,20 @@ private:
 
 TEST_F(ThemesBrowserByHandTest, ADoubleClickAppliesAndClosesEscapeClosesCapitalsImport)
 {
-    // A theme clicked, then Escape: the theme stays, the browser goes.
+    // A theme clicked, then Escape: the theme stays, the browser goes. The
+    // editor's toolbar names the type of the theme just applied, at once.
     ASSERT_NO_FATAL_FAILURE(openBrowser());
-    ASSERT_NO_FATAL_FAILURE(clickTheme("Quorvel_Blank.qvt"));
+    EXPECT_THAT(themeBadge(), testing::StartsWith("Responsive theme"));
+    ASSERT_NO_FATAL_FAILURE(clickTheme("Quorvel_Dark_Grey.qvt"));
+    EXPECT_THAT(themeBadge(), testing::StartsWith("Standard theme"));
+    screenshotIfAsked("themes-browser-dark-grey-applied");
     escapeCloses();
 
     // A responsive theme clicked: its notice closed, Escape closes the
     // browser.
     ASSERT_NO_FATAL_FAILURE(openBrowser());
     ASSERT_NO_FATAL_FAILURE(clickTheme("Quorvel_Transparent.qvt"));
+    EXPECT_THAT(themeBadge(), testing::StartsWith("Responsive theme"));
     wxWindow* notice = nullptr;
     ASSERT_TRUE(runUntil([&]() {
         for (wxWindow* top : wxTopLevelWindows)

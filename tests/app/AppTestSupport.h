@@ -485,6 +485,11 @@ public:
     using GUI::GUI;
     wxString html = "<form>page</form>";
     wxString getHtml() override { return html; }
+    // It reads every project it is given.
+    UnreadablePart checkProjectTexts(const wxString&, const wxString&) override
+    {
+        return UnreadablePart::None;
+    }
 };
 
 // FakeFileSystem, the desktop GUI over the controller and the real

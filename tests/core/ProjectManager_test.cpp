@@ -328,11 +328,17 @@ TEST_F(ProjectManagerTest, OpenHandsEveryPartToThePageInOrder)
 
     pm->openProjectOK(path, "Shop.qv", false);
 
+    // The page is asked whether it reads the form and the counters before
+    // it is handed anything.
     std::vector<RecordedCall> page;
     for (const RecordedCall& call : gui.calls())
-        if (call.name.rfind("set", 0) == 0 && call.name != "setWinTitle")
+        if ((call.name.rfind("set", 0) == 0 && call.name != "setWinTitle") ||
+            call.name == "checkProjectTexts")
             page.push_back(call);
-    ASSERT_EQ(page.size(), 4u);
+    ASSERT_EQ(page.size(), 5u);
+    EXPECT_EQ(page[0].name, "checkProjectTexts");
+    EXPECT_EQ(page[0].args, (Args{html, counters}));
+    page.erase(page.begin());
     EXPECT_EQ(page[0].name, "setValidation");
     EXPECT_EQ(page[0].args[0], validation);
     EXPECT_EQ(page[1].name, "setPaymentsRules");
@@ -438,6 +444,10 @@ struct DamageCase {
     const char* name;
     // Makes the file at `path` damaged in the fake.
     std::function<void(FakeFileSystem&, const wxString& path, const wxString& container)> damage;
+    // What the page says of the file's form and counters ("" reads).
+    const char* pageSays;
+    // What the user is told.
+    const char* said;
 };
 
 std::ostream& operator<<(std::ostream& out, const DamageCase& c)
@@ -454,18 +464,22 @@ protected:
         projectData(kSettingsShop, "Quorvel_Seaside.qvt");
         const wxString container = fs->pathTo(PathCompresContainer, false);
         FakeFileSystem* files = fs.get();
+        RecordingGui* page = &gui;
         const wxString good = html;
-        fs->setHook("decompresDataFile",
-                    [files, container, good, damage = GetParam().damage](const auto& call) {
-                        FakeFileSystem::ProjectData data;
-                        data.container = good;
-                        data.settings = kSettingsShop;
-                        files->setProjectData(data);
-                        files->setExists(container);
-                        files->setResult("decompresDataFile", true);
-                        if (call.args[0].EndsWith("Bad.qv"))
-                            damage(*files, call.args[0], container);
-                    });
+        fs->setHook("decompresDataFile", [files, page, container, good, damage = GetParam().damage,
+                                          pageSays = GetParam().pageSays](const auto& call) {
+            FakeFileSystem::ProjectData data;
+            data.container = good;
+            data.settings = kSettingsShop;
+            files->setProjectData(data);
+            files->setExists(container);
+            files->setResult("decompresDataFile", true);
+            page->setAnswer("checkProjectTexts", "");
+            if (call.args[0].EndsWith("Bad.qv")) {
+                damage(*files, call.args[0], container);
+                page->setAnswer("checkProjectTexts", pageSays);
+            }
+        });
     }
 };
 
@@ -474,9 +488,11 @@ TEST_P(DamagedFileTest, WithoutAProjectOpenANewOneStarts)
     arrange();
     pm->openProjectOK(at("Bad.qv"), "Bad.qv", false);
 
-    EXPECT_EQ(gui.count("displayAlert"), 1u);
-    EXPECT_EQ(gui.lastCall("displayAlert").args[0], "This file is not a Quorvel Skiv project");
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_EQ(gui.lastCall("displayAlert").args[0], GetParam().said);
     EXPECT_EQ(gui.count("setHtml"), 0u);
+    EXPECT_EQ(gui.count("setCounters"), 0u);
+    EXPECT_EQ(fs->count("copyResources"), 0u);
     EXPECT_EQ(fs->count("newTempDir"), 1u);
     EXPECT_FALSE(pm->isSaved());
     EXPECT_FALSE(pm->isThereUndo());
@@ -491,39 +507,71 @@ TEST_P(DamagedFileTest, TheProjectThatWasOpenIsOpenedAgain)
 
     pm->openProjectOK(at("Bad.qv"), "Bad.qv", false);
 
-    EXPECT_EQ(gui.count("displayAlert"), 1u);
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_EQ(gui.lastCall("displayAlert").args[0], GetParam().said);
     EXPECT_EQ(fs->lastCall("decompresDataFile").args, Args{at("Good.qv")});
     EXPECT_EQ(gui.count("setHtml"), 1u);
+    EXPECT_EQ(gui.lastCall("setHtml").args, Args{html});
     EXPECT_EQ(gui.lastCall("setWinTitle").args, (Args{"Good.qv", at("Good.qv")}));
     EXPECT_EQ(pm->projectName(false), "Good");
     EXPECT_EQ(fs->count("newTempDir"), 0u);
     EXPECT_FALSE(pm->isThereUndo());
+
+    // The next save goes to the project that is open.
+    pm->saveProject(AfterSaveNothing);
+    EXPECT_EQ(fs->lastCall("compresSaveData").args, Args{at("Good.qv")});
 }
+
+const char* const kNotAProject = "This file is not a Quorvel Skiv project";
+const char* const kFormUnread =
+    "\"Bad.qv\" was not opened: its form could not be read. The file has been left as it is.";
+const char* const kSettingsUnread =
+    "\"Bad.qv\" was not opened: its settings could not be read. The file has been left as it is.";
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedFileTest,
     ::testing::Values(DamageCase{"not an archive",
                                  [](FakeFileSystem& f, const wxString&, const wxString&) {
                                      f.setResult("decompresDataFile", false);
-                                 }},
+                                 },
+                                 "", kNotAProject},
                       DamageCase{"settings not JSON",
                                  [](FakeFileSystem& f, const wxString&, const wxString&) {
                                      FakeFileSystem::ProjectData data;
                                      data.container = "<form/>";
                                      data.settings = "{\"general_settings\": {";
                                      f.setProjectData(data);
-                                 }},
+                                 },
+                                 "", kSettingsUnread},
                       DamageCase{"no settings",
                                  [](FakeFileSystem& f, const wxString&, const wxString&) {
                                      FakeFileSystem::ProjectData data;
                                      data.container = "<form/>";
                                      f.setProjectData(data);
-                                 }},
+                                 },
+                                 "", kSettingsUnread},
                       DamageCase{"no form",
                                  [](FakeFileSystem& f, const wxString&, const wxString& container) {
                                      f.setExists(container, false);
                                      f.removeFile(container);
-                                 }}));
+                                 },
+                                 "", kFormUnread},
+                      // The page cannot read what the archive holds.
+                      DamageCase{"a form the page cannot read",
+                                 [](FakeFileSystem&, const wxString&, const wxString&) {}, "form",
+                                 kFormUnread},
+                      DamageCase{"a form the page cannot read, and no settings",
+                                 [](FakeFileSystem& f, const wxString&, const wxString&) {
+                                     FakeFileSystem::ProjectData data;
+                                     data.container = "junk";
+                                     f.setProjectData(data);
+                                 },
+                                 "form", kFormUnread},
+                      DamageCase{"counters the page cannot read",
+                                 [](FakeFileSystem&, const wxString&, const wxString&) {},
+                                 "counters",
+                                 "\"Bad.qv\" was not opened: the numbering of its fields could "
+                                 "not be read. The file has been left as it is."}));
 
 TEST_F(ProjectManagerTest, WhenThePreviousProjectIsDamagedTooANewOneStarts)
 {

@@ -120,21 +120,24 @@ TEST_F(TLVTemplatesTest, QueriesAnswerFromTheRightList)
     EXPECT_TRUE(gui.calls().empty());
 }
 
-TEST_F(TLVTemplatesTest, ReloadRefillsTheMenuInKeyOrder)
+TEST_F(TLVTemplatesTest, ReloadRefillsTheMenuInNameOrder)
 {
     install(true, "apple", TLVTemplate("/fake/U/Notifications/apple.html", "Apple", false, false));
+    install(true, "Zest", TLVTemplate("/fake/U/Notifications/Zest.html", "apple", false, false));
     adapter.loadTLVNotifTemplates();
 
     EXPECT_EQ(fs.callNames(), (Names{"getTLVTemplatesInfo"}));
     const std::vector<RecordedCall> calls = gui.calls();
-    ASSERT_EQ(calls.size(), 5u);
+    ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[0].name, "clearTLVTemplates");
     EXPECT_EQ(calls[0].args, (Args{"true"}));
-    // Upper case sorts before lower case.
-    EXPECT_EQ(calls[1].args, (Args{"Basic", kBasic, "Basic", "true"}));
-    EXPECT_EQ(calls[2].args, (Args{"Welcome", kWelcome, "Welcome mail", "true"}));
-    EXPECT_EQ(calls[3].args, (Args{"apple", "/fake/U/Notifications/apple.html", "Apple", "true"}));
+    // By the names shown, letter case aside; one name in the order of the
+    // keys.
+    EXPECT_EQ(calls[1].args, (Args{"Zest", "/fake/U/Notifications/Zest.html", "apple", "true"}));
+    EXPECT_EQ(calls[2].args, (Args{"apple", "/fake/U/Notifications/apple.html", "Apple", "true"}));
+    EXPECT_EQ(calls[3].args, (Args{"Basic", kBasic, "Basic", "true"}));
     EXPECT_EQ(calls[4].args, (Args{"plain", kPlain, "plain", "true"}));
+    EXPECT_EQ(calls[5].args, (Args{"Welcome", kWelcome, "Welcome mail", "true"}));
     for (size_t i = 1; i < calls.size(); ++i)
         EXPECT_EQ(calls[i].name, "tlvTemplateToSettings");
     EXPECT_EQ(adapter.getNotifNameForKey("apple"), "Apple");
@@ -283,23 +286,48 @@ TEST_F(TLVTemplatesTest, ImportReloadsAndAppliesTheNewTemplate)
     EXPECT_EQ(adapter.getNotifNameForKey("News"), "Monthly news");
 }
 
-TEST_F(TLVTemplatesTest, ImportingTheSameArchiveTwiceKeepsBoth)
+TEST_F(TLVTemplatesTest, ImportingTheSameArchiveTwiceKeepsBothUnderNamesOfTheirOwn)
 {
-    // The file system stores the second copy under a free name.
-    std::vector<wxString> keys = {"Welcome(1)"};
+    // The file system stores each copy under a free key, with the name its
+    // archive brings.
+    std::vector<std::pair<wxString, wxString>> copies = {{"Welcome(1)", "Welcome mail"},
+                                                         {"Welcome(2)", "WELCOME MAIL"}};
     fs.setHook("importEmail", [&](const FakeFileSystem::Call&) {
-        const wxString key = keys.front();
-        keys.erase(keys.begin());
+        const auto [key, name] = copies.front();
+        copies.erase(copies.begin());
         const wxString path = "/fake/U/Notifications/" + key + ".qve";
         bodies[path] = "<p>" + key + "</p>";
-        install(true, key, TLVTemplate(path, "Welcome mail", true, false));
+        install(true, key, TLVTemplate(path, name, true, false));
         fs.setAnswer("importEmail", key);
+    });
+    fs.setHook("setTLVTemplateName", [&](const FakeFileSystem::Call& call) {
+        const wxString key = call.args[0].AfterLast('/').BeforeLast('.');
+        install(true, key, TLVTemplate(call.args[0], call.args[1], true, false));
     });
 
     EXPECT_EQ(adapter.importEmailNotificationOK("/tmp/Welcome.qve"), "Welcome(1)");
+    EXPECT_EQ(fs.lastCall("setTLVTemplateName").args,
+              (Args{"/fake/U/Notifications/Welcome(1).qve", "Welcome mail (2)"}));
     EXPECT_EQ(gui.lastCall("setEmailTemplate").args[0], "Welcome(1)");
+    EXPECT_EQ(adapter.importEmailNotificationOK("/tmp/Welcome.qve"), "Welcome(2)");
     EXPECT_EQ(adapter.getNotifNameForKey("Welcome"), "Welcome mail");
-    EXPECT_EQ(adapter.getNotifNameForKey("Welcome(1)"), "Welcome mail");
+    EXPECT_EQ(adapter.getNotifNameForKey("Welcome(1)"), "Welcome mail (2)");
+    EXPECT_EQ(adapter.getNotifNameForKey("Welcome(2)"), "WELCOME MAIL (3)");
+    // The menu shows them apart, one after the other.
+    std::vector<wxString> shown;
+    for (const RecordedCall& call : gui.calls())
+        if (call.name == "clearTLVTemplates")
+            shown.clear();
+        else if (call.name == "tlvTemplateToSettings")
+            shown.push_back(call.args[2]);
+    EXPECT_EQ(shown, (std::vector<wxString>{"Basic", "plain", "Welcome mail", "Welcome mail (2)",
+                                            "WELCOME MAIL (3)"}));
+
+    // An archive whose name no other template has keeps it.
+    fs.clearCalls();
+    copies = {{"Offers", "Offers"}};
+    EXPECT_EQ(adapter.importEmailNotificationOK("/tmp/Offers.qve"), "Offers");
+    EXPECT_EQ(fs.count("setTLVTemplateName"), 0u);
 }
 
 TEST_F(TLVTemplatesTest, RefusedImportChangesNothingAndSaysSo)
@@ -335,6 +363,96 @@ TEST_F(TLVTemplatesTest, CreateWritesReloadsAndApplies)
     EXPECT_EQ(gui.lastCall("setEmailTemplate").args,
               (Args{"custom-code", "<p>Mine</p>", "false", "true"}));
     EXPECT_EQ(adapter.getNotifNameForKey("custom-code"), "My email");
+}
+
+TEST_F(TLVTemplatesTest, ANewTemplateNamedAsAnotherGetsANumber)
+{
+    fs.setAnswer("newEmailTemplate", "custom-code");
+    adapter.newNotifTemplate("welcome MAIL", "<p>Mine</p>", "");
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args[0], "welcome MAIL (2)");
+    // Each message has names of its own.
+    adapter.newAutoTemplate("Welcome mail", "<p>Mine</p>", "");
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args[0], "Welcome mail");
+    // A name left empty shows the key, which is the template's own.
+    adapter.newNotifTemplate("", "<p>Mine</p>", "");
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args[0], "");
+}
+
+// Edit Code kept with OK on a template, with its name kept and then with a
+// new one: the key made, what is removed and the names written.
+struct EditCase {
+    const char* name;
+    const char* key;
+    const char* nameGiven;
+    const char* madeKey;
+    const char* nameWritten;
+    // The template's file removed, or none.
+    const char* removed;
+};
+
+std::ostream& operator<<(std::ostream& out, const EditCase& c)
+{
+    return out << c.name;
+}
+
+class TLVTemplateEdit : public TLVTemplatesTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(TLVTemplateEdit, KeepsTheEditAndNeverRemovesABuiltIn)
+{
+    const EditCase& c = GetParam();
+    fs.setHook("newEmailTemplate", [&](const FakeFileSystem::Call& call) {
+        const wxString key = call.args[2] + "(1)";
+        const wxString path = "/fake/U/Notifications/" + key + ".html";
+        bodies[path] = call.args[1];
+        install(true, key, TLVTemplate(path, call.args[0], false, false));
+        fs.setAnswer("newEmailTemplate", key);
+    });
+    fs.setHook("removeTLVTemplate", [&](const FakeFileSystem::Call& call) {
+        auto list = notifications;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->second.path == call.args[0]) {
+                list.erase(it);
+                break;
+            }
+        notifications = list;
+        fs.setTLVTemplates(true, list);
+    });
+
+    EXPECT_EQ(adapter.saveEditedNotifTemplate(c.key, c.nameGiven, "<p>Edited</p>"), c.madeKey);
+
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args,
+              (Args{c.nameWritten, "<p>Edited</p>", c.key, "true"}));
+    if (c.removed == nullptr) {
+        EXPECT_EQ(fs.count("removeTLVTemplate"), 0u);
+        EXPECT_EQ(adapter.getNotifNameForKey(c.key), notificationList()[c.key].name);
+    } else {
+        EXPECT_EQ(fs.lastCall("removeTLVTemplate").args, Args{c.removed});
+        EXPECT_EQ(adapter.getNotifNameForKey(c.key), "");
+    }
+    // The edit is the email in use.
+    EXPECT_EQ(gui.lastCall("setEmailTemplate").args,
+              (Args{c.madeKey, "<p>Edited</p>", "false", "true"}));
+    EXPECT_EQ(adapter.getNotifNameForKey(c.madeKey), c.nameWritten);
+    EXPECT_FALSE(adapter.isNotifFromBundle(c.madeKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, TLVTemplateEdit,
+    ::testing::Values(
+        EditCase{"built-in, name kept", "Basic", "Basic", "Basic(1)", "Basic (2)", nullptr},
+        EditCase{"built-in, renamed", "Welcome", "Hello", "Welcome(1)", "Hello", nullptr},
+        EditCase{"the user's, name kept", "plain", "plain", "plain(1)", "plain",
+                 "/fake/U/Notifications/plain.html"},
+        EditCase{"the user's, named as a built-in", "plain", "basic", "plain(1)", "basic (2)",
+                 "/fake/U/Notifications/plain.html"}));
+
+TEST_F(TLVTemplatesTest, AnEditThatCannotBeWrittenLeavesTheTemplate)
+{
+    fs.setAnswer("newEmailTemplate", "");
+    EXPECT_EQ(adapter.saveEditedNotifTemplate("plain", "plain", "<p>Edited</p>"), "");
+    EXPECT_EQ(fs.callNames(), (Names{"newEmailTemplate"}));
+    EXPECT_EQ(gui.callNames(), (Names{"displayAlert"}));
+    EXPECT_EQ(adapter.getNotifNameForKey("plain"), "plain");
 }
 
 TEST_F(TLVTemplatesTest, CreateForTheAutoResponseWithAStem)

@@ -99,6 +99,37 @@ test('a damaged project form is reported and leaves an empty form', () => {
   assert.equal(native.called('pushUndo_').length, 0);
 });
 
+test('a project\'s form and counters are judged before anything is loaded', () => {
+  const first = makeEditor({ native: fakeNative() });
+  first.editor.addElement('text');
+  const html = first.page.js_get_html();
+  const counters = first.page.js_get_Counters();
+  const native = fakeNative();
+  const { page } = makeEditor({ native });
+  const cases = [
+    ['a saved form', html, counters, 'ok'],
+    ['no counters: the names give them back', html, '', 'ok'],
+    ['blank counters', html, ' \n', 'ok'],
+    ['counters that are a list', html, '[1, 2]', 'counters'],
+    ['counters that are no JSON', html, '#!junk', 'counters'],
+    ['counters that are null', html, 'null', 'counters'],
+    ['no form', '', counters, 'form'],
+    ['a blank form', ' \n', counters, 'form'],
+    ['markup without the data block', '<form>not ours</form>', counters, 'form'],
+    ['a data block cut short', html.slice(0, html.lastIndexOf('</script>')), counters, 'form'],
+    ['a data block that is no object', html.replace(/(id="qv-form-data">)[^<]*/, '$1[1]'),
+      counters, 'form'],
+    ['a form and counters both unreadable', 'junk', 'junk', 'form']
+  ];
+  for (const [name, h, c, said] of cases) {
+    assert.equal(page.js_check_project_texts(h, c), said, name);
+  }
+  // Judging loads nothing, says nothing and records nothing.
+  assert.equal(page.js_form_is_empty(), 'true');
+  assert.equal(native.called('displayAlert_').length, 0);
+  assert.equal(native.called('pushUndo_').length, 0);
+});
+
 test('renames and removals reach the form settings as bracketed names', () => {
   const native = fakeNative();
   const { editor, page } = makeEditor({ native });

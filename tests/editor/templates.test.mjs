@@ -47,6 +47,8 @@ test('each template opens in the page and publishes a sound form', () => {
   for (const name of TEMPLATE_NAMES) {
     const entries = templateEntries(name);
     const { page, errors } = makeEditor();
+    assert.equal(page.js_check_project_texts(entries['container.data'], entries['counters.data']),
+      'ok', name);
     page.js_put_validation(entries['validation.data']);
     page.js_put_payments_rules(entries['payments.data']);
     page.js_put_html(entries['container.data']);

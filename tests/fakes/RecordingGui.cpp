@@ -207,6 +207,15 @@ void RecordingGui::displayNewsLetterMessage(const wxString& title, const wxStrin
 {
     record("displayNewsLetterMessage", {title, text, flag(onFields)});
 }
+UnreadablePart RecordingGui::checkProjectTexts(const wxString& html, const wxString& counters)
+{
+    const wxString part = answer("checkProjectTexts", {html, counters});
+    if (part == "form")
+        return UnreadablePart::Form;
+    if (part == "counters")
+        return UnreadablePart::Counters;
+    return UnreadablePart::None;
+}
 void RecordingGui::setHtml(const wxString& html)
 {
     record("setHtml", {html});

@@ -72,6 +72,9 @@ public:
     void displayOpenThemeNotFound(const wxString& themePath) override;
     void displayNewsLetterMessage(const wxString& title, const wxString& text,
                                   const bool& onFields) override;
+    // Answers as set for "checkProjectTexts": "form" or "counters" name the
+    // part the page cannot read; anything else reads.
+    UnreadablePart checkProjectTexts(const wxString& html, const wxString& counters) override;
     void setHtml(const wxString& html) override;
     void setCounters(const wxString& counters) override;
     void setValidation(const wxString& validation) override;

@@ -104,8 +104,12 @@ TEST_F(EmailTemplateFaultTest, EachFailedCallOfAnImportInstallsTheWholeTemplateO
             } else {
                 EXPECT_EQ("Fancy", key);
                 EXPECT_EQ(readFile(archive), readFile(notifications() + "/Fancy.qve"));
-                EXPECT_EQ(name, readFile(notifications() + "/Fancy.txt"));
-                EXPECT_EQ(wx(name), templates().getNotifNameForKey("Fancy"));
+                // The archive's name is the built-in template's: the copy
+                // takes a number after it, or keeps the archive's name when
+                // that write failed.
+                const std::string kept = readFile(notifications() + "/Fancy.txt");
+                EXPECT_TRUE(kept == name + " (2)" || kept == name) << kept;
+                EXPECT_EQ(wx(kept), templates().getNotifNameForKey("Fancy"));
             }
             // The working email is the imported one whole, or the one before.
             if (applied) {
@@ -127,6 +131,7 @@ TEST_F(EmailTemplateFaultTest, EachFailedCallOfAnImportInstallsTheWholeTemplateO
     prepare();
     EXPECT_EQ("Fancy", templates().importEmailNotificationOK(wx(archive)));
     EXPECT_EQ(importedEmail, readFile(workingEmail()));
+    EXPECT_EQ(name + " (2)", readFile(notifications() + "/Fancy.txt"));
 }
 
 TEST_F(EmailTemplateFaultTest, EachFailedCallOfANewTemplateWritesItWholeOrNothing)

@@ -179,6 +179,51 @@ TEST_F(EditorProjectTest, ASavedProjectOpensAgainInAFreshPage)
     EXPECT_TRUE(pm->isThereChanges());
 }
 
+// Archives whose form or field counters the page cannot read, opened over
+// a saved project: each is refused before the page is handed anything, the
+// saved project stays open with its form, and the next save writes it, not
+// the damaged file.
+TEST_F(EditorProjectTest, AProjectThePageCannotReadIsRefusedAndNeverWritten)
+{
+    add("text");
+    add("email");
+    const std::string good = save("Orders.qv");
+
+    const struct {
+        const char* file;
+        const char* member;
+        const char* bytes;
+        const char* said;
+    } damages[] = {
+        {"Junk form.qv", "container.data", "<form>not a saved form</form>", "its form"},
+        {"Empty form.qv", "container.data", "", "its form"},
+        {"Junk counters.qv", "counters.data", "[1, 2]", "the numbering of its fields"},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.file);
+        const std::string path = work(damage.file);
+        ASSERT_TRUE(qvtest::archiveCopyWithMember(good, path, damage.member, damage.bytes,
+                                                  work("scratch")));
+        const std::string bytes = qvtest::readFile(path);
+        const std::vector<Shown> saved = canvas();
+
+        controller.clear();
+        pm->openProjectOK(wx(path), wx(damage.file), false);
+        ASSERT_EQ(1u, controller.count("displayAlert"));
+        EXPECT_EQ(wxString::Format("\"%s\" was not opened: %s could not be read. The file has "
+                                   "been left as it is.",
+                                   damage.file, damage.said),
+                  controller.lastCall("displayAlert").args.at(0));
+        EXPECT_EQ(saved, canvas());
+        EXPECT_EQ("Orders", pm->projectName(false));
+
+        add("url");
+        pm->saveProject(AfterSaveNothing);
+        EXPECT_FALSE(pm->isThereChanges());
+        EXPECT_TRUE(bytes == qvtest::readFile(path)) << "the damaged file was written over";
+    }
+}
+
 TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
 {
     ASSERT_NO_FATAL_FAILURE(designOrderForm());

@@ -134,6 +134,30 @@ TEST_F(GuiPageTest, NoValueFromThePageIsTheEmptyText)
     }
 }
 
+// Before an open hands the page anything, the page says which part of the
+// project it cannot read; an answer it did not give reads as no form.
+TEST_F(GuiPageTest, ThePageJudgesAProjectsFormAndCountersAndSilenceIsNoForm)
+{
+    const struct {
+        const char* kind;
+        const char* answer;
+        UnreadablePart part;
+    } cases[] = {
+        {"text", "ok", UnreadablePart::None},   {"text", "counters", UnreadablePart::Counters},
+        {"text", "form", UnreadablePart::Form}, {"text", "", UnreadablePart::Form},
+        {"text", "OK", UnreadablePart::Form},   {"undefined", "", UnreadablePart::Form},
+        {"throw", "", UnreadablePart::Form},
+    };
+    for (const auto& c : cases) {
+        call("rec_clear");
+        call("rec_answer", {"js_check_project_texts", c.kind, c.answer});
+        EXPECT_EQ(c.part, gui.checkProjectTexts("<form/>", "{\"text\":2}")) << c.answer;
+        EXPECT_EQ("js_check_project_texts", call("rec_calls"));
+        EXPECT_EQ((std::vector<wxString>{"<form/>", "{\"text\":2}"}),
+                  argsOf("js_check_project_texts"));
+    }
+}
+
 TEST_F(GuiPageTest, TextsHandedToThePageReachTheirFunctions)
 {
     const wxString html =
@@ -202,6 +226,7 @@ TEST_F(GuiPageTest, OnceTheViewIsGoneThePageOperationsDoNothing)
     gui.setUrlToTempDir(recordingPage());
     EXPECT_EQ("", gui.getHtml());
     EXPECT_EQ("", gui.getHtmlForPublish("a", "manual"));
+    EXPECT_EQ(UnreadablePart::Form, gui.checkProjectTexts("<form></form>", ""));
     // The preferences' notices go without a window.
     gui.displayAlertPreview("");
     EXPECT_EQ("no window", controller.lastCall("showAlertPreview").args.at(0));

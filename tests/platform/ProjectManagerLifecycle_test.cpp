@@ -286,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Staged, StagedTemplateTest,
 struct DamagedCase {
     const char* name;
     std::function<std::string()> bytes;
+    // What the user is told.
+    const char* said;
 };
 
 std::ostream& operator<<(std::ostream& out, const DamagedCase& c)
@@ -318,8 +320,8 @@ TEST_P(DamagedProjectTest, WithoutAProjectOpenANewOneStarts)
     const std::string path = damagedFile();
     pm->openProjectOK(wx(path), "Damaged.qv", false);
 
-    EXPECT_EQ(gui.count("displayAlert"), 1u);
-    EXPECT_EQ(gui.lastCall("displayAlert").args[0], "This file is not a Quorvel Skiv project");
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_EQ(gui.lastCall("displayAlert").args[0], GetParam().said);
     EXPECT_EQ(gui.count("setHtml"), 0u);
     EXPECT_EQ(gui.lastCall("setWinTitle").args, (Args{"new form", ""}));
     EXPECT_FALSE(pm->isSaved());
@@ -338,7 +340,8 @@ TEST_P(DamagedProjectTest, TheProjectThatWasOpenIsOpenedAgain)
 
     pm->openProjectOK(wx(path), "Damaged.qv", false);
 
-    EXPECT_EQ(gui.count("displayAlert"), 1u);
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_EQ(gui.lastCall("displayAlert").args[0], GetParam().said);
     EXPECT_EQ(gui.count("setHtml"), 1u);
     EXPECT_EQ(gui.lastCall("setHtml").args, Args{html});
     EXPECT_EQ(gui.lastCall("setWinTitle").args, (Args{"Good.qv", wx(form("Good.qv"))}));
@@ -347,25 +350,37 @@ TEST_P(DamagedProjectTest, TheProjectThatWasOpenIsOpenedAgain)
     EXPECT_FALSE(pm->isThereUndo());
 }
 
+const char* const kNotAProject = "This file is not a Quorvel Skiv project";
+const char* const kFormUnread =
+    "\"Damaged.qv\" was not opened: its form could not be read. The file has been left as it is.";
+const char* const kSettingsUnread = "\"Damaged.qv\" was not opened: its settings could not be "
+                                    "read. The file has been left as it is.";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedProjectTest,
     ::testing::Values(
-        DamagedCase{"not a zip", [] { return std::string("This is a text file, not a form.\n"); }},
-        DamagedCase{"empty file", [] { return std::string(); }},
-        DamagedCase{"settings not JSON", [] { return projectZip("{\"general_settings\": {"); }},
-        DamagedCase{"settings not an object", [] { return projectZip("[1, 2, 3]"); }},
-        DamagedCase{"no form in it", [] { return projectZip("{}", false); }},
+        DamagedCase{"not a zip", [] { return std::string("This is a text file, not a form.\n"); },
+                    kNotAProject},
+        DamagedCase{"empty file", [] { return std::string(); }, kNotAProject},
+        DamagedCase{"settings not JSON", [] { return projectZip("{\"general_settings\": {"); },
+                    kSettingsUnread},
+        DamagedCase{"settings not an object", [] { return projectZip("[1, 2, 3]"); },
+                    kSettingsUnread},
+        DamagedCase{"no form in it", [] { return projectZip("{}", false); }, kFormUnread},
         DamagedCase{"the form is a folder",
                     [] {
                         return qvplatformtest::makeZip({{"settings.json", "{}"},
                                                         {"container.data/", "", 040755},
                                                         {"container.data/form.html", "<form/>"}});
-                    }},
-        DamagedCase{"entry outside its folder", [] {
+                    },
+                    kFormUnread},
+        DamagedCase{"entry outside its folder",
+                    [] {
                         return qvplatformtest::makeZip({{"container.data", "<form/>"},
                                                         {"settings.json", "{}"},
                                                         {"../../../evil.txt", "x"}});
-                    }}));
+                    },
+                    kNotAProject}));
 
 // ---------------------------------------------------------------------------
 // Refused and failed saves

@@ -234,6 +234,28 @@ TEST_F(RealThemesTest, AppliedThemeIsUndoneAndRedoneInTheWorkingFolder)
     EXPECT_EQ(pm->getImagesForThemeFolder(), wx(userDir() + "/Images/Themes/Seaside"));
 }
 
+// While the page applies a theme it asks which theme is in use, for the
+// type it shows: it hears of the theme being applied, by a choice, an undo
+// or a redo.
+TEST_F(RealThemesTest, ThePageApplyingAThemeHearsItsType)
+{
+    pm->initThemes();
+    std::vector<std::string> typesHeard;
+    gui.setOnCall([&](const RecordedCall& call) {
+        if (call.name == "applyTheme")
+            typesHeard.push_back(utf8(pm->getThemeType(pm->GetThemeName())));
+    });
+
+    pm->openThemeOK(installed("Quorvel_Dark_Grey.qvt"), true);
+    pm->openThemeOK(installed("Quorvel_Seaside.qvt"), true);
+    pm->undo();
+    pm->redo();
+    gui.setOnCall(nullptr);
+
+    EXPECT_EQ(typesHeard,
+              (std::vector<std::string>{"standard", "responsive", "standard", "responsive"}));
+}
+
 TEST_F(RealThemesTest, AThemeUndoOrRedoThatCannotApplyKeepsTheThemeOnScreenAndItsPath)
 {
     pm->initThemes();
@@ -347,12 +369,17 @@ TEST_F(RealEmailTest, ImportedArchiveIsInstalledAndApplied)
 
     EXPECT_EQ(key, "Fancy");
     EXPECT_TRUE(fs::exists(notifications() + "/Fancy.qve"));
-    EXPECT_EQ(readFile(notifications() + "/Fancy.txt"), member(archive, "name.txt"));
     EXPECT_EQ(workingEmail(), member(archive, "email.html"));
-    EXPECT_EQ(templates().getNotifNameForKey("Fancy"), wx(member(archive, "name.txt")));
+    // The archive is the built-in one's: its name is taken, so it gets a
+    // number, in the name file too.
+    ASSERT_EQ(member(archive, "name.txt"), "Designer");
+    EXPECT_EQ(readFile(notifications() + "/Fancy.txt"), "Designer (2)");
+    EXPECT_EQ(templates().getNotifNameForKey("Fancy"), "Designer (2)");
+    EXPECT_EQ(templates().getNotifNameForKey("designer"), "Designer");
 
-    // The same archive again gets a free name.
+    // The same archive again gets a free key and a name of its own.
     EXPECT_EQ(templates().importEmailNotificationOK(wx(archive)), "Fancy(1)");
+    EXPECT_EQ(templates().getNotifNameForKey("Fancy(1)"), "Designer (3)");
 }
 
 TEST_F(RealEmailTest, ArchiveThatIsNoEmailTemplateCopiesNothing)

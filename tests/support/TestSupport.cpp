@@ -153,6 +153,21 @@ bool SilentListener::start()
     return true;
 }
 
+bool archiveCopyWithMember(const std::string& from, const std::string& to, const std::string& name,
+                           const char* bytes, const std::string& scratch)
+{
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return false;
+    std::string out;
+    if (bytes == nullptr)
+        return runProgram("zip", {"-q", "-d", to, name}, "", out) == 0;
+    std::filesystem::create_directories(scratch, error);
+    return writeFile(scratch + "/" + name, bytes) &&
+           runProgram("zip", {"-q", "-j", to, scratch + "/" + name}, "", out) == 0;
+}
+
 std::string sqliteOutput(const std::string& db, const std::string& sql, int& status)
 {
     std::string out;

@@ -38,6 +38,12 @@ std::string formEncode(const std::string& bytes);
 int runProgram(const std::string& program, const std::initializer_list<std::string>& args,
                const std::string& input, std::string& output);
 
+// A copy of the zip archive `from` at `to` (replaced) whose member `name`
+// holds `bytes`, or lacks that member when `bytes` is null; the member's
+// new content is written in `scratch` first. False when the zip tool failed.
+bool archiveCopyWithMember(const std::string& from, const std::string& to, const std::string& name,
+                           const char* bytes, const std::string& scratch);
+
 // Runs SQL on a database file through the sqlite3 command line (a
 // connection of its own); its output without the last line end, and the
 // exit status in `status`.

@@ -296,24 +296,12 @@ void EmailControl::endEditCode(bool isNotification)
         return;
 
     if (message.body != edited) {
-        // The changed template is made first and the old one removed only
-        // once it exists: a template that cannot be written loses nothing.
-        const wxString made = isNotification ? adapter->newNotifTemplate(name, edited, key)
-                                             : adapter->newAutoTemplate(name, edited, key);
+        // The edit replaces a template of the user's; one that came with the
+        // application stays beside it.
+        const wxString made = isNotification ? adapter->saveEditedNotifTemplate(key, name, edited)
+                                             : adapter->saveEditedAutoTemplate(key, name, edited);
         if (made.empty())
             return;
-        if (!key.empty() && key != made) {
-            if (isNotification)
-                adapter->removeNotifTemplate(key);
-            else
-                adapter->removeAutoTemplate(key);
-            // Removing clears the message's template; the new one becomes
-            // current again.
-            if (isNotification)
-                adapter->applyNotifTLVTemplate(made);
-            else
-                adapter->applyAutoTLVTemplate(made);
-        }
         key = made;
         message.body = edited;
     } else if (isNotification) {

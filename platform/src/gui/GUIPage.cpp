@@ -36,6 +36,18 @@ void GUI::setUrlToTempDir(const wxString& pagePath)
         view->loadPageFile(pagePath);
 }
 
+UnreadablePart GUI::checkProjectTexts(const wxString& html, const wxString& counters)
+{
+    const wxString answer =
+        call("checkProjectTexts", PageFunction::CheckProjectTexts, {html, counters});
+    if (answer == "ok")
+        return UnreadablePart::None;
+    if (answer == "counters")
+        return UnreadablePart::Counters;
+    // A page that could not answer has not read the form either.
+    return UnreadablePart::Form;
+}
+
 void GUI::setHtml(const wxString& html)
 {
     if (MyWebView* view = page("setHtml"))

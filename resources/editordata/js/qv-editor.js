@@ -263,6 +263,16 @@
     return serialize.containerHtml(this.data());
   };
 
+  // Whether a project's form and counters can be read, asked before either
+  // is loaded: 'ok', or the first part that cannot, 'form' or 'counters'.
+  // A saved project always holds its form's data block, so a form text
+  // without one, an empty one included, is no form.
+  Editor.prototype.checkProjectTexts = function (html, counters) {
+    var text = textArg(html);
+    if (text.trim() === '' || serialize.parseContainer(text).error) { return 'form'; }
+    return serialize.readableCounters(counters) ? 'ok' : 'counters';
+  };
+
   Editor.prototype.putHtml = function (html) {
     var parsed = serialize.parseContainer(html);
     this.selectedId = '';
@@ -568,6 +578,7 @@
     js_get_colorbox_body: 'getColorboxBody',
     js_get_mailchimp_field_type: 'getMailchimpFieldType',
     js_create_mailchimp_fields: 'createMailchimpFields',
+    js_check_project_texts: 'checkProjectTexts',
     js_put_html: 'putHtml',
     js_put_Counters: 'putCounters',
     js_put_validation: 'putValidation',

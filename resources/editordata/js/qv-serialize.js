@@ -53,6 +53,16 @@
     return { data: data };
   }
 
+  // Whether a saved counters text reads: none at all does (the form's own
+  // names give the counters back), anything else must be a JSON object.
+  function readableCounters(text) {
+    var s = String(text === undefined || text === null ? '' : text);
+    if (s.trim() === '') { return true; }
+    if (s.length > MAX_TEXT) { return false; }
+    var o = parseJson(s);
+    return !!o && typeof o === 'object' && !Array.isArray(o);
+  }
+
   // An undo entry holds the form before and after one change, so the same
   // entry serves undo (before) and redo (after).
   function undoState(before, after) {
@@ -118,6 +128,7 @@
     DATA_OPEN: DATA_OPEN,
     containerHtml: containerHtml,
     parseContainer: parseContainer,
+    readableCounters: readableCounters,
     undoState: undoState,
     parseUndoState: parseUndoState,
     clipboardText: clipboardText,

@@ -59,7 +59,7 @@ std::vector<wxString> titlesOf(const std::vector<EditMenuItem>& items)
     return titles;
 }
 
-TEST_F(EmailTemplatesTest, TheMenusListTheInstalledTemplatesInKeyOrder)
+TEST_F(EmailTemplatesTest, TheMenusListTheInstalledTemplatesInNameOrder)
 {
     EXPECT_EQ((std::vector<wxString>{"classic", "designer", "plain"}), control.templateKeys(true));
     EXPECT_EQ((std::vector<wxString>{"No email template selected", "Classic", "Designer", "Plain"}),
@@ -69,6 +69,16 @@ TEST_F(EmailTemplatesTest, TheMenusListTheInstalledTemplatesInKeyOrder)
     EXPECT_EQ(
         (std::vector<wxString>{"No email template selected", "Receipt", "Thank You", "Welcome"}),
         view.confirm.templates);
+
+    // A template whose key sorts first and whose name sorts last.
+    writeFile(notifications() + "/aaa.html", "<p>Z</p>");
+    writeFile(notifications() + "/aaa.txt", "zebra");
+    control.loadSettings(pm.get(), &host);
+    EXPECT_EQ((std::vector<wxString>{"classic", "designer", "plain", "aaa"}),
+              control.templateKeys(true));
+    EXPECT_EQ((std::vector<wxString>{"No email template selected", "Classic", "Designer", "Plain",
+                                     "zebra"}),
+              view.notif.templates);
 }
 
 TEST_F(EmailTemplatesTest, ChoosingAnItemAppliesItsTemplateAndStoresIt)
@@ -298,6 +308,51 @@ TEST_F(EditCodeTest, RemovingAsksFirst)
     EXPECT_EQ(wxString(), stored().notification_message.custom.key);
     EXPECT_EQ(getDefaultMessageText(DM_NOTIFICATION_BODY),
               stored().notification_message.custom.body);
+}
+
+// Edit Code on a template that came with the application, the code changed
+// and kept with OK: the edit is a template of the user's under a name of
+// its own, and the one that came with the application stays.
+TEST_F(EmailTemplatesTest, ChangedCodeOfABundledTemplateIsKeptBesideIt)
+{
+    control.autoTemplateSelect(tagOf("thank-you", false));
+    ASSERT_EQ(wxString("thank-you"), control.getTLVKeySelected(false));
+    EXPECT_FALSE(view.confirm.deleteEnabled);
+    const std::string bundled = readFile(confirmations() + "/thank-you.html");
+    control.showCustomAutoWin();
+    ASSERT_TRUE(sheet.up);
+    EXPECT_EQ(wxString("Thank You"), sheet.name);
+    sheet.code += "<p>More</p>";
+    const wxString edited = sheet.code;
+    control.customizeControl().endCustomizeWin();
+
+    EXPECT_EQ(wxString("thank-you(1)"), control.getTLVKeySelected(false));
+    EXPECT_EQ(bundled, readFile(confirmations() + "/thank-you.html"));
+    EXPECT_EQ("Thank You", readFile(confirmations() + "/thank-you.txt"));
+    EXPECT_EQ(edited.utf8_string(), readFile(confirmations() + "/thank-you(1).html"));
+    EXPECT_EQ((std::vector<wxString>{"No email template selected", "Receipt", "Thank You",
+                                     "Thank You (2)", "Welcome"}),
+              view.confirm.templates);
+    EXPECT_EQ(tagOf("thank-you(1)", false), view.confirm.chosenTemplate);
+    EXPECT_TRUE(view.confirm.deleteEnabled);
+    EXPECT_EQ(edited, control.body(false));
+    const EmailSettings s = stored();
+    EXPECT_EQ(wxString("thank-you(1)"), s.auto_response_message.custom.key);
+    EXPECT_EQ(edited, s.auto_response_message.custom.body);
+
+    // Edited again, it is the user's own: the edit replaces it.
+    control.showCustomAutoWin();
+    EXPECT_EQ(wxString("Thank You (2)"), sheet.name);
+    sheet.code += "<p>Even more</p>";
+    control.customizeControl().endCustomizeWin();
+    const wxString again = control.getTLVKeySelected(false);
+    EXPECT_NE(-1, tagOf(again, false));
+    EXPECT_EQ(-1, tagOf("thank-you(1)", false));
+    EXPECT_FALSE(fs::exists(confirmations() + "/thank-you(1).html"));
+    EXPECT_EQ(bundled, readFile(confirmations() + "/thank-you.html"));
+    EXPECT_EQ((std::vector<wxString>{"No email template selected", "Receipt", "Thank You",
+                                     "Thank You (2)", "Welcome"}),
+              view.confirm.templates);
 }
 
 TEST_F(EmailTemplatesTest, ABundledTemplateOrNoTemplateIsNotRemoved)
