@@ -1,8 +1,9 @@
 // Details a person meets in the first minutes with the real application,
 // driven with the pointer and the keyboard: the Edit menu's Select All, the
 // time-zone pop-ups of the General panel, the database fields of the Saving
-// Data panel while the database is off, and the responsive-theme notice's
-// "do not show again" across openings of a project.
+// Data panel while the database is off, the responsive-theme notice's
+// "do not show again" across openings of a project, and the log window and
+// the application's keys in its windows other than the main one.
 
 #include "ByHand.h"
 #include "PreferencesControl.h"
@@ -15,6 +16,9 @@
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <memory>
 
 using namespace appguitest;
 using qvsettings::PanelId;
@@ -204,6 +208,46 @@ TEST_F(SmallThingsByHandTest, ResponsiveNoticeNotShownAgainOnceTheUserSaidSo)
 
     // The other tests of this process see the notice as a new user does.
     pm().settingsAdapter()->setShowResponsiveTheme(true);
+}
+
+TEST_F(SmallThingsByHandTest, TheLogWindowGoesWithEscapeAndTheApplicationsKeysWorkInItsWindows)
+{
+    // With the diagnostic log on, the log window shows from the start.
+    pm().settingsAdapter()->setLoggingActivated(true);
+    // The next application of this process starts without the log.
+    const std::shared_ptr<void> logOff(nullptr, [this](void*) {
+        if (shell && shell->controller())
+            pm().settingsAdapter()->setLoggingActivated(false);
+    });
+    finishApplication();
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    wxWeakRef<wxFrame> log;
+    for (wxWindow* child : frame()->GetChildren())
+        if (auto* shown = dynamic_cast<wxFrame*>(child);
+            shown && shown->GetTitle().EndsWith(" log"))
+            log = shown;
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(waitUntilOnScreen(log));
+    screenshotIfAsked("log-window");
+    ASSERT_NO_FATAL_FAILURE(keyIn(log, "Escape"));
+    EXPECT_TRUE(runUntil([&]() { return !log || !log->IsShown(); })) << "Escape left it open";
+
+    // Ctrl+W closes the preferences and the settings window.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Edit", "Preferences..."));
+    wxTopLevelWindow* preferences = nullptr;
+    ASSERT_TRUE(runUntil([&]() { return (preferences = shownWindowTitled("Preferences")); }));
+    ASSERT_TRUE(waitUntilOnScreen(preferences));
+    ASSERT_NO_FATAL_FAILURE(keyIn(preferences, "ctrl+w"));
+    EXPECT_TRUE(runUntil([&]() { return !preferences->IsShown(); })) << "Ctrl+W left it open";
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(keyIn(window(), "ctrl+w"));
+    EXPECT_TRUE(runUntil([&]() { return !window()->IsShown(); })) << "Ctrl+W left it open";
+
+    // Ctrl+Q in the settings window quits.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(keyIn(window(), "ctrl+q"));
+    EXPECT_TRUE(runUntil([&]() { return terminations == 1; })) << "Ctrl+Q did not quit";
 }
 
 } // namespace
