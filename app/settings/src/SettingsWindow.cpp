@@ -396,10 +396,17 @@ void SettingsWindow::onActivate(wxActivateEvent& event)
     CallAfter([this, active]() {
         if (!m_control)
             return;
-        if (active)
-            m_control->windowDidBecomeKey();
-        else
+        if (!active) {
             m_control->windowDidResignKey();
+            return;
+        }
+        // Back from a sheet, or after a control that had the keyboard was
+        // disabled meanwhile (a panel busy reading), the window may have the
+        // keyboard with no control holding it: its keys would go nowhere.
+        wxWindow* focus = FindFocus();
+        if (m_active && IsActive() && (focus == nullptr || wxGetTopLevelParent(focus) != this))
+            m_active->SetFocus();
+        m_control->windowDidBecomeKey();
     });
 }
 
