@@ -6,6 +6,7 @@
 // application object.
 
 #include "AppController.h"
+#include "ApplicationKeys.h"
 #include "Desktop.h"
 #include "LogWindow.h"
 #include "MainFrame.h"
@@ -39,6 +40,7 @@ private:
     IAppServices& m_services;
     wxWeakRef<MainFrame> m_frame; // owned by the toolkit
     std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<ApplicationKeys> m_keys;
     std::unique_ptr<qvdesktop::LogWindow> m_logWindow;
     bool m_logWindowAttached = false;
     qvdesktop::ErrorPresenter m_previousPresenter;

@@ -185,8 +185,10 @@ void AppController::openFiles(const std::vector<wxString>& paths)
     const wxString& path = paths.front();
     const wxString name = lastPathComponent(path);
     const int dot = name.Find('.', true);
+    // A file manager hands over names as they are on the disk: "Blue.QVT"
+    // is a theme package as much as "Blue.qvt" is.
     const wxString extension =
-        dot == wxNOT_FOUND ? wxString() : name.Mid(static_cast<size_t>(dot) + 1);
+        dot == wxNOT_FOUND ? wxString() : name.Mid(static_cast<size_t>(dot) + 1).Lower();
     if (extension == "qvt") {
         importThemeFile(path, true);
         return;

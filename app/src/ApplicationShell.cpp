@@ -26,6 +26,7 @@ void ApplicationShell::start(const std::vector<wxString>& files)
     m_frame = frame;
     m_controller = std::make_unique<AppController>(m_services, *frame);
     frame->setController(m_controller.get());
+    m_keys = std::make_unique<ApplicationKeys>(*frame);
     m_controller->init();
 
     // When the trace log made a target of its own (the logging preference
@@ -64,6 +65,7 @@ void ApplicationShell::finish()
         qvdesktop::setErrorPresenter(m_previousPresenter);
         m_presenterInstalled = false;
     }
+    m_keys.reset();
     m_controller->detachView();
     if (m_frame) {
         m_frame->setController(nullptr);

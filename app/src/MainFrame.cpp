@@ -12,11 +12,13 @@
 #include "ResultWindowsView.h"
 #include "Sheet.h"
 #include "TWSplashView.h"
+#include "WindowPlacement.h"
 #include "ZentraTransferWindow.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -87,6 +89,12 @@ wxString wildcardOf(OpenPanelKind kind)
 MainFrame::MainFrame()
     : wxFrame(nullptr, wxID_ANY, QVProduct::Name, wxDefaultPosition, wxSize(1200, 800))
 {
+    // All of it in sight on a small screen, the page's panels and the
+    // window's buttons too: the first frame fits the screen's work area.
+    const wxRect area = wxDisplay().GetClientArea();
+    const qvwindows::WindowFrame placed = qvwindows::fittedInto(
+        {area.x, area.y, area.width, area.height}, {0, 0, GetSize().x, GetSize().y});
+    SetSize(placed.x, placed.y, placed.width, placed.height);
     m_webView = new qvdesktop::MyWebView(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_webView, 1, wxEXPAND);

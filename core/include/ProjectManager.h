@@ -59,6 +59,8 @@ public:
     void setSettingsUI(ISettingsUI* settingsUI);
     // Whether the project has a file (it was saved or opened from one).
     bool isSaved() const;
+    // The project file's path; empty while the project has never been saved.
+    const wxString& projectPath() const { return m_projectPath; }
     // Unsaved changes: undo steps, settings that differ from the saved ones,
     // or a saved project undone past its save point.
     bool isThereChanges() const;

@@ -37,4 +37,7 @@ enum ExportType {
     ExportAutomatedLightbox = 3,
     ExportPublish = 4,
     ExportPublishLightbox = 5,
+    // The manual export (Manual Server Setup): the form itself goes into
+    // the page, without a lightbox.
+    ExportManualInPage = 6,
 };

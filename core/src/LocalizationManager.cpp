@@ -136,7 +136,7 @@ const TextRow textRows[] = {
      nullptr},
     {LS_NO_ADDRESS_YET, "Hey, you haven't picked a web address yet!", nullptr},
     {LS_CLAIM_ADDRESS, "I want to claim my web address!", nullptr},
-    {LS_PUBLISHING_LOGGED_IN, "Form Publishing Logged In", nullptr},
+    {LS_PUBLISHING_LOGGED_IN, "Form Publishing: Signed In", nullptr},
     {LS_NO_FORMS, "No Forms Available", nullptr},
     {LS_VERSION, "Version", nullptr},
     {LS_BUILD, "Build", nullptr},

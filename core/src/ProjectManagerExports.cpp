@@ -231,8 +231,10 @@ void ProjectManager::manualExportOK(const wxString& folder)
         return;
     const wxString body = m_gui->getHtmlForPublish(projectName(true) + ".php", "manual");
     const wxString head = m_gui->getHeadForPublish();
+    // The form goes into the page itself: its window says so, not what a
+    // lightbox's says.
     m_gui->displayColorboxExportWin(body, head, folderAndName(folder, m_projectFileName),
-                                    ExportManual);
+                                    ExportManualInPage);
 }
 
 void ProjectManager::manualIFrameExportOK(const wxString& folder)

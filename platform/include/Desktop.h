@@ -32,6 +32,9 @@ wxString fromNative(const std::string& bytes);
 // The user's home folder: $HOME, else the password database; empty when
 // neither knows it.
 std::string homeFolder();
+// The desktop's documents folder (XDG_DOCUMENTS_DIR of the user's folders)
+// when it exists, else the home folder.
+std::string documentsFolder();
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share; empty
 // without a home folder.
 std::string dataHome();

@@ -3,6 +3,8 @@
 #include "ProductNames.h"
 #include "QVUtils.h"
 
+#include <wx/stdpaths.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +104,19 @@ std::string homeFolder()
         found->pw_dir[0] == '/')
         return stripTrailingSlashes(found->pw_dir);
     return std::string();
+}
+
+std::string documentsFolder()
+{
+    // The desktop's user folders name it (xdg-user-dirs), as the toolkit
+    // reads them; it falls back on the home folder itself.
+    const std::string documents =
+        toNative(wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Documents));
+    struct stat info {};
+    if (!documents.empty() && documents[0] == '/' && stat(documents.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode))
+        return stripTrailingSlashes(documents);
+    return homeFolder();
 }
 
 std::string dataHome()

@@ -447,6 +447,9 @@ protected:
         qvguitest::ProgramProcess::Options options;
         options.output = tmp.file("openbox.log");
         options.environment["HOME"] = tmp.path();
+        // Its settings are the desktop's own unless the test gives some.
+        options.environment["XDG_CONFIG_HOME"] = tmp.file("window-manager");
+        configureWindowManager(tmp.file("window-manager/openbox"));
         windowManager = std::make_unique<qvguitest::ProgramProcess>(
             std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, options);
         ASSERT_TRUE(runUntil([&]() {
@@ -465,6 +468,10 @@ protected:
         finishApplication();
         windowManager.reset();
     }
+
+    // Writes settings of the window manager's own (rc.xml) into this
+    // folder, for a test that needs them.
+    virtual void configureWindowManager(const std::string& /*folder*/) {}
 
     qvsettings::SettingsWindow* window() const { return frame()->settingsWindow(); }
 

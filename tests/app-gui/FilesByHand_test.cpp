@@ -196,12 +196,15 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
     EXPECT_TRUE(fs::is_regular_file(forms + "/Acme form.qv"));
     EXPECT_FALSE(titleMarked());
 
-    // File -> Export -> Manual Server Setup..., the proposed name accepted
-    // in the folder of the person's choice: that folder is the export's.
+    // File -> Export -> Manual Server Setup...: the chooser opens beside
+    // the project's file; the proposed name accepted in the folder of the
+    // person's choice: that folder is the export's.
+    std::string exportFolder;
     StepsInLoops exportTo({
         [&]() { return nextChooser(chooser, up); },
         StepsInLoops::pause(),
         [&]() {
+            exportFolder = chooserFolder(chooser);
             againName = chooserName(chooser);
             pressKey("ctrl+a");
             typeAsAPerson(forms + "/" + againName);
@@ -222,6 +225,7 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
         return exportTo.done() && up == nullptr;
     }));
     ASSERT_FALSE(enterIgnored);
+    EXPECT_EQ(forms, exportFolder) << "the chooser opened elsewhere";
     EXPECT_EQ("Acme form_exported", againName);
     const std::string exported = forms + "/Acme form_exported";
     // Written once the window that tells how to use it is up.

@@ -124,7 +124,7 @@ TEST_F(FormPublishingPanelTest, SigningInListsTheFormsAddressAndStoresTheAccount
 
     // The logged-in view, with the account's forms address chosen: it is the
     // only one.
-    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Form Publishing Logged In"; }));
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Form Publishing: Signed In"; }));
     settle();
     wxWindow* loggedIn = window()->panelView(PanelId::FormPublishingLoggedIn);
     ASSERT_NE(nullptr, loggedIn);
@@ -155,7 +155,7 @@ TEST_F(FormPublishingPanelTest, SigningInListsTheFormsAddressAndStoresTheAccount
     driver.key(frame(), "ctrl+comma");
     ASSERT_TRUE(runUntil([&]() { return window()->IsShown(); }));
     ASSERT_NO_FATAL_FAILURE(driver.clickTool(PanelId::FormPublishing));
-    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Form Publishing Logged In"; }));
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Form Publishing: Signed In"; }));
 
     // The store is written when the application ends: the account is there,
     // a hosting account with its list, and its password is not in the file.

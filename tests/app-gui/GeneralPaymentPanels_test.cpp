@@ -10,6 +10,7 @@
 #include "CustomizeMessagesSheet.h"
 #include "GeneralPanelView.h"
 #include "GuiTestSupport.h"
+#include "MessageCatalog.h"
 #include "PaymentPanelView.h"
 #include "SettingsTestSupport.h"
 #include "Sheet.h"
@@ -24,9 +25,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace qvguitest;
 using settingstest::SettingsPanelTest;
@@ -199,6 +202,37 @@ TEST_F(SettingsPanelsGuiTest, ATimeZonePickedInTheTwoPopUpsIsWhatApplyStores)
     EXPECT_TRUE(stored.colorboxenabled);
     EXPECT_TRUE(stored.colorboxautoenabled);
     EXPECT_EQ(0, stored.colorboxautotime);
+}
+
+// In another interface language the panel shows its texts translated, as
+// the other panels do.
+TEST_F(SettingsPanelsGuiTest, TheGeneralPanelSpeaksTheInterfacesLanguage)
+{
+    const qvtest::Translated texts = {
+        {"Form name:", "Formularname:"},
+        {"Time zone:", "Zeitzone:"},
+        {"Show the form in a lightbox (pop-up window)", "Formular in einer Lightbox zeigen"},
+        {"Lightbox theme:", "Lightbox-Design:"},
+        {"Open the lightbox by itself after", "Lightbox von selbst \xC3\xB6"
+                                              "ffnen nach"},
+        {"seconds", "Sekunden"},
+        {"The project's file name", "Der Dateiname des Projekts"},
+    };
+    const qvtest::ScopedTranslations translations(texts);
+    ASSERT_TRUE(translations.loaded());
+    qvsettings::GeneralControl& control = general;
+    control.loadSettings(pm.get(), &host);
+    showInFrame([&](wxWindow* parent) { return qvsettings::createGeneralPanel(parent, control); },
+                "General");
+    std::vector<wxString> shown{named<wxTextCtrl>("formName")->GetHint()};
+    for (wxWindow* child : panel->GetChildren())
+        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxCheckBox*>(child))
+            shown.push_back(child->GetLabel());
+    screenshotIfAsked("general-panel-translated");
+    for (const auto& [text, translation] : texts)
+        EXPECT_NE(shown.end(),
+                  std::find(shown.begin(), shown.end(), wxString::FromUTF8(translation)))
+            << text << " is shown untranslated";
 }
 
 TEST_F(SettingsPanelsGuiTest, CredentialsTypedForTwoGatewaysAreStoredAndTheSecretsAreMasked)

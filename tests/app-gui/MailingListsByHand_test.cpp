@@ -48,6 +48,19 @@ protected:
         return *pm().formSettingsAdapter()->getMailChimpSettings();
     }
 
+    // Once the refused key's alert is answered, the key field has the
+    // keyboard again: the person corrects the key there, and Escape reaches
+    // the window.
+    void keyFieldHasTheKeyboardAfterTheAlert()
+    {
+        ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() == nullptr; }));
+        auto* key = named<wxTextCtrl>("userApiKey");
+        EXPECT_TRUE(runUntil([&]() {
+            return window()->IsActive() && wxWindow::FindFocus() == key;
+        })) << "nothing of the window has the keyboard";
+        screenshotIfAsked("mailing-lists-after-refusal");
+    }
+
     bool titled(const wxString& title) const
     {
         return runUntil([&]() { return window()->GetTitle() == title; });
@@ -129,13 +142,16 @@ TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIs
     ASSERT_TRUE(waitUntilOnScreen(alert));
     screenshotIfAsked("mailing-lists-key-refused");
     ASSERT_NO_FATAL_FAILURE(click(alert->GetDefaultItem()));
-    ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() == nullptr; }));
-    // Nothing of the window has the keyboard after the alert: the person
-    // clicks into the key field before Escape closes the window.
-    ASSERT_NO_FATAL_FAILURE(click(named<wxTextCtrl>("userApiKey")));
+    ASSERT_NO_FATAL_FAILURE(keyFieldHasTheKeyboardAfterTheAlert());
     ASSERT_NO_FATAL_FAILURE(closeSettings());
     EXPECT_EQ(wxString(peers::MailchimpStandIn::kApiKey), stored().apiKey);
     EXPECT_EQ(2u, stored().lists.size());
+    // Opened again, the panel shows the lists of the key kept.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    EXPECT_TRUE(titled("Mailing List Configuration")) << window()->GetTitle().utf8_string();
+    EXPECT_EQ(wxString(peers::MailchimpStandIn::kApiKey),
+              named<wxTextCtrl>("userApiKey")->GetValue());
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
 
     // Saved and opened again: the project keeps the account's key, and the
     // panel shows the account's lists.
@@ -146,6 +162,27 @@ TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIs
     ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+n"));
     ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().Contains("new form"); }));
     ASSERT_NO_FATAL_FAILURE(startEditing());
+
+    // A new form, which keeps no key: the refused key typed with Return in
+    // its field is not kept, and the panel opened again shows no key.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_TRUE(titled("Mailing Lists")) << window()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("userApiKey"), kRefusedKey));
+    personsPause();
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
+    ASSERT_TRUE(waitUntilOnScreen(window()->currentAlert()));
+    ASSERT_NO_FATAL_FAILURE(keyIn(window()->currentAlert(), "Return"));
+    ASSERT_NO_FATAL_FAILURE(keyFieldHasTheKeyboardAfterTheAlert());
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    EXPECT_EQ(wxString(), stored().apiKey);
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_TRUE(titled("Mailing Lists")) << window()->GetTitle().utf8_string();
+    EXPECT_EQ(wxString(), named<wxTextCtrl>("userApiKey")->GetValue())
+        << "a key shown that the form does not keep";
+    screenshotIfAsked("mailing-lists-reopened-without-key");
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+
     ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+o"));
     ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Lists.qv"); }));
     ASSERT_NO_FATAL_FAILURE(startEditing());

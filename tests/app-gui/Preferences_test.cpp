@@ -288,8 +288,10 @@ TEST_F(PreferencesAppTest, EachNoticeIsASheetOnTheMainWindowThatEscapeCancels)
         frame()->Raise();
         settle();
         c.request();
-        qvdesktop::Sheet* sheet = sheetOn(frame());
-        ASSERT_NE(nullptr, sheet);
+        // The responsive notice comes up once a double click's time has
+        // passed.
+        qvdesktop::Sheet* sheet = nullptr;
+        ASSERT_TRUE(runUntil([&]() { return (sheet = sheetOn(frame())) != nullptr; }));
         EXPECT_TRUE(c.up());
         EXPECT_FALSE(frame()->IsEnabled());
         wxButton* button = buttonOf(sheet, c.button);

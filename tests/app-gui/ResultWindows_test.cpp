@@ -20,6 +20,7 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -157,6 +158,24 @@ TEST_F(ResultWindowsTest, AManualExportShowsItsWindowWhoseButtonsOpenTheFolderAn
     EXPECT_EQ(wxString("Orders_exported"), requests[0].proposedName);
     EXPECT_EQ(wxString("Export Files"), requests[0].prompt);
 
+    // It tells of the form put into the page, not of a pop-up.
+    EXPECT_EQ(wxString("Manual Export"), window->GetTitle());
+    std::vector<wxString> texts;
+    for (wxWindow* child : window->GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child))
+            texts.push_back(label->GetLabelText());
+    for (const char* said : {"Export successful! Now you're ready to add the form to the page",
+                             "2. Paste this code where the form should appear:"}) {
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const wxString& text) {
+            wxString unwrapped = text;
+            unwrapped.Replace("\n", " ");
+            return unwrapped.StartsWith(said);
+        })) << said;
+    }
+    for (const wxString& text : texts)
+        EXPECT_FALSE(text.Lower().Contains("pop-up") || text.Contains("link to the form"))
+            << text.utf8_string();
+
     // The folder it shows is the one that was written.
     // The proposed name accepted: that folder is the export's.
     const std::string folder = sites + "/Orders_exported";
@@ -187,6 +206,17 @@ TEST_F(ResultWindowsTest, AManualExportShowsItsWindowWhoseButtonsOpenTheFolderAn
     EXPECT_EQ(body, clipboardText());
     click(copy[0]);
     EXPECT_EQ(windows().fieldText(ResultField::HeadPublish), clipboardText());
+
+    // Its Help tells of the same export.
+    const std::vector<wxButton*> help = buttons(window, "Help");
+    ASSERT_EQ(1u, help.size());
+    click(help[0]);
+    wxDialog* helpWindow = windows().helpWindow(qvwindows::HelpKind::ManualInPage);
+    ASSERT_NE(nullptr, helpWindow);
+    ASSERT_TRUE(runUntil([&]() { return helpWindow->IsShownOnScreen(); }));
+    EXPECT_EQ(wxString("Manual Export Help"), helpWindow->GetTitle());
+    screenshotIfAsked("manual-export-help");
+    windows().hideHelp(qvwindows::HelpKind::ManualInPage);
 
     // The window stays until closed, and a second export reuses it.
     EXPECT_TRUE(window->IsShown());
@@ -249,6 +279,7 @@ TEST_F(ResultWindowsTest, EveryVariantHoldsWhatItShows)
     };
 
     const std::pair<int, const char*> popUps[] = {
+        {ExportManualInPage, "manual-export"},
         {ExportManual, "popup-manual"},
         {ExportAutomatedLightbox, "popup-automated"},
         {ExportPublishLightbox, "popup-publish"},

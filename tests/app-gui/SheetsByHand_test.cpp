@@ -28,6 +28,43 @@ protected:
     {
         return shownWindowTitled("Check your form settings");
     }
+
+    // The alert on the screen that says this, or null.
+    static qvdesktop::AlertSheet* shownAlert(const wxString& message)
+    {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* alert = dynamic_cast<qvdesktop::AlertSheet*>(top);
+                alert && alert->IsShown() && alert->isSheetUp() && alert->messageText() == message)
+                return alert;
+        return nullptr;
+    }
+
+    // A second start of the application handing this file of the folder
+    // "work" over, once the application has it.
+    void handOverFile(HandOverWiring& handOver, const std::string& file)
+    {
+        const int before = handOver.handOvers;
+        auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {file}, tmp.file("work"),
+                                                tmp.file("later.txt"));
+        ASSERT_EQ(0, later->finish()) << later->errors();
+        ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == before + 1; }));
+    }
+
+    // The same, and the alert it brings, with the keyboard.
+    qvdesktop::AlertSheet* handedOver(HandOverWiring& handOver, const std::string& file,
+                                      const wxString& message)
+    {
+        handOverFile(handOver, file);
+        qvdesktop::AlertSheet* alert = nullptr;
+        EXPECT_TRUE(runUntil([&]() { return (alert = shownAlert(message)) != nullptr; }))
+            << file << " brought no alert saying " << message.utf8_string();
+        if (alert) {
+            EXPECT_TRUE(waitUntilOnScreen(alert));
+            EXPECT_TRUE(runUntil([&]() { return alert->IsActive() && activeOnScreen(alert); }))
+                << file << ": its alert has not the keyboard";
+        }
+        return alert;
+    }
 };
 
 TEST_F(SheetsByHandTest, EscapeCancelsTheSaveQuestionAndAFileHandedOverWaitsForTheAnswer)
@@ -50,10 +87,7 @@ TEST_F(SheetsByHandTest, EscapeCancelsTheSaveQuestionAndAFileHandedOverWaitsForT
     screenshotIfAsked("save-question");
 
     // A second start hands a project over meanwhile: no question on top.
-    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
-                                            tmp.file("later.txt"));
-    ASSERT_EQ(0, later->finish()) << later->errors();
-    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+    ASSERT_NO_FATAL_FAILURE(handOverFile(handOver, "other.qv"));
     personsPause();
     EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(frame()));
     EXPECT_EQ(question.get(), frame()->currentAlert());
@@ -155,6 +189,48 @@ TEST_F(SheetsByHandTest, SettingsFromTheHoldOnNoticeStayAboveAndTheNoticeJudgesA
     EXPECT_TRUE(runUntil([&]() { return foldersAsked == 1; }));
     EXPECT_FALSE(notices().errorsNoticeUp());
     EXPECT_FALSE(titleMarked());
+}
+
+// A theme and an email template handed over from the file manager, their
+// extensions in capitals: each is imported as what it is, and their alerts,
+// both up on the main window, take the keyboard in turn.
+TEST_F(SheetsByHandTest, FilesHandedOverInCapitalsAreImportedAndTheirAlertsAnswerInTurn)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    std::filesystem::create_directories(tmp.file("work"));
+    std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/themes/Quorvel_Seaside.qvt",
+                               tmp.file("work/Harbour.QVT"));
+    std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Confirmations/en/welcome.qve",
+                               tmp.file("work/Greeting.QVE"));
+
+    wxWeakRef<qvdesktop::AlertSheet> imported =
+        handedOver(handOver, "Harbour.QVT", "The theme has been successfully imported.");
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(std::filesystem::exists(std::string(pm().getLocalThemesPath().utf8_str()) +
+                                        "/Harbour.qvt"));
+    wxWeakRef<qvdesktop::AlertSheet> question =
+        handedOver(handOver, "Greeting.QVE", "Import the email template?");
+    ASSERT_TRUE(question);
+    EXPECT_EQ(2, qvdesktop::Sheet::sheetsUpOn(frame()));
+    screenshotIfAsked("two-alerts-handed-over");
+
+    // Escape cancels the question; the theme's alert has the keyboard back,
+    // and Return answers it.
+    ASSERT_NO_FATAL_FAILURE(keyIn(question, "Escape"));
+    ASSERT_TRUE(runUntil([&]() { return !question || !question->isSheetUp(); }));
+    EXPECT_TRUE(runUntil([&]() { return imported->IsActive() && activeOnScreen(imported); }))
+        << "the second alert lost the keyboard";
+    personsPause();
+    EXPECT_TRUE(imported->IsActive() && activeOnScreen(imported)) << "the main window took it";
+    screenshotIfAsked("two-alerts-first-answered");
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(runUntil([&]() { return !imported || !imported->isSheetUp(); }))
+        << "Return left the alert up";
+    EXPECT_EQ(0, qvdesktop::Sheet::sheetsUpOn(frame()));
+    EXPECT_TRUE(runUntil([&]() { return frame()->IsActive() && activeOnScreen(frame()); }));
+    EXPECT_TRUE(frame()->GetTitle().Contains("new form")) << frame()->GetTitle().utf8_string();
+    handOver.unwire();
 }
 
 } // namespace

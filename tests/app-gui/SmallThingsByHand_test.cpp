@@ -1,8 +1,9 @@
 // Details a person meets in the first minutes with the real application,
 // driven with the pointer and the keyboard: the Edit menu's Select All, the
 // time-zone pop-ups of the General panel, the database fields of the Saving
-// Data panel while the database is off, and the responsive-theme notice's
-// "do not show again" across openings of a project.
+// Data panel while the database is off, the responsive-theme notice's
+// "do not show again" across openings of a project, and the log window and
+// the application's keys in its windows other than the main one.
 
 #include "ByHand.h"
 #include "PreferencesControl.h"
@@ -11,10 +12,15 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <filesystem>
+#include <memory>
 
 using namespace appguitest;
 using qvsettings::PanelId;
@@ -204,6 +210,126 @@ TEST_F(SmallThingsByHandTest, ResponsiveNoticeNotShownAgainOnceTheUserSaidSo)
 
     // The other tests of this process see the notice as a new user does.
     pm().settingsAdapter()->setShowResponsiveTheme(true);
+}
+
+TEST_F(SmallThingsByHandTest, TheLogWindowGoesWithEscapeAndTheApplicationsKeysWorkInItsWindows)
+{
+    // With the diagnostic log on, the log window shows from the start.
+    pm().settingsAdapter()->setLoggingActivated(true);
+    // The next application of this process starts without the log.
+    const std::shared_ptr<void> logOff(nullptr, [this](void*) {
+        if (shell && shell->controller())
+            pm().settingsAdapter()->setLoggingActivated(false);
+    });
+    finishApplication();
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    wxWeakRef<wxFrame> log;
+    for (wxWindow* child : frame()->GetChildren())
+        if (auto* shown = dynamic_cast<wxFrame*>(child);
+            shown && shown->GetTitle().EndsWith(" log"))
+            log = shown;
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(waitUntilOnScreen(log));
+    screenshotIfAsked("log-window");
+    ASSERT_NO_FATAL_FAILURE(keyIn(log, "Escape"));
+    EXPECT_TRUE(runUntil([&]() { return !log || !log->IsShown(); })) << "Escape left it open";
+
+    // Ctrl+W closes the preferences and the settings window.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Edit", "Preferences..."));
+    wxTopLevelWindow* preferences = nullptr;
+    ASSERT_TRUE(runUntil([&]() { return (preferences = shownWindowTitled("Preferences")); }));
+    ASSERT_TRUE(waitUntilOnScreen(preferences));
+    ASSERT_NO_FATAL_FAILURE(keyIn(preferences, "ctrl+w"));
+    EXPECT_TRUE(runUntil([&]() { return !preferences->IsShown(); })) << "Ctrl+W left it open";
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(keyIn(window(), "ctrl+w"));
+    EXPECT_TRUE(runUntil([&]() { return !window()->IsShown(); })) << "Ctrl+W left it open";
+
+    // Ctrl+Q in the settings window quits.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(keyIn(window(), "ctrl+q"));
+    EXPECT_TRUE(runUntil([&]() { return terminations == 1; })) << "Ctrl+Q did not quit";
+}
+
+// A small screen: its usable part is 1024 by 600 pixels, the rest taken by
+// the desktop's panels (the window manager's margins stand for them).
+class SmallScreenByHandTest : public SmallThingsByHandTest {
+protected:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 600;
+
+    void configureWindowManager(const std::string& folder) override
+    {
+        const wxRect screen = wxDisplay().GetGeometry();
+        std::string rc = qvtest::readFile("/etc/xdg/openbox/rc.xml");
+        const size_t from = rc.find("<margins>");
+        const size_t to = rc.find("</margins>");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+        rc.replace(from, to - from,
+                   "<margins><top>0</top><left>0</left><bottom>" +
+                       std::to_string(screen.height - kHeight) + "</bottom><right>" +
+                       std::to_string(screen.width - kWidth) + "</right>");
+        std::filesystem::create_directories(folder);
+        qvtest::writeFile(folder + "/rc.xml", rc);
+    }
+
+    // Whether all of a window is inside the rectangle.
+    static bool within(const wxRect& area, wxWindow* window)
+    {
+        return window && area.Contains(window->GetScreenRect());
+    }
+};
+
+TEST_F(SmallScreenByHandTest, TheWindowsFitTheScreenAndATallPanelScrolls)
+{
+    const wxRect area = wxDisplay().GetClientArea();
+    ASSERT_EQ(wxSize(kWidth, kHeight), area.GetSize());
+
+    // The main window, its preview button and the editor page's panels are
+    // all in sight.
+    EXPECT_TRUE(within(area, frame())) << "the main window is larger than the screen";
+    wxWindow* preview = nullptr;
+    for (wxWindow* child : frame()->GetChildren())
+        for (wxWindow* inner : child->GetChildren())
+            if (auto* button = dynamic_cast<wxButton*>(inner);
+                button && button->GetLabel() == wxString::FromUTF8("Preview \u25BE"))
+                preview = button;
+    ASSERT_NE(nullptr, preview);
+    EXPECT_TRUE(within(area, preview)) << "Preview is off the screen";
+    screenshotIfAsked("small-screen-main-window");
+
+    // The settings window on the Notification Email panel: in sight, and
+    // the wheel brings the panel's foot into view.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    clickTool(PanelId::NotificationEmail);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+    personsPause();
+    EXPECT_TRUE(within(area, window())) << "the settings window is larger than the screen";
+    auto* foot = named<wxWindow>("notifPreview");
+    ASSERT_NE(nullptr, foot);
+    // The e-mail's preview at its foot keeps its height, out of sight.
+    EXPECT_GE(foot->GetSize().y, foot->GetMinSize().y) << "the panel's foot is cut";
+    const wxRect shown = window()->hostArea()->GetScreenRect();
+    EXPECT_FALSE(shown.Contains(foot->GetScreenRect())) << "the panel fits: nothing to scroll";
+    screenshotIfAsked("small-screen-notification-email");
+    xdotool({"mousemove", "--sync", std::to_string(shown.x + 12),
+             std::to_string(shown.y + shown.height / 2)});
+    for (int turns = 0; turns < 30 && !shown.Contains(foot->GetScreenRect()); ++turns) {
+        xdotool({"click", "5"});
+        liveFor(100);
+    }
+    EXPECT_TRUE(shown.Contains(foot->GetScreenRect())) << "the panel's foot stays out of sight";
+    screenshotIfAsked("small-screen-notification-email-scrolled");
+
+    // Another panel starts at its top.
+    clickTool(PanelId::Payment);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Payment"; }));
+    personsPause();
+    EXPECT_TRUE(within(area, window()));
+    EXPECT_EQ(window()->hostArea()->GetScreenPosition().y,
+              window()->panelView(PanelId::Payment)->GetScreenPosition().y);
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
 }
 
 } // namespace

@@ -403,6 +403,12 @@ protected:
         browser()->Hide();
     }
 
+    // The responsive theme's notice on the screen, or null.
+    static wxTopLevelWindow* responsiveNotice()
+    {
+        return appguitest::shownWindowTitled("Responsive theme");
+    }
+
     std::vector<std::string> opened;
 
 private:
@@ -438,6 +444,19 @@ TEST_F(ThemesBrowserByHandTest, ADoubleClickAppliesAndClosesEscapeClosesCapitals
         if (dynamic_cast<wxButton*>(child) && child->GetLabel() == "Close")
             close = child;
     ASSERT_NE(nullptr, close);
+    // A click on the browser under it, disabled while the notice is up,
+    // leaves the keyboard with the notice.
+    auto* noticeWindow = dynamic_cast<wxTopLevelWindow*>(notice);
+    ASSERT_TRUE(waitUntilOnScreen(noticeWindow));
+    ASSERT_TRUE(runUntil([&]() { return noticeWindow->IsActive(); }));
+    const wxRect grid = browser()->grid()->GetScreenRect();
+    xdotool({"mousemove", "--sync", std::to_string(grid.x + 20), std::to_string(grid.y + 20)});
+    appguitest::personsPause();
+    xdotool({"click", "1"});
+    appguitest::personsPause();
+    EXPECT_TRUE(runUntil([&]() {
+        return noticeWindow->IsActive() && appguitest::activeOnScreen(noticeWindow);
+    })) << "the disabled browser kept the keyboard";
     // The notice goes once closed.
     const wxWeakRef<wxWindow> shown(notice);
     click(close);
@@ -481,6 +500,54 @@ TEST_F(ThemesBrowserByHandTest, ADoubleClickAppliesAndClosesEscapeClosesCapitals
     click(browser()->button("resources"));
     EXPECT_TRUE(runUntil([&]() { return opened.size() == 2; }));
     EXPECT_EQ(opened.front(), opened.back());
+}
+
+// A double click whose second click comes once the theme of the first is
+// applied, as a person's does whose desktop gives double clicks time.
+TEST_F(ThemesBrowserByHandTest, ADoubleClickedResponsiveThemeClosesTheBrowserAndItsNoticeHasTheKeys)
+{
+    GtkSettings* settings = gtk_settings_get_default();
+    gint doubleClick = 0;
+    g_object_get(settings, "gtk-double-click-time", &doubleClick, nullptr);
+    g_object_set(settings, "gtk-double-click-time", 1600, nullptr);
+    struct Restore {
+        GtkSettings* settings;
+        gint time;
+        ~Restore() { g_object_set(settings, "gtk-double-click-time", time, nullptr); }
+    } restore{settings, doubleClick};
+
+    // A standard theme in use, so that a responsive one brings its notice.
+    ASSERT_NO_FATAL_FAILURE(openBrowser());
+    ASSERT_NO_FATAL_FAILURE(clickTheme("Quorvel_Dark_Grey.qvt"));
+    escapeCloses();
+
+    // Seaside double-clicked: applied, the browser closed, and the notice
+    // over the main window has the keyboard.
+    ASSERT_NO_FATAL_FAILURE(openBrowser());
+    ASSERT_NO_FATAL_FAILURE(pointAt(shownIndexOf("Quorvel_Seaside.qvt")));
+    appguitest::keysWhileLive({"click", "--repeat", "2", "--delay", "1000", "1"});
+    ASSERT_TRUE(runUntil([&]() { return pm().GetThemeName() == "Quorvel_Seaside.qvt"; }));
+    ASSERT_TRUE(runUntil([&]() { return responsiveNotice() != nullptr; }));
+    const wxWeakRef<wxTopLevelWindow> notice(responsiveNotice());
+    ASSERT_TRUE(waitUntilOnScreen(notice));
+    appguitest::personsPause();
+    screenshotIfAsked("themes-double-click-notice");
+    EXPECT_TRUE(runUntil([&]() { return !browser()->IsShown(); }))
+        << "the double click left the browser open";
+    EXPECT_TRUE(runUntil([&]() {
+        return notice->IsActive() && appguitest::activeOnScreen(notice);
+    })) << "the notice has not the keyboard";
+
+    // Return answers its Close: the main window has the keys.
+    appguitest::personsPause();
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(runUntil([&]() { return !notice || !notice->IsShownOnScreen(); }))
+        << "Return left the notice up";
+    EXPECT_TRUE(
+        runUntil([&]() { return frame()->IsActive() && appguitest::activeOnScreen(frame()); }));
+    screenshotIfAsked("themes-double-click-notice-closed");
+    EXPECT_EQ(wxString("Quorvel_Seaside.qvt"), pm().GetThemeName());
+    browser()->Hide();
 }
 
 } // namespace

@@ -118,13 +118,35 @@ TEST_F(HandOverTest, AnEmailTemplateThatCannotBeImportedIsNotReportedAsImported)
         << utf8(view.lastAlert().message);
 }
 
-// The extension is compared exactly, as for themes: anything else is a project.
-TEST_F(HandOverTest, AnEmailTemplateIsKnownByItsExactExtension)
+// A file manager hands over names as they are on the disk: the extension
+// says what a file is in capitals as well; anything else is a project.
+TEST_F(HandOverTest, APackageIsKnownByItsExtensionInAnyCase)
 {
-    launch();
-    controller->filesHandedOver({"/home/u/Offer.QVE"});
-    EXPECT_EQ(0u, fs().count("importEmail"));
-    EXPECT_EQ(1u, fs().count("decompresDataFile"));
+    struct Case {
+        const char* path;
+        const char* call; // what the file became
+    };
+    const Case cases[] = {
+        {"/home/u/Blue.QVT", "importTheme"},        {"/home/u/Blue.Qvt", "importTheme"},
+        {"/home/u/Offer.QVE", "importEmail"},       {"/home/u/Offer.qVe", "importEmail"},
+        {"/home/u/Orders.QV", "decompresDataFile"}, {"/home/u/Orders.qvt.txt", "decompresDataFile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        controller = std::make_unique<qvapp::AppController>(services, view);
+        launch();
+        fs().setAnswer("importEmail", "Offer");
+        fs().clearCalls();
+        view.alerts.clear();
+        controller->filesHandedOver({c.path});
+        // The email template is imported once the user says for which email.
+        if (!view.alerts.empty() && view.lastAlert().message == "Import the email template?")
+            view.answerAlert(qvapp::AlertDefault);
+        for (const char* call : {"importTheme", "importEmail", "decompresDataFile"})
+            EXPECT_EQ(std::string(call) == c.call ? 1u : 0u, fs().count(call)) << call;
+        ASSERT_EQ(1u, fs().count(c.call));
+        EXPECT_EQ(wxString(c.path), fs().lastCall(c.call).args.at(0));
+    }
 }
 
 } // namespace

@@ -68,8 +68,8 @@ TEST_F(LifecycleTest, FilesHandedOverAtLaunchAreRouted)
     const Case cases[] = {
         {"a theme", {"/home/u/Blue.qvt"}, true, false},
         {"a project", {"/home/u/Orders.qv"}, false, true},
-        // The extension is compared exactly.
-        {"QVT in capitals", {"/home/u/Blue.QVT"}, false, true},
+        // The file manager hands over names as they are on the disk.
+        {"QVT in capitals", {"/home/u/Blue.QVT"}, true, false},
         {"any other file", {"/home/u/notes.txt"}, false, true},
         // An email template asks which email it is for; it is no project.
         {"an email template", {"/home/u/Offer.qve"}, false, false},

@@ -226,7 +226,7 @@ TEST_F(RequestsTest, HostingAccountResults)
     EXPECT_TRUE(view.alerts.empty());
     EXPECT_TRUE(view.settingsWindow->alerts.empty());
     EXPECT_EQ(qvsettings::PanelId::FormPublishingLoggedIn, view.settingsWindow->attached);
-    EXPECT_EQ(wxString("Form Publishing Logged In"), view.settingsWindow->windowTitle);
+    EXPECT_EQ(wxString("Form Publishing: Signed In"), view.settingsWindow->windowTitle);
 }
 
 TEST_F(RequestsTest, MaximumFormsButtonsCloseTheProgressAndOpenTheDashboard)

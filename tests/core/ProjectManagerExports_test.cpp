@@ -442,10 +442,11 @@ TEST_F(ExportsTest, ManualResultWindowsNameTheExportFolder)
     pm->manualExportOK(at("sites"));
     EXPECT_EQ(gui.lastCall("getHtmlForPublish").args, (Args{"Order%20Form.php", "manual"}));
     // The window shows the path without its extension and with "_exported"
-    // appended: the folder the platform wrote, not the chosen one.
+    // appended: the folder the platform wrote, not the chosen one. The
+    // form goes into the page itself, without a lightbox.
     EXPECT_EQ(gui.lastCall("displayColorboxExportWin").args,
               (Args{"<form>body</form>", "<link head>", at("sites/Order Form.qv"),
-                    number(ExportManual)}));
+                    number(ExportManualInPage)}));
 
     // The iFrame export in a lightbox, with or without a slash after the
     // chosen folder.

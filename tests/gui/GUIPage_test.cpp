@@ -188,14 +188,38 @@ TEST_F(GuiPageTest, TextsHandedToThePageReachTheirFunctions)
     EXPECT_EQ(utf16Units(html), call("rec_arg_units", {"js_undo_change", "0"}).utf8_string());
 }
 
+// The page gets the descriptor's texts as they are; the log names the style
+// sheet, or tells the size of a theme's CSS written into its descriptor,
+// and counts the plugins' files.
 TEST_F(GuiPageTest, ApplyThemeCallsThePageThenLogsOneLine)
 {
-    LogCapture log;
-    gui.applyTheme("theme.css", "a.js\nb.js", "a.css");
-    EXPECT_EQ("js_apply_theme", call("rec_calls"));
-    EXPECT_EQ((std::vector<wxString>{"theme.css", "a.js\nb.js", "a.css"}),
-              argsOf("js_apply_theme"));
-    EXPECT_EQ((std::vector<std::string>{"Parameters:theme.css:a.js\nb.js:a.css"}), log.lines());
+    const wxString css = ".qv-page { color: #123456; }\n" + wxString('x', 4000);
+    struct Case {
+        wxString styleSheet;
+        wxString scripts;
+        wxString styles;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"theme.css", "a.js\nb.js", "a.css",
+         "Theme applied: style sheet \"theme.css\", 2 plugin scripts, 1 plugin style sheets"},
+        {"theme.css", "", "",
+         "Theme applied: style sheet \"theme.css\", 0 plugin scripts, "
+         "0 plugin style sheets"},
+        {css, "", "b.css\n",
+         "Theme applied: CSS of " + std::to_string(css.length()) +
+             " characters, 0 plugin scripts, 1 plugin style sheets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        call("rec_clear");
+        LogCapture log;
+        gui.applyTheme(c.styleSheet, c.scripts, c.styles);
+        EXPECT_EQ("js_apply_theme", call("rec_calls"));
+        EXPECT_EQ((std::vector<wxString>{c.styleSheet, c.scripts, c.styles}),
+                  argsOf("js_apply_theme"));
+        EXPECT_EQ((std::vector<std::string>{c.line}), log.lines());
+    }
 }
 
 TEST_F(GuiPageTest, LoadingAPageFileAndAMissingOne)

@@ -1,8 +1,6 @@
 #include "FileSystem.h"
+#include "MessageCatalog.h"
 #include "PlatformTestSupport.h"
-
-#include <wx/arrstr.h>
-#include <wx/translation.h>
 
 #include <memory>
 
@@ -138,66 +136,12 @@ TEST_F(FileSystemPathsTest, ResourcesBesideTheExecutableWithoutOverride)
               files.pathTo(PathResCommon, false));
 }
 
-// A message catalogue made in memory that translates the product name.
-class OneTextLoader : public wxTranslationsLoader {
-public:
-    wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString&) override
-    {
-        const std::vector<std::pair<std::string, std::string>> texts = {
-            {"", "Content-Type: text/plain; charset=UTF-8\n"},
-            {"Quorvel Skiv", "Quorvel \xC3\x9C"
-                             "bersetzt"},
-        };
-        m_data = buildMo(texts);
-        return wxMsgCatalog::CreateFromData(
-            wxScopedCharBuffer::CreateNonOwned(m_data.data(), m_data.size()), domain);
-    }
-    wxArrayString GetAvailableTranslations(const wxString&) const override
-    {
-        wxArrayString langs;
-        langs.Add("de");
-        return langs;
-    }
-
-private:
-    static std::string buildMo(const std::vector<std::pair<std::string, std::string>>& texts)
-    {
-        const std::uint32_t n = static_cast<std::uint32_t>(texts.size());
-        const std::uint32_t origTable = 28, transTable = origTable + 8 * n;
-        std::uint32_t dataStart = transTable + 8 * n;
-        std::string header, strings;
-        put32(header, 0x950412de);
-        put32(header, 0);
-        put32(header, n);
-        put32(header, origTable);
-        put32(header, transTable);
-        put32(header, 0);
-        put32(header, 0);
-        std::string orig, trans;
-        for (const auto& t : texts) {
-            put32(orig, static_cast<std::uint32_t>(t.first.size()));
-            put32(orig, dataStart + static_cast<std::uint32_t>(strings.size()));
-            strings += t.first;
-            strings.push_back('\0');
-        }
-        for (const auto& t : texts) {
-            put32(trans, static_cast<std::uint32_t>(t.second.size()));
-            put32(trans, dataStart + static_cast<std::uint32_t>(strings.size()));
-            strings += t.second;
-            strings.push_back('\0');
-        }
-        return header + orig + trans + strings;
-    }
-    std::string m_data;
-};
-
 TEST_F(FileSystemPathsTest, TranslatedProductNameNamesTheAppFoldersButNotTheMaker)
 {
-    auto* translations = new wxTranslations;
-    translations->SetLoader(new OneTextLoader);
-    translations->SetLanguage("de");
-    wxTranslations::Set(translations);
-    ASSERT_TRUE(translations->AddCatalog("quorvel"));
+    auto translations = std::make_unique<qvtest::ScopedTranslations>(
+        qvtest::Translated{{"Quorvel Skiv", "Quorvel \xC3\x9C"
+                                            "bersetzt"}});
+    ASSERT_TRUE(translations->loaded());
 
     FileSystem files("en");
     const wxString translated = wxString::FromUTF8("Quorvel \xC3\x9C"
@@ -205,7 +149,7 @@ TEST_F(FileSystemPathsTest, TranslatedProductNameNamesTheAppFoldersButNotTheMake
     const wxString userDirPath = files.pathTo(PathUserDir, false);
     const wxString workPath = files.pathTo(PathTempDir, false);
     const wxString sharedPath = files.pathTo(PathSharedSettings, false);
-    wxTranslations::Set(nullptr);
+    translations.reset();
 
     EXPECT_EQ(wxString::FromUTF8(dataHome + "/Tarnwick Software/") + translated, userDirPath);
     EXPECT_EQ(wxString::FromUTF8(cacheHome + "/Tarnwick Software/") + translated + "/" +

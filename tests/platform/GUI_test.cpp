@@ -304,7 +304,7 @@ TEST_F(GuiTest, PageOperationsWithoutAWebViewDoNothing)
     EXPECT_EQ("", gui->createMailchimpFields("{}"));
     // No theme was applied, so the theme's log line would be a false report.
     gui->applyTheme("theme.css", "a.js", "a.css");
-    EXPECT_FALSE(recorders.logged("Parameters:"));
+    EXPECT_FALSE(recorders.logged("Theme applied"));
     EXPECT_TRUE(controller.calls().empty());
 }
 

@@ -176,7 +176,8 @@ TEST_F(RealExportTest, ManualExportWritesTheExactTreeAndNamesItInTheResultWindow
     EXPECT_EQ(gui.lastCall("getHtmlForPublish").args, (Args{"Contact.php", "manual"}));
     const RecordedCall window = gui.lastCall("displayColorboxExportWin");
     ASSERT_EQ(window.args.size(), 4u);
-    EXPECT_EQ(window.args.at(3), "1");
+    // The form itself goes into the page: no lightbox.
+    EXPECT_EQ(window.args.at(3), "6");
     // The window names the folder just written.
     EXPECT_EQ(shownFolder(window.args.at(2)), exported);
 }
@@ -241,6 +242,7 @@ TEST_F(RealExportTest, IFrameExportAddsTheLightboxThemeWhenTheFormOpensInOne)
     const RecordedCall window = gui.lastCall("displayColorboxExportWin");
     ASSERT_EQ(window.args.size(), 4u);
     EXPECT_EQ(window.args.at(0), "<a>lightbox</a>");
+    EXPECT_EQ(window.args.at(3), "1");
     EXPECT_EQ(shownFolder(window.args.at(2)), exported);
 
     // Without the lightbox: no theme, and the iFrame window.

@@ -74,6 +74,7 @@ public:
     // --- the panel protocol --------------------------------------------------
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
+    void windowClosed() override;
     std::unique_ptr<MailChimpSettings> dataFromInterface();
 
     // --- fetching ----------------------------------------------------------------

@@ -78,6 +78,9 @@ public:
     // Clears the panel's own working flags; most panels have none.
     virtual void reset() {}
     void restore();
+    // The window was put away, its values handed back first: what the
+    // panel shows but did not hand back goes.
+    virtual void windowClosed() {}
 
 protected:
     ProjectManager* m_manager = nullptr;

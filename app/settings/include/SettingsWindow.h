@@ -13,6 +13,7 @@
 #include "SettingsController.h"
 
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
 #include <wx/weakref.h>
 
 #include <map>
@@ -58,7 +59,7 @@ public:
 
     // --- for the tests of the window ------------------------------------------
     wxToolBar* toolbar() const { return m_toolbar; }
-    wxPanel* hostArea() const { return m_host; }
+    wxScrolledWindow* hostArea() const { return m_host; }
     // The panel's view; null for a panel the window has none for.
     wxWindow* panelView(PanelId panel) const;
     // The tool id of a toolbar item; wxID_NONE for an item not on the toolbar.
@@ -70,7 +71,8 @@ public:
 private:
     void buildToolbar();
     void makePanelViews(SettingsPanelSet& panels);
-    // The host area and the window take the height the panel shown needs.
+    // The host area and the window take the height the panel shown needs,
+    // as far as the screen has room; a taller panel scrolls in the area.
     void fitToActivePanel();
     void onTool(wxCommandEvent& event);
     void onActivate(wxActivateEvent& event);
@@ -80,7 +82,7 @@ private:
 
     SettingsController* m_control;
     wxToolBar* m_toolbar = nullptr;
-    wxPanel* m_host = nullptr;
+    wxScrolledWindow* m_host = nullptr;
     std::map<PanelId, wxWindow*> m_views;
     std::map<PanelId, int> m_toolIds;
     wxWindow* m_active = nullptr;

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -83,8 +84,8 @@ private:
 
         m_formName = new wxTextCtrl(this, wxID_ANY);
         m_formName->SetName("formName");
-        m_formName->SetHint("The project's file name");
-        grid->Add(new wxStaticText(this, wxID_ANY, "Form name:"), 0,
+        m_formName->SetHint(_("The project's file name"));
+        grid->Add(new wxStaticText(this, wxID_ANY, _("Form name:")), 0,
                   wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
         grid->Add(m_formName, 1, wxEXPAND);
 
@@ -100,11 +101,12 @@ private:
         zone->Add(m_regions, 0, wxALIGN_CENTER_VERTICAL);
         zone->AddSpacer(gap);
         zone->Add(m_cities, 1, wxALIGN_CENTER_VERTICAL);
-        grid->Add(new wxStaticText(this, wxID_ANY, "Time zone:"), 0,
+        grid->Add(new wxStaticText(this, wxID_ANY, _("Time zone:")), 0,
                   wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
         grid->Add(zone, 1, wxEXPAND);
 
-        m_colorbox = new wxCheckBox(this, wxID_ANY, "Show the form in a lightbox (pop-up window)");
+        m_colorbox =
+            new wxCheckBox(this, wxID_ANY, _("Show the form in a lightbox (pop-up window)"));
         m_colorbox->SetName("colorboxEnable");
         grid->AddSpacer(0);
         grid->Add(m_colorbox, 0, wxTOP, gap);
@@ -112,18 +114,18 @@ private:
         m_themes = new wxChoice(this, wxID_ANY);
         m_themes->SetName("colorboxStyle");
         m_themes->SetMinSize(wxSize(FromDIP(170), -1));
-        m_themeLabel = new wxStaticText(this, wxID_ANY, "Lightbox theme:");
+        m_themeLabel = new wxStaticText(this, wxID_ANY, _("Lightbox theme:"));
         grid->Add(m_themeLabel, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
         grid->Add(m_themes, 0);
 
-        m_autoPopup = new wxCheckBox(this, wxID_ANY, "Open the lightbox by itself after");
+        m_autoPopup = new wxCheckBox(this, wxID_ANY, _("Open the lightbox by itself after"));
         m_autoPopup->SetName("colorxEnableAutoPopup");
         m_delay = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxTE_RIGHT);
         m_delay->SetName("colorboxAfterText");
         m_delay->SetMaxLength(10);
         m_delay->SetMinSize(wxSize(FromDIP(60), -1));
-        m_delayUnit = new wxStaticText(this, wxID_ANY, "seconds");
+        m_delayUnit = new wxStaticText(this, wxID_ANY, _("seconds"));
         auto* delayRow = new wxBoxSizer(wxHORIZONTAL);
         delayRow->Add(m_autoPopup, 0, wxALIGN_CENTER_VERTICAL);
         delayRow->AddSpacer(gap / 2);

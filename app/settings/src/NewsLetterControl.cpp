@@ -142,6 +142,16 @@ void NewsLetterControl::apply()
     m_manager->formSettingsAdapter()->setMailChimpSettings(data.get());
 }
 
+void NewsLetterControl::windowClosed()
+{
+    // A key the service refused was not stored: reopened, the panel shows
+    // what the project keeps, the key field empty when it keeps no key,
+    // rather than a masked key that seems to be in use.
+    if (m_view && !m_fetching && !m_refusedKey.empty() &&
+        m_view->apiKey().Strip(wxString::both) == m_refusedKey)
+        restore();
+}
+
 // ---------------------------------------------------------------------------
 // Fetching
 

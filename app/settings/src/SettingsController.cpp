@@ -98,6 +98,10 @@ void SettingsController::hideSettingsWindow()
     m_windowUp = false;
     if (m_view)
         m_view->orderOut();
+    for (PanelSlot slot : kLoadOrder) {
+        if (SettingsPanel* panel = m_panels->panel(slot))
+            panel->windowClosed();
+    }
     resumeWaitingAction();
 }
 

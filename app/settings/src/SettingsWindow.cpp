@@ -18,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -37,6 +38,8 @@ constexpr int kTextWidth = 380;
 constexpr int kMinimumWidth = 640;
 // How many times the window fits a newly shown panel again while idle.
 constexpr int kIdleFits = 2;
+// A step of the wheel or the arrows in a panel taller than the screen.
+constexpr int kScrollStep = 16;
 
 // The toolbar's items, left to right, with their images.
 struct ToolbarItem {
@@ -169,7 +172,9 @@ SettingsWindow::SettingsWindow(wxWindow* parent, SettingsController& control)
       m_control(&control)
 {
     buildToolbar();
-    m_host = new wxPanel(this, wxID_ANY);
+    // A panel taller than the screen has room for scrolls in it.
+    m_host = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    m_host->SetScrollRate(0, kScrollStep);
     if (SettingsPanelSet* panels = control.panelSet())
         makePanelViews(*panels);
 
@@ -265,6 +270,8 @@ void SettingsWindow::attachPanel(std::optional<PanelId> panel)
         m_active->Hide();
     wxWindow* view = panel ? panelView(*panel) : nullptr;
     m_active = view;
+    // A panel starts at its top.
+    m_host->Scroll(0, 0);
     if (view) {
         // A panel whose texts wrap needs the height it has at the host's
         // width: it is laid out at that width before it is measured.
@@ -291,21 +298,25 @@ void SettingsWindow::onIdle(wxIdleEvent& event)
 void SettingsWindow::fitToActivePanel()
 {
     // The height a panel asks for can change once it is laid out at that
-    // height (texts that wrap): it is measured again after the first fit.
+    // height (texts that wrap), or at the width a scroll bar leaves: it is
+    // measured again after the first fit.
     for (int pass = 0; pass < 2; ++pass) {
         const int hostHeight = m_host->GetSize().y;
-        int height = 0;
+        int needed = 0;
         if (m_active) {
             m_active->Layout();
             m_active->InvalidateBestSize();
-            height = m_active->GetBestSize().y;
+            needed = m_active->GetBestSize().y;
         }
-        // The window must stay on the screen: a taller panel is cut at its
-        // foot.
+        // The window must stay on the screen: a taller panel scrolls in
+        // the host area.
         const wxRect area = screenArea(this);
         const int chrome = GetSize().y - hostHeight;
-        height = std::max(0, std::min(height, area.GetBottom() - GetPosition().y - chrome));
-        if (height == hostHeight && pass > 0)
+        const int height =
+            std::max(0, std::min(needed, area.GetBottom() + 1 - GetPosition().y - chrome));
+        const int width = m_host->GetClientSize().x;
+        if (height == hostHeight && pass > 0 &&
+            (!m_active || (m_active->GetSize() == wxSize(width, needed))))
             break;
 
         // The top edge stays: the window grows or shrinks at its foot by as
@@ -316,9 +327,12 @@ void SettingsWindow::fitToActivePanel()
             m_host->SetSize(m_host->GetPosition().x, m_host->GetPosition().y, m_host->GetSize().x,
                             height);
         }
+        m_host->SetVirtualSize(0, needed);
         if (!m_active)
             break;
-        m_active->SetSize(0, 0, m_host->GetClientSize().x, height);
+        // Where the panel's top is while the area is scrolled.
+        const wxPoint top = m_host->CalcScrolledPosition(wxPoint(0, 0));
+        m_active->SetSize(top.x, top.y, m_host->GetClientSize().x, needed);
     }
 }
 
@@ -396,10 +410,17 @@ void SettingsWindow::onActivate(wxActivateEvent& event)
     CallAfter([this, active]() {
         if (!m_control)
             return;
-        if (active)
-            m_control->windowDidBecomeKey();
-        else
+        if (!active) {
             m_control->windowDidResignKey();
+            return;
+        }
+        // Back from a sheet, or after a control that had the keyboard was
+        // disabled meanwhile (a panel busy reading), the window may have the
+        // keyboard with no control holding it: its keys would go nowhere.
+        wxWindow* focus = FindFocus();
+        if (m_active && IsActive() && (focus == nullptr || wxGetTopLevelParent(focus) != this))
+            m_active->SetFocus();
+        m_control->windowDidBecomeKey();
     });
 }
 

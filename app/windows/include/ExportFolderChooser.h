@@ -4,7 +4,9 @@
 // "_exported", which may create folders and refuses the names a project file
 // may not have. OK hands the chosen folder to the export of the request;
 // Cancel exports nothing. Accepting the proposed name chooses the export
-// folder itself; any other folder chosen receives the export folder.
+// folder itself; any other folder chosen receives the export folder. The
+// panel opens where the last export of this run was chosen, else beside the
+// project's file, else in the documents folder.
 //
 // ExportFolderChooser holds the logic and reaches the panel through
 // IExportFolderView; ExportFolderPanel is the wx view. Main thread only. The
@@ -68,9 +70,13 @@ private:
     void showPanel(int afterSave, const wxString& name, const wxString& message,
                    const wxString& folder);
     void onPanel(int afterSave, bool ok, const wxString& path);
+    // Where the panel opens when nothing was refused.
+    wxString startFolder() const;
 
     ProjectManager& m_manager;
     IExportFolderView* m_view;
+    // The folder the last accepted choice was made in.
+    wxString m_lastFolder;
 };
 
 } // namespace qvwindows

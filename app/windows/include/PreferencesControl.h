@@ -145,6 +145,9 @@ public:
     void showAlerErrorsAndWarnings(wxWindow* window, int flags, int afterSave) override;
     // The message for the problem flags, in the notice's fixed order.
     wxString setMessageForCode(unsigned flags);
+    // The message of an e-mail begun but not finished (the notification or
+    // the confirmation), naming what the form's settings lack.
+    wxString incompleteEmailText(bool notification);
     // Whether Continue may go on with the action despite the flags.
     static bool continueEnabled(int flags, int afterSave);
     void doContinueAction();

@@ -10,6 +10,7 @@
 
 #include "PreferencesControl.h"
 
+#include <wx/timer.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
@@ -66,6 +67,7 @@ public:
 
 private:
     void buildWindow();
+    void showResponsiveNotice();
 
     wxWeakRef<wxWindow> m_mainWindow;
     std::shared_ptr<Link> m_link;
@@ -81,6 +83,8 @@ private:
     wxWeakRef<qvdesktop::Sheet> m_errors;
     wxWeakRef<qvdesktop::Sheet> m_save;
     wxWeakRef<qvdesktop::Sheet> m_responsive;
+    // The responsive notice waits a double click's time before it comes up.
+    wxTimer m_responsiveWait;
 };
 
 } // namespace qvwindows

@@ -26,9 +26,10 @@ enum class ResultKind {
     IFrameExport,
 };
 
-// The help windows: three for the pop-up export (one per kind of export),
-// one for each other result window.
+// The help windows: four for the pop-up export's window (one per kind of
+// export it shows), one for each other result window.
 enum class HelpKind {
+    ManualInPage,
     PopUpManual,
     PopUpAutomated,
     PopUpPublish,
@@ -59,8 +60,10 @@ inline constexpr int kPopUpHeightManual = 616;
 inline constexpr int kPopUpHeightPublish = 526;
 
 struct PopUpExportContent {
+    wxString title; // the window's
     wxString headCode;
     wxString bodyCode;
+    wxString bodyStep;    // what the body code is for
     wxString folder;      // the folder line's text and tool tip
     wxString description; // the three-step or the two-step text
     bool hostingLinkShown = true;

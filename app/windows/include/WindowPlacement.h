@@ -1,7 +1,8 @@
 #pragma once
 // Where a window goes when it is shown over another one: the result windows
-// over the main window, a help window over its result window. Kept free of the
-// GUI library so the rule is tested without a display.
+// over the main window, a help window over its result window; and where the
+// main window first goes on the screen. Kept free of the GUI library so the
+// rules are tested without a display.
 
 namespace qvwindows {
 
@@ -16,5 +17,9 @@ struct WindowFrame {
 // origin plus half the difference of the sizes on each axis. The size stays.
 // A window larger than its parent starts left of or above it.
 WindowFrame centredOn(const WindowFrame& parent, const WindowFrame& window);
+
+// The frame of `window` on a screen whose usable part is `area`: each side cut
+// to the area's, and centred on the area, so that all of it is in sight.
+WindowFrame fittedInto(const WindowFrame& area, const WindowFrame& window);
 
 } // namespace qvwindows

@@ -1,5 +1,6 @@
 #include "ExportFolderChooser.h"
 
+#include "Desktop.h"
 #include "LocalizationManager.h"
 #include "ProjectManager.h"
 #include "ProjectTypes.h"
@@ -47,7 +48,18 @@ void ExportFolderChooser::showDirExport(int afterSave)
         return;
     m_view->bringMainWindowToFront();
     showPanel(afterSave, m_manager.projectName(false) + getFolderNameExported(), wxString(),
-              wxString());
+              startFolder());
+}
+
+wxString ExportFolderChooser::startFolder() const
+{
+    // Never the application's working folder, where the toolkit would open:
+    // nothing the person knows of is there.
+    if (!m_lastFolder.empty())
+        return m_lastFolder;
+    if (!m_manager.projectPath().empty())
+        return parentFolder(m_manager.projectPath());
+    return qvdesktop::fromNative(qvdesktop::documentsFolder());
 }
 
 void ExportFolderChooser::showPanel(int afterSave, const wxString& name, const wxString& message,
@@ -81,6 +93,7 @@ void ExportFolderChooser::onPanel(int afterSave, bool ok, const wxString& path)
         showPanel(afterSave, name, refusal, holder);
         return;
     }
+    m_lastFolder = holder;
     // The export writes the folder named after the project inside the
     // folder it is given: the proposed name accepted is that folder itself,
     // so the export goes to the folder holding it, not into a second one.

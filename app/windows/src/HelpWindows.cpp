@@ -24,6 +24,14 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelp[] = {
+    {HelpKind::ManualInPage, "Manual Export Help",
+     "Your form goes into your own page, on your own web server.\n\n"
+     "1. The head code loads the form's style and scripts: paste it once into the <head> "
+     "section of your page.\n"
+     "2. The body code is the form itself: paste it where the form should appear.\n"
+     "3. Upload the exported folder to your web server, beside your page: the form sends what "
+     "your visitors enter to the script there.",
+     &ResultWindows::actionManualExportHelp, &ResultWindows::hideColorboxHelp},
     {HelpKind::PopUpManual, "Pop-up Export Help",
      "Your form opens in a pop-up window over your page when a visitor clicks its link.\n\n"
      "1. The head code loads what the pop-up needs: paste it once into the <head> section of "

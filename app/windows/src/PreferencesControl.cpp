@@ -1,10 +1,13 @@
 #include "PreferencesControl.h"
 
 #include "Desktop.h"
+#include "FormSettingsAdapter.h"
 #include "ProjectManager.h"
 #include "QVWebAddresses.h"
 #include "SettingsAdapter.h"
 #include "TWSplashWindow.h"
+
+#include <wx/intl.h>
 
 #include <filesystem>
 #include <system_error>
@@ -229,13 +232,52 @@ void PreferencesControl::enableAlertPreview(bool doNotShow)
 // ---------------------------------------------------------------------------
 // The errors-and-warnings notice
 
+wxString PreferencesControl::incompleteEmailText(bool notification)
+{
+    // An e-mail begun but not finished: the notice names only what is
+    // missing, and says all of it when both are.
+    const EmailSettings* email =
+        m_manager ? m_manager->formSettingsAdapter()->getEmailSettings() : nullptr;
+    bool noAddress = true;
+    bool noTemplate = true;
+    if (email && notification) {
+        noAddress = email->notification_message.to.empty();
+        noTemplate = email->notification_message.custom.key.empty();
+    } else if (email) {
+        noAddress = email->auto_response_message.to.empty();
+        noTemplate = email->auto_response_message.custom.key.empty();
+    }
+    wxString said;
+    if (noAddress == noTemplate)
+        said = text(notification ? LS_PREFS_NO_NOTIFICATION : LS_PREFS_NO_CONFIRM);
+    else if (notification && noAddress)
+        said = _(" [*] You've chosen to send a notification message, but didn't specify where to "
+                 "send it to.\n   Please enter an email address that will receive the emails in "
+                 "the \"Notification\" section\n   of the Settings menu.\n\n");
+    else if (notification)
+        said = _(" [*] You've chosen to send a notification message, but didn't specify which "
+                 "template to use.\n   Please choose a template in the \"Notification\" section "
+                 "of the Settings menu.\n\n");
+    else if (noAddress)
+        said = _(" [*] You've chosen to send a confirmation email to the submitter, but didn't "
+                 "specify where\n   to send it. Please select an email field from your form to "
+                 "use as the recipient in the\n   \"Confirm Email\" section of the Settings "
+                 "menu.\n\n");
+    else
+        said = _(" [*] You've chosen to send a confirmation email to the submitter, but didn't "
+                 "specify which\n   template to use. Please select a template in the \"Confirm "
+                 "Email\" section of the Settings menu.\n\n");
+    said.Replace("[*]", wxString::FromUTF8("\xE2\x80\xA2"));
+    return said;
+}
+
 wxString PreferencesControl::setMessageForCode(unsigned flags)
 {
     wxString message;
     if (flags & NotificationIncomplete)
-        message += text(LS_PREFS_NO_NOTIFICATION);
+        message += incompleteEmailText(true);
     if (flags & ConfirmationIncomplete)
-        message += text(LS_PREFS_NO_CONFIRM);
+        message += incompleteEmailText(false);
     if (flags & MySqlIncomplete)
         message += text(LS_PREFS_MYSQL_INCOMPLETE);
     if (flags & (HostingWithMySql | HostingWithTextFile)) {

@@ -6,6 +6,7 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/intl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -16,6 +17,8 @@ namespace qvwindows {
 namespace {
 
 const int kMargin = 12;
+// The toolkit's usual double-click time, when the desktop names none.
+const int kDoubleClickMilliseconds = 400;
 
 template <typename Action>
 void withController(const PreferencesLink& link, Action action)
@@ -42,10 +45,12 @@ void destroyWindow(wxWindow* window)
 PreferencesView::PreferencesView(wxWindow* mainWindow)
     : m_mainWindow(mainWindow), m_link(std::make_shared<Link>())
 {
+    m_responsiveWait.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { showResponsiveNotice(); });
 }
 
 PreferencesView::~PreferencesView()
 {
+    m_responsiveWait.Stop();
     m_link->controller = nullptr;
     destroyWindow(m_alert.get());
     destroyWindow(m_preview.get());
@@ -255,13 +260,24 @@ void PreferencesView::beginResponsiveNotice()
         sheet->Raise();
         return;
     }
+    // The click that chose the theme in the themes browser may be the first
+    // of a double click: the second must reach the browser, which closes,
+    // not find it disabled under the notice and take the keyboard from it.
+    if (m_responsiveWait.IsRunning())
+        return;
+    const int doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    m_responsiveWait.StartOnce(doubleClick > 0 ? doubleClick : kDoubleClickMilliseconds);
+}
+
+void PreferencesView::showResponsiveNotice()
+{
     // On the window the user works in; the main window when none is active.
     wxWindow* parent = wxGetActiveWindow();
     if (parent)
         parent = wxGetTopLevelParent(parent);
     if (!parent || !parent->IsShown())
         parent = m_mainWindow.get();
-    sheet = new ResponsiveNoticeSheet(parent, m_link);
+    auto* sheet = new ResponsiveNoticeSheet(parent, m_link);
     m_responsive = sheet;
     sheet->reset();
     PreferencesLink link = m_link;
@@ -272,6 +288,7 @@ void PreferencesView::beginResponsiveNotice()
 
 void PreferencesView::endResponsiveNotice()
 {
+    m_responsiveWait.Stop();
     endIfUp(m_responsive.get());
 }
 

@@ -198,10 +198,9 @@ PopUpExportDialog::PopUpExportDialog(ResultWindowsView& view)
                             copyHead),
                    0, wxEXPAND | wxBOTTOM, 4);
     m_content->Add(m_head, 1, wxEXPAND | wxBOTTOM, kBorder);
-    m_content->Add(stepLine(paragraph(this, _("2. Paste this code where the link to the form "
-                                              "should appear:")),
-                            copyBody),
-                   0, wxEXPAND | wxBOTTOM, 4);
+    m_bodyStep = paragraph(this, _("2. Paste this code where the link to the form should "
+                                   "appear:"));
+    m_content->Add(stepLine(m_bodyStep, copyBody), 0, wxEXPAND | wxBOTTOM, 4);
     m_content->Add(m_body, 1, wxEXPAND | wxBOTTOM, kBorder);
     m_content->Add(m_folderStep, 0, wxEXPAND | wxBOTTOM, kBorder);
     m_content->Add(m_hostingLine, 0, wxEXPAND | wxBOTTOM, kBorder);
@@ -219,8 +218,11 @@ void PopUpExportDialog::fill(const PopUpExportContent& content)
     m_head->ChangeValue(content.headCode);
     m_body->ChangeValue(content.bodyCode);
     setFolder(m_folder, content.folder);
+    SetTitle(content.title);
     m_description->SetLabelText(content.description);
     m_description->Wrap(kWrap);
+    m_bodyStep->SetLabelText(content.bodyStep);
+    m_bodyStep->Wrap(kWrap);
     m_content->Show(m_hostingLine, content.hostingLinkShown, true);
     m_content->Show(m_folderStep, content.folderStepShown, true);
     // The window's width stays; its height follows what it shows.

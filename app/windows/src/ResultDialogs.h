@@ -70,6 +70,7 @@ public:
 private:
     wxStaticText* m_description = nullptr;
     wxTextCtrl* m_head = nullptr;
+    wxStaticText* m_bodyStep = nullptr;
     wxTextCtrl* m_body = nullptr;
     wxSizer* m_folderStep = nullptr;
     wxStaticText* m_folder = nullptr;

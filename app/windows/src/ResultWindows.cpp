@@ -6,6 +6,8 @@
 #include "ProjectTypes.h"
 #include "QVWebAddresses.h"
 
+#include <wx/intl.h>
+
 namespace qvwindows {
 
 namespace {
@@ -59,16 +61,27 @@ PopUpExportContent ResultWindows::popUpContent(int exportType, const wxString& h
     content.headCode = headCode;
     content.bodyCode = bodyCode;
     content.folder = folder;
+    // The manual export puts the form itself into the page: no lightbox,
+    // no link to one.
+    const bool inPage = exportType == ExportManualInPage;
+    content.title = inPage ? _("Manual Export") : _("Pop-up Export");
+    content.bodyStep = inPage ? _("2. Paste this code where the form should appear:")
+                              : _("2. Paste this code where the link to the form should appear:");
     // A form on the hosting service needs no upload by the user: its window
     // has one step less.
-    const bool threeSteps = exportType == ExportManual || exportType == ExportAutomatedLightbox;
-    content.description =
-        text(threeSteps ? LS_POPUP_EXPORT_THREE_STEPS : LS_POPUP_EXPORT_TWO_STEPS);
-    content.hostingLinkShown = exportType != ExportManual;
+    const bool manual = exportType == ExportManual || inPage;
+    const bool threeSteps = manual || exportType == ExportAutomatedLightbox;
+    if (inPage)
+        content.description = _("Export successful! Now you're ready to add the form to the page "
+                                "of your choice. Just follow these three simple steps.");
+    else
+        content.description =
+            text(threeSteps ? LS_POPUP_EXPORT_THREE_STEPS : LS_POPUP_EXPORT_TWO_STEPS);
+    content.hostingLinkShown = !manual;
     content.folderStepShown = exportType != ExportPublishLightbox;
     if (exportType == ExportPublishLightbox)
         content.height = kPopUpHeightPublish;
-    else if (exportType == ExportManual)
+    else if (manual)
         content.height = kPopUpHeightManual;
     else
         content.height = kPopUpHeightFull;
@@ -255,6 +268,9 @@ void ResultWindows::hideHelp(HelpKind help)
 void ResultWindows::showColorboxHelp()
 {
     switch (m_exportType) {
+    case ExportManualInPage:
+        showHelpOver(HelpKind::ManualInPage, ResultKind::PopUpExport);
+        break;
     case ExportManual:
         showHelpOver(HelpKind::PopUpManual, ResultKind::PopUpExport);
         break;
@@ -273,6 +289,7 @@ void ResultWindows::hideColorboxHelp()
 {
     // Whichever is up: the kind may have changed since it was shown, by a
     // later pop-up export.
+    hideHelp(HelpKind::ManualInPage);
     hideHelp(HelpKind::PopUpManual);
     hideHelp(HelpKind::PopUpAutomated);
     hideHelp(HelpKind::PopUpPublish);

@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include <algorithm>
+
 namespace qvwindows {
 
 WindowFrame centredOn(const WindowFrame& parent, const WindowFrame& window)
@@ -8,6 +10,14 @@ WindowFrame centredOn(const WindowFrame& parent, const WindowFrame& window)
     placed.x = parent.x + (parent.width - window.width) / 2;
     placed.y = parent.y + (parent.height - window.height) / 2;
     return placed;
+}
+
+WindowFrame fittedInto(const WindowFrame& area, const WindowFrame& window)
+{
+    WindowFrame cut = window;
+    cut.width = std::max(0, std::min(window.width, area.width));
+    cut.height = std::max(0, std::min(window.height, area.height));
+    return centredOn(area, cut);
 }
 
 } // namespace qvwindows

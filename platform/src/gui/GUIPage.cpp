@@ -6,7 +6,42 @@
 #include "GUI.h"
 #include "MyWebView.h"
 
+#include <wx/arrstr.h>
+
 namespace qvdesktop {
+
+namespace {
+
+// A style sheet longer than a file name could be is described, not shown.
+constexpr size_t kLongestStyleSheetName = 255;
+
+// The entries of a list the descriptor reader made, one a line.
+size_t entries(const wxString& list)
+{
+    size_t count = 0;
+    for (const wxString& line : wxSplit(list, '\n', '\0'))
+        if (!line.Strip(wxString::both).empty())
+            ++count;
+    return count;
+}
+
+wxString themeLogLine(const wxString& styleSheet, const wxString& pluginScripts,
+                      const wxString& pluginStyles)
+{
+    // A theme may carry its whole CSS in its descriptor in place of a style
+    // sheet's name (the page takes a text with a brace as CSS): the log
+    // names the file, or tells the size of the CSS.
+    const bool inlineCss = styleSheet.Find('{') != wxNOT_FOUND ||
+                           styleSheet.Find('\n') != wxNOT_FOUND ||
+                           styleSheet.length() > kLongestStyleSheetName;
+    const wxString sheet = inlineCss
+                               ? wxString::Format("CSS of %zu characters", styleSheet.length())
+                               : wxString::Format("style sheet \"%s\"", styleSheet);
+    return wxString::Format("Theme applied: %s, %zu plugin scripts, %zu plugin style sheets", sheet,
+                            entries(pluginScripts), entries(pluginStyles));
+}
+
+} // namespace
 
 MyWebView* GUI::page(const char* operation) const
 {
@@ -103,7 +138,7 @@ void GUI::applyTheme(const wxString& css, const wxString& pluginScripts,
     if (!page("applyTheme"))
         return;
     call("applyTheme", PageFunction::ApplyTheme, {css, pluginScripts, pluginStyles});
-    systemLog("Parameters:" + css + ":" + pluginScripts + ":" + pluginStyles);
+    systemLog(themeLogLine(css, pluginScripts, pluginStyles));
 }
 
 // ---------------------------------------------------------------------------

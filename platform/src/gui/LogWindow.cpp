@@ -93,6 +93,14 @@ void LogWindow::Build(wxWindow* parent, const wxString& title)
         }
     });
 
+    // Escape closes it, as its close button does.
+    frame->Bind(wxEVT_CHAR_HOOK, [frame](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE)
+            frame->Close();
+        else
+            event.Skip();
+    });
+
     m_shared->frame = frame;
     m_shared->text = text;
     frame->Show();

@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <map>
@@ -29,6 +30,22 @@ std::map<const wxWindow*, WindowSheets>& sheetsByWindow()
 }
 
 const int kTextWidth = 420;
+
+// A window disabled under its sheets that the window manager gives the
+// keyboard (a click on it does) hands it on to the sheet in front: keys given
+// to the window would go nowhere.
+void passActivationToSheet(wxActivateEvent& event)
+{
+    event.Skip();
+    auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
+    if (!event.GetActive() || window == nullptr)
+        return;
+    window->CallAfter([window]() {
+        Sheet* front = Sheet::frontSheetOn(window);
+        if (front && front->IsShown() && window->IsActive())
+            front->Raise();
+    });
+}
 
 } // namespace
 
@@ -67,6 +84,7 @@ bool Sheet::takeDown()
         return false;
     const bool enable = it->second.wasEnabled;
     sheets.erase(it);
+    m_window->Unbind(wxEVT_ACTIVATE, &passActivationToSheet);
     return enable;
 }
 
@@ -81,6 +99,7 @@ void Sheet::beginSheet(EndHandler onEnd)
         if (entry.up.empty()) {
             entry.wasEnabled = m_window->IsThisEnabled();
             m_window->Disable();
+            m_window->Bind(wxEVT_ACTIVATE, &passActivationToSheet);
         }
         entry.up.push_back(this);
         CentreOnParent();
@@ -106,10 +125,15 @@ void Sheet::endSheet(int returnCode)
             m_window->Enable();
         // The window manager would hand the keyboard to whichever window it
         // picks (openbox: often the main window under a settings window); it
-        // goes back to the window the sheet was on, as the user expects.
+        // goes back to the window the sheet was on, as the user expects, or
+        // to the next sheet still up on it, which answers for it.
         wxWindow* top = wxGetTopLevelParent(m_window);
-        if (hadKeyboard && top && top->IsShown() && !top->IsBeingDeleted())
-            top->Raise();
+        if (hadKeyboard && top && top->IsShown() && !top->IsBeingDeleted()) {
+            if (Sheet* next = frontSheetOn(m_window))
+                next->Raise();
+            else
+                top->Raise();
+        }
     }
     EndHandler onEnd = std::move(m_onEnd);
     m_onEnd = EndHandler();

@@ -225,7 +225,7 @@ TEST_F(FormPublishingTest, TheViewItOpensInFollowsTheBindingAndTheStoredAccounts
         controller->formPublishingSettings();
 
         EXPECT_EQ(c.loggedIn, loggedIn());
-        EXPECT_EQ(wxString(c.loggedIn ? "Form Publishing Logged In" : "Form Publishing"),
+        EXPECT_EQ(wxString(c.loggedIn ? "Form Publishing: Signed In" : "Form Publishing"),
                   window->windowTitle);
         EXPECT_EQ(c.loadLast, view.loadLast);
         EXPECT_EQ(wxString(c.user), view.user);
@@ -315,7 +315,7 @@ TEST_F(FormPublishingTest, TheAccountListSelectsTheSavedAccountOrTheOnlyOne)
         controller->applyAccountSuccess(c.list);
 
         EXPECT_TRUE(loggedIn());
-        EXPECT_EQ(wxString("Form Publishing Logged In"), window->windowTitle);
+        EXPECT_EQ(wxString("Form Publishing: Signed In"), window->windowTitle);
         EXPECT_EQ(c.rows, view.rows);
         EXPECT_EQ(c.ids, control().publishIds());
         EXPECT_EQ(c.selected, view.selected);

@@ -192,11 +192,11 @@ TEST_F(SettingsControllerTest, TheLogInViewsAreRememberedAcrossPanels)
     EXPECT_EQ(wxString("Form Publishing"), window->windowTitle);
     controller->showLoggedInPanel();
     EXPECT_EQ(PanelId::FormPublishingLoggedIn, window->attached);
-    EXPECT_EQ(wxString("Form Publishing Logged In"), window->windowTitle);
+    EXPECT_EQ(wxString("Form Publishing: Signed In"), window->windowTitle);
     controller->generalSettings();
     controller->formPublishingSettings();
     EXPECT_EQ(PanelId::FormPublishingLoggedIn, window->attached);
-    EXPECT_EQ(wxString("Form Publishing Logged In"), window->windowTitle);
+    EXPECT_EQ(wxString("Form Publishing: Signed In"), window->windowTitle);
     controller->showLoggInPanel();
     EXPECT_EQ(PanelId::FormPublishing, window->attached);
     EXPECT_EQ(wxString("Form Publishing"), window->windowTitle);

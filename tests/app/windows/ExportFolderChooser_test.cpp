@@ -178,4 +178,44 @@ TEST_F(ExportFolderChooserTest, RefusedNamesKeepThePanelWithTheReason)
     EXPECT_EQ(1u, gui.count("displayColorboxExportWin"));
 }
 
+// Never in the application's working folder, where the toolkit would open:
+// beside the project's file, then where the last export was chosen; a form
+// never saved starts in the documents folder, the home folder without one.
+TEST_F(ExportFolderChooserTest, OpensBesideTheProjectThenWhereTheLastExportWent)
+{
+    chooser->showDirExport(AfterSaveManualExport);
+    ASSERT_EQ(1u, view.requests.size());
+    EXPECT_EQ(wx(form("")).BeforeLast('/'), view.requests[0].startFolder);
+    const std::string picked = sites + "/www";
+    fs::create_directories(picked);
+    view.answer(true, wx(picked));
+    chooser->showDirExport(AfterSaveManualIFrameExport);
+    ASSERT_EQ(2u, view.requests.size());
+    EXPECT_EQ(wx(sites), view.requests[1].startFolder);
+    view.answer(false);
+
+    // A new form: the documents folder the desktop names, else the home.
+    pm->newProject();
+    const std::string config = tmp.file("config");
+    const std::string papers = tmp.file("home/Papers");
+    fs::create_directories(config);
+    const pmplatform::ScopedEnv configHome("XDG_CONFIG_HOME", config);
+    pmplatform::writeFile(config + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    struct Case {
+        bool made; // the documents folder exists
+        std::string expected;
+    };
+    for (const Case& c : {Case{false, tmp.file("home")}, Case{true, papers}}) {
+        SCOPED_TRACE(c.expected);
+        if (c.made)
+            fs::create_directories(papers);
+        ExportFolderChooser fresh(*pm, &view);
+        view.requests.clear();
+        fresh.showDirExport(AfterSaveManualExport);
+        ASSERT_EQ(1u, view.requests.size());
+        EXPECT_EQ(wx(c.expected), view.requests[0].startFolder);
+        view.answer(false);
+    }
+}
+
 } // namespace

@@ -239,6 +239,47 @@ TEST_F(PreferencesTest, TheMessageFollowsTheFixedOrderOfTheFlags)
     EXPECT_NE(wxNOT_FOUND, t73.Find(wxString::FromUTF8("\xE2\x80\xA2")));
 }
 
+// An e-mail begun but not finished: the notice names only what it lacks.
+TEST_F(PreferencesTest, AnUnfinishedEmailIsToldWhatItLacks)
+{
+    start();
+    struct Case {
+        bool notification;
+        const char* to;
+        const char* templateKey;
+        const char* says;    // a part of the text, or null for the built-in text
+        const char* notSaid; // what it must not say
+    };
+    const Case cases[] = {
+        {true, "", "", nullptr, nullptr},
+        {true, "", "Classic", "didn't specify where to send it to.", "template"},
+        {true, "boss@example.com", "", "didn't specify which template to use", "address"},
+        {false, "", "", nullptr, nullptr},
+        {false, "", "Classic", "didn't specify where\n   to send it.", "template"},
+        {false, "[email]", "", "didn't specify which\n   template to use", "recipient"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.notification << " " << c.to << " " << c.templateKey);
+        EmailSettings email = *core->pm->formSettingsAdapter()->getEmailSettings();
+        wxString& to =
+            c.notification ? email.notification_message.to : email.auto_response_message.to;
+        EmailSettings::CustomMessage& custom =
+            c.notification ? email.notification_message.custom : email.auto_response_message.custom;
+        to = c.to;
+        custom.key = c.templateKey;
+        core->pm->formSettingsAdapter()->setEmailSettings(&email);
+        const wxString message = prefs->setMessageForCode(c.notification ? 0x2 : 0x4);
+        if (c.says == nullptr) {
+            EXPECT_EQ(text(c.notification ? LS_PREFS_NO_NOTIFICATION : LS_PREFS_NO_CONFIRM),
+                      message);
+            continue;
+        }
+        EXPECT_NE(wxNOT_FOUND, message.Find(wxString::FromUTF8(c.says))) << utf8(message);
+        EXPECT_EQ(wxNOT_FOUND, message.Find(c.notSaid)) << utf8(message);
+        EXPECT_TRUE(message.StartsWith(wxString::FromUTF8(" \xE2\x80\xA2 "))) << utf8(message);
+    }
+}
+
 TEST_F(PreferencesTest, ContinueIsBlockedOnlyByTheFlagsOfItsAction)
 {
     struct Case {

@@ -87,6 +87,10 @@ const wxString kThreeSteps =
 const wxString kTwoSteps =
     "Pop-up export successful! Now you're ready to add the link to the page of your choice. "
     "Just follow these two simple steps.";
+const wxString kInPage = "Export successful! Now you're ready to add the form to the page of "
+                         "your choice. Just follow these three simple steps.";
+const wxString kPopUp = "Pop-up Export";
+const wxString kLinkStep = "2. Paste this code where the link to the form should appear:";
 
 TEST_F(ResultWindowsTest, ThePopUpWindowShowsWhatItsKindOfExportNeeds)
 {
@@ -97,8 +101,13 @@ TEST_F(ResultWindowsTest, ThePopUpWindowShowsWhatItsKindOfExportNeeds)
         bool hostingLink;
         bool folderStep;
         int height;
+        wxString title = kPopUp;
+        wxString bodyStep = kLinkStep;
     };
     const Case cases[] = {
+        // The manual export puts the form itself into the page.
+        {ExportManualInPage, kInPage, false, true, 616, "Manual Export",
+         "2. Paste this code where the form should appear:"},
         {ExportManual, kThreeSteps, false, true, 616},
         {ExportAutomatedLightbox, kThreeSteps, true, true, 640},
         {ExportPublishLightbox, kTwoSteps, true, false, 526},
@@ -116,6 +125,8 @@ TEST_F(ResultWindowsTest, ThePopUpWindowShowsWhatItsKindOfExportNeeds)
         EXPECT_EQ(wxString("<a body>"), view.popUp->bodyCode);
         EXPECT_EQ(wxString("/home/u/Orders_exported"), view.popUp->folder);
         EXPECT_EQ(c.description, view.popUp->description);
+        EXPECT_EQ(c.title, view.popUp->title);
+        EXPECT_EQ(c.bodyStep, view.popUp->bodyStep);
         EXPECT_EQ(c.hostingLink, view.popUp->hostingLinkShown);
         EXPECT_EQ(c.folderStep, view.popUp->folderStepShown);
         EXPECT_EQ(c.height, view.popUp->height);
@@ -163,6 +174,7 @@ TEST_F(ResultWindowsTest, ThePopUpHelpBelongsToTheLatestPopUpExport)
         std::optional<HelpKind> help;
     };
     const Case cases[] = {
+        {ExportManualInPage, HelpKind::ManualInPage},
         {ExportManual, HelpKind::PopUpManual},
         {ExportAutomatedLightbox, HelpKind::PopUpAutomated},
         {ExportPublishLightbox, HelpKind::PopUpPublish},
@@ -208,8 +220,8 @@ TEST_F(ResultWindowsTest, ThePopUpHelpBelongsToTheLatestPopUpExport)
     // export changed the kind.
     view.helpsHidden.clear();
     windows->hideColorboxHelp();
-    EXPECT_EQ((std::vector<HelpKind>{HelpKind::PopUpManual, HelpKind::PopUpAutomated,
-                                     HelpKind::PopUpPublish}),
+    EXPECT_EQ((std::vector<HelpKind>{HelpKind::ManualInPage, HelpKind::PopUpManual,
+                                     HelpKind::PopUpAutomated, HelpKind::PopUpPublish}),
               view.helpsHidden);
 }
 
