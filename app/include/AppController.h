@@ -109,7 +109,8 @@ public:
     // one runs (none: it was started again without files). The main window
     // comes forward, then the files take the road of openFiles; while the
     // save-changes question, or the save panel its answer opened, is up,
-    // they wait for it, in the order they came.
+    // they wait for it, in the order they came; and while a publish (with
+    // the notice at its end) is up, they wait until it is over.
     void filesHandedOver(const std::vector<wxString>& paths);
 
     // The application is asked to show itself again: the main window comes
@@ -318,6 +319,8 @@ private:
     // The files handed over that waited, one hand-over at a time, until one
     // asks a question of its own again.
     void openWaitingHandOvers();
+    // A question, its save panel or a publish is up: files handed over wait.
+    bool handOversMustWait() const;
     // The theme import shared by launch files and the Import Theme command.
     void importThemeFile(const wxString& path, bool fromFileManager);
     // An email template package handed over: the user picks the email it

@@ -211,18 +211,24 @@ void AppController::filesHandedOver(const std::vector<wxString>& paths)
         return;
     view().showMainWindow();
     // A second question on top of the first would answer neither: the
-    // files wait for it.
-    if (m_saveChangesUp || m_savePanelUp) {
+    // files wait for it. They wait for a publish too, which goes on
+    // uploading the project that was open when it started.
+    if (handOversMustWait()) {
         m_waitingHandOvers.push_back(paths);
         return;
     }
     openFiles(paths);
 }
 
+bool AppController::handOversMustWait() const
+{
+    return m_saveChangesUp || m_savePanelUp || (m_transfer && m_transfer->isUp());
+}
+
 void AppController::openWaitingHandOvers()
 {
-    while (!m_waitingHandOvers.empty() && !m_saveChangesUp && !m_savePanelUp && !m_quitChosen &&
-           !m_terminated && m_manager) {
+    while (!m_waitingHandOvers.empty() && !handOversMustWait() && !m_quitChosen && !m_terminated &&
+           m_manager) {
         const std::vector<wxString> paths = std::move(m_waitingHandOvers.front());
         m_waitingHandOvers.erase(m_waitingHandOvers.begin());
         openFiles(paths);

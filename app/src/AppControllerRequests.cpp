@@ -178,9 +178,12 @@ void AppController::updateThemeBrowserSelectedTheme()
 
 qvwindows::ZentraTransferController& AppController::zentraTransferController()
 {
-    if (!m_transfer)
+    if (!m_transfer) {
         m_transfer =
             std::make_unique<qvwindows::ZentraTransferController>(view().zentraTransferView());
+        // Files handed over during the publish open once it is over.
+        m_transfer->setWhenWindowsGone([this]() { openWaitingHandOvers(); });
+    }
     // The core is asked only between start-up and termination.
     m_transfer->setManager(m_terminated ? nullptr : m_manager.get());
     return *m_transfer;

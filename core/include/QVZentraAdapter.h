@@ -21,6 +21,7 @@
 // logged nor shown.
 
 #include "ProjectTypes.h"
+#include "ZentraReportText.h"
 
 #include <wx/string.h>
 
@@ -65,8 +66,10 @@ public:
     // application's log window), and makes the engine and the client.
     // Called once, by the ProjectManager constructor.
     void Init(IGui* gui, ProjectManager* manager, const bool& loggingActivated);
-    // Deletes the client and the engine, closes the trace log and stops the
-    // base library; does nothing when Init did not run or Release ran already.
+    // Closes on the service a transaction a publish still holds open there
+    // (waiting a few seconds at most for the service to take it), deletes
+    // the client and the engine, closes the trace log and stops the base
+    // library; does nothing when Init did not run or Release ran already.
     void Release();
 
     // Signs in to read the accounts of the user. With `keepMode` false this
@@ -80,13 +83,15 @@ public:
                              const wxString& formsAddress, const wxString& uploadFolder,
                              const bool& automated, const int& resourcesVersion,
                              const wxString& localFolder, ExportType type);
-    // Stops the transfer; every later report of it is dropped. Returns the
-    // client's answer.
+    // Stops the transfer; every later report of it is dropped, and the
+    // answers its requests still wait for (a sign-in's) are given up, so that
+    // none of them acts on the next transfer. Returns the client's answer.
     int CancelZentraTransfer(bool flag);
     // Starts the current transfer again from the sign-in.
     void RetryZentraTransfer();
-    // Whether the service confirmed a file of the publish last started (in
-    // any of its attempts): a cancel then leaves part of the form there.
+    // Whether a file of the publish last started (in any of its attempts)
+    // was sent to the service: a publish that ends without success then
+    // leaves part of the form there.
     bool filesUploaded() const;
     // The user agreed to replace the form already published at the address.
     // 1 when the upload started, else 0.
@@ -119,8 +124,16 @@ private:
     // ModeClosing: an upload failed and the client is closing its
     // transaction; the window hears of the failure (and may offer Retry)
     // only once the close has ended, so that the close's own answer cannot
-    // be taken for the end of a transfer retried meanwhile.
-    enum Mode { ModeLookUp = 0, ModeTransfer = 1, ModeCancelled = 2, ModeClosing = 3 };
+    // be taken for the end of a transfer retried meanwhile. ModeFailed: the
+    // transfer ended with a failure the window shows; only further lines of
+    // the same error answer are added.
+    enum Mode {
+        ModeLookUp = 0,
+        ModeTransfer = 1,
+        ModeCancelled = 2,
+        ModeClosing = 3,
+        ModeFailed = 4
+    };
 
     // Reads the account reply into m_accounts; 0, -1 or -2 with `list` the
     // account list text or the address the answer shows.
@@ -128,15 +141,29 @@ private:
     // Whether another form answers at the form's address; `noForm` is set
     // when no form does.
     bool CheckRemoteUID(bool& noForm);
-    // 1 when the upload started, else 0.
-    int StartZentraUpload(const long& accountId);
-    void PrintErrorMsg(const wxString& text);
+    // 1 when the upload started, else 0. `attempt`: the start or retry the
+    // caller acts for; a later one (or a cancel) meanwhile starts nothing.
+    int StartZentraUpload(const long& accountId, unsigned attempt);
+    // The failure's lines and heading in the publish window: the service's
+    // or the connection's words made readable and, once the upload had
+    // started, every file of the form that did not reach the service, by
+    // its place in the form. A refused file makes the failure a refusal.
+    void PrintErrorMsg(const wxString& text, ZentraFailure failure);
+    // PrintErrorMsg, then the window offers Retry; later reports of this
+    // transfer are dropped.
+    void failTransfer(const wxString& text, ZentraFailure failure);
+    // The start or retry running now.
+    unsigned attempt() const;
 
     void connectReport(int kind, const wxString& text);
     void transactionReport(int kind, const wxString& text);
     void finishedReport(int kind, const wxString& text);
     void outputReport(int kind, const wxString& text);
-    void accountResultInTransfer(const wxString& text);
+    void accountResultInTransfer(const wxString& text, unsigned attempt);
+    // An error answer on the connect callback during a transfer: the
+    // service's refusal of the user's name or password is told as such,
+    // any other error as the service's.
+    void connectErrorInTransfer(const wxString& text);
     // In ModeClosing: the close has ended one way or another.
     void closedAfterFailure();
     // A handled reply's feedback: a file the service stored is announced.
@@ -160,6 +187,17 @@ private:
     Mode m_mode = ModeLookUp;
     // Files the service confirmed since the publish started.
     size_t m_filesUploaded = 0;
+    // A file of the publish was sent, confirmed or not: the service may
+    // hold it.
+    bool m_filesSent = false;
+    // Counts the starts, retries and cancels: what a callback started for
+    // one of them does not act on a later one.
+    unsigned m_attempt = 0;
+    // The upload of the running attempt has started: its files are named
+    // when it fails.
+    bool m_uploadStarted = false;
+    // The error lines shown for the failure of the running attempt.
+    std::vector<wxString> m_shownErrorLines;
     wxString m_user;
     wxString m_password; // never logged
     wxString m_formAddress;

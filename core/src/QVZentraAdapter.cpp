@@ -17,12 +17,17 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <chrono>
+
 namespace {
 
 const char* const kLogFileName = "qvlog.txt";
 const char* const kApplicationId = "QV";
 const char* const kApiPath = "/api/zentra/";
 const char* const kHomePagePath = "/zentra/";
+// How long the end of the application waits for the service to take the
+// close of a transaction still open.
+constexpr std::chrono::milliseconds kCloseAtExit{3000};
 
 std::string jsonSupplement()
 {
@@ -86,6 +91,13 @@ void QVZentraAdapter::Init(IGui* gui, ProjectManager* manager, const bool& loggi
 void QVZentraAdapter::Release()
 {
     setMode(ModeCancelled);
+    // An application that ends in the middle of a publish (or after one the
+    // service stopped answering) tells the service the transaction is over,
+    // so that the next publish does not meet it half open; but it does not
+    // wait long for a service that does not answer.
+    if (m_client != nullptr && !m_client->CloseForExit(kCloseAtExit))
+        wxLogMessage("The service did not take the close of the upload transaction before the "
+                     "application ended.");
     // The client first: its destructor cancels its jobs and waits for a
     // running callback, which may still use the engine and the interface.
     delete m_client;
@@ -160,9 +172,7 @@ void QVZentraAdapter::ZentraStartGetAccountInfo(const wxString& user, const wxSt
     if (now == ModeLookUp) {
         m_gui->applyAccountResult(kNoConnection, wxString());
     } else if (now == ModeTransfer) {
-        setMode(ModeCancelled);
-        PrintErrorMsg(wxString());
-        m_gui->finishedProgress(false);
+        failTransfer(wxString(), ZentraFailure::Connection);
     }
 }
 
@@ -232,14 +242,31 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
         // A retry keeps the count: what its failed attempt uploaded is on
         // the service all the same.
         m_filesUploaded = 0;
+        m_filesSent = false;
     }
     RetryZentraTransfer();
 }
 
 int QVZentraAdapter::CancelZentraTransfer(bool flag)
 {
-    setMode(ModeCancelled);
-    return m_client != nullptr ? m_client->StopCurrentSync(flag, 0) : 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_mode = ModeCancelled;
+        ++m_attempt;
+    }
+    if (m_client == nullptr)
+        return 0;
+    const int result = m_client->StopCurrentSync(flag, 0);
+    // A sign-in still waiting for its answers is given up: they must not
+    // drive the next publish.
+    m_client->DropPendingReplies();
+    return result;
+}
+
+unsigned QVZentraAdapter::attempt() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_attempt;
 }
 
 void QVZentraAdapter::RetryZentraTransfer()
@@ -248,6 +275,9 @@ void QVZentraAdapter::RetryZentraTransfer()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_mode = ModeTransfer;
+        ++m_attempt;
+        m_uploadStarted = false;
+        m_shownErrorLines.clear();
         user = m_user;
         password = m_password;
     }
@@ -262,11 +292,13 @@ void QVZentraAdapter::RetryZentraTransfer()
 int QVZentraAdapter::ReplaceZentraForm()
 {
     long accountId = -1;
+    unsigned current = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         accountId = m_accountId;
+        current = m_attempt;
     }
-    return StartZentraUpload(accountId);
+    return StartZentraUpload(accountId, current);
 }
 
 wxString QVZentraAdapter::GetZentraUrl(const wxString& name) const
@@ -280,6 +312,9 @@ void QVZentraAdapter::ZentraSynchronization()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_mode = ModeTransfer;
+        ++m_attempt;
+        m_uploadStarted = false;
+        m_shownErrorLines.clear();
         user = m_user;
         password = m_password;
     }

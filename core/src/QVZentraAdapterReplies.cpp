@@ -19,6 +19,7 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -41,7 +42,14 @@ bool isErrorKind(int kind)
     return kind == 4 || kind == 5;
 }
 
+// Kinds of the client's reports.
+constexpr int kServiceErrorsKind = 4; // connect: the service's error lines
+constexpr int kPageKind = 5;          // output: a web page instead of a reply
 constexpr int kTimeOutKind = 6;
+constexpr int kProgressKind = 9;
+
+// The service's error code for a user name or a password it does not know.
+constexpr long kCredentialsRefused = 401;
 
 long integerOf(const Json::Value& value)
 {
@@ -110,6 +118,7 @@ void QVZentraAdapter::OnZentraJobStatus(int /*state*/, size_t /*job*/, const wxS
 void QVZentraAdapter::connectReport(int kind, const wxString& text)
 {
     const Mode now = mode();
+    const unsigned current = attempt();
     if (now == ModeCancelled || m_gui == nullptr)
         return;
     if (now == ModeClosing) {
@@ -118,18 +127,25 @@ void QVZentraAdapter::connectReport(int kind, const wxString& text)
             closedAfterFailure();
         return;
     }
+    if (now == ModeFailed) {
+        // The service's errors come one report each, every report with the
+        // lines before: the new ones join the list.
+        if (kind == kServiceErrorsKind)
+            PrintErrorMsg(text, ZentraFailure::ServiceError);
+        return;
+    }
     if (isErrorKind(kind)) {
-        m_gui->applyAccountResult(kWrongAccount, homePageAddress());
-        if (now == ModeTransfer)
-            m_gui->finishedProgress(false);
+        if (now == ModeLookUp)
+            m_gui->applyAccountResult(kWrongAccount, homePageAddress());
+        else
+            connectErrorInTransfer(text);
         return;
     }
     if (kind == kTimeOutKind) {
-        m_gui->applyAccountResult(kNoConnection, wxString());
-        // A transfer that can go no further ends, so its window offers Retry
-        // instead of waiting for ever.
-        if (now == ModeTransfer)
-            m_gui->finishedProgress(false);
+        if (now == ModeLookUp)
+            m_gui->applyAccountResult(kNoConnection, wxString());
+        else
+            failTransfer(text, ZentraFailure::NoAnswer);
         return;
     }
     if (text.empty())
@@ -140,13 +156,25 @@ void QVZentraAdapter::connectReport(int kind, const wxString& text)
         m_gui->applyAccountResult(result, list);
         return;
     }
-    accountResultInTransfer(text);
+    accountResultInTransfer(text, current);
 }
 
-void QVZentraAdapter::accountResultInTransfer(const wxString& text)
+void QVZentraAdapter::connectErrorInTransfer(const wxString& text)
+{
+    // Only the service's own refusal of the user's name or password sends
+    // the user to the account settings; any other error is the service's,
+    // told in the publish window.
+    const std::vector<long> codes = ZentraErrorCodes(text);
+    if (std::find(codes.begin(), codes.end(), kCredentialsRefused) != codes.end())
+        m_gui->applyAccountResult(kWrongAccount, homePageAddress());
+    failTransfer(text, ZentraFailure::ServiceError);
+}
+
+void QVZentraAdapter::accountResultInTransfer(const wxString& text, unsigned current)
 {
     wxString list;
     if (SortZentraAccounts(text, list) < 0) {
+        setMode(ModeFailed);
         m_gui->setNotification(_("Your account seem to be not valid. Please check your settings."));
         m_gui->finishedProgress(false);
         return;
@@ -154,8 +182,9 @@ void QVZentraAdapter::accountResultInTransfer(const wxString& text)
     bool noForm = false;
     const bool otherForm = CheckRemoteUID(noForm);
     // The check may hold this thread until its time-out; a user who
-    // cancelled meanwhile is asked nothing more and gets no upload.
-    if (mode() != ModeTransfer)
+    // cancelled meanwhile, and maybe published again, is asked nothing
+    // more for this attempt and gets no upload of it.
+    if (mode() != ModeTransfer || attempt() != current)
         return;
     if (otherForm) {
         // The window asks; its answer comes back as ReplaceZentraForm or
@@ -177,13 +206,13 @@ void QVZentraAdapter::accountResultInTransfer(const wxString& text)
         m_gui->diplayMaximunFormsForSlugReached();
         return;
     }
-    StartZentraUpload(accountId);
+    StartZentraUpload(accountId, current);
 }
 
 void QVZentraAdapter::transactionReport(int kind, const wxString& text)
 {
     const Mode now = mode();
-    if (now == ModeCancelled || m_gui == nullptr)
+    if (now == ModeCancelled || now == ModeFailed || m_gui == nullptr)
         return;
     if (now == ModeClosing) {
         closedAfterFailure();
@@ -191,34 +220,33 @@ void QVZentraAdapter::transactionReport(int kind, const wxString& text)
     }
     if (!isErrorKind(kind))
         return;
-    PrintErrorMsg(text);
-    m_gui->finishedProgress(false);
+    failTransfer(text, ZentraFailure::ServiceError);
 }
 
 void QVZentraAdapter::finishedReport(int kind, const wxString& text)
 {
     const Mode now = mode();
-    if (now == ModeCancelled || m_gui == nullptr)
+    if (now == ModeCancelled || now == ModeFailed || m_gui == nullptr)
         return;
     if (now == ModeClosing) {
         closedAfterFailure();
         return;
     }
     if (kind == kTimeOutKind) {
-        m_gui->applyAccountResult(kNoConnection, wxString());
-        // A transfer that can go no further ends, so its window offers Retry
-        // instead of waiting for ever.
-        if (now == ModeTransfer)
-            m_gui->finishedProgress(false);
+        // The service stopped answering: said so in the publish window,
+        // which offers Retry. No connection was missing, so the account
+        // settings are not the place to look.
+        if (now == ModeLookUp)
+            m_gui->applyAccountResult(kNoConnection, wxString());
+        else
+            failTransfer(text, ZentraFailure::NoAnswer);
         return;
     }
     if (isErrorKind(kind)) {
-        if (now == ModeLookUp) {
+        if (now == ModeLookUp)
             m_gui->applyAccountResult(kWrongAccount, homePageAddress());
-        } else {
-            PrintErrorMsg(text);
-            m_gui->finishedProgress(false);
-        }
+        else
+            failTransfer(text, ZentraFailure::ServiceError);
         return;
     }
     if (now == ModeTransfer)
@@ -228,7 +256,7 @@ void QVZentraAdapter::finishedReport(int kind, const wxString& text)
 void QVZentraAdapter::outputReport(int kind, const wxString& text)
 {
     const Mode now = mode();
-    if (now == ModeCancelled || m_gui == nullptr)
+    if (now == ModeCancelled || now == ModeFailed || m_gui == nullptr)
         return;
     if (now == ModeClosing) {
         // Uploads still queued were cancelled; an error now is the close's.
@@ -237,9 +265,16 @@ void QVZentraAdapter::outputReport(int kind, const wxString& text)
         return;
     }
     // The file being sent is not on the service yet: it is announced
-    // once the service has confirmed it (jobStatusReport).
-    if (!isErrorKind(kind))
+    // once the service has confirmed it (jobStatusReport). But it may be
+    // there even when its answer never comes.
+    if (!isErrorKind(kind)) {
+        if (now == ModeTransfer && kind == kProgressKind && m_client != nullptr &&
+            !m_client->GetCurrentFile().empty()) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_filesSent = true;
+        }
         return;
+    }
     if (now == ModeLookUp) {
         m_gui->applyAccountResult(kNoConnection, wxString());
         return;
@@ -250,16 +285,27 @@ void QVZentraAdapter::outputReport(int kind, const wxString& text)
     // run on the engine's one worker thread, so the close cannot answer
     // before the mode says it is awaited.
     setMode(ModeClosing);
-    PrintErrorMsg(text);
     if (m_client != nullptr)
         m_client->StopCurrentSync(true, 0);
+    // Named once the sync has stopped: its list then holds every file that
+    // did not reach the service.
+    PrintErrorMsg(text, kind == kPageKind || ZentraTextIsServiceAnswer(text)
+                            ? ZentraFailure::ServiceError
+                            : ZentraFailure::Connection);
     if (m_client == nullptr || m_client->GetState() != ONDS_CLOSING)
         closedAfterFailure();
 }
 
 void QVZentraAdapter::closedAfterFailure()
 {
-    setMode(ModeCancelled);
+    setMode(ModeFailed);
+    m_gui->finishedProgress(false);
+}
+
+void QVZentraAdapter::failTransfer(const wxString& text, ZentraFailure failure)
+{
+    setMode(ModeFailed);
+    PrintErrorMsg(text, failure);
     m_gui->finishedProgress(false);
 }
 
@@ -276,17 +322,23 @@ void QVZentraAdapter::jobStatusReport(const wxString& text)
     const wxString name = textOf(feedback["name"]);
     if (name.empty())
         return;
+    wxString project;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         ++m_filesUploaded;
+        m_filesSent = true;
+        project = m_projectName;
     }
-    m_gui->setNotification(_("Uploaded file: ") + name);
+    // Named by its place in the form: two files of one name in two folders
+    // are two lines that say so.
+    m_gui->setNotification(_("Uploaded file: ") +
+                           ZentraPathWithinForm(textOf(feedback["path"]), name, project));
 }
 
 bool QVZentraAdapter::filesUploaded() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_filesUploaded > 0;
+    return m_filesUploaded > 0 || m_filesSent;
 }
 
 void QVZentraAdapter::uploadFinished()
@@ -319,24 +371,62 @@ void QVZentraAdapter::uploadFinished()
         m_gui->displayZentraPublishWin(embed, address);
 }
 
-void QVZentraAdapter::PrintErrorMsg(const wxString& text)
+void QVZentraAdapter::PrintErrorMsg(const wxString& text, ZentraFailure failure)
 {
     wxString message;
     const std::string lastError = m_client != nullptr ? m_client->GetLastErrorText() : "";
     if (!lastError.empty())
         message = _("Error: ") + wxString::Format("%d", m_client->GetLastErrorCode()) + " " +
                   wxString::FromUTF8(lastError);
-    else if (!text.empty())
-        message = text;
     else
-        message = _("There has been an error while connecting to Zentra.");
-    wxStringTokenizer lines(message, "\n", wxTOKEN_STRTOK);
-    while (lines.HasMoreTokens()) {
-        const wxString line = lines.GetNextToken();
-        if (!line.empty())
-            m_gui->setNotification(line);
+        message = text;
+
+    bool uploadStarted = false;
+    wxString project;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        uploadStarted = m_uploadStarted;
+        project = m_projectName;
     }
-    m_gui->setMessageProgress(_("There has been an error while connecting to Zentra."));
+    // Once the upload has started, the files that did not reach the service
+    // are named from its list, each by its place in the form; the client's
+    // own lines about single files would name them again, by name alone.
+    std::vector<Ondo::UnfinishedFile> files;
+    if (uploadStarted && m_client != nullptr)
+        files = m_client->GetUnfinishedFiles();
+    std::vector<wxString> lines;
+    for (const wxString& line : ZentraReadableLines(message))
+        if (!uploadStarted || !ZentraIsFileLine(line))
+            lines.push_back(line);
+    size_t refused = 0;
+    for (const Ondo::UnfinishedFile& file : files) {
+        wxString reason = file.reason;
+        if (!reason.empty())
+            ++refused;
+        else if (file.sent)
+            reason = _("The service did not confirm the file.");
+        else
+            reason = _("The file did not reach the service.");
+        lines.push_back(_("Error") + " \"" + ZentraPathWithinForm(file.folder, file.name, project) +
+                        "\": " + reason);
+    }
+    if (lines.empty())
+        lines.push_back(ZentraFailureHeading(ZentraFailure::Connection));
+    if (refused > 0)
+        failure = refused == 1 ? ZentraFailure::FileRefused : ZentraFailure::FilesRefused;
+
+    for (const wxString& line : lines) {
+        {
+            // A line is told once per attempt, however many reports repeat it.
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (std::find(m_shownErrorLines.begin(), m_shownErrorLines.end(), line) !=
+                m_shownErrorLines.end())
+                continue;
+            m_shownErrorLines.push_back(line);
+        }
+        m_gui->setNotification(line);
+    }
+    m_gui->setMessageProgress(ZentraFailureHeading(failure));
 }
 
 int QVZentraAdapter::SortZentraAccounts(const wxString& reply, wxString& list)
@@ -460,9 +550,10 @@ bool QVZentraAdapter::CheckRemoteUID(bool& noForm)
     return received != uid && !page;
 }
 
-int QVZentraAdapter::StartZentraUpload(const long& accountId)
+int QVZentraAdapter::StartZentraUpload(const long& accountId, unsigned current)
 {
-    if (mode() == ModeCancelled || m_client == nullptr || m_manager == nullptr)
+    const auto stillThisAttempt = [&]() { return mode() == ModeTransfer && attempt() == current; };
+    if (!stillThisAttempt() || m_client == nullptr || m_manager == nullptr)
         return 0;
     SSyncData request;
     request.accountId = accountId;
@@ -484,12 +575,16 @@ int QVZentraAdapter::StartZentraUpload(const long& accountId)
         // started sync. The client's own reports of these calls reach the
         // callbacks once the lock is let go, as they always do.
         Ondo::Guard clientLock(*m_client);
-        if (mode() == ModeCancelled)
+        if (!stillThisAttempt())
             return 0;
         list = m_client->EditFileList();
         if (list != nullptr) {
             list->totalSize = 0;
             GetZentraFileListToUpload(list, request.sourcePath, request.sourcePath);
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_uploadStarted = true;
+            }
             result = m_client->StartSync(&request);
         }
     }
@@ -516,7 +611,12 @@ int QVZentraAdapter::StartZentraUpload(const long& accountId)
         text = Ondo::GetErrorText(result);
     else
         text = _("An error has ocurred while connecting.");
-    setMode(ModeCancelled);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_mode = ModeFailed;
+        // Refused before anything was sent: no file of it to name.
+        m_uploadStarted = false;
+    }
     m_client->StopCurrentSync(false, 0);
     m_gui->setNotification(text);
     m_gui->finishedProgress(false);

@@ -5,8 +5,10 @@
 // windows show and what landed on the stand-in is checked.
 //
 // With QUORVEL_SCREENSHOT_DIR naming a folder, pictures of the list after a
-// dropped upload, the notice after a cancelled publish and the
-// published-form window are written there:
+// dropped upload, the notice after a cancelled publish, the list after a
+// refused page and the notice after it, the publish a handed-over project
+// waits for, and the published-form window with its address are written
+// there:
 //   QUORVEL_SCREENSHOT_DIR=/tmp/shots scripts/own-display
 //     build/tests/app-gui/publish_gui_tests --gtest_filter='PublishByHand*'
 
@@ -15,9 +17,11 @@
 #include "Sheet.h"
 
 #include <wx/button.h>
+#include <wx/hyperlink.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace appguitest;
@@ -47,16 +51,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(click(button));
     }
 
-    // Whether the stand-in holds a file of this name anywhere in the form.
-    bool landed(const wxString& name, const std::string& form = "Contact") const
+    // Whether the stand-in holds the file at this path within the form.
+    bool landed(const wxString& path, const std::string& form = "Contact") const
     {
-        const fs::path root = standIn.accountFolder() + "/" + form;
-        if (!fs::is_directory(root))
-            return false;
-        for (const auto& entry : fs::recursive_directory_iterator(root))
-            if (entry.is_regular_file() && entry.path().filename() == name.utf8_string())
-                return true;
-        return false;
+        return fs::is_regular_file(standIn.accountFolder() + "/" + form + "/" + path.utf8_string());
     }
 
     // Every file the list says was uploaded is on the service.
@@ -70,9 +68,21 @@ protected:
         }
     }
 
-    std::string storedFile(const std::string& path) const
+    std::string storedFile(const std::string& path, const std::string& form = "Contact") const
     {
-        return standIn.accountFolder() + "/Contact/" + path;
+        return standIn.accountFolder() + "/" + form + "/" + path;
+    }
+
+    // The title of the published-form window's address link.
+    GtkLabel* addressTitle() const
+    {
+        wxDialog* window = frame()->resultWindows()->resultWindow(ResultKind::HostingPublish);
+        for (wxWindow* child : window->GetChildren())
+            if (auto* link = dynamic_cast<wxHyperlinkCtrl*>(child)) {
+                GtkWidget* inner = gtk_bin_get_child(GTK_BIN(link->GetHandle()));
+                return GTK_IS_LABEL(inner) ? GTK_LABEL(inner) : nullptr;
+            }
+        return nullptr;
     }
 
     // The text view inside the published-form window's code field.
@@ -99,12 +109,13 @@ TEST_F(PublishByHandTest, UploadsAreListedOnceConfirmedAndACancelledPublishSaysT
         << standIn.logText();
     ASSERT_TRUE(runUntil([&]() { return showsLine(kUploaded + "Contact.html"); }));
     personsPause();
-    EXPECT_FALSE(showsLine(kUploaded + "qvform.css")) << "listed before the service answered";
+    EXPECT_FALSE(showsLine(kUploaded + "common/css/qvform.css"))
+        << "listed before the service answered";
 
     // The answer comes, then the connection of the next upload drops.
     standIn.configure("{\"drop\":[\"put\"]}");
     ASSERT_TRUE(runUntil([&]() { return sheet->retryButton()->IsEnabled(); })) << standIn.logText();
-    EXPECT_TRUE(showsLine(kUploaded + "qvform.css"));
+    EXPECT_TRUE(showsLine(kUploaded + "common/css/qvform.css"));
     expectListedFilesLanded();
     screenshotIfAsked("publish-dropped-upload");
 
@@ -117,7 +128,7 @@ TEST_F(PublishByHandTest, UploadsAreListedOnceConfirmedAndACancelledPublishSaysT
     ASSERT_TRUE(runUntil([&]() { return fs::exists(storedFile("theme/theme.css")); }))
         << standIn.logText();
     personsPause();
-    EXPECT_FALSE(showsLine(kUploaded + "theme.css")) << "listed before the service answered";
+    EXPECT_FALSE(showsLine(kUploaded + "theme/theme.css")) << "listed before the service answered";
     expectListedFilesLanded();
 
     // Escape is Cancel: it asks first; Escape there is No, and the publish
@@ -156,10 +167,12 @@ TEST_F(PublishByHandTest, UploadsAreListedOnceConfirmedAndACancelledPublishSaysT
         EXPECT_NE(1, reason) << "closed as a success";
 }
 
-TEST_F(PublishByHandTest, AFormNamedWithASpaceIsAskedAboutAndEscapeAnswersNo)
+TEST_F(PublishByHandTest, AFormNamedWithSpacesAndAccentsIsAskedAboutAndReadAtItsAddress)
 {
-    ASSERT_NO_FATAL_FAILURE(savedForm("My Form"));
-    standIn.configure("{\"published\":{\"My Form\":\"4c1d-another-form\"}}");
+    const std::string name = "Caf\xC3\xA9 du jour et ses d\xC3\xA9lices de saison";
+    const wxString encoded = "Caf%C3%A9%20du%20jour%20et%20ses%20d%C3%A9lices%20de%20saison";
+    ASSERT_NO_FATAL_FAILURE(savedForm(name));
+    standIn.configure("{\"published\":{\"" + name + "\":\"4c1d-another-form\"}}");
 
     // Escape on the question: No, the window goes and nothing is uploaded.
     ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
@@ -179,17 +192,32 @@ TEST_F(PublishByHandTest, AFormNamedWithASpaceIsAskedAboutAndEscapeAnswersNo)
     ASSERT_NO_FATAL_FAILURE(
         press(transfer().replaceSheet()->button(qvdesktop::AlertDefaultReturn)));
     ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
-    EXPECT_TRUE(fs::exists(standIn.accountFolder() + "/My Form/My Form.html"));
-    EXPECT_EQ(formAddress("My%20Form"),
+    EXPECT_TRUE(fs::exists(storedFile(name + ".html", name)));
+
+    // The address is copied and opened as it is, and read decoded, whole,
+    // from its start.
+    EXPECT_EQ(formAddress(encoded),
               frame()->resultWindows()->fieldText(ResultField::LinkZentraPublish));
+    wxDialog* published = frame()->resultWindows()->resultWindow(ResultKind::HostingPublish);
+    ASSERT_TRUE(waitUntilOnScreen(published));
+    settle();
+    GtkLabel* title = addressTitle();
+    ASSERT_NE(nullptr, title);
+    const wxString readable = formAddress(wxString::FromUTF8(name));
+    EXPECT_EQ(readable, wxString::FromUTF8(gtk_label_get_text(title)));
+    EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(title))) << "the address is cut";
+    GtkAllocation shown;
+    gtk_widget_get_allocation(GTK_WIDGET(title), &shown);
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(gtk_label_get_layout(title), &width, &height);
+    EXPECT_LE(width, shown.width + 1) << "the address runs past its place";
+    EXPECT_LE(height, shown.height + 1) << "lines of the address are hidden";
 
     // The embed code is read whole in its field: wrapped, no sideways
     // scrolling.
-    wxDialog* published = frame()->resultWindows()->resultWindow(ResultKind::HostingPublish);
-    ASSERT_TRUE(waitUntilOnScreen(published));
     GtkTextView* code = embedCodeView();
     ASSERT_NE(nullptr, code);
-    settle();
     GtkAdjustment* across = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(code));
     EXPECT_LE(gtk_adjustment_get_upper(across), gtk_adjustment_get_page_size(across) + 1)
         << "the code runs past the field's right edge";
@@ -197,7 +225,164 @@ TEST_F(PublishByHandTest, AFormNamedWithASpaceIsAskedAboutAndEscapeAnswersNo)
     gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(code), &line);
     EXPECT_TRUE(gtk_text_view_forward_display_line(code, &line) && !gtk_text_iter_is_end(&line))
         << "the code stays on one line";
-    screenshotIfAsked("publish-published-form-wrapped");
+    screenshotIfAsked("publish-published-form-address");
+}
+
+TEST_F(PublishByHandTest, CancelAfterAFailedPublishSaysTheFormOnTheServiceIsIncomplete)
+{
+    ASSERT_NO_FATAL_FAILURE(savedForm("Fresh"));
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    const std::string firstPage = qvtest::readFile(storedFile("Fresh.html", "Fresh"));
+    ASSERT_FALSE(firstPage.empty());
+    wxDialog* published = frame()->resultWindows()->resultWindow(ResultKind::HostingPublish);
+    ASSERT_TRUE(waitUntilOnScreen(published));
+    ASSERT_NO_FATAL_FAILURE(keyIn(static_cast<wxTopLevelWindow*>(published), "Escape"));
+    ASSERT_TRUE(runUntil([&]() { return !publishedFormShown(); }));
+
+    // A field more, saved; the service now refuses the form's page.
+    act("qvt_add", {"email"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    standIn.configure("{\"put_fail\":{\"Fresh.html\":{\"error_code\":507,"
+                      "\"error_description\":\"Insufficient storage.\","
+                      "\"error_severity\":2}}}");
+
+    // The form's own check file answers at its address: nothing is asked.
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    qvwindows::TransferSheet* sheet = transfer().publishSheet();
+    ASSERT_TRUE(runUntil([&]() {
+        return transfer().replaceSheet() != nullptr || sheet->retryButton()->IsEnabled();
+    })) << standIn.logText();
+    ASSERT_EQ(nullptr, transfer().replaceSheet()) << "asked to replace the form's own version";
+    EXPECT_TRUE(showsLine("Error \"Fresh.html\": Insufficient storage."));
+    EXPECT_EQ(wxString("Zentra refused a file of the form."), sheet->messageLabel()->GetLabel());
+    ASSERT_TRUE(waitUntilOnScreen(sheet));
+    screenshotIfAsked("publish-refused-page");
+
+    // Escape ends it: the window goes, and the user hears that the form
+    // there is not what was published.
+    ASSERT_NO_FATAL_FAILURE(keyIn(sheet, "Escape"));
+    ASSERT_TRUE(runUntil([&]() { return transfer().publishSheet() == nullptr; }));
+    EXPECT_EQ(nullptr, transfer().cancelSheet());
+    ASSERT_TRUE(runUntil([&]() { return transfer().incompleteNoticeSheet() != nullptr; }))
+        << "the end said nothing";
+    qvdesktop::AlertSheet* notice = transfer().incompleteNoticeSheet();
+    EXPECT_EQ(wxString("The form on Zentra is incomplete."), notice->messageText());
+    ASSERT_TRUE(waitUntilOnScreen(notice));
+    screenshotIfAsked("publish-failed-incomplete");
+    ASSERT_NO_FATAL_FAILURE(press(notice->button(qvdesktop::AlertDefaultReturn)));
+    ASSERT_TRUE(runUntil([&]() { return transfer().incompleteNoticeSheet() == nullptr; }));
+    EXPECT_TRUE(frame()->IsEnabled());
+
+    // What it told holds: the old page stands beside the new configuration.
+    EXPECT_EQ(firstPage, qvtest::readFile(storedFile("Fresh.html", "Fresh")));
+    size_t configurations = 0;
+    for (const Json::Value& put : stored())
+        if (put["stored"].asString() == "7/Fresh/form.cfg.dat")
+            ++configurations;
+    EXPECT_EQ(2u, configurations) << standIn.logText();
+}
+
+TEST_F(PublishByHandTest, ACancelledSignInsLateAnswerDoesNotDriveTheNextPublish)
+{
+    ASSERT_NO_FATAL_FAILURE(savedForm());
+    // The service is slow to tell who the user is.
+    standIn.configure("{\"hold\":[\"100000\"]}");
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    qvwindows::TransferSheet* first = transfer().publishSheet();
+    ASSERT_TRUE(runUntil([&]() {
+        for (const Json::Value& entry : standIn.log())
+            if (entry["answer"] == "holding")
+                return true;
+        return false;
+    })) << standIn.logText();
+
+    // The person gives up, and publishes again at once.
+    ASSERT_NO_FATAL_FAILURE(keyIn(first, "Escape"));
+    ASSERT_TRUE(runUntil([&]() { return transfer().cancelSheet() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(press(transfer().cancelSheet()->yesButton()));
+    ASSERT_TRUE(runUntil([&]() { return transfer().publishSheet() == nullptr; }));
+    EXPECT_EQ(nullptr, transfer().incompleteNoticeSheet()) << "nothing was sent";
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    liveFor(1000);
+
+    // The service answers now, well within the time a silent service is
+    // given: the cancelled publish's answer, had it still been awaited,
+    // would come first.
+    standIn.configure("{}");
+    bool asked = false;
+    std::vector<wxString> seen;
+    ASSERT_TRUE(runUntil([&]() {
+        asked = asked || transfer().replaceSheet() != nullptr;
+        for (const wxString& line : lines())
+            if (std::find(seen.begin(), seen.end(), line) == seen.end())
+                seen.push_back(line);
+        return publishedFormShown();
+    })) << standIn.logText();
+    liveFor(1000);
+    EXPECT_FALSE(asked) << "the replace question came up";
+    EXPECT_EQ(nullptr, transfer().publishSheet());
+    for (const wxString& line : seen)
+        EXPECT_FALSE(line.StartsWith("Received a message")) << line.utf8_string();
+    EXPECT_EQ(std::vector<int>{1}, closeReasons()) << standIn.logText();
+    for (const Json::Value& manifest : standIn.requests(200000))
+        EXPECT_EQ("reply 200100", manifest["answer"].asString());
+}
+
+TEST_F(PublishByHandTest, FilesHandedOverDuringAPublishWaitUntilItIsOver)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    fs::create_directories(tmp.file("work"));
+    fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                  tmp.file("work/other.qv"));
+    ASSERT_NO_FATAL_FAILURE(savedForm());
+    // The service keeps its answer to the page back: the publish runs on.
+    standIn.configure("{\"put_hold\":[\"Contact.html\"]}");
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return fs::exists(storedFile("Contact.html")); }))
+        << standIn.logText();
+
+    // A second start hands a project over meanwhile: it waits.
+    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
+                                            tmp.file("later.txt"));
+    ASSERT_EQ(0, later->finish()) << later->errors();
+    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+    liveFor(1000);
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("Contact.qv")) << frame()->GetTitle().utf8_string();
+    EXPECT_NE(nullptr, transfer().publishSheet());
+    screenshotIfAsked("publish-hand-over-waits");
+
+    // Once the publish is over, it opens.
+    standIn.configure("{}");
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    ASSERT_TRUE(runUntil([&]() {
+        return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
+    })) << frame()->GetTitle().utf8_string();
+    EXPECT_EQ(std::vector<int>{1}, closeReasons());
+    handOver.unwire();
+}
+
+TEST_F(PublishByHandTest, EndingTheApplicationDuringAPublishClosesItsTransactionFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(savedForm());
+    standIn.configure("{\"put_hold\":[\"Contact.html\"]}");
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return fs::exists(storedFile("Contact.html")); }))
+        << standIn.logText();
+    EXPECT_TRUE(closeReasons().empty());
+
+    // SIGTERM asks to quit as the Quit command does; the main loop ends and
+    // the application finishes.
+    controller().requestQuit();
+    ASSERT_TRUE(runUntil([&]() { return terminations == 1; }));
+    finishApplication();
+    // The service was told before the end: stopped by its owner.
+    EXPECT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>&) {
+        return closeReasons() == std::vector<int>{2};
+    })) << standIn.logText();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Files another start of the application hands over while this one runs:
-// the window comes forward, a project waits for the save-changes question,
-// an email template package is imported for the email the user picks.
+// the window comes forward, a project waits for the save-changes question
+// and for a publish, an email template package is imported for the email the
+// user picks.
 
 #include "AppTestSupport.h"
 
@@ -40,6 +41,26 @@ TEST_F(HandOverTest, AProjectWaitsForTheSaveChangesQuestion)
 
     controller->filesHandedOver({"/home/u/other.qv"});
     view.answerAlert(qvapp::AlertAlternate); // Don't Save
+    ASSERT_EQ(1u, fs().count("decompresDataFile"));
+    EXPECT_EQ(wxString("/home/u/other.qv"), fs().lastCall("decompresDataFile").args.at(0));
+}
+
+TEST_F(HandOverTest, AProjectWaitsForAPublishUntilItsWindowHasGone)
+{
+    launch();
+    projectOnDisk();
+    fs().clearCalls();
+    // The publish goes on uploading the project open when it started.
+    controller->startTransfer();
+    ASSERT_TRUE(view.transferWindow.shown);
+    controller->filesHandedOver({"/home/u/other.qv"});
+    controller->finishedProgress(false); // failed: the window stays, with Retry
+    EXPECT_EQ(0u, fs().count("decompresDataFile"));
+    EXPECT_TRUE(view.alerts.empty());
+
+    controller->startTransfer(); // Retry
+    controller->finishedProgress(true);
+    EXPECT_FALSE(view.transferWindow.shown);
     ASSERT_EQ(1u, fs().count("decompresDataFile"));
     EXPECT_EQ(wxString("/home/u/other.qv"), fs().lastCall("decompresDataFile").args.at(0));
 }

@@ -449,10 +449,14 @@ public:
             m_owner.note("transfer.question(" + utf8(question.message) + ")");
             questions.push_back(std::move(onEnd));
         }
-        void showIncompleteNotice(const qvwindows::TransferWindowTexts& texts) override
+        void showIncompleteNotice(const qvwindows::TransferWindowTexts& texts,
+                                  std::function<void()> onEnd) override
         {
             m_owner.note("transfer.notice(" + utf8(texts.incompleteMessage) + ")");
+            notices.push_back(std::move(onEnd));
         }
+        // The end handlers of the notices shown, for the test to answer.
+        std::vector<std::function<void()>> notices;
 
     private:
         RecordingView& m_owner;

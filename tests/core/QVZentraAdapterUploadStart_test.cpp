@@ -39,7 +39,7 @@ struct QVZentraAdapterTestPeer {
     static int startUpload(QVZentraAdapter& adapter)
     {
         adapter.setMode(QVZentraAdapter::ModeTransfer);
-        return adapter.StartZentraUpload(7);
+        return adapter.StartZentraUpload(7, adapter.attempt());
     }
 };
 

@@ -270,6 +270,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if key in config.get("delay", {}):
             time.sleep(float(config["delay"][key]))
+        if key in config.get("hold", []):
+            # Logged when the hold begins, so that a test knows the client
+            # waits on this answer; then held while the configuration names
+            # the id (at most a minute), and answered as it says then.
+            self._record({"method": self.command, "path": self.path, "user": user,
+                          "message": entry["message"], "answer": "holding"})
+            end = time.monotonic() + 60
+            while key in self._config().get("hold", []) and time.monotonic() < end:
+                time.sleep(0.05)
+            config = self._config()
         if key in config.get("html", {}):
             entry["answer"] = "html error page"
             self._send(int(config["html"][key]),
@@ -279,6 +289,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if key in config.get("raw_reply", {}):
             entry["answer"] = "raw reply"
             self._send(200, config["raw_reply"][key])
+            return
+        if key in config.get("failures", {}):
+            error = dict(config["failures"][key])
+            entry["answer"] = "failure %s" % error.get("error_code")
+            failure = {"response": {"status": "failed", "session_id": self.server.session_id,
+                                    "errors": [error]}}
+            self._send(200, json.dumps(failure))
             return
         if key in config.get("errors", {}):
             error = dict(config["errors"][key])
@@ -671,11 +688,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(local, encoding="utf-8", errors="replace") as f:
                 text = f.read()
             found = re.search(r"echo\s*['\"]([^'\"]*)['\"]", text)
-            entry["answer"] = "uid"
-            self._send(200, found.group(1) if found else text, "text/plain")
-            return
+            uid = found.group(1) if found else self._configured_uid(os.path.dirname(local))
+            if uid is not None:
+                entry["answer"] = "uid"
+                self._send(200, uid, "text/plain")
+                return
         entry["answer"] = "not found"
         self._send(404, "<html><body>No form here (text/html)</body></html>", "text/html")
+
+    @staticmethod
+    def _configured_uid(folder):
+        """What the application's own uid.php answers in a form folder: the
+        uid of the form's configuration beside it (the JSON after the first
+        "?>" of form.cfg.php or form.cfg.dat), or None (it answers 404) when
+        there is no readable configuration."""
+        for name in ("form.cfg.php", "form.cfg.dat"):
+            path = os.path.join(folder, name)
+            if not os.path.isfile(path):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            end = text.find("?>")
+            if end < 0:
+                return None
+            try:
+                configuration = json.loads(text[end + 2:])
+            except ValueError:
+                return None
+            settings = configuration.get("settings") if isinstance(configuration, dict) else None
+            uid = settings.get("uid") if isinstance(settings, dict) else None
+            return uid if isinstance(uid, str) else ""
+        return None
 
     # -- dispatch -----------------------------------------------------------
 

@@ -105,10 +105,16 @@ public:
     // answer once, after the alert has gone.
     virtual void showReplaceQuestion(const ReplaceQuestion& question, EndHandler onEnd) = 0;
 
+    // Runs the work once the event being handled is over, outside whatever
+    // called this controller.
+    virtual void afterThisEvent(std::function<void()> work) { work(); }
+
     // --- the incomplete-form notice ---------------------------------------------
     // An alert on the main window after the publish window has gone: the
     // form on the service is incomplete and publishing again completes it.
-    virtual void showIncompleteNotice(const TransferWindowTexts& texts) = 0;
+    // `onEnd` runs once it has gone.
+    virtual void showIncompleteNotice(const TransferWindowTexts& texts,
+                                      std::function<void()> onEnd) = 0;
 };
 
 class ZentraTransferController {
@@ -158,7 +164,8 @@ public:
     void buttonRetryAction();
     // The cancel confirmation's Yes: the window goes and the transfer stops;
     // when files of the form had already reached the service, the user is
-    // told that the form there is incomplete.
+    // told that the form there is incomplete (as after Cancel on a failed
+    // transfer).
     void buttonYesAction();
     // The cancel confirmation's No: the transfer goes on.
     void buttonNoAction();
@@ -178,6 +185,14 @@ public:
     TransferButton defaultButton() const { return m_defaultButton; }
     // A replace question is up and has not been answered.
     bool isReplaceQuestionUp() const { return m_replaceQuestionUp; }
+    // The publish window, or the notice after it, is up: a transfer and
+    // what it has to tell are not over.
+    bool isUp() const;
+    // Runs each time the publish window and its notice have all gone.
+    void setWhenWindowsGone(std::function<void()> handler)
+    {
+        m_whenWindowsGone = std::move(handler);
+    }
 
     // The texts of the replace question from the core's text table.
     static ReplaceQuestion replaceQuestion(ProjectManager* manager);
@@ -187,6 +202,10 @@ public:
 private:
     void hideTransferWindow();
     void setDefaultButton(TransferButton button);
+    // The notice when files of the publish went to the service without the
+    // publish completing.
+    void tellIfIncomplete();
+    void windowsGone();
 
     IZentraTransferView* m_view;
     ProjectManager* _manager = nullptr;
@@ -197,6 +216,8 @@ private:
     bool m_animating = false;
     TransferButton m_defaultButton = TransferButton::None;
     bool m_replaceQuestionUp = false;
+    bool m_noticeUp = false;
+    std::function<void()> m_whenWindowsGone;
     // Answers of a replace question asked before the window last went are
     // not this transfer's.
     unsigned m_questionNumber = 0;

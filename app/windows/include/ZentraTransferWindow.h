@@ -127,7 +127,9 @@ public:
     void hideCancelConfirmation() override;
     bool isCancelConfirmationVisible() override;
     void showReplaceQuestion(const ReplaceQuestion& question, EndHandler onEnd) override;
-    void showIncompleteNotice(const TransferWindowTexts& texts) override;
+    void showIncompleteNotice(const TransferWindowTexts& texts,
+                              std::function<void()> onEnd) override;
+    void afterThisEvent(std::function<void()> work) override;
 
 private:
     // The publish window, made (not shown) with what was set so far.

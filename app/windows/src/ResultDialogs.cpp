@@ -4,7 +4,9 @@
 #include "ResultDialogs.h"
 
 #include "ResultWindowsView.h"
+#include "ftpWorkerCmdBase.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/hyperlink.h>
 #include <wx/settings.h>
@@ -24,6 +26,8 @@ constexpr int kWrap = kWidth - 2 * kBorder - 8;
 constexpr int kStepWrap = 440;
 // The room inside the narrower windows.
 constexpr int kNarrowWrap = 540;
+// The width of the published form's address, in characters, before it wraps.
+constexpr int kAddressChars = 44;
 
 // A step's line: its text on the left, its copy button on the right.
 wxSizer* stepLine(wxStaticText* text, wxButton* copy)
@@ -33,6 +37,23 @@ wxSizer* stepLine(wxStaticText* text, wxButton* copy)
     line->Add(text, 1, wxALIGN_BOTTOM | wxRIGHT, kGap);
     line->Add(copy, 0, wxALIGN_BOTTOM);
     return line;
+}
+
+// A long address wraps inside its link, on as many lines as it takes, and
+// is read from its start: the toolkit's link button would otherwise cut it
+// to one line.
+void wrapLinkTitle(wxHyperlinkCtrl* link)
+{
+    GtkWidget* button = link->GetHandle();
+    GtkWidget* title = GTK_IS_BIN(button) ? gtk_bin_get_child(GTK_BIN(button)) : nullptr;
+    if (title == nullptr || !GTK_IS_LABEL(title))
+        return;
+    gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_NONE);
+    gtk_label_set_line_wrap(GTK_LABEL(title), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(title), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(title), kAddressChars);
+    gtk_label_set_xalign(GTK_LABEL(title), 0);
+    link->InvalidateBestSize();
 }
 
 } // namespace
@@ -359,11 +380,15 @@ HostingPublishDialog::HostingPublishDialog(ResultWindowsView& view)
 
 void HostingPublishDialog::fill(const HostingPublishContent& content)
 {
+    // Copied and opened as it is; read decoded ("Café Menu", not
+    // "Caf%C3%A9%20Menu"). An address that cannot be decoded is shown as it is.
     m_addressText = content.address;
-    // The title is the address as it is: "&" is no mnemonic here.
-    m_address->SetLabel(wxControl::EscapeMnemonics(content.address));
+    const wxString readable = ftpWorkerCmdBase::UrlDecodePath(content.address);
+    // The title is the address: "&" is no mnemonic here.
+    m_address->SetLabel(wxControl::EscapeMnemonics(readable));
     m_address->SetURL(content.address.empty() ? wxString(" ") : content.address);
-    m_address->SetToolTip(content.address);
+    m_address->SetToolTip(readable);
+    wrapLinkTitle(m_address);
     m_code->ChangeValue(content.embedCode);
     Layout();
     Refresh();

@@ -47,9 +47,9 @@ TransferWindowTexts ZentraTransferController::windowTexts() const
     texts.yes = _manager ? _manager->getLocalizedString(LS_YES) : wxString(_("Yes"));
     texts.no = _manager ? _manager->getLocalizedString(LS_NO) : wxString(_("No"));
     texts.incompleteMessage = _("The form on Zentra is incomplete.");
-    texts.incompleteAdvice = _("Some of its files were uploaded before the transfer was "
-                               "cancelled, so the form may not work at its address. Publish it "
-                               "again to complete it.");
+    texts.incompleteAdvice = _("Some of its files were uploaded before the publish stopped, so "
+                               "the form may not work at its address. Publish it again to "
+                               "complete it.");
     texts.ok = _manager ? _manager->getLocalizedString(LS_OK) : wxString(_("OK"));
     return texts;
 }
@@ -142,6 +142,11 @@ void ZentraTransferController::showConfirmReplaceForm()
     });
 }
 
+bool ZentraTransferController::isUp() const
+{
+    return m_noticeUp || (m_view && m_view->isTransferWindowVisible());
+}
+
 wxWindow* ZentraTransferController::getWindow()
 {
     return m_view ? m_view->transferWindow() : nullptr;
@@ -159,6 +164,7 @@ void ZentraTransferController::hideTransferWindow()
     // Without the window nothing can retry the transfer.
     if (_manager)
         _manager->hostingTransferEnded();
+    windowsGone();
 }
 
 // ---------------------------------------------------------------------------
@@ -167,12 +173,48 @@ void ZentraTransferController::hideTransferWindow()
 void ZentraTransferController::buttonCancelAction()
 {
     if (m_retryEnabled) {
-        // The transfer has already ended: nothing left to stop.
+        // The transfer has already ended: nothing left to stop. But what it
+        // sent before it failed is on the service without the rest.
         hideTransferWindow();
+        tellIfIncomplete();
         return;
     }
     if (m_view)
         m_view->showCancelConfirmation();
+}
+
+void ZentraTransferController::tellIfIncomplete()
+{
+    // Files of this publish went to the service (the form's page among
+    // them, maybe) and the publish did not complete: the form there is
+    // live without the rest, or mixed with an older version.
+    if (m_view && _manager && _manager->ZentraFilesUploaded()) {
+        m_noticeUp = true;
+        std::weak_ptr<bool> alive = m_alive;
+        m_view->showIncompleteNotice(windowTexts(), [this, alive]() {
+            if (alive.expired())
+                return;
+            m_noticeUp = false;
+            windowsGone();
+        });
+    }
+}
+
+void ZentraTransferController::windowsGone()
+{
+    if (isUp() || !m_whenWindowsGone)
+        return;
+    if (!m_view) {
+        m_whenWindowsGone();
+        return;
+    }
+    // What waited (a project handed over) may open now, but not inside the
+    // report or the button that ended the publish.
+    std::weak_ptr<bool> alive = m_alive;
+    m_view->afterThisEvent([this, alive]() {
+        if (!alive.expired() && !isUp() && m_whenWindowsGone)
+            m_whenWindowsGone();
+    });
 }
 
 void ZentraTransferController::buttonRetryAction()
@@ -192,10 +234,8 @@ void ZentraTransferController::buttonYesAction()
     if (m_view && m_view->isCancelConfirmationVisible())
         m_view->hideCancelConfirmation();
     // Asked once the transfer has stopped, so no file confirmed meanwhile
-    // is missed. The files already there (the form's page among them) are
-    // live at the form's address without the rest.
-    if (m_view && _manager && _manager->ZentraFilesUploaded())
-        m_view->showIncompleteNotice(windowTexts());
+    // is missed.
+    tellIfIncomplete();
 }
 
 void ZentraTransferController::buttonNoAction()

@@ -478,7 +478,8 @@ void ZentraTransferWindow::showReplaceQuestion(const ReplaceQuestion& question, 
     m_replaceSheet = sheet;
 }
 
-void ZentraTransferWindow::showIncompleteNotice(const TransferWindowTexts& texts)
+void ZentraTransferWindow::showIncompleteNotice(const TransferWindowTexts& texts,
+                                                std::function<void()> onEnd)
 {
     if (incompleteNoticeSheet())
         return;
@@ -486,7 +487,17 @@ void ZentraTransferWindow::showIncompleteNotice(const TransferWindowTexts& texts
     alert.message = texts.incompleteMessage;
     alert.informative = texts.incompleteAdvice;
     alert.defaultButton = texts.ok;
-    m_noticeSheet = qvdesktop::AlertSheet::show(m_mainWindow, alert);
+    m_noticeSheet =
+        qvdesktop::AlertSheet::show(m_mainWindow, alert, [onEnd = std::move(onEnd)](int) {
+            if (onEnd)
+                onEnd();
+        });
+}
+
+void ZentraTransferWindow::afterThisEvent(std::function<void()> work)
+{
+    if (m_mainWindow)
+        m_mainWindow->CallAfter(std::move(work));
 }
 
 } // namespace qvwindows

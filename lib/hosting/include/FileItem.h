@@ -37,7 +37,8 @@ public:
     // Bits of flags.
     enum : uint32_t {
         FLAG_ARCHIVE = 1, // the extension is the sync request's archive extension
-        FLAG_BINARY = 2   // a listed download asked for "mode" "binary"
+        FLAG_BINARY = 2,  // a listed download asked for "mode" "binary"
+        FLAG_SENT = 4     // its upload began: the service may hold it
     };
 
     FileItem();

@@ -37,16 +37,19 @@
 #include <json/json.h>
 #include <wx/string.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 class FtpWorkerEngine;
+class ftpWorkerMsg;
 class ONDFileList;
 class ONDMsgFactory;
 class ONDRespHandler;
@@ -142,6 +145,17 @@ public:
     OND_RESULTCODE GetAccountInfo(int64_t requestId);
     void SetSessionId(const std::string& sessionId);
     void AbortFurtherProcessing();
+    // The answers of the requests still out (a sign-in, a listing) are no
+    // longer awaited: their jobs are cancelled, so that none of them acts on
+    // what the owner does next. A close request goes on, since the service
+    // must hear it. A client that was signing in is idle again.
+    void DropPendingReplies();
+    // For the owner's end: a transaction this client holds open on the
+    // service (running, closing, or left open by a time-out or a lost
+    // connection) is closed there, its uploads cancelled, and the call waits
+    // at most `bound` for the service to take the close. No report reaches
+    // the owner of it. True when no transaction is left open.
+    bool CloseForExit(std::chrono::milliseconds bound);
 
     // --- sending --------------------------------------------------------
     // A download to localPath may name the folder it must land in
@@ -212,6 +226,19 @@ public:
     void ReportJobStatus(int state, size_t job, const wxString& text);
 
     // --- the owner's reads (take the lock) ------------------------------------
+    // A file of an upload that did not reach the service.
+    struct UnfinishedFile {
+        wxString folder; // its folder in the remote tree, beginning and ending with "/"
+        wxString name;
+        // The service's reason when it refused the file; empty when the file
+        // was never sent, or its sending failed or was stopped.
+        wxString reason;
+        // Its upload had begun: the service may hold it without having said so.
+        bool sent = false;
+    };
+    // The files of the running upload, or of the last one that ended, that
+    // have not reached the service: refused, failed, or not (yet) sent.
+    std::vector<UnfinishedFile> GetUnfinishedFiles() const;
     wxString GetCurrentFile() const;
     int GetLastErrorCode() const;
     std::string GetLastErrorText() const;
@@ -250,6 +277,9 @@ public:
     wxString m_baseUrl;
     wxString m_authType;
     wxString m_switches;
+    // The service may hold a transaction of this client open: one ended
+    // here by a time-out or a lost connection, or whose close has not been
+    // answered yet. Cleared only by the service's answer to a close.
     bool m_interrupted = false;
     SSyncData m_syncData;
     FtpWorkerEngine* m_ftpworker = nullptr;
@@ -300,6 +330,9 @@ public:
 
     // The job whose time-out has been reported (reported once).
     size_t m_timedOutJob = static_cast<size_t>(-1);
+    // Close requests on their way; m_interrupted is cleared only once the
+    // service has answered one of them.
+    std::set<size_t> m_closeJobs;
 
 private:
     // The session, account and permission checks of a remote-file request;
@@ -317,8 +350,9 @@ private:
     OND_RESULTCODE SendClose(int reason, OND_CLIENT_STATE newState, int64_t requestId);
     // After a handled reply: what the client's state asks for (OnReady).
     void AfterHandled(size_t job, int64_t requestId);
-    // Deletes the sync's file list.
+    // Deletes the sync's file list, keeping the upload's unfinished files.
     void DeleteFileList();
+    static std::vector<UnfinishedFile> UnfinishedFilesOf(ONDFileList& list);
     // Whether a download or an upload transaction is under way.
     bool InSync() const;
     // An error in the middle of a sync ends it: its jobs are cancelled, its
@@ -328,6 +362,28 @@ private:
     void EndSyncOnError();
     // One line per item still in the list (refused or failed), naming it.
     wxString FailedItemsText();
+    // Builds the first manifest batch of the upload and sends it, opening
+    // the transaction.
+    OND_RESULTCODE SendFirstManifest();
+    // The reply to the first manifest of a transaction was a refusal: the
+    // service may still hold a transaction that ended without a close (the
+    // application was ended, or the close was lost). That one is closed and
+    // the manifest sent again, once per upload. False when this is no such
+    // reply, or the second refusal, which takes the usual road.
+    bool RetryAfterStaleTransaction(size_t job, int replyId, const Json::Value& response);
+    // Cancels a job of this client; a close request among them no longer
+    // counts as on its way.
+    void CancelOwnJob(size_t job);
+    // The inactivity time-out, looked at after every notification of a job.
+    void WatchInactivity(size_t jobNumber, const ftpWorkerMsg& job);
+    // Closes, as stopped by a problem, the transaction that the last upload
+    // left open on the service, at the API address of its account; the
+    // answer is dropped.
+    OND_RESULTCODE SendStaleClose();
+    // Ends the transaction here when the service cannot be reached: its
+    // jobs are cancelled, its list dropped, and the client is idle again,
+    // with the transaction marked as still to be closed on the service.
+    void EndTransactionLocally();
 
     mutable std::recursive_mutex m_lock;
     // Feedback calls running on some thread; the destructor waits for none.
@@ -335,6 +391,10 @@ private:
     // The client id the uploads of the running transaction carry.
     size_t m_uploadClientId = 0;
     bool m_uploadClientIdSet = false;
+    // The running upload has met a refusal of its first manifest already.
+    bool m_staleRetried = false;
+    // What GetUnfinishedFiles gives once the upload's list is gone.
+    std::vector<UnfinishedFile> m_unfinished;
 
     friend class Guard;
 };

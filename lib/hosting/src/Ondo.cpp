@@ -3,6 +3,7 @@
 
 #include "Ondo.h"
 
+#include "FileItem.h"
 #include "FtpWorkerEngine.h"
 #include "ONDFileList.h"
 #include "ONDFtpWorker.h"
@@ -19,6 +20,7 @@
 
 #include <condition_variable>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -410,7 +412,55 @@ void Ondo::CancelSentJobs(bool withUploads)
                 numbers.push_back(number);
     }
     for (size_t number : numbers)
-        m_ftpworker->CancelJob(number, false);
+        CancelOwnJob(number);
+}
+
+void Ondo::DropPendingReplies()
+{
+    Guard guard(*this);
+    std::vector<size_t> pending;
+    for (const auto& sent : m_sentMsgs)
+        if (m_closeJobs.count(sent.first) == 0)
+            pending.push_back(sent.first);
+    for (size_t number : pending) {
+        CancelOwnJob(number);
+        m_sentMsgs.erase(number);
+    }
+    // A sign-in whose answers are given up starts again from the beginning.
+    if (m_state == ONDS_CONNECTING)
+        m_state = ONDS_IDLE;
+}
+
+bool Ondo::CloseForExit(std::chrono::milliseconds bound)
+{
+    {
+        Guard guard(*this);
+        if (m_state == ONDS_MANIFEST_SENT || m_state == ONDS_UPLOADING) {
+            AbortFurtherProcessing();
+            m_uploadClientIdSet = false;
+            // Stopped by its owner: the application ends.
+            const OND_RESULTCODE closing = SendClose(RC_USER_STOPPED, ONDS_IDLE, 0);
+            if (closing >= 0)
+                m_ignoreJobs.push_back(static_cast<size_t>(closing));
+            if (m_state != ONDS_CONNECTING)
+                m_state = ONDS_CONNECTED;
+        } else if (m_interrupted && m_closeJobs.empty()) {
+            SendStaleClose();
+        }
+    }
+    // The close's answer arrives on the engine's worker, which needs the
+    // client lock: it is not held while waiting.
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        {
+            Guard guard(*this);
+            if (m_closeJobs.empty())
+                return !m_interrupted;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void Ondo::AbortFurtherProcessing()
@@ -428,6 +478,10 @@ void Ondo::AbortFurtherProcessing()
 
 void Ondo::DeleteFileList()
 {
+    // What did not reach the service stays known to the owner after the
+    // upload's end.
+    if (m_fileList && !(m_syncData.options & SYNC_OPT_DOWNLOAD))
+        m_unfinished = UnfinishedFilesOf(*m_fileList);
     if (m_fileList) {
         m_fileList->Release();
         delete m_fileList;
@@ -654,6 +708,34 @@ wxString Ondo::RedactSecrets(const wxString& text) const
     // Short passwords would mask ordinary words; addresses are masked as a
     // whole where they are written.
     return secrets::Redact(text, m_password);
+}
+
+std::vector<Ondo::UnfinishedFile> Ondo::UnfinishedFilesOf(ONDFileList& list)
+{
+    std::vector<UnfinishedFile> files;
+    ONDFileList::Locker listLock(list);
+    for (const FileItem* item : list.items) {
+        if (item->type == FT_FOLDER)
+            continue;
+        UnfinishedFile file;
+        file.folder = item->relPath;
+        file.name = item->GetFullName();
+        file.sent = (item->flags & FileItem::FLAG_SENT) != 0;
+        if (!item->reasonText.empty())
+            file.reason = item->reasonText;
+        else if (item->reasonCode != 0)
+            file.reason = wxString::Format(_("Refused with code %d."), item->reasonCode);
+        files.push_back(file);
+    }
+    return files;
+}
+
+std::vector<Ondo::UnfinishedFile> Ondo::GetUnfinishedFiles() const
+{
+    Guard guard(*this);
+    if (m_fileList && !(m_syncData.options & SYNC_OPT_DOWNLOAD))
+        return UnfinishedFilesOf(*m_fileList);
+    return m_unfinished;
 }
 
 wxString Ondo::GetCurrentFile() const

@@ -6,6 +6,7 @@
 #include "ONDJsonParser.h"
 #include "ONDMsgFactory.h"
 #include "ONDRespHandler.h"
+#include "ONDRespHandlersSession.h"
 #include "Ondo.h"
 
 #include <wx/intl.h>
@@ -76,10 +77,8 @@ void Ondo::OnFtpFeedbackCB(size_t jobNumber, void* data)
         if (job && !parked) {
             const StateType state = job->state.load();
             if (client->IsIgnoreJob(jobNumber, state > StateTransferring)) {
-                if (state >= StateCompleted) {
+                if (state >= StateCompleted)
                     engine->SafeCleanUp(jobNumber, false, false);
-                    client->m_interrupted = false;
-                }
             } else {
                 switch (state) {
                 case StateTransferring:
@@ -97,53 +96,78 @@ void Ondo::OnFtpFeedbackCB(size_t jobNumber, void* data)
                     client->OnReady(jobNumber);
                     break;
                 }
-
-                // The watch runs on notifications only; the engine repeats
-                // the progress of a running request at most every 300 ms.
-                InactivityWatch& values = watch();
-                std::unique_lock<std::mutex> watchLock(values.lock);
-                const double bytes = job->bytesDone.load();
-                const StateType now = job->state.load();
-                wxLogMessage("OnFtpFeedbackCB: %zu (was %zu) in state %d, previous/current byte "
-                             "counts %f/%f, timer %lld",
-                             jobNumber, values.lastJob, static_cast<int>(now), values.lastBytes,
-                             bytes, nowSeconds() - values.startTime);
-                if (bytes == values.lastBytes && jobNumber == values.lastJob &&
-                    now <= StateTransferring) {
-                    if (nowSeconds() - values.startTime >= kInactivitySeconds &&
-                        client->m_timedOutJob != jobNumber) {
-                        watchLock.unlock();
-                        // Reported once; the silent request is given up, so
-                        // that a late answer cannot restart what the owner
-                        // was told has ended.
-                        client->m_timedOutJob = jobNumber;
-                        client->m_interrupted = true;
-                        client->CallOnFinishedCB(
-                            6, jobNumber,
-                            wxString::Format(_("Communication timeout, no network activity seen "
-                                               "for %d seconds."),
-                                             static_cast<int>(kInactivitySeconds)));
-                        client->OnFinishedTransaction(false, nullptr);
-                        engine->CancelJob(jobNumber, true);
-                        client->m_sentMsgs.erase(jobNumber);
-                    }
-                } else if (now == StateFailed && job->resultCode == 6) {
-                    client->m_interrupted = true;
-                } else if (client->m_interrupted) {
-                    if (bytes > 0 && (now == StateTransferring || now == StateCompleted ||
-                                      static_cast<int>(now) == 5))
-                        client->m_interrupted = false;
-                } else {
-                    values.lastJob = jobNumber;
-                    values.lastBytes = bytes;
-                    values.startTime = nowSeconds();
-                }
             }
+            // Only the service's answer to a close says that it no longer
+            // holds the transaction; a close that failed leaves it to be
+            // closed before the next one opens.
+            if (state >= StateCompleted && client->m_closeJobs.erase(jobNumber) != 0)
+                client->m_interrupted = state != StateCompleted;
+            client->WatchInactivity(jobNumber, *job);
         }
     }
     std::lock_guard<std::mutex> registry(ondo_registry::g_mutex);
     --client->m_activeCallbacks;
     ondo_registry::g_idle.notify_all();
+}
+
+void Ondo::WatchInactivity(size_t jobNumber, const ftpWorkerMsg& job)
+{
+    // Runs on notifications only; the engine repeats the progress of a
+    // running request at most every 300 ms.
+    InactivityWatch& values = watch();
+    std::unique_lock<std::mutex> watchLock(values.lock);
+    const double bytes = job.bytesDone.load();
+    const StateType now = job.state.load();
+    wxLogMessage("OnFtpFeedbackCB: %zu (was %zu) in state %d, previous/current byte "
+                 "counts %f/%f, timer %lld",
+                 jobNumber, values.lastJob, static_cast<int>(now), values.lastBytes, bytes,
+                 nowSeconds() - values.startTime);
+    if (bytes == values.lastBytes && jobNumber == values.lastJob && now <= StateTransferring) {
+        if (nowSeconds() - values.startTime < kInactivitySeconds || m_timedOutJob == jobNumber)
+            return;
+        watchLock.unlock();
+        // Reported once; the silent request is given up, so that a late
+        // answer cannot restart what the owner was told has ended.
+        m_timedOutJob = jobNumber;
+        const bool silentClose = m_closeJobs.count(jobNumber) != 0;
+        CallOnFinishedCB(6, jobNumber,
+                         wxString::Format(_("Communication timeout, no network activity seen "
+                                            "for %d seconds."),
+                                          static_cast<int>(kInactivitySeconds)));
+        CancelOwnJob(jobNumber);
+        m_ftpworker->SafeCleanUp(jobNumber, false, false);
+        m_sentMsgs.erase(jobNumber);
+        if (m_state == ONDS_MANIFEST_SENT || m_state == ONDS_UPLOADING || m_state == ONDS_CLOSING) {
+            EndTransactionLocally();
+            // The service is told at once that the transaction is over,
+            // unless it is the close it did not answer; what it does not
+            // take now is closed before the next transaction.
+            if (!silentClose)
+                SendStaleClose();
+        } else {
+            // No transaction of this client is open on the service: a silent
+            // sign-in or listing leaves nothing there to close.
+            OnFinishedTransaction(false, nullptr);
+        }
+        return;
+    }
+    // The watch follows every job, also while a transaction waits to be
+    // closed on the service: that wait must not keep it from seeing the
+    // next silence.
+    if (now == StateFailed && job.resultCode == 6)
+        m_interrupted = true;
+    values.lastJob = jobNumber;
+    values.lastBytes = bytes;
+    values.startTime = nowSeconds();
+}
+
+void Ondo::CancelOwnJob(size_t job)
+{
+    if (m_ftpworker)
+        m_ftpworker->CancelJob(job, false);
+    // A cancelled job reports nothing more: a close among them is no longer
+    // on its way.
+    m_closeJobs.erase(job);
 }
 
 bool Ondo::IsIgnoreJob(size_t job, bool remove)
@@ -238,8 +262,44 @@ OND_RESULTCODE Ondo::SendClose(int reason, OND_CLIENT_STATE newState, int64_t re
 {
     if (!m_msgFactory)
         return OND_NOMSGFACTORY;
-    return SendMsgBuffer(m_msgFactory->MakeCloseSessionMsg(static_cast<EReasonCode>(reason)),
-                         OND_MSG_CLOSE_TRANSACTION, newState, requestId, wxString(), 1, 0);
+    const OND_RESULTCODE sent =
+        SendMsgBuffer(m_msgFactory->MakeCloseSessionMsg(static_cast<EReasonCode>(reason)),
+                      OND_MSG_CLOSE_TRANSACTION, newState, requestId, wxString(), 1, 0);
+    // Until the service answers it, the transaction may still be open there.
+    m_interrupted = true;
+    if (sent >= 0)
+        m_closeJobs.insert(static_cast<size_t>(sent));
+    return sent;
+}
+
+OND_RESULTCODE Ondo::SendStaleClose()
+{
+    // The close goes where the transaction was opened: the API address of
+    // its account, which a sign-in since may have turned away from.
+    const auto account = m_slugsMap.find(static_cast<int>(m_syncData.accountId));
+    if (m_syncData.accountId <= 0 || account == m_slugsMap.end()) {
+        // No upload of a known account ran: nothing of ours can be open.
+        m_interrupted = false;
+        return OND_NOVALIDSLUGID;
+    }
+    const wxString address =
+        wxString::FromUTF8(account->second.api_url.data(), account->second.api_url.size());
+    if (!address.empty() && IsTrustedServiceUrl(address))
+        m_url = BuildUrl(address, wxString(), true);
+    // Closed as stopped by a problem: its files did not all arrive.
+    const OND_RESULTCODE closing = SendClose(RC_PROBLEM, ONDS_IDLE, 0);
+    if (closing >= 0)
+        m_ignoreJobs.push_back(static_cast<size_t>(closing));
+    return closing;
+}
+
+void Ondo::EndTransactionLocally()
+{
+    AbortFurtherProcessing();
+    m_uploadClientIdSet = false;
+    m_interrupted = true;
+    if (m_state != ONDS_CONNECTING)
+        m_state = ONDS_CONNECTED;
 }
 
 void Ondo::OnReady(size_t jobNumber)
@@ -265,6 +325,11 @@ void Ondo::OnReady(size_t jobNumber)
         // (the reply limit and a lost connection end up here).
         if (m_state == ONDS_DOWNLOADING) {
             EndSyncOnError();
+            forceCleanUp = true;
+        } else if (m_state == ONDS_CLOSING && m_closeJobs.count(jobNumber) != 0) {
+            // The close did not reach the service: the transaction ends
+            // here, and is closed there before the next one opens.
+            EndTransactionLocally();
             forceCleanUp = true;
         }
     } else if (IsPassthroughJob(jobNumber)) {
@@ -338,6 +403,8 @@ void Ondo::OnReady(size_t jobNumber)
                     EndSyncOnError();
                     forceCleanUp = true;
                 }
+            } else if (RetryAfterStaleTransaction(jobNumber, replyId, found)) {
+                forceCleanUp = true;
             } else if (!SelectRespHandler(replyId)) {
                 // While the transaction is closing, late answers of the
                 // uploads it cancelled have no handler and are harmless.
@@ -429,6 +496,11 @@ void Ondo::AfterHandled(size_t jobNumber, int64_t requestId)
         return;
     }
     case ONDS_CLOSING:
+        // A manifest answer that was on its way when the close went out
+        // (the empty last batch of a list of full batches) closes nothing:
+        // the transaction is closed when the service answers the close.
+        if (m_respHandler == m_hDummy)
+            return;
         m_state = ONDS_READY;
         ReportTransaction(1, jobNumber, result);
         return;

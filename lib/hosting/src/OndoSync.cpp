@@ -24,6 +24,8 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
+#include <cstdlib>
+
 namespace {
 
 // The components of a "/"-separated path; false when one of them would leave
@@ -73,13 +75,12 @@ OND_RESULTCODE Ondo::StartSync(const SSyncData* syncData)
         return OND_SLUGIDNOTFOUND;
     if (m_fileList && m_fileList->GetCount(false) > 0 && syncData->sourceKind != 6)
         return OND_PREVIOUSTRANSACTION;
-    if (m_interrupted) {
-        // The transaction a time-out or a lost connection left open is
-        // closed first; its answer is of no interest.
-        const int reason = (m_syncData.options & SYNC_OPT_REASON_ONE) ? RC_DONE : RC_DONE_PLAIN;
-        const OND_RESULTCODE closing = SendClose(reason, ONDS_IDLE, 0);
-        if (closing >= 0)
-            m_ignoreJobs.push_back(static_cast<size_t>(closing));
+    if (m_interrupted && m_closeJobs.empty()) {
+        // The transaction a time-out or a lost connection left open, or
+        // whose close did not reach the service, is closed first, as one
+        // that did not end well; its answer is of no interest. A close
+        // still on its way gets there before the new manifest.
+        SendStaleClose();
     }
     m_syncData = *syncData;
     m_bytesDone = 0;
@@ -99,7 +100,6 @@ OND_RESULTCODE Ondo::StartSyncUpload()
         return OND_NOVALIDSLUGID;
     if (!OperationIsAllowed(OND_PERM_WRITE, account, m_syncData.destPath))
         return OND_NOTALLOWED;
-    m_msgFactory->SetLastManifest(false);
 
     if (!m_fileList) {
         switch (m_syncData.sourceKind) {
@@ -129,7 +129,14 @@ OND_RESULTCODE Ondo::StartSyncUpload()
 
     m_bytesTotal = m_fileList->totalSize;
     m_filesTotal = m_filesLeft = static_cast<int64_t>(m_fileList->GetCount(false));
+    m_staleRetried = false;
+    m_unfinished.clear();
+    return SendFirstManifest();
+}
 
+OND_RESULTCODE Ondo::SendFirstManifest()
+{
+    m_msgFactory->SetLastManifest(false);
     const std::string manifest =
         m_msgFactory->MakeManifestMsg(m_fileList, static_cast<size_t>(OND_MANIFEST_MAX_ITEMS),
                                       m_syncData.accountId, m_bytesTotal);
@@ -144,6 +151,46 @@ OND_RESULTCODE Ondo::StartSyncUpload()
     m_uploadClientId = job;
     m_uploadClientIdSet = sent >= 0;
     return sent;
+}
+
+bool Ondo::RetryAfterStaleTransaction(size_t job, int replyId, const Json::Value& response)
+{
+    if (replyId != OND_REPLY_MANIFEST || m_staleRetried || m_state != ONDS_MANIFEST_SENT ||
+        !m_uploadClientIdSet || job != m_uploadClientId || !m_fileList || !m_msgFactory)
+        return false;
+    if (response.isObject() && response["status"].isString() &&
+        response["status"].asString() == "success")
+        return false;
+    // Error 135 has a handling of its own (the list stays as it is and the
+    // transaction closes).
+    if (response.isObject() && response["errors"].isArray()) {
+        for (const Json::Value& error : response["errors"]) {
+            const Json::Value code = error.isObject() ? error["error_code"] : Json::Value();
+            const long long value = code.isIntegral() ? code.asLargestInt()
+                                    : code.isString() ? std::atoll(code.asCString())
+                                                      : 0;
+            if (value == 135)
+                return false;
+        }
+    }
+    m_staleRetried = true;
+    wxLogMessage("The service refused to open the upload transaction; a transaction it may "
+                 "still hold is closed and the manifest sent again.");
+    SendStaleClose();
+    {
+        // Every item waits for a manifest again, as at the start.
+        ONDFileList::Locker listLock(*m_fileList);
+        for (FileItem* item : m_fileList->items) {
+            item->state = FIS_NEW;
+            item->jobNumber = 0;
+            item->originalJobNumber = 0;
+            item->error = 0;
+            item->SetReason(0, 0, wxString());
+        }
+    }
+    m_sentMsgs.erase(job);
+    SendFirstManifest();
+    return true;
 }
 
 void Ondo::FillQueue(int64_t requestId)
@@ -419,8 +466,10 @@ void Ondo::OnStarted(size_t jobNumber)
     if (!m_ftpworker || !m_fileList)
         return;
     ftpWorkerMsg* job = m_ftpworker->GetMsgByNumber(jobNumber);
+    ONDFileList::Locker listLock(*m_fileList);
     ONDFileList::Position position;
     if (job && m_fileList->FindFileItemByJob(jobNumber, position)) {
+        (*position)->flags |= FileItem::FLAG_SENT;
         m_currentFile = job->localPath;
         m_fileBytesDone = 0;
         m_fileBytes = static_cast<int64_t>(job->bytesTotal.load());

@@ -94,10 +94,13 @@ public:
         journal.push_back("question");
         questions.push_back({texts, std::move(onEnd)});
     }
-    void showIncompleteNotice(const qvwindows::TransferWindowTexts&) override
+    void showIncompleteNotice(const qvwindows::TransferWindowTexts&,
+                              std::function<void()> onEnd) override
     {
         journal.push_back("incomplete");
+        noticeEnds.push_back(std::move(onEnd));
     }
+    std::vector<std::function<void()>> noticeEnds;
 };
 
 // A loopback listener that takes connections and never answers: a sign-in

@@ -54,6 +54,17 @@ protected:
         TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel tests", wxString(), true, false,
                                          false, false);
         ASSERT_TRUE(standIn.start(true));
+        newClient();
+    }
+    // A client of its own engine, as a new run of the application makes
+    // it; the reports of the one before are forgotten.
+    void newClient()
+    {
+        client.reset();
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_reports.clear();
+        }
         client = std::make_unique<Ondo>();
         client->SetCallbacks(&onConnect, &onTransaction, &onFinished, this, &onOutput, &onStatus);
         ONDConfig config;

@@ -1,6 +1,7 @@
 // Upload transactions with the stand-in of the hosting service beyond the
-// plain run: single upload requests inside an open transaction, and a
-// transaction that a silent service left open, closed by the next sync.
+// plain run: single upload requests inside an open transaction, a
+// transaction that a silent service left open, closed there at once or by
+// the next sync, and one that an ended run left open, met by the next.
 
 #include "FileItem.h"
 #include "FtpWorkerEngine.h"
@@ -10,6 +11,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -141,43 +143,63 @@ TEST_F(HostingTransaction, SingleUploadRequestsInsideAnOpenTransaction)
     EXPECT_EQ(m_files["slow.bin"], stored("slow.bin"));
 }
 
-TEST_F(HostingTransaction, ATransactionLeftOpenBySilenceIsClosedByTheNextSync)
+TEST_F(HostingTransaction, ATransactionTheServiceFellSilentInIsClosedThereBeforeTheNextOne)
 {
-    // The first manifest is never answered in time.
-    standIn.configure("{\"delay\":{\"200000\":40}}");
+    // The service stores a file but keeps its answer back past the
+    // time-out, and the close the client sends then is lost on its way.
+    standIn.configure("{\"put_hold\":[\"slow.bin\"],\"drop\":[\"400000\"]}");
     ASSERT_TRUE(signIn()) << dump();
-    ASSERT_GE(start(0), 0) << dump();
+    ASSERT_GE(start(SYNC_OPT_REASON_ONE), 0) << dump();
     ASSERT_TRUE(waitReport('f', 6)) << dump();
     EXPECT_EQ(ONDS_CONNECTED, client->GetState());
+    // The client gave up at once, and said so to the service.
+    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>&) {
+        return closeReasons() == std::vector<int>{3};
+    })) << standIn.logText();
+    ASSERT_TRUE(waitUntil([&] {
+        Ondo::Guard guard(*client);
+        return client->m_closeJobs.empty();
+    }));
     {
         Ondo::Guard guard(*client);
-        EXPECT_TRUE(client->m_interrupted);
+        EXPECT_TRUE(client->m_interrupted) << "the lost close counted as taken";
     }
 
-    // The next sync closes the old transaction first (with the reason of
-    // the old sync's options), drops that answer, and runs as usual.
+    // Signing in again moves bytes first; the transaction is closed all the
+    // same before the next one opens, at its account's address, as one that
+    // did not end well.
     standIn.configure("{}");
+    const size_t logged = standIn.log().size();
+    const size_t sessions = reports('c', 0).size();
+    client->SetState(ONDS_IDLE);
+    ASSERT_GE(client->Connect(wxString::FromUTF8(standIn.serviceUrl()),
+                              wxString::FromUTF8(HostingStandIn::kUser),
+                              wxString::FromUTF8(HostingStandIn::kPassword), "basic", 0),
+              0);
+    ASSERT_TRUE(waitFor([&](const std::vector<Report>& all) {
+        return std::count_if(all.begin(), all.end(), [](const Report& report) {
+                   return report.callback == 'c' && report.kind == 0;
+               }) > static_cast<std::ptrdiff_t>(sessions);
+    })) << dump();
     ASSERT_GE(start(SYNC_OPT_REASON_ONE), 0) << dump();
     ASSERT_TRUE(waitReport('f', 1)) << dump();
-    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>&) {
-        return closeReasons().size() == 2;
-    })) << standIn.logText();
-    EXPECT_EQ((std::vector<int>{4, 1}), closeReasons());
-    size_t oldClose = 0;
-    size_t manifest = 0;
+    EXPECT_EQ((std::vector<int>{3, 3, 1}), closeReasons());
     const auto log = standIn.log();
-    for (size_t i = 0; i < log.size(); ++i) {
+    size_t close = 0;
+    size_t manifest = 0;
+    for (size_t i = logged; i < log.size(); ++i) {
         const Json::Value& message = log[i]["message"];
         if (!message.isObject())
             continue;
-        if (message["message_id"].asInt() == 400000 && message["reason_code"].asInt() == 4)
-            oldClose = i;
-        if (message["message_id"].asInt() == 200000 && log[i]["answer"] == "reply 200100" &&
-            manifest == 0)
+        EXPECT_NE(0u, log[i]["answer"].asString().rfind("bad manifest", 0)) << log[i];
+        if (message["message_id"].asInt() == 400000 && close == 0)
+            close = i;
+        if (message["message_id"].asInt() == 200000 && manifest == 0)
             manifest = i;
     }
-    EXPECT_LT(oldClose, manifest) << standIn.logText();
-    EXPECT_EQ("/api/account/7/transaction/close.json/", log[oldClose]["path"].asString());
+    ASSERT_NE(0u, close) << standIn.logText();
+    EXPECT_LT(close, manifest) << standIn.logText();
+    EXPECT_EQ("/api/account/7/transaction/close.json/", log[close]["path"].asString());
 
     // Only the new transaction's close was reported, and it was answered.
     ASSERT_TRUE(waitUntil([&] { return client->GetState() == ONDS_CONNECTED; }));
@@ -189,6 +211,36 @@ TEST_F(HostingTransaction, ATransactionLeftOpenBySilenceIsClosedByTheNextSync)
         Ondo::Guard guard(*client);
         return !client->m_interrupted;
     }));
+}
+
+TEST_F(HostingTransaction, ATransactionAnEndedRunLeftOpenIsClosedAndTheUploadGoesOn)
+{
+    // An earlier run of the application ended in the middle of an upload,
+    // without a word to the service.
+    standIn.configure("{\"put_hold\":[\"slow.bin\"]}");
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(SYNC_OPT_REASON_ONE), 0) << dump();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(standIn.accountFolder() + "/slow.bin"); }));
+    newClient();
+    EXPECT_TRUE(closeReasons().empty());
+
+    // The next run's upload meets it: the service refuses to open another.
+    // The client closes the old one and asks again, once.
+    standIn.configure("{}");
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(SYNC_OPT_REASON_ONE), 0) << dump();
+    ASSERT_TRUE(waitReport('f', 1)) << dump();
+    EXPECT_EQ((std::vector<int>{3, 1}), closeReasons());
+    std::vector<std::string> manifests;
+    for (const Json::Value& manifest : standIn.requests(200000))
+        manifests.push_back(manifest["answer"].asString());
+    EXPECT_EQ((std::vector<std::string>{"reply 200100", "bad manifest: a batch after the last one",
+                                        "reply 200100"}),
+              manifests)
+        << standIn.logText();
+    EXPECT_TRUE(reports('o', 4).empty()) << dump();
+    for (const auto& [name, content] : m_files)
+        EXPECT_EQ(content, stored(name)) << name;
 }
 
 } // namespace

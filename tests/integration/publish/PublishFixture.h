@@ -39,6 +39,8 @@ inline std::map<std::string, std::string> publishedFiles()
         {"uid.php", "<?php echo 'will be replaced'; ?>"},
         {"qvapp/inc/language.dat.php", "<?php $lang = 'en'; ?>"},
         {"qvapp/inc/config.php", "<?php $config = 1; ?>"},
+        {"qvapp/index.php", "<?php /* the form application */ ?>"},
+        {"qvapp/api/index.php", "<?php /* the service interface */ ?>"},
         {"qvapp/js/jquery.ui.core.js", "/* shared */"},
         {"qvapp/images/logo.png", logo},
         {"qvapp/images/notes.txt", ""},
@@ -96,6 +98,14 @@ protected:
     {
         pm.reset(); // every report delivered, the client gone
         expectServiceAsReported();
+        // A web page is told by its status and title, never by its markup.
+        for (const RecordedCall& call : gui.calls())
+            if (call.name == "setNotification" || call.name == "setMessageProgress") {
+                const wxString line = call.args.at(0).Lower();
+                EXPECT_TRUE(line.Find("<html") == wxNOT_FOUND &&
+                            line.Find("<!doctype") == wxNOT_FOUND && line.Find("</") == wxNOT_FOUND)
+                    << call.args.at(0);
+            }
         wxLog::FlushActive();
         // The password went to the service and the store only.
         const wxString password = wxString::FromUTF8(HostingStandIn::kPassword);
@@ -148,47 +158,75 @@ protected:
         return items;
     }
 
+    // The files of the upload folder by their path within the form.
+    std::map<std::string, std::string> uploadedFolder() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fsys::recursive_directory_iterator(upload))
+            if (entry.is_regular_file())
+                files[fsys::relative(entry.path(), upload).generic_string()] =
+                    qvtest::readFile(entry.path().string());
+        return files;
+    }
+
+    // Whether the service holds the file of the form as the upload folder
+    // has it (a server script or shared file it may keep its own copy of).
+    bool onTheService(const std::string& rel, const std::string& bytes) const
+    {
+        const std::string there = standIn.accountFolder() + "/Contact/" + rel;
+        if (isResource(rel))
+            return fsys::is_regular_file(there);
+        return fsys::is_regular_file(there) && qvtest::readFile(there) == bytes;
+    }
+
     // What the window was told last agrees with the service: a publish
-    // reported as done left every file there byte for byte; the files a
-    // failed one named as refused are not there.
+    // reported as done left every file there byte for byte; a failed one
+    // that had begun to upload named, by its path within the form, every
+    // file that is not there, and nothing it named as not arrived is there.
     void expectServiceAsReported()
     {
         Args ending;
         for (const RecordedCall& call : gui.calls())
             if (call.name == "finishedProgress")
                 ending = call.args;
+        const auto files = uploadedFolder();
         if (ending == Args{"true"}) {
-            for (const auto& [rel, bytes] : publishedFiles()) {
-                const std::string there = standIn.accountFolder() + "/Contact/" + rel;
-                // The service keeps its own copy of a server script or a
-                // shared file it holds already; the others are the form's.
-                if (isResource(rel)) {
-                    EXPECT_TRUE(fsys::is_regular_file(there)) << rel << " was reported published";
-                } else {
-                    EXPECT_EQ(bytes, qvtest::readFile(there)) << rel << " was reported published";
-                }
-            }
+            for (const auto& [rel, bytes] : files)
+                EXPECT_TRUE(onTheService(rel, bytes)) << rel << " was reported published";
             return;
         }
         if (ending != Args{"false"})
             return;
-        bool sinceStart = false;
+        bool uploading = false;
+        std::map<std::string, wxString> named;
         for (const RecordedCall& call : gui.calls()) {
-            if (call.name == "startTransfer")
-                sinceStart = true;
-            if (!sinceStart || call.name != "setNotification")
+            if (call.name == "startTransfer") {
+                uploading = false;
+                named.clear();
+            }
+            if (call.name != "setNotification")
                 continue;
-            // 'Error "<name>": <reason>' names a file that did not arrive.
             const wxString line = call.args.at(0);
+            if (line == "Uploading to Zentra...")
+                uploading = true;
+            // 'Error "<path>": <reason>' names a file that did not arrive.
             if (!line.StartsWith("Error \"") || line.Find("\": ") == wxNOT_FOUND)
                 continue;
-            const std::string name = line.Mid(7).BeforeFirst('"').utf8_string();
-            for (const auto& [rel, bytes] : publishedFiles())
-                if (fsys::path(rel).filename().string() == name) {
-                    const std::string there =
-                        qvtest::readFile(standIn.accountFolder() + "/Contact/" + rel);
-                    EXPECT_NE(bytes, there) << rel << " was reported refused";
-                }
+            named[line.Mid(7).BeforeFirst('"').utf8_string()] = line.AfterFirst(':').Trim(false);
+        }
+        for (const auto& [rel, reason] : named) {
+            ASSERT_EQ(1u, files.count(rel)) << rel << " is named but is no file of the form";
+            // A file whose answer never came may be there or not.
+            if (reason != "The service did not confirm the file.") {
+                EXPECT_FALSE(onTheService(rel, files.at(rel))) << rel << " was named as missing";
+            }
+        }
+        if (!uploading)
+            return;
+        for (const auto& [rel, bytes] : files) {
+            if (!onTheService(rel, bytes)) {
+                EXPECT_EQ(1u, named.count(rel)) << rel << " did not arrive and was not named";
+            }
         }
     }
 

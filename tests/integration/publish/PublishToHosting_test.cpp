@@ -63,15 +63,17 @@ TEST_F(PublishToHosting, PublishesTheFormAndShowsItsEmbedCodeAndAddress)
     // The embed code names the form where it is published.
     EXPECT_EQ(Args{formAddress()}, gui.lastCall("getEmbeddedCode").args);
     EXPECT_GE(gui.count("setNotification"), 3u);
-    // Each file is announced once, by its name alone, however many reports
-    // the client makes while it is current.
+    // Each file is announced once, by its place in the form (two of one
+    // name in two folders are told apart), however many reports the client
+    // makes while it is current.
     std::set<wxString> announcedFiles;
     for (const RecordedCall& call : gui.calls()) {
         if (call.name == "setNotification" && call.args.at(0).StartsWith("Uploaded file: ")) {
             EXPECT_TRUE(announcedFiles.insert(call.args.at(0)).second) << call.args.at(0);
         }
     }
-    EXPECT_EQ(1u, announcedFiles.count("Uploaded file: logo.png")) << dump();
+    for (const auto& [rel, bytes] : publishedFiles())
+        EXPECT_EQ(1u, announcedFiles.count("Uploaded file: " + rel)) << rel << "\n" << dump();
 
     // The account is kept as the hosting server record, password encrypted
     // in the store.
@@ -201,10 +203,13 @@ TEST_F(PublishToHosting, OnlyWhatTheServiceAsksForIsUploaded)
     std::set<std::string> uploaded;
     for (const Json::Value& put : stored())
         EXPECT_TRUE(uploaded.insert(put["stored"].asString()).second);
-    const std::set<std::string> missing = {
-        "7/Contact/uid.php", "7/Contact/qvapp/inc/language.dat.php",
-        "7/Contact/qvapp/js/jquery.ui.core.js", "7/Contact/qvapp/images/logo.png",
-        "7/Contact/qvapp/images/notes.txt"};
+    const std::set<std::string> missing = {"7/Contact/uid.php",
+                                           "7/Contact/qvapp/inc/language.dat.php",
+                                           "7/Contact/qvapp/js/jquery.ui.core.js",
+                                           "7/Contact/qvapp/images/logo.png",
+                                           "7/Contact/qvapp/images/notes.txt",
+                                           "7/Contact/qvapp/index.php",
+                                           "7/Contact/qvapp/api/index.php"};
     EXPECT_EQ(missing, uploaded) << standIn.logText();
     for (const auto& [rel, bytes] : files) {
         if (rel != "qvapp/inc/config.php") {
