@@ -3,12 +3,13 @@
 // bits a job carries, the events by which a job's state changes are
 // announced, the receive buffer and the byte-size formatter.
 //
-// A job record is a plain object without a lock of its own. The worker that
-// runs a job writes its progress and outcome; the engine changes states under
-// its lock. The fields that both sides use while a job runs (the state, the
-// option bits, the event handler, the completion callback and the progress
-// counters) are atomic, so a reader on another thread always sees a whole
-// value.
+// A job record is a plain object. The worker that runs a job writes its
+// progress and outcome; the engine changes states under its lock. Its one
+// lock of its own, the data gate, orders a download's writes against the
+// engine's pause (DataGate). The fields that both sides use while a job runs
+// (the state, the option bits, the event handler, the completion callback
+// and the progress counters) are atomic, so a reader on another thread
+// always sees a whole value.
 //
 // Announcing: every state change is announced to the job's event handler (a
 // queued wxThreadEvent) and then to its completion callback, on the thread
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class CPostParametersList;
@@ -155,6 +157,15 @@ public:
     // resume and cancel are the user's; any other record its own state.
     StateType ControlState() const;
 
+    // Held by a worker while it looks at the state and writes data of this
+    // job to the job's local file, and taken by the engine's pause after it
+    // set the state and before the pause is announced: the write under way
+    // lands first, the next one finds the job paused, so from the
+    // announcement on the file stands still until the job is resumed. A
+    // nested request's copy shares the gate of the job it works for. Never
+    // held while taking the engine's lock.
+    std::mutex& DataGate() const;
+
     // Stores url ending with "/" ("/" for an empty one).
     void setRemoteUrl(const wxString& url);
     // Host part of remoteUrl; empty when it has none.
@@ -254,6 +265,7 @@ private:
     static void Deliver(const void* announcement);
 
     std::atomic<int> m_announcing{0};
+    mutable std::mutex m_dataGate;
 };
 
 // A growable receive buffer. The data callbacks keep one zero byte after the

@@ -312,6 +312,11 @@ protected:
     // The raw commands of the quote list in a trace line ("Quote: A | B"),
     // NOOP left out.
     void TraceQuoteList();
+    // For a data callback, under the job's data gate: whether the job is
+    // paused. The callback then answers CURL_WRITEFUNC_PAUSE and moves
+    // nothing; libcurl keeps the data and hands it again once the job is
+    // resumed (FollowPause lets the transfer go on).
+    bool StandStillWhilePaused();
     // Fails the job without a request when its remote name has a "." or
     // ".." segment (also percent-encoded): libcurl and servers resolve them,
     // and the upload would land outside the folder the job names.
@@ -363,6 +368,9 @@ protected:
 private:
     // Pauses and resumes the transfer with the job's paused state.
     void FollowPause();
+    // The transfer stands still from now on; the pause does not count
+    // against its pace.
+    void NoteTransferPaused();
     void ApplyAllowedSchemes();
     // Whether the request has to stop for its pace or its length, given the
     // bytes it moved so far in both directions.

@@ -321,6 +321,13 @@ bool FtpWorkerEngine::PauseJob(size_t jobNumber)
         TW_TRACE(TS_MESSAGE, wxString::Format("Pausing job %zu with state %d.", jobNumber,
                                               static_cast<int>(state)));
         job->setState(StatePaused);
+        // The announcement waits for the engine's lock to go; before that
+        // the write its worker has under way lands, and every later one
+        // finds the job paused: once the pause is announced, the job's file
+        // stands still.
+        {
+            const std::lock_guard<std::mutex> landed(job->DataGate());
+        }
         if (pool)
             pool->DeleteJobFromQueue(jobNumber);
         return true;

@@ -122,6 +122,14 @@ StateType ftpWorkerMsg::ControlState() const
     return state.load();
 }
 
+std::mutex& ftpWorkerMsg::DataGate() const
+{
+    const ftpWorkerMsg* outermost = this;
+    while (outermost->nestedIn)
+        outermost = outermost->nestedIn;
+    return outermost->m_dataGate;
+}
+
 void ftpWorkerMsg::sendEvent()
 {
     announce(state.load());

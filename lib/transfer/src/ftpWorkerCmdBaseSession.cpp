@@ -115,6 +115,23 @@ bool ftpWorkerCmdBase::ProgressUpdateNotifier()
     return true;
 }
 
+void ftpWorkerCmdBase::NoteTransferPaused()
+{
+    m_transferPaused = true;
+    m_pace.pausedSince = std::chrono::steady_clock::now();
+}
+
+bool ftpWorkerCmdBase::StandStillWhilePaused()
+{
+    if (!m_job || m_job->ControlState() != StatePaused)
+        return false;
+    // The data callback's answer pauses the transfer: from here it waits
+    // for the resume like one FollowPause paused.
+    if (!m_transferPaused)
+        NoteTransferPaused();
+    return true;
+}
+
 void ftpWorkerCmdBase::FollowPause()
 {
     // A paused job keeps its connection and its place on the worker; the
@@ -124,10 +141,8 @@ void ftpWorkerCmdBase::FollowPause()
         return;
     const bool paused = m_job->ControlState() == StatePaused;
     if (paused && !m_transferPaused) {
-        if (curl_easy_pause(h, CURLPAUSE_ALL) == CURLE_OK) {
-            m_transferPaused = true;
-            m_pace.pausedSince = std::chrono::steady_clock::now();
-        }
+        if (curl_easy_pause(h, CURLPAUSE_ALL) == CURLE_OK)
+            NoteTransferPaused();
     } else if (!paused && m_transferPaused) {
         m_transferPaused = false;
         // The user's pause counts for neither limit; the pace is measured

@@ -150,6 +150,10 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* job, cbMustEnd mustEnd, void* threadDa
                 "/" + UrlDecodePath(slash == wxString::npos ? wxString() : url.Mid(slash + 1));
             if (m_remotePath.find('~') != wxString::npos) {
                 m_homePath = GetPwdTilde();
+                // The user's cancel, come while the lookup ran, is what
+                // ended it: the job stays cancelled.
+                if (m_result != 0 && m_job->state.load() == StateCancelled)
+                    return false;
                 if (m_result != 0) {
                     // A refused host key says why in words of its own.
                     if (!m_failureText.empty())

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -104,6 +105,11 @@ size_t ftpWorkerCmdGet::WriteTargetCallback(char* data, size_t size, size_t coun
 {
     auto* self = static_cast<ftpWorkerCmdGet*>(command);
     const size_t n = size * count;
+    // Nothing lands in the file of a job whose pause has been announced,
+    // however many blocks libcurl reads before its next progress call.
+    const std::lock_guard<std::mutex> gate(self->m_job->DataGate());
+    if (self->StandStillWhilePaused())
+        return CURL_WRITEFUNC_PAUSE;
     // Anything but n makes libcurl end the transfer with a write error.
     if (self->m_bound.Over(n))
         return n + 1;

@@ -2,7 +2,9 @@
 // cancel while both have bytes on their way, against each real server: each
 // writes, commits and removes only a temporary file of its own, so the one
 // that completes is whole and the cancelled one leaves nothing. Threaded:
-// also run under the thread sanitizer.
+// also run under the thread sanitizer, and meant to hold on a loaded
+// machine: the test waits for what the engine announces and the files
+// hold, never for a time.
 
 #include "DownloadsFixture.h"
 
@@ -12,6 +14,11 @@ using ftpcommands::Server;
 namespace {
 
 const size_t kSlowFile = 2 * 1024 * 1024;
+// The twin's remote file: other bytes, so that a byte of it in the other
+// download's file would show, and so many that it is still on its way when
+// it is cancelled, even where libcurl lets it catch up at once on the rate
+// of the seconds a loaded machine took to connect.
+const size_t kLargerFile = 4 * kSlowFile;
 // Slow enough to act on a download halfway, fast enough to end soon.
 const long kSlowRate = 512 * 1024;
 const long long kHalfway = 64 * 1024;
@@ -23,6 +30,7 @@ protected:
         engine->transferLimits.maxReceiveBytesPerSec = kSlowRate;
         content = randomBytes(kSlowFile, 11);
         ASSERT_TRUE(peer->server().addFile("dl/big.bin", content));
+        ASSERT_TRUE(peer->server().addFile("dl/larger.bin", randomBytes(kLargerFile, 12)));
         target = local.file("big.bin");
         ASSERT_TRUE(qvtest::writeFile(target, "the old content\n"));
     }
@@ -45,11 +53,12 @@ TEST_P(TwinDownloads, EachCompletesWholeOrLeavesNothing)
     ASSERT_TRUE(waitFor([&] { return halfway(); })) << operations();
     ASSERT_TRUE(engine->PauseJob(first));
     ASSERT_TRUE(watch->waitState(first, StatePaused));
-    // Its worker holds it, the transfer standing still, the file open.
+    // From the announcement on its file stands still: its worker holds the
+    // transfer, the file open, and writes nothing more until the resume.
     const std::string kept = qvtest::readFile(temporaryOf(target));
     ASSERT_GE(kept.size(), static_cast<size_t>(kHalfway));
 
-    ftpWorkerMsg* b = getJob(TaskGetFile, "dl/", "big.bin", target);
+    ftpWorkerMsg* b = getJob(TaskGetFile, "dl/", "larger.bin", target);
     engine->AddJob(b, true, false);
     const size_t second = b->jobNumber;
     ASSERT_TRUE(waitFor([&] {

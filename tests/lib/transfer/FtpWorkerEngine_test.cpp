@@ -1,6 +1,8 @@
 #include "TransferTestSupport.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -452,6 +454,45 @@ TEST_F(Engine, PauseAndResumeRunningJob)
     }));
     EXPECT_EQ(StateCompleted, job->state.load());
     EXPECT_GE(statesOf(log, number).size(), 5u);
+}
+
+TEST_F(Engine, APauseIsAnnouncedOnlyOnceTheBlockBeingWrittenHasLanded)
+{
+    // The test stands in for a worker that is writing a block of the job's
+    // download when the user pauses the job: the announcement that tells
+    // the user the job is paused comes after that block, so from then on
+    // the job's file stands still.
+    start();
+    struct Watch {
+        std::atomic<bool> landed{false};
+        std::atomic<int> pausedAnnounced{0};
+        std::atomic<int> pausedBeforeTheBlock{0};
+        ftpWorkerMsg* job = nullptr;
+        static void callback(size_t, void* data)
+        {
+            auto* self = static_cast<Watch*>(data);
+            if (self->job->state.load() != StatePaused)
+                return;
+            ++self->pausedAnnounced;
+            if (!self->landed.load())
+                ++self->pausedBeforeTheBlock;
+        }
+    } watch;
+    ftpWorkerMsg* job = add();
+    watch.job = job;
+    job->userData = &watch;
+    job->callback = &Watch::callback;
+
+    std::unique_lock<std::mutex> writing(job->DataGate());
+    std::thread user([&] { EXPECT_TRUE(engine->PauseJob(job->jobNumber)); });
+    ASSERT_TRUE(waitUntil([&] { return job->state.load() == StatePaused; }));
+    watch.landed = true;
+    writing.unlock();
+    user.join();
+    EXPECT_EQ(1, watch.pausedAnnounced.load());
+    EXPECT_EQ(0, watch.pausedBeforeTheBlock.load());
+    // The watch goes with this scope.
+    engine->SilenceAllJobs();
 }
 
 TEST_F(Engine, PauseAllAndResumeAllCountTheirSuccesses)

@@ -8,6 +8,7 @@
 #include "TransferTestSupport.h"
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBaseHttp.h"
+#include "ftpWorkerCmd_GET.h"
 #include "ftpWorkerCmd_POST.h"
 
 #include <wx/intl.h>
@@ -289,6 +290,28 @@ TEST(DataCallbacks, MemoryReceivesBlocksWithATerminatingZero)
     char none[] = "";
     EXPECT_EQ(0u, ftpWorkerCmdBase::BlackholeCallback(none, 1, 0, nullptr));
     EXPECT_EQ(6u, ftpWorkerCmdBase::BlackholeCallback(a, 2, 3, nullptr));
+}
+
+TEST(DataCallbacks, APausedDownloadHandsItsBlockBackAndWritesNothing)
+{
+    // libcurl may read many blocks before its next progress call: each that
+    // reaches a paused job goes back to libcurl, which hands it again on
+    // the resume, and nothing lands beside the local file.
+    qvtest::TempDir dir;
+    FtpCurlInfo session(nullptr);
+    ftpWorkerMsg job(3, nullptr, FtpOptPassive);
+    job.task = TaskGetFile;
+    job.protocol = ProtocolFtp;
+    job.remoteUrl = "ftp://127.0.0.1:9/";
+    job.remoteName = "a.bin";
+    job.setLocalPathBytes(dir.file("a.bin"));
+    ftpWorkerCmdGet command(&session);
+    ASSERT_TRUE(command.Init(&job, nullptr, nullptr, std::string()));
+    job.state = StatePaused;
+    char block[] = "the block";
+    EXPECT_EQ(static_cast<size_t>(CURL_WRITEFUNC_PAUSE),
+              ftpWorkerCmdGet::WriteTargetCallback(block, 1, 9, &command));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(DataCallbacks, MemoryRefusesTheBlockThatWouldPassItsLimit)
