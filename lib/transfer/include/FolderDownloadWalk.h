@@ -111,8 +111,9 @@ protected:
     bool TooDeep(int depth, const wxString& remoteFolder);
     // Queues the job, or fails the walk when there is no engine to take it.
     bool Queue(ftpWorkerMsg* job);
-    // The folder a job downloads: remoteUrl and remoteName, without the
-    // final "/".
+    // The folder a job downloads: remoteUrl and remoteName joined as
+    // JoinSegment joins them (the name reaches the server as it is
+    // written), without the final "/".
     static wxString FolderAddress(const ftpWorkerMsg& job);
     // After a walk that stopped: a job that is neither failed nor cancelled
     // (and whose thread goes on) fails, so that it ends in a final state;

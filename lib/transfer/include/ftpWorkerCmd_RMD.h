@@ -9,8 +9,9 @@
 // - step into "." or "..", or a name holding a separator (FolderHelper
 //   drops those entries), nor a name that decodes to one ("%2e%2e"): such
 //   a listing stops the walk before anything of that folder goes. Every
-//   other name joins the folder's address as one segment, its "%" escaped,
-//   so that libcurl hands the server the name and not what it decodes to;
+//   other name, and the job's remoteName itself, joins the folder's
+//   address as one segment, its "%" escaped, so that libcurl hands the
+//   server the name and not what it decodes to ("%41b" is never "Ab");
 // - step into a symbolic link: the link itself is deleted as an entry of
 //   its folder, its target (which may lie anywhere, even above the folder
 //   being removed) is left alone;

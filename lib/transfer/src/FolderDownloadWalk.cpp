@@ -263,7 +263,8 @@ bool FolderDownloadWalk::Queue(ftpWorkerMsg* job)
 
 wxString FolderDownloadWalk::FolderAddress(const ftpWorkerMsg& job)
 {
-    wxString address = job.remoteUrl + job.remoteName;
+    // The name is the folder's own, not an address: "%41b" is no "Ab".
+    wxString address = JoinSegment(job.remoteUrl, job.remoteName);
     while (address.EndsWith("/") && !address.EndsWith("://"))
         address.RemoveLast();
     return address;

@@ -53,7 +53,7 @@ bool ftpWorkerCmdMkd::TestFolderExistsSFTP()
     CURL* h = m_curlInfo->Handle();
     curl_easy_setopt(
         h, CURLOPT_URL,
-        toUtf8(BuildUrl(m_job->remoteUrl + UrlEncodeSegment(m_job->remoteName) + "/")).c_str());
+        toUtf8(BuildUrl(JoinSegment(m_job->remoteUrl, m_job->remoteName) + "/")).c_str());
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, commands);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::BlackholeCallback);
     const bool exists = commands && PerformRequest() == CURLE_OK;

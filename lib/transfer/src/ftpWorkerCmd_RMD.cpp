@@ -76,7 +76,10 @@ bool ftpWorkerCmdRmd::Exec()
     if (RefuseUnsendable({&m_job->remoteUrl, &m_job->remoteName}) || RefuseDotSegments())
         return false;
 
-    if (m_withContent && !DeleteContent(m_job->remoteUrl + m_job->remoteName)) {
+    // The folder's address names it as the raw command does: joined as it
+    // is, "%41b" would be decoded to "Ab", another folder, and that one
+    // emptied.
+    if (m_withContent && !DeleteContent(JoinSegment(m_job->remoteUrl, m_job->remoteName))) {
         m_result = CURLE_ABORTED_BY_CALLBACK;
         return false;
     }

@@ -1,11 +1,12 @@
 // Removing a remote folder against each real server: an empty folder, a
 // folder that is not empty (refused), a nested tree emptied depth first in
 // the order the server lists it (read back from the server's log), the
-// walk alone emptying a folder and keeping it, and what stops a walk: a
-// file the account may not delete, a folder it may not list, a symbolic
-// link (deleted, never followed), a tree deeper than the walk goes, the
-// user's cancel and a proxy that cannot be reached. No password shows in a
-// server log, the engine's log or a job text.
+// walk alone emptying a folder and keeping it, a folder whose name reads
+// like an escape ("%41b") removed and the one it decodes to kept, and what
+// stops a walk: a file the account may not delete, a folder it may not
+// list, a symbolic link (deleted, never followed), a tree deeper than the
+// walk goes, the user's cancel and a proxy that cannot be reached. No
+// password shows in a server log, the engine's log or a job text.
 
 #include "FolderHelper.h"
 #include "FtpCommandsFixture.h"
@@ -404,6 +405,32 @@ TEST_P(FolderRemoval, AListedNameIsOneSegmentOfTheFolderRemoved)
         }
         expectNoPassword(outcome);
     }
+}
+
+TEST_P(FolderRemoval, TheFolderNamedIsTheOneRemovedWhateverItsNameLooksLike)
+{
+    // "%41b" is a name of its own: read as an escape it is "Ab", the
+    // folder beside it, which must stay whole.
+    ASSERT_TRUE(peer->server().addFile("site/Ab/precious.txt", "precious\n"));
+    ASSERT_TRUE(peer->server().addFile("site/Ab/sub/deep.txt", "deep\n"));
+    ASSERT_TRUE(peer->server().addFile("site/%41b/inner.txt", "inner\n"));
+    ASSERT_TRUE(peer->server().addFile("site/%41b/sub/x.txt", "x\n"));
+    ASSERT_TRUE(peer->server().addFolder("site/%41c"));
+    ASSERT_TRUE(peer->server().addFolder("site/Ac"));
+
+    // With its content, and alone (an empty folder).
+    for (const auto& [name, task] :
+         {std::pair{"%41b", TaskRemoveFolderContent}, std::pair{"%41c", TaskRemoveFolder}}) {
+        const size_t before = peer->operations().size();
+        const auto outcome = run(removal(name, task, "site/"));
+        const std::vector<std::string> ops = operationsFrom(before);
+        EXPECT_EQ(StateCompleted, outcome.state) << name << ": " << outcome.text << dump(ops);
+        EXPECT_FALSE(exists(peer->home() + "/site/" + name)) << dump(ops);
+        expectNoPassword(outcome);
+    }
+    EXPECT_EQ("precious\n", qvtest::readFile(peer->home() + "/site/Ab/precious.txt"));
+    EXPECT_EQ("deep\n", qvtest::readFile(peer->home() + "/site/Ab/sub/deep.txt"));
+    EXPECT_TRUE(fs::is_directory(peer->home() + "/site/Ac"));
 }
 
 TEST_P(FolderRemoval, NestedRequestsTakeTheJobsProxy)

@@ -1,7 +1,8 @@
 // Folder downloads against each real server: a nested tree arrives
 // byte-identical in the chosen local folder (hidden entries and links left
-// out), a folder that cannot be listed fails the job, and the zip download
-// hands every folder and file to the receiver.
+// out), a folder that cannot be listed fails the job, the zip download
+// hands every folder and file to the receiver, and a folder whose name reads
+// like an escape ("%41b") is the one fetched.
 
 #include "DownloadsFixture.h"
 
@@ -215,6 +216,48 @@ TEST_P(FolderDownloads, AListedNameIsOneSegmentOfTheFolderWalked)
               "name inside the folder",
               utf8(outcome.text));
     expectNoPassword(outcome.text);
+}
+
+TEST_P(FolderDownloads, TheFolderNamedIsTheOneDownloadedWhateverItsNameLooksLike)
+{
+    // Read as an escape, "%41b" is "Ab", the folder beside it.
+    ASSERT_TRUE(peer->server().addFile("site/Ab/b.txt", "the other folder\n"));
+    ASSERT_TRUE(peer->server().addFile("site/Ab/in/c.txt", "the other folder\n"));
+    ASSERT_TRUE(peer->server().addFile("site/%41b/b.txt", "bee\n"));
+    ASSERT_TRUE(peer->server().addFile("site/%41b/in/c.txt", "sea\n"));
+    const std::map<std::string, std::string> expected = {
+        {"b.txt", "bee\n"}, {"in/", ""}, {"in/c.txt", "sea\n"}};
+
+    const std::string target = local.file("dl");
+    ftpWorkerMsg* job = getJob(TaskGetFolder, "site/", "%41b", target);
+    const auto outcome = run(job);
+    waitQuiet();
+    ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << operations();
+    expectAllCompleted();
+    EXPECT_EQ(expected, localTree(target)) << operations();
+
+    // Into a receiver: the folders it is told of are the named one and
+    // the one below it, and the files theirs.
+    RecordingStream stream;
+    ftpWorkerMsg* zip = getJob(TaskGetFolderZip, "site/", "%41b");
+    zip->stream = &stream;
+    const auto zipped = run(zip);
+    waitQuiet();
+    ASSERT_EQ(StateCompleted, zipped.state) << utf8(zipped.text) << operations();
+    expectAllCompleted();
+    const std::string base = peer->folderUrl("site/") + "%2541b";
+    std::map<std::string, std::string> received;
+    for (const RecordingStream::Item& item : stream.items()) {
+        ASSERT_EQ(0u, item.name.rfind(base, 0)) << item.name;
+        const std::string relative = item.name.substr(base.size());
+        received[item.folder ? relative + "/" : relative] = item.bytes;
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {"/", ""}, {"/b.txt", "bee\n"}, {"/in/", ""}, {"/in/c.txt", "sea\n"}}),
+              received)
+        << operations();
+    expectNoPassword(outcome.text);
+    expectNoPassword(zipped.text);
 }
 
 TEST_P(FolderDownloads, AFolderSwappedForALinkWhileTheDownloadRunsLeadsNothingOut)
