@@ -321,6 +321,12 @@ protected:
     // ".." segment (also percent-encoded): libcurl and servers resolve them,
     // and the upload would land outside the folder the job names.
     bool RefuseDotSegments();
+    // The type a file or buffer transfer goes in: ASCII (text) or binary.
+    // Over FTP an ASCII transfer also tells the server "TYPE A" itself, as
+    // the last of the quote list's raw commands before the transfer (the
+    // list goes to the session as its pre-transfer commands). False, result
+    // CURLE_OUT_OF_MEMORY, when the command cannot be added.
+    bool SetTransferText(bool text);
 
     curl_slist* m_quoteList = nullptr;
     FtpCurlInfo* m_curlInfo;

@@ -237,6 +237,29 @@ void ftpWorkerCmdBase::ApplyAllowedSchemes()
                      startsEncrypted && isHttpScheme(schemes) ? "https" : schemes);
 }
 
+bool ftpWorkerCmdBase::SetTransferText(bool text)
+{
+    CURL* h = m_curlInfo->Handle();
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, text ? 1L : 0L);
+    if (!text || !cmdbase::isFileTransferProtocol(m_job->protocol) ||
+        m_job->protocol == ProtocolSftp)
+        return true;
+    // libcurl skips its own TYPE when the type it last set on the
+    // connection is the one wanted, and the size questions (raw "TYPE I"
+    // and SIZE, answered in binary mode only) switch the server to binary
+    // behind its back: after one of them a text would go in binary, its
+    // line ends unconverted. Binary needs no such step: no raw command of
+    // ours asks for ASCII.
+    curl_slist* longer = curl_slist_append(m_quoteList, "TYPE A");
+    if (!longer) {
+        m_result = CURLE_OUT_OF_MEMORY;
+        return false;
+    }
+    m_quoteList = longer;
+    curl_easy_setopt(h, CURLOPT_PREQUOTE, m_quoteList);
+    return true;
+}
+
 ETransferType ftpWorkerCmdBase::GetTransferMode()
 {
     if (!m_job)

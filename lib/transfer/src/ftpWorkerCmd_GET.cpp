@@ -146,6 +146,9 @@ bool ftpWorkerCmdGet::Exec()
         return false;
     CURL* h = m_curlInfo->Handle();
     SetCurlUrl(DownloadBase(*m_job), m_job->remoteName);
+    const ETransferType mode = GetTransferMode();
+    if (!SetTransferText(mode == TransferAscii))
+        return false;
     TW_TRACE(TS_VERBOSE, wxString::Format("Download target: %s", m_job->localPath));
     transferfiles::KeptFile kept;
     {
@@ -162,8 +165,6 @@ bool ftpWorkerCmdGet::Exec()
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdGet::WriteTargetCallback);
     LimitReceiveRate(m_curlInfo);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(this));
-    const ETransferType mode = GetTransferMode();
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, mode == TransferAscii ? 1L : 0L);
     if (m_job->options.load() & FtpOptSetLocalTime)
         curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
 

@@ -43,7 +43,8 @@ bool ftpWorkerCmdGetBuf::Exec()
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
     ftpWorkerCmdGet::LimitReceiveRate(m_curlInfo);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(memory));
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, mode == TransferAscii ? 1L : 0L);
+    if (!SetTransferText(mode == TransferAscii))
+        return false;
 
     m_job->startTime = wxDateTime::UNow();
     m_result = PerformRequest();

@@ -57,7 +57,9 @@ void ftpWorkerCmdInfo::BuildQuoteCommand()
 {
     if (m_quoteList)
         return;
-    // proftpd answers SIZE in binary mode only (RFC 3659).
+    // proftpd answers SIZE in binary mode only (RFC 3659). libcurl does not
+    // learn of the type: an ASCII transfer after this sets it once more
+    // (SetTransferText).
     m_quoteList = curl_slist_append(m_quoteList, "TYPE I");
     m_quoteList =
         curl_slist_append(m_quoteList, cmdbase::toUtf8("SIZE " + m_job->remoteName).c_str());

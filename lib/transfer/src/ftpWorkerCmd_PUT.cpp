@@ -130,6 +130,8 @@ bool ftpWorkerCmdPut::Upload()
                temp ? wxString(kTempPrefix) + m_job->remoteName : m_job->remoteName);
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, m_postQuoteList);
     curl_easy_setopt(h, CURLOPT_PREQUOTE, m_quoteList);
+    if (!SetTransferText(GetTransferMode() == TransferAscii))
+        return false;
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
 

@@ -19,7 +19,8 @@ bool ftpWorkerCmdPutBuf::Exec()
     SetCurlUrl(m_job->remoteUrl, m_job->remoteName);
     // FTP's ASCII mode; SFTP has none, and libcurl would turn its line ends
     // into CR LF on the way.
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, m_job->protocol == ProtocolSftp ? 0L : 1L);
+    if (!SetTransferText(m_job->protocol != ProtocolSftp))
+        return false;
     if (!UploadFromBuffer(m_buffer))
         return false;
     m_job->startTime = wxDateTime::UNow();

@@ -157,6 +157,28 @@ std::string Peer::path(const std::string& relative) const
     return s.home() + "/" + relative;
 }
 
+std::vector<std::string> Peer::commands() const
+{
+    std::vector<std::string> found;
+    if (m_sshd)
+        return found;
+    for (std::string command : m_vsftpd ? m_vsftpd->commands() : m_proftpd->commands()) {
+        // proftpd: "COMMAND ARGUMENT|CODE|ANSWER"
+        if (m_proftpd) {
+            const size_t bar = command.find('|');
+            if (bar != std::string::npos)
+                command.erase(bar);
+        }
+        // proftpd logs a SITE command as "SITE CHMOD" and then its whole
+        // argument, "CHMOD 751 name".
+        if (m_proftpd && command.rfind("SITE CHMOD CHMOD ", 0) == 0)
+            command.erase(5, 6);
+        if (!command.empty())
+            found.push_back(command);
+    }
+    return found;
+}
+
 std::vector<std::string> Peer::operations() const
 {
     static const std::set<std::string> session = {"USER", "PASS", "AUTH", "PBSZ", "PROT",
@@ -169,20 +191,9 @@ std::vector<std::string> Peer::operations() const
                 found.push_back(line);
         return found;
     }
-    std::vector<std::string> commands = m_vsftpd ? m_vsftpd->commands() : m_proftpd->commands();
-    for (std::string command : commands) {
-        // proftpd: "COMMAND ARGUMENT|CODE|ANSWER"
-        if (m_proftpd) {
-            const size_t bar = command.find('|');
-            if (bar != std::string::npos)
-                command.erase(bar);
-        }
-        // proftpd logs a SITE command as "SITE CHMOD" and then its whole
-        // argument, "CHMOD 751 name".
-        if (m_proftpd && command.rfind("SITE CHMOD CHMOD ", 0) == 0)
-            command.erase(5, 6);
+    for (const std::string& command : commands()) {
         const std::string verb = command.substr(0, command.find(' '));
-        if (!command.empty() && !session.count(verb))
+        if (!session.count(verb))
             found.push_back(command);
     }
     return found;

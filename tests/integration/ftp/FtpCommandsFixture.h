@@ -71,6 +71,9 @@ public:
     // What the server logged of the sessions so far: one line per command
     // (FTP) or per SFTP request, the session's own commands left out.
     std::vector<std::string> operations() const;
+    // Every command an FTP server logged, the session's own (TYPE, PASV,
+    // ...) too, in order with their arguments; empty for SFTP.
+    std::vector<std::string> commands() const;
     // How many sessions logged in so far: USER commands (FTP), sftp-server
     // sessions (SFTP).
     int logins() const;

@@ -4,9 +4,10 @@
 // shows the order: the old file goes only after the new one stands in its
 // place),
 // uploads queued together going over one login, a local file that cannot be
-// read, a fresh listing after the upload, and text uploads. Every file is
-// compared by SHA-256 on both sides; no log and no job text holds the
-// password.
+// read, a fresh listing after the upload, text uploads, and the type each
+// transfer goes in when texts and binary files share one FTP connection.
+// Every file is compared by SHA-256 on both sides; no log and no job text
+// holds the password.
 
 #include "FtpUploadsFixture.h"
 
@@ -199,3 +200,101 @@ INSTANTIATE_TEST_SUITE_P(Servers, FileUploads,
                          testing::Values(Server::FtpPassive, Server::ExplicitTls,
                                          Server::ImplicitTls, Server::Proftpd, Server::Sftp),
                          rowName);
+
+namespace {
+
+// FTP's transfer types (SFTP has none).
+class TransferTypes : public Uploads {};
+
+} // namespace
+
+TEST_P(TransferTypes, EveryTransferGoesInItsOwnModeOverOneConnection)
+{
+    // The jobs run one after the other on one worker and its connection.
+    // Before each upload from a file, and in a file-information job, the
+    // server is asked for a size in binary mode; a text after that, to or
+    // from a file or a buffer, must still go in ASCII mode, a binary file
+    // after a text in binary mode.
+    engine->SetMaxThreadNumber(1);
+    ASSERT_TRUE(peer->server().addFile("dir/server.txt", "x\r\ny\r\n"));
+    const std::string text = local("text.txt", "one\ntwo\n");
+    const std::string data = local("data.bin", "a\r\nb\n" + pattern(4096, 7));
+    const std::string back = localFolder() + "/back.txt";
+
+    struct Step {
+        TaskType task;
+        const char* name;
+        ETransferType mode;
+        FtpOptionFlags options;
+    };
+    const Step steps[] = {
+        {TaskPutFile, "first.txt", TransferAscii, 0},
+        {TaskPutFile, "second.txt", TransferAscii, 0},
+        {TaskFileInfo, "server.txt", TransferAscii, 0},
+        {TaskGetFile, "server.txt", TransferAscii, 0},
+        {TaskFileInfo, "server.txt", TransferAscii, 0},
+        {TaskGetBuffer, "server.txt", TransferAscii, 0},
+        {TaskFileInfo, "server.txt", TransferAscii, 0},
+        {TaskPutBuffer, "buffer.txt", TransferAscii, 0},
+        {TaskPutFile, "data.bin", TransferBinary, FtpOptTempName},
+        {TaskPutFile, "third.txt", TransferAscii, 0},
+    };
+    std::vector<size_t> queued;
+    for (const Step& step : steps) {
+        ftpWorkerMsg* job = nullptr;
+        if (step.task == TaskPutFile) {
+            job = upload(step.mode == TransferBinary ? data : text, step.name, step.options);
+        } else {
+            job = newJob(step.task, *peer, "dir/");
+            job->remoteName = step.name;
+            if (step.task == TaskGetFile)
+                job->setLocalPathBytes(back);
+            if (step.task == TaskPutBuffer)
+                job->text = "one\ntwo\n";
+        }
+        job->transferType = step.mode;
+        queued.push_back(job->jobNumber);
+        engine->AddJob(job, true, false);
+    }
+    std::vector<wxString> texts;
+    wxString received;
+    for (size_t i = 0; i < queued.size(); ++i) {
+        JobWatch::Outcome outcome;
+        ASSERT_TRUE(watch->waitFinal(queued[i], &outcome)) << steps[i].name;
+        texts.push_back(outcome.text);
+        EXPECT_EQ(StateCompleted, outcome.state) << steps[i].name << ": " << outcome.text;
+        if (steps[i].task == TaskGetBuffer)
+            received = outcome.text;
+    }
+    ASSERT_TRUE(waitQuiet());
+    ASSERT_EQ(1, peer->logins()) << dump();
+
+    // In ASCII mode lines travel with CR LF: vsftpd stores them so, proftpd
+    // with the system's line ends; a text downloaded gets the local line
+    // ends. A binary file's bytes stay as they are.
+    const std::string stored = GetParam() == Server::Proftpd ? "one\ntwo\n" : "one\r\ntwo\r\n";
+    for (const char* name : {"first.txt", "second.txt", "buffer.txt", "third.txt"})
+        EXPECT_EQ(stored, qvtest::readFile(remote(name))) << name;
+    EXPECT_EQ("x\ny\n", qvtest::readFile(back));
+    EXPECT_EQ("x\ny\n", received);
+    EXPECT_EQ(digestOf(data), digestOf(remote("data.bin")));
+
+    // The type the server was last told before each transfer.
+    std::vector<std::string> types;
+    std::string type = "none";
+    for (const std::string& command : peer->commands()) {
+        if (command.rfind("TYPE ", 0) == 0)
+            type = command;
+        else if (command.rfind("STOR ", 0) == 0 || command.rfind("RETR ", 0) == 0)
+            types.push_back(command + ": " + type);
+    }
+    EXPECT_EQ((std::vector<std::string>{"STOR first.txt: TYPE A", "STOR second.txt: TYPE A",
+                                        "RETR server.txt: TYPE A", "RETR server.txt: TYPE A",
+                                        "STOR buffer.txt: TYPE A", "STOR .#tw#data.bin: TYPE I",
+                                        "STOR third.txt: TYPE A"}),
+              types);
+    expectNoPassword(texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TransferTypes,
+                         testing::Values(Server::FtpPassive, Server::Proftpd), rowName);
