@@ -18,29 +18,7 @@ using ftpcommands::Server;
 
 namespace {
 
-const size_t kSlowFile = 2 * 1024 * 1024;
-// Slow enough to act on a download halfway, fast enough to end soon.
-const long kSlowRate = 512 * 1024;
-// What the temporary file holds before a test acts on the download.
-const long long kHalfway = 64 * 1024;
-
-class FileDownloads : public Downloads {
-protected:
-    // A remote file (of kSlowFile bytes unless told otherwise) and a local
-    // file of that name holding something else.
-    void prepareSlowDownload(size_t size = kSlowFile)
-    {
-        engine->transferLimits.maxReceiveBytesPerSec = kSlowRate;
-        content = randomBytes(size, 11);
-        ASSERT_TRUE(peer->server().addFile("dl/big.bin", content));
-        target = local.file("big.bin");
-        ASSERT_TRUE(qvtest::writeFile(target, "the old content\n"));
-    }
-    bool halfway() { return sizeOf(temporaryOf(target)) >= kHalfway; }
-
-    std::string content;
-    std::string target;
-};
+class FileDownloads : public SlowDownloads {};
 
 } // namespace
 

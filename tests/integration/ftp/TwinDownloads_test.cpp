@@ -13,32 +13,13 @@ using ftpcommands::Server;
 
 namespace {
 
-const size_t kSlowFile = 2 * 1024 * 1024;
 // The twin's remote file: other bytes, so that a byte of it in the other
 // download's file would show, and so many that it is still on its way when
 // it is cancelled, even where libcurl lets it catch up at once on the rate
 // of the seconds a loaded machine took to connect.
 const size_t kLargerFile = 4 * kSlowFile;
-// Slow enough to act on a download halfway, fast enough to end soon.
-const long kSlowRate = 512 * 1024;
-const long long kHalfway = 64 * 1024;
 
-class TwinDownloads : public Downloads {
-protected:
-    void prepareSlowDownload()
-    {
-        engine->transferLimits.maxReceiveBytesPerSec = kSlowRate;
-        content = randomBytes(kSlowFile, 11);
-        ASSERT_TRUE(peer->server().addFile("dl/big.bin", content));
-        ASSERT_TRUE(peer->server().addFile("dl/larger.bin", randomBytes(kLargerFile, 12)));
-        target = local.file("big.bin");
-        ASSERT_TRUE(qvtest::writeFile(target, "the old content\n"));
-    }
-    bool halfway() { return sizeOf(temporaryOf(target)) >= kHalfway; }
-
-    std::string content;
-    std::string target;
-};
+class TwinDownloads : public SlowDownloads {};
 
 } // namespace
 
@@ -47,6 +28,7 @@ TEST_P(TwinDownloads, EachCompletesWholeOrLeavesNothing)
     // A is paused halfway; B, to the same local file, starts; A is resumed
     // and B cancelled while both have bytes on their way.
     prepareSlowDownload();
+    ASSERT_TRUE(peer->server().addFile("dl/larger.bin", randomBytes(kLargerFile, 12)));
     ftpWorkerMsg* a = getJob(TaskGetFile, "dl/", "big.bin", target);
     engine->AddJob(a, true, false);
     const size_t first = a->jobNumber;
