@@ -154,6 +154,13 @@ void EmailControl::apply()
     m_manager->formSettingsAdapter()->setEmailSettings(settings.get());
     m_notif.chosenRecipient.reset();
     m_auto.chosenRecipient.reset();
+    // The page offers to attach the submission to the notification only
+    // while one goes out. Told once the settings are stored: the page's
+    // answer comes inside a loop of the web view's own, where the panel can
+    // be brought up to date from the stored settings, and before they were
+    // stored that took back the template the person had just chosen.
+    if (!settings->notification_message.is_present)
+        m_manager->disabledMailNotif();
 }
 
 void EmailControl::reset()
@@ -199,11 +206,6 @@ std::unique_ptr<EmailSettings> EmailControl::dataFromInterface()
     autoMessage.custom.is_present = m_auto.custom;
     autoMessage.custom.body = m_auto.body;
     autoMessage.custom.is_from_tlv = m_auto.fromTLV;
-
-    // The page offers to attach the submission to the notification only
-    // while one goes out.
-    if (!notif.is_present && m_manager)
-        m_manager->disabledMailNotif();
     return settings;
 }
 

@@ -165,6 +165,29 @@ TEST_F(EmailFieldTest, ThePageIsToldWhenNoNotificationGoesOut)
     }
 }
 
+TEST_F(EmailFieldTest, AChosenTemplateStaysChosenWhenTellingThePageBringsThePanelUpToDate)
+{
+    // The web view answers inside a loop of its own, where the panel may be
+    // brought up to date from the stored settings while the page is told
+    // that no notification goes out: by then they hold what was chosen.
+    page.emails = "[email]";
+    control.updateData();
+    int updates = 0;
+    gui.setOnCall([&](const RecordedCall& call) {
+        if (call.name == "disabledMailNotif") {
+            ++updates;
+            control.updateData();
+        }
+    });
+    control.autoTemplateSelect(tagOf("thank-you", false));
+    gui.setOnCall(nullptr);
+    ASSERT_GE(updates, 1);
+    EXPECT_EQ(wxString("thank-you"), control.getTLVKeySelected(false));
+    EXPECT_EQ(tagOf("thank-you", false), view.confirm.chosenTemplate);
+    EXPECT_TRUE(view.confirm.editEnabled);
+    EXPECT_EQ(wxString("thank-you"), stored().auto_response_message.custom.key);
+}
+
 TEST_F(EmailFieldTest, WithoutItsControlsApplyStoresNothing)
 {
     store(everyField());
