@@ -1,4 +1,4 @@
-#include "TransferTestSupport.h"
+#include "EngineFixture.h"
 
 #include <functional>
 #include <memory>
@@ -8,25 +8,9 @@ using namespace transfertest;
 
 namespace {
 
-class Pool : public TraceFixture {
+class Pool : public Engine {
 protected:
-    void TearDown() override
-    {
-        engine.reset();
-        TraceFixture::TearDown();
-    }
-    void start(bool passive = true)
-    {
-        control.passive = passive;
-        engine = std::make_unique<TestEngine>(control);
-    }
     ThreadPool* pool() { return engine->pool; }
-    ftpWorkerMsg* add(int serverId = -1, ConfirmType confirm = ConfirmNone)
-    {
-        ftpWorkerMsg* job = newJob(engine->nextJobNumber++, serverId, TaskPutBuffer, confirm);
-        engine->AddJob(job, true, false);
-        return job;
-    }
     // The job numbers the queue hands out, in order, until it is empty.
     std::vector<size_t> drain(int preferredServer = -1)
     {
@@ -54,9 +38,6 @@ protected:
     {
         return control.read([&] { return control.started.size(); });
     }
-
-    WorkerControl control;
-    std::unique_ptr<TestEngine> engine;
 };
 
 } // namespace
@@ -83,7 +64,6 @@ TEST_F(Pool, JobsLeaveTheQueueInOrderAndQueueingAgainMovesToTheEnd)
 TEST_F(Pool, QueueingPostsTheSemaphoreAndAnnouncesOnlyWithNotify)
 {
     start();
-    CallbackLog log;
     ftpWorkerMsg* job = newJob(engine->nextJobNumber++);
     job->callback = &CallbackLog::callback;
     job->userData = &log;
@@ -530,7 +510,6 @@ TEST_F(Pool, ShutdownEndsAWorkerStalledInAJob)
 {
     start(false);
     control.holdJobs = true;
-    CallbackLog log;
     log.engine = engine.get();
     ftpWorkerMsg* job = newJob(engine->nextJobNumber++);
     job->callback = &CallbackLog::callback;
