@@ -47,17 +47,19 @@ def load_average():
 
 
 def start_xvfb(display):
-    """A virtual X server: on `display` when given, else the first free one."""
+    """A virtual X server: on `display` when given, else the first free one.
+    It must not reset between two runs (when the last client leaves), since
+    it refuses the next run's program while it does."""
     if display:
         proc = subprocess.Popen(
-            ["Xvfb", display, "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+            ["Xvfb", display, "-screen", "0", "1400x900x24", "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         name = display
     else:
         read_fd, write_fd = os.pipe()
         proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
