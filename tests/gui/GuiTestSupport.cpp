@@ -109,6 +109,26 @@ void expectHoldsWhatItShows(wxWindow* window, const std::string& name)
     inside(window);
 }
 
+bool captureScreen(const std::string& path)
+{
+    // Read from the X server in this process: the root window's picture
+    // holds every mapped window, the web engine's and other programs' too,
+    // and no image tool has to be installed for it.
+    GdkWindow* root = gdk_get_default_root_window();
+    if (root == nullptr)
+        return false;
+    GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                                    gdk_window_get_height(root));
+    if (picture == nullptr)
+        return false;
+    GError* error = nullptr;
+    const bool saved = gdk_pixbuf_save(picture, path.c_str(), "png", &error, nullptr);
+    if (error != nullptr)
+        g_error_free(error);
+    g_object_unref(picture);
+    return saved;
+}
+
 void screenshotIfAsked(const std::string& name)
 {
     const char* folder = std::getenv("QUORVEL_SCREENSHOT_DIR");
@@ -118,10 +138,8 @@ void screenshotIfAsked(const std::string& name)
         wxMilliSleep(50);
         settle();
     }
-    std::string out;
-    EXPECT_EQ(0, qvtest::runProgram("import",
-                                    {"-window", "root", std::string(folder) + "/" + name + ".png"},
-                                    "", out));
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    EXPECT_TRUE(captureScreen(path)) << path;
 }
 
 wxString recordingPage()

@@ -43,6 +43,9 @@ void expectHoldsWhatItShows(wxWindow* window, const std::string& name);
 // <name>.png there, once the toolkit and the web engine (which draws in a
 // process of its own) have had a moment to draw. Nothing otherwise.
 void screenshotIfAsked(const std::string& name);
+// A picture of the whole screen as a PNG file at `path`; false when it could
+// not be taken or written.
+bool captureScreen(const std::string& path);
 
 // The X window of a top-level window, as the window manager knows it (the
 // X headers stay out of the tests: their macros clash with common names).

@@ -244,15 +244,32 @@ def point_at_the_stand_in(lists):
                                              "mailing_list_timeout": 3})
 
 
+def report_servers(work):
+    """The tail of every log the servers and stand-ins wrote, for a failure
+    that shows only once in many runs: its output is all there is."""
+    for folder, _, files in sorted(os.walk(work)):
+        if os.path.relpath(folder, work).split(os.sep)[0] == "site":
+            continue
+        for name in sorted(files):
+            if not name.endswith((".log", ".err")):
+                continue
+            lines = peers.read(os.path.join(folder, name)).splitlines()
+            if lines:
+                print("---- %s (last %d of %d lines)" % (os.path.relpath(os.path.join(folder, name), work),
+                                                        min(len(lines), 40), len(lines)))
+                print("\n".join(lines[-40:]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exporter", required=True)
-    parser.add_argument("--keep", action="store_true", help="leave the temporary folder")
+    parser.add_argument("--keep", action="store_true", help="leave the temporary folder also after a pass")
     args, rest = parser.parse_known_args()
 
     work = tempfile.mkdtemp(prefix="qv-formapp-")
     ENV["site"] = os.path.join(work, "site")
     started = []
+    ok = False
     # A port that refuses connections for as long as the tests run: bound,
     # never listening.
     dead = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -339,14 +356,17 @@ def main():
             if errors:
                 print("PHP reported problems (%s):\n%s" % (name, errors))
                 ok = False
-        if not ok and args.keep:
-            print("work folder: " + work)
         return 0 if ok else 1
     finally:
         for peer in reversed(started):
             peer.stop()
         dead.close()
-        if not args.keep:
+        # A failure keeps the work folder (the servers' logs and
+        # configuration, the site with its storage) and names it.
+        if not ok:
+            report_servers(work)
+            print("work folder, kept: " + work)
+        elif not args.keep:
             subprocess.run(["rm", "-rf", work], check=False)
 
 
