@@ -508,8 +508,11 @@ protected:
         char comma = 0;
         ASSERT_TRUE(in >> x >> comma >> y) << selector << ": " << where;
         wxWindow* view = frame()->webView()->webView();
+        const wxString before = page().call("qvt_clicks");
         ASSERT_TRUE(qvguitest::pointAndClick(view, view->GetScreenPosition() + wxPoint(x, y)))
             << selector;
+        // The click is over in the page before the person's next key.
+        ASSERT_TRUE(runUntil([&]() { return page().call("qvt_clicks") != before; })) << selector;
     }
 
     // A key pressed in a window that has the keyboard: the window manager

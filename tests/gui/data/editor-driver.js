@@ -175,6 +175,16 @@
     return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2);
   }
 
+  // The clicks the page has seen, counted as each press ends. The web
+  // engine takes the pointer and the keys on separate ways, and on a busy
+  // machine a key pressed after a click can reach the page before the click:
+  // a person's click is over before they type.
+  var releases = 0;
+  win.addEventListener('mouseup', function () { releases += 1; }, true);
+  win.qvt_clicks = function () {
+    return String(releases);
+  };
+
   win.qvt_where = function (selector) {
     return whereIn(doc, selector);
   };
