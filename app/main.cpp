@@ -17,8 +17,10 @@
 // answers: it checks this executable, not the one already running.
 
 #include "ApplicationShell.h"
+#include "Desktop.h"
 #include "DesktopServices.h"
 #include "HandOverInbox.h"
+#include "HandOverMessage.h"
 #include "InstanceHandOver.h"
 #include "LanguageCheck.h"
 #include "MyWebView.h"
@@ -70,6 +72,16 @@ public:
             } else {
                 files.push_back(arg);
             }
+        }
+        // A name relative to the folder this start ran in means nothing to
+        // the later steps (a save packs the project from the working
+        // folder, the recent list outlives the folder): each file is made
+        // absolute here, as a hand-over makes the names of a later start.
+        std::vector<char> cwd(4096);
+        if (::getcwd(cwd.data(), cwd.size()) != nullptr) {
+            for (wxString& file : files)
+                file = qvdesktop::fromNative(
+                    qvapp::handover::absolutePath(cwd.data(), qvdesktop::toNative(file)));
         }
 
         // Handled from the main loop, never inside the signal.

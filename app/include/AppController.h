@@ -327,6 +327,14 @@ private:
     // is for, then it is imported as the settings window's import does.
     void importEmailTemplateFile(const wxString& path);
     void onSavePanel(int afterSave, bool ok, const wxString& path);
+    // What the settings window shows, and what was typed in the editor page
+    // since its last step, go to the form before a command asks whether the
+    // form has changes (AppControllerSettings.cpp).
+    void takePendingEdits();
+    // What the save panel proposes: the project's own name, else the form's
+    // name when it can be a file's, and the folder it opens in.
+    wxString proposedSaveName(const wxString& projectFileName);
+    wxString saveStartFolder() const;
     void saveBeforeNotice(bool saved, AfterSave afterSave, int informative);
     void hideThemesWindow();
 
@@ -355,6 +363,8 @@ private:
     std::vector<std::vector<wxString>> m_waitingHandOvers;
 
     wxString m_pathFromDrag;
+    // The folder of the last project saved through the save panel this run.
+    wxString m_lastSaveFolder;
     int m_idProject = 0;
     int m_lastTemplateIndex = -1;
     std::vector<wxString> m_templatesPaths;

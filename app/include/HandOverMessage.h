@@ -38,6 +38,12 @@ std::string encode(const Request& request, std::string& reason);
 // anything that is not exactly the layout above.
 bool decode(std::string_view bytes, Request& request, std::string& reason);
 
+// A file named on a command line as the path it names from `workingDir`
+// (absolute) where that command ran: an absolute name stays, a relative one
+// is joined to the folder, leading "./" dropped. Nothing else is touched
+// (".." and links stay for the file system to follow).
+std::string absolutePath(const std::string& workingDir, const std::string& file);
+
 // The files of a request as absolute paths, each checked to name an existing
 // regular file once links are followed. False at the first that does not
 // (a folder, a device, a pipe, a socket, a missing file), with `reason`

@@ -247,6 +247,10 @@ void AppController::requestQuit()
 {
     if (m_terminationPending || m_terminated || !m_manager)
         return;
+    // Quit may come from any window, a signal or the session: what the
+    // settings window shows counts as an edit of the form before anyone
+    // asks whether there are changes.
+    takePendingEdits();
     if (!m_manager->isThereChanges()) {
         view().terminate();
         return;
@@ -290,6 +294,7 @@ bool AppController::windowShouldClose()
 {
     if (!m_manager)
         return true;
+    takePendingEdits();
     if (!m_manager->isThereChanges()) {
         hideThemesWindow();
         m_manager->newProject();
@@ -394,6 +399,7 @@ void AppController::openingCommand(AfterSave afterSave, std::function<void()> co
 {
     if (!m_manager)
         return;
+    takePendingEdits();
     if (!m_manager->isThereChanges()) {
         command();
         return;

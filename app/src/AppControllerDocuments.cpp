@@ -5,6 +5,7 @@
 
 #include "AppController.h"
 #include "AppControllerParts.h"
+#include "Desktop.h"
 #include "ExportFolderChooser.h"
 #include "ProjectManager.h"
 #include "ThemesBrowserControl.h"
@@ -99,8 +100,33 @@ void AppController::saveDoc(int afterSave, const wxString& proposedName)
 {
     m_savePanelUp = true;
     view().showSavePanel(
-        proposedName, wxString(), wxString(),
+        proposedSaveName(proposedName), saveStartFolder(), wxString(),
         [this, afterSave](bool ok, const wxString& path) { onSavePanel(afterSave, ok, path); });
+}
+
+wxString AppController::proposedSaveName(const wxString& projectFileName)
+{
+    if (!projectFileName.empty() || !m_manager)
+        return projectFileName;
+    const GeneralSettings* general = m_manager->formSettingsAdapter()->getGeneralSettings();
+    const wxString name = general ? general->formname.Strip(wxString::both) + ".qv" : wxString();
+    // A form's name a file may not have ("Orders/Returns") proposes
+    // nothing rather than a name the panel would refuse.
+    return name.length() > 3 && checkFileName(name).empty() ? name : wxString();
+}
+
+wxString AppController::saveStartFolder() const
+{
+    // Never where the toolkit would open (the folder the application was
+    // started from): beside the project, else where the person last saved
+    // or exported, else in the documents folder.
+    if (m_manager && !m_manager->projectPath().empty())
+        return qvwindows::parentFolder(m_manager->projectPath());
+    if (!m_lastSaveFolder.empty())
+        return m_lastSaveFolder;
+    if (m_exportFolderChooser && !m_exportFolderChooser->lastFolder().empty())
+        return m_exportFolderChooser->lastFolder();
+    return qvdesktop::fromNative(qvdesktop::documentsFolder());
 }
 
 void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
@@ -134,6 +160,7 @@ void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
         return;
     }
     m_savePanelUp = false;
+    m_lastSaveFolder = qvwindows::parentFolder(path);
     m_manager->saveProjectOK(path, name, static_cast<AfterSave>(afterSave));
     // A save that did not end in exit() failed: a quit waiting for it is
     // cancelled.
@@ -157,18 +184,21 @@ wxString AppController::checkFileName(const wxString& name)
 
 void AppController::alertSaveDoc()
 {
+    takePendingEdits();
     if (m_manager)
         m_manager->saveProject(AfterSaveNothing);
 }
 
 void AppController::alertSaveAs()
 {
+    takePendingEdits();
     if (m_manager)
         m_manager->saveProjectAs();
 }
 
 void AppController::revertToSave()
 {
+    takePendingEdits();
     if (!m_manager || !m_manager->isThereChanges())
         return;
     AlertRequest alert;

@@ -20,6 +20,7 @@ class AppController::SettingsApp : public qvsettings::ISettingsApplication {
 public:
     explicit SettingsApp(AppController& controller) : m_controller(controller) {}
     void setFocusFromSettings(bool focus) override { m_controller.setFocusFromSettings(focus); }
+    void settingsEdited() override { m_controller.updateEditedMark(); }
     void displayAlert(const wxString& text) override { m_controller.displayAlert(text); }
     std::vector<qvdesktop::ApplicationData> getTLVApps() override
     {

@@ -7,6 +7,7 @@
 #include "AppControllerParts.h"
 #include "EditorPageForm.h"
 #include "ISettingsUI.h"
+#include "MyWebView.h"
 #include "SettingsController.h"
 
 namespace qvapp {
@@ -29,6 +30,16 @@ void AppController::releaseSettingsWindow()
     m_settingsController.reset();
     m_editorForm.reset();
     m_settingsApp.reset();
+}
+
+void AppController::takePendingEdits()
+{
+    if (m_settingsController)
+        m_settingsController->takeShownValues();
+    // Typing becomes a step only after a pause: a quit or an open a moment
+    // after the last key would not know of it.
+    if (qvdesktop::MyWebView* web = view().webView())
+        web->commitTyping();
 }
 
 void AppController::forgetWaitingExport()

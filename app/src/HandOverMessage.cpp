@@ -219,6 +219,22 @@ bool decode(std::string_view bytes, Request& request, std::string& reason)
     return true;
 }
 
+std::string absolutePath(const std::string& workingDir, const std::string& file)
+{
+    if (file.empty() || file.front() == '/')
+        return file;
+    std::string_view rest = file;
+    while (rest.size() > 2 && rest.substr(0, 2) == "./") {
+        const std::size_t next = rest.find_first_not_of('/', 2);
+        rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
+    }
+    std::string path = workingDir;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += rest;
+    return path;
+}
+
 bool resolveFiles(const Request& request, std::vector<std::string>& files, std::string& reason)
 {
     if (request.workingDir.empty() || request.workingDir.front() != '/') {
@@ -231,13 +247,7 @@ bool resolveFiles(const Request& request, std::vector<std::string>& files, std::
             reason = "a file name is empty";
             return false;
         }
-        std::string path = file;
-        if (path.front() != '/') {
-            path = request.workingDir;
-            if (path.back() != '/')
-                path += '/';
-            path += file;
-        }
+        std::string path = absolutePath(request.workingDir, file);
         // stat follows every link, so this is what opening the path reaches.
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0) {

@@ -293,8 +293,10 @@ private:
     // why. Either way the open project, its page, working folder, settings
     // and undo, is as it was: every part is read and checked, and reaches
     // the working folder all at once, before anything else changes.
+    // `changed` comes back true once the working folder holds the file's
+    // parts: a Damaged after that has changed the open project.
     UnpackResult loadProject(const wxString& path, const wxString& fileName, bool isTemplate,
-                             wxString& refusal);
+                             wxString& refusal, bool& changed);
     // Whether a settings document would load, without loading it.
     bool settingsReadable(const wxString& json);
     // Writes the archive; false when the save did not happen, with the user

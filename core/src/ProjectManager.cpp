@@ -265,7 +265,8 @@ void ProjectManager::openProjectOK(const wxString& path, const wxString& fileNam
     const wxString previousFileName = m_projectFileName;
 
     wxString refusal;
-    const UnpackResult result = loadProject(path, fileName, isTemplate, refusal);
+    bool changed = false;
+    const UnpackResult result = loadProject(path, fileName, isTemplate, refusal, changed);
     // A file this computer could not unpack is no damaged project: the user
     // was told why, and the form on screen stays.
     if (result != UnpackResult::Damaged)
@@ -276,18 +277,27 @@ void ProjectManager::openProjectOK(const wxString& path, const wxString& fileNam
     m_gui->displayAlert(
         refusal.empty() ? wxString::Format(_("This file is not a %s project"), applicationName())
                         : refusal);
-    // One try with the project that was open; if that file is no project
-    // either (it may have changed on disk), a new project starts.
+    // A refusal before anything changed leaves the form on screen as it
+    // was, with its edits, its edited mark and its undo history: the person
+    // may have chosen "Don't Save" for it, and it is all they have.
+    if (!changed)
+        return;
+    // Only a settings store that changed between the check and the load
+    // gets here, with the working folder already holding the refused
+    // project's files: one try with the project that was open; if that file
+    // is no project either (it may have changed on disk), a new project
+    // starts.
     wxString ignored;
-    if (!previousPath.empty() &&
-        loadProject(previousPath, previousFileName, false, ignored) != UnpackResult::Damaged)
+    if (!previousPath.empty() && loadProject(previousPath, previousFileName, false, ignored,
+                                             changed) != UnpackResult::Damaged)
         return;
     newProject();
 }
 
 UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& fileName,
-                                         bool isTemplate, wxString& refusal)
+                                         bool isTemplate, wxString& refusal, bool& changed)
 {
+    changed = false;
     m_fileSystem->createCompresDir();
     const UnpackResult unpacked = m_fileSystem->decompresDataFile(path);
     if (unpacked != UnpackResult::Unpacked) {
@@ -339,6 +349,7 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
         return UnpackResult::NotWritten;
     }
 
+    changed = true;
     m_undo.cleanUndo(true);
     if (isTemplate) {
         // A template starts from default settings; its own are not read.

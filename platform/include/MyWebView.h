@@ -103,6 +103,9 @@ public:
     // theme itself, or asked about undoing past the last save).
     void undo();
     void redo();
+    // What was typed since the page's last step becomes a step now, as it
+    // would after the pause; nothing when nothing waits.
+    void commitTyping();
     bool canUndo() const;
     bool canRedo() const;
 

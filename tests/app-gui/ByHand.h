@@ -469,6 +469,17 @@ protected:
         windowManager.reset();
     }
 
+    // A person reaches for the application once its window stands still
+    // with the keyboard, the start-up splash gone: the window manager may
+    // still move it into place meanwhile, and a click aimed before would
+    // land beside its target.
+    void untilReadyForAPerson()
+    {
+        ASSERT_TRUE(runUntil([&]() { return frame()->IsActive() && activeOnScreen(frame()); }));
+        ASSERT_TRUE(waitUntilOnScreen(frame()->webView()->webView()));
+        personsPause();
+    }
+
     // Writes settings of the window manager's own (rc.xml) into this
     // folder, for a test that needs them.
     virtual void configureWindowManager(const std::string& /*folder*/) {}

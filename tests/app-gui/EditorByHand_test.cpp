@@ -21,16 +21,10 @@ namespace {
 
 class EditorByHandTest : public ByHandTest {
 protected:
-    // A person reaches for the editor once its window stands still with the
-    // keyboard, the start-up splash gone: the window manager may still move
-    // it into place meanwhile, and a click aimed before would land beside
-    // its target.
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ByHandTest::SetUp());
-        ASSERT_TRUE(runUntil([&]() { return frame()->IsActive() && activeOnScreen(frame()); }));
-        ASSERT_TRUE(waitUntilOnScreen(frame()->webView()->webView()));
-        personsPause();
+        ASSERT_NO_FATAL_FAILURE(untilReadyForAPerson());
     }
 
     // The selected element as the form holds it.

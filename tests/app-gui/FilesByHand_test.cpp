@@ -9,6 +9,7 @@
 
 #include "AppController.h"
 #include "ByHand.h"
+#include "Desktop.h"
 #include "PreferencesControl.h"
 #include "ResultWindowsView.h"
 #include "Sheet.h"
@@ -87,6 +88,29 @@ protected:
         }
     }
 
+    // Types the file's path into the toolkit's chooser once it is up, and
+    // answers with Enter: steps for the dialog's own loop.
+    static std::unique_ptr<StepsInLoops> pathIntoChooser(const std::string& path,
+                                                         GtkWidget*& chooser, gpointer& up,
+                                                         bool& enterIgnored)
+    {
+        return std::make_unique<StepsInLoops>(std::vector<std::function<bool()>>{
+            [&chooser, &up]() { return nextChooser(chooser, up); },
+            StepsInLoops::pause(),
+            []() {
+                pressKey("ctrl+l");
+                return true;
+            },
+            StepsInLoops::pause(),
+            [path]() {
+                typeAsAPerson(path);
+                pressKey("Return");
+                return true;
+            },
+            goneAfterEnter(up, enterIgnored),
+        });
+    }
+
     // File -> Open..., the file's path typed into the toolkit's chooser and
     // answered with Enter.
     void openWithChooser(const std::string& path)
@@ -94,24 +118,49 @@ protected:
         GtkWidget* chooser = nullptr;
         gpointer up = nullptr;
         bool enterIgnored = false;
-        StepsInLoops open({
-            [&]() { return nextChooser(chooser, up); },
-            StepsInLoops::pause(),
-            [&]() {
-                pressKey("ctrl+l");
-                return true;
-            },
-            StepsInLoops::pause(),
-            [&]() {
-                typeAsAPerson(path);
-                pressKey("Return");
-                return true;
-            },
-            goneAfterEnter(up, enterIgnored),
-        });
+        const auto open = pathIntoChooser(path, chooser, up, enterIgnored);
         ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Open..."}));
-        ASSERT_TRUE(runThroughDialogs([&]() { return open.done() && up == nullptr; }));
+        ASSERT_TRUE(runThroughDialogs([&]() { return open->done() && up == nullptr; }));
         ASSERT_FALSE(enterIgnored);
+    }
+
+    // Ctrl+O with changes on screen: the save question answered "Don't
+    // Save" with the pointer, then the file's path typed into the toolkit's
+    // chooser and answered with Enter.
+    void openWithoutSaving(const std::string& path)
+    {
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+o"));
+        ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; }));
+        qvdesktop::AlertSheet* question = frame()->currentAlert();
+        EXPECT_EQ(wxString("Do you want to save the current project?"), question->messageText());
+        ASSERT_TRUE(waitUntilOnScreen(question));
+        GtkWidget* chooser = nullptr;
+        gpointer up = nullptr;
+        bool enterIgnored = false;
+        const auto open = pathIntoChooser(path, chooser, up, enterIgnored);
+        personsPause();
+        click(question->button(qvapp::AlertAlternate)); // Don't Save
+        ASSERT_TRUE(runThroughDialogs([&]() { return open->done() && up == nullptr; }));
+        ASSERT_FALSE(enterIgnored);
+    }
+
+    // The refusal of a damaged project, read and answered with OK.
+    void refusalAnswered(const std::string& file)
+    {
+        ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; })) << file;
+        qvdesktop::AlertSheet* alert = frame()->currentAlert();
+        wxString said = alert->messageText();
+        said.Replace("\n", " ");
+        EXPECT_THAT(said.utf8_string(), testing::HasSubstr("its form could not be read"));
+        EXPECT_THAT(said.utf8_string(), testing::HasSubstr(file));
+        personsPause();
+        click(alert->button(qvapp::AlertDefault));
+        ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+    }
+
+    std::string fieldCount()
+    {
+        return page().run("String(QV.app.editor.model.elements.length)").utf8_string();
     }
 
     // A shown button with this label, in any window.
@@ -301,6 +350,128 @@ TEST_F(FilesByHandTest, ADamagedProjectIsRefusedAndNeverWrittenOver)
     for (const auto& [path, bytes] : before)
         EXPECT_TRUE(bytes == qvtest::readFile(path)) << path << " was written over";
     screenshotIfAsked("open-refused-then-saved");
+}
+
+// "Don't Save" for the form on screen, then a project that cannot be opened:
+// the form stays, with its fields, its edited mark and its undo history, for
+// an untitled form and for a saved one edited since.
+TEST_F(FilesByHandTest, ARefusedOpenAfterDontSaveLeavesTheFormAsItWas)
+{
+    const std::string junk = tmp.file("Junk form.qv");
+    ASSERT_TRUE(qvtest::archiveCopyWithMember(
+        QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv", junk, "container.data",
+        "\x89PNG<<not a form>>", tmp.file("scratch")));
+    const std::string junkBytes = qvtest::readFile(junk);
+    frame()->setPanelResponder(nullptr);
+
+    for (const char* type : {"text", "email", "url"})
+        act("qvt_add", {type});
+    ASSERT_TRUE(runUntil([&]() { return fieldCount() == "3"; }));
+    // A label typed by hand into the last field's properties.
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props [data-key=\"label\"]"));
+    personsPause();
+    pressKey("End");
+    typeAsAPerson(" of the shop");
+    ASSERT_TRUE(runUntil([&]() {
+        return page().call("qvt_property", {"label"}) == "Website of the shop" && titleMarked();
+    }));
+
+    struct Case {
+        const char* what;
+        const char* title;
+        std::string count;
+    };
+    for (const Case& c :
+         {Case{"untitled", "*new form", "3"}, Case{"saved and edited", "*Good.qv", "4"}}) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "saved and edited") {
+            const std::string good = saveWithKeys("Good.qv");
+            frame()->setPanelResponder(nullptr);
+            ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+            act("qvt_add", {"tel"});
+            ASSERT_TRUE(runUntil([&]() { return fieldCount() == "4" && titleMarked(); }));
+        }
+        const std::string label = page().call("qvt_property", {"label"}).utf8_string();
+        ASSERT_NO_FATAL_FAILURE(openWithoutSaving(junk));
+        ASSERT_NO_FATAL_FAILURE(refusalAnswered("Junk form.qv"));
+        personsPause();
+
+        EXPECT_EQ(c.count, fieldCount());
+        EXPECT_TRUE(frame()->GetTitle().StartsWith(c.title)) << frame()->GetTitle().utf8_string();
+        EXPECT_EQ(label, page().call("qvt_property", {"label"}).utf8_string());
+        EXPECT_TRUE(frame()->GetMenuBar()->IsEnabled(wxID_UNDO));
+        screenshotIfAsked(std::string("open-refused-form-kept-") +
+                          (c.count == "3" ? "untitled" : "saved"));
+        EXPECT_EQ(junkBytes, qvtest::readFile(junk));
+    }
+
+    // The undo history is the one the person made: the last field goes.
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+z"));
+    EXPECT_TRUE(runUntil([&]() { return fieldCount() == "3"; })) << fieldCount();
+}
+
+// The save dialog of a new form opens in the documents folder with the
+// form's name, never in the folder the application was started from; after
+// a save, where that save went.
+TEST_F(FilesByHandTest, TheSaveDialogOfANewFormProposesItsNameInTheDocumentsFolder)
+{
+    const std::string documents = tmp.file("My Documents");
+    fs::create_directories(documents);
+    // The desktop's user folders name it, as xdg-user-dirs writes them.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(nullptr, config);
+    qvtest::writeFile(std::string(config) + "/user-dirs.dirs",
+                      "XDG_DOCUMENTS_DIR=\"" + documents + "\"\n");
+    ASSERT_EQ(documents, qvdesktop::documentsFolder());
+    frame()->setPanelResponder(nullptr);
+
+    act("qvt_add", {"email"});
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("formName"), "Orders"));
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+
+    // Ctrl+S: what the dialog shows, then the name typed with a folder.
+    const std::string forms = tmp.file("forms");
+    fs::create_directories(forms);
+    const auto saveDialog = [&](std::string& folder, std::string& name, const std::string& typed) {
+        GtkWidget* chooser = nullptr;
+        gpointer up = nullptr;
+        bool enterIgnored = false;
+        StepsInLoops save({
+            [&]() { return nextChooser(chooser, up); },
+            StepsInLoops::pause(),
+            [&]() {
+                folder = chooserFolder(chooser);
+                name = chooserName(chooser);
+                screenshotIfAsked("save-dialog-new-form-" + std::to_string(name.size()));
+                pressKey("ctrl+a");
+                typeAsAPerson(typed);
+                pressKey("Return");
+                return true;
+            },
+            goneAfterEnter(up, enterIgnored),
+        });
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+        ASSERT_TRUE(runThroughDialogs([&]() { return save.done() && up == nullptr; }));
+        ASSERT_FALSE(enterIgnored);
+    };
+    std::string folder;
+    std::string name;
+    ASSERT_NO_FATAL_FAILURE(saveDialog(folder, name, forms + "/Orders.qv"));
+    EXPECT_EQ(documents, folder);
+    EXPECT_EQ("Orders.qv", name);
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Orders.qv"); }));
+
+    // A new form, nameless: the dialog opens where the last save went.
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+n"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("new form"); }));
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    act("qvt_add", {"text"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(saveDialog(folder, name, forms + "/Second.qv"));
+    EXPECT_EQ(forms, folder);
+    EXPECT_EQ("", name);
+    EXPECT_TRUE(fs::is_regular_file(forms + "/Second.qv"));
 }
 
 TEST_F(FilesByHandTest, PreviewPressedTwiceOnTheNoticeStartsOnePreview)

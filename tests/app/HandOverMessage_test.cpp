@@ -148,6 +148,29 @@ TEST(HandOverMessage, LoggedTextsCannotBreakTheLine)
     EXPECT_EQ("abc", handover::printable("abc", 3));
 }
 
+TEST(HandOverMessage, ANameIsMadeAbsoluteInTheFolderOfItsStart)
+{
+    struct Case {
+        const char* folder;
+        const char* file;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/home/ann/forms", "Rel.qv", "/home/ann/forms/Rel.qv"},
+        {"/home/ann/forms/", "Rel.qv", "/home/ann/forms/Rel.qv"},
+        {"/home/ann/forms", "./Rel.qv", "/home/ann/forms/Rel.qv"},
+        {"/home/ann/forms", ".//./Rel.qv", "/home/ann/forms/Rel.qv"},
+        {"/home/ann/forms", "sub/Rel.qv", "/home/ann/forms/sub/Rel.qv"},
+        {"/home/ann/forms", "../Rel.qv", "/home/ann/forms/../Rel.qv"},
+        {"/home/ann/forms", ".hidden.qv", "/home/ann/forms/.hidden.qv"},
+        {"/home/ann/forms", "/tmp/Abs.qv", "/tmp/Abs.qv"},
+        {"/", "Rel.qv", "/Rel.qv"},
+        {"/home/ann", ".//", "/home/ann/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.path, handover::absolutePath(c.folder, c.file)) << c.folder << " " << c.file;
+}
+
 class ResolveTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -483,39 +483,48 @@ protected:
     }
 };
 
-TEST_P(DamagedFileTest, WithoutAProjectOpenANewOneStarts)
+TEST_P(DamagedFileTest, AnUntitledFormStaysWithItsEdits)
 {
     arrange();
+    pm->pushUndo("<form>edited</form>");
+    ASSERT_TRUE(pm->isThereChanges());
+
     pm->openProjectOK(at("Bad.qv"), "Bad.qv", false);
 
     ASSERT_EQ(gui.count("displayAlert"), 1u);
     EXPECT_EQ(gui.lastCall("displayAlert").args[0], GetParam().said);
     EXPECT_EQ(gui.count("setHtml"), 0u);
     EXPECT_EQ(gui.count("setCounters"), 0u);
+    EXPECT_EQ(gui.count("setWinTitle"), 0u);
     EXPECT_EQ(fs->count("copyResources"), 0u);
-    EXPECT_EQ(fs->count("newTempDir"), 1u);
+    EXPECT_EQ(fs->count("newTempDir"), 0u);
     EXPECT_FALSE(pm->isSaved());
-    EXPECT_FALSE(pm->isThereUndo());
+    EXPECT_TRUE(pm->isThereUndo());
+    EXPECT_TRUE(pm->isThereChanges());
 }
 
-TEST_P(DamagedFileTest, TheProjectThatWasOpenIsOpenedAgain)
+TEST_P(DamagedFileTest, TheProjectThatWasOpenStaysWithItsEdits)
 {
     arrange();
     fs->setExists(at("Good.qv"));
     savedAs("Good.qv");
     pm->pushUndo("<form>edited</form>");
+    const size_t unpacked = fs->count("decompresDataFile");
+    const size_t shown = gui.count("setHtml");
 
     pm->openProjectOK(at("Bad.qv"), "Bad.qv", false);
 
     ASSERT_EQ(gui.count("displayAlert"), 1u);
     EXPECT_EQ(gui.lastCall("displayAlert").args[0], GetParam().said);
-    EXPECT_EQ(fs->lastCall("decompresDataFile").args, Args{at("Good.qv")});
-    EXPECT_EQ(gui.count("setHtml"), 1u);
-    EXPECT_EQ(gui.lastCall("setHtml").args, Args{html});
-    EXPECT_EQ(gui.lastCall("setWinTitle").args, (Args{"Good.qv", at("Good.qv")}));
+    // Nothing was read again: the page and the working folder keep the
+    // edited form.
+    EXPECT_EQ(fs->count("decompresDataFile"), unpacked + 1);
+    EXPECT_EQ(fs->lastCall("decompresDataFile").args, Args{at("Bad.qv")});
+    EXPECT_EQ(gui.count("setHtml"), shown);
     EXPECT_EQ(pm->projectName(false), "Good");
     EXPECT_EQ(fs->count("newTempDir"), 0u);
-    EXPECT_FALSE(pm->isThereUndo());
+    EXPECT_TRUE(pm->isThereUndo());
+    EXPECT_TRUE(pm->isThereChanges());
 
     // The next save goes to the project that is open.
     pm->saveProject(AfterSaveNothing);
@@ -572,20 +581,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  "counters",
                                  "\"Bad.qv\" was not opened: the numbering of its fields could "
                                  "not be read. The file has been left as it is."}));
-
-TEST_F(ProjectManagerTest, WhenThePreviousProjectIsDamagedTooANewOneStarts)
-{
-    fs->setExists(at("Good.qv"));
-    savedAs("Good.qv");
-    fs->setResult("decompresDataFile", false);
-
-    pm->openProjectOK(at("Bad.qv"), "Bad.qv", false);
-
-    EXPECT_EQ(fs->count("decompresDataFile"), 2u); // the file, then the previous one once
-    EXPECT_EQ(gui.count("displayAlert"), 1u);
-    EXPECT_EQ(fs->count("newTempDir"), 1u);
-    EXPECT_FALSE(pm->isSaved());
-}
 
 // ---------------------------------------------------------------------------
 // Templates

@@ -315,25 +315,9 @@ protected:
     }
 };
 
-TEST_P(DamagedProjectTest, WithoutAProjectOpenANewOneStarts)
+TEST_P(DamagedProjectTest, AnUntitledFormStaysAsItWas)
 {
-    const std::string path = damagedFile();
-    pm->openProjectOK(wx(path), "Damaged.qv", false);
-
-    ASSERT_EQ(gui.count("displayAlert"), 1u);
-    EXPECT_EQ(gui.lastCall("displayAlert").args[0], GetParam().said);
-    EXPECT_EQ(gui.count("setHtml"), 0u);
-    EXPECT_EQ(gui.lastCall("setWinTitle").args, (Args{"new form", ""}));
-    EXPECT_FALSE(pm->isSaved());
-    EXPECT_TRUE(recentMenu().empty());
-    EXPECT_EQ(pm->settingsAdapter()->numRecentProjects(), 0);
-    EXPECT_FALSE(fs::exists(tmp.file("evil.txt")));
-}
-
-TEST_P(DamagedProjectTest, TheProjectThatWasOpenIsOpenedAgain)
-{
-    setFormName("Good form");
-    saved("Good.qv");
+    setFormName("Typed name");
     pm->pushUndo("<form>edited</form>");
     const std::string path = damagedFile();
     gui.clear();
@@ -342,12 +326,35 @@ TEST_P(DamagedProjectTest, TheProjectThatWasOpenIsOpenedAgain)
 
     ASSERT_EQ(gui.count("displayAlert"), 1u);
     EXPECT_EQ(gui.lastCall("displayAlert").args[0], GetParam().said);
-    EXPECT_EQ(gui.count("setHtml"), 1u);
-    EXPECT_EQ(gui.lastCall("setHtml").args, Args{html});
-    EXPECT_EQ(gui.lastCall("setWinTitle").args, (Args{"Good.qv", wx(form("Good.qv"))}));
-    EXPECT_EQ(formName(), "Good form");
+    EXPECT_EQ(gui.count("setHtml"), 0u);
+    EXPECT_EQ(gui.count("setWinTitle"), 0u);
+    EXPECT_EQ(formName(), "Typed name");
+    EXPECT_FALSE(pm->isSaved());
+    EXPECT_TRUE(pm->isThereUndo());
+    EXPECT_TRUE(recentMenu().empty());
+    EXPECT_EQ(pm->settingsAdapter()->numRecentProjects(), 0);
+    EXPECT_FALSE(fs::exists(tmp.file("evil.txt")));
+}
+
+TEST_P(DamagedProjectTest, TheProjectThatWasOpenStaysWithItsEdits)
+{
+    setFormName("Good form");
+    saved("Good.qv");
+    setFormName("Edited form");
+    pm->pushUndo("<form>edited</form>");
+    const std::string path = damagedFile();
+    gui.clear();
+
+    pm->openProjectOK(wx(path), "Damaged.qv", false);
+
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_EQ(gui.lastCall("displayAlert").args[0], GetParam().said);
+    EXPECT_EQ(gui.count("setHtml"), 0u);
+    EXPECT_EQ(gui.count("setWinTitle"), 0u);
+    EXPECT_EQ(formName(), "Edited form");
     EXPECT_EQ(pm->projectName(false), "Good");
-    EXPECT_FALSE(pm->isThereUndo());
+    EXPECT_TRUE(pm->isThereUndo());
+    EXPECT_TRUE(pm->isThereChanges());
 }
 
 const char* const kNotAProject = "This file is not a Quorvel Skiv project";

@@ -62,6 +62,8 @@ public:
 
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
+    // As apply, but the file name field keeps what is typed there.
+    void applyWhileEditing() override;
     // The values of the controls, with the data file name made safe for the
     // server: cleaned by the project's file-name rule, never empty and always
     // a ".csv" file.

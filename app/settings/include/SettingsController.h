@@ -88,6 +88,9 @@ public:
     virtual ~ISettingsApplication() = default;
     // The main window refreshes the editor when it next becomes key.
     virtual void setFocusFromSettings(bool focus) = 0;
+    // The form's settings took values the person edited in the window: the
+    // main window's edited mark follows them.
+    virtual void settingsEdited() = 0;
     // The application's general alert ("message|#|address" offers Help).
     virtual void displayAlert(const wxString& text) = 0;
     virtual std::vector<qvdesktop::ApplicationData> getTLVApps() = 0;
@@ -134,6 +137,10 @@ public:
     // the export or publish that waited for the user (setFlagsAndAction)
     // saved and requested again, once, which judges the settings afresh.
     void hideSettingsWindow();
+    // Hands back what the open window shows, as closing it does (nothing
+    // is checked and the window stays): every way that ends or replaces the
+    // open project takes it first. Nothing while the window is put away.
+    void takeShownValues();
     // The window's view; null before it is loaded and after it has gone.
     ISettingsWindowView* getWindow() const { return m_view; }
 
@@ -182,6 +189,10 @@ public:
     void windowDidBecomeKey();
     // Applies every panel while the window is open; it resumes nothing.
     void windowDidResignKey();
+    // A moment after the person changed a value in the window: the values
+    // are handed back and the edited mark follows; nothing typed is
+    // rewritten.
+    void valuesEdited();
     // True when the window may close (every panel applied, the window
     // ordered out); false with an alert sheet on the panel to fix.
     bool windowShouldClose();
@@ -234,6 +245,8 @@ private:
     void reloadFormPublishingView();
     void reloadNewsLetterView();
     void applyAll();
+    void applyAllWhileEditing();
+    void applyPanels(void (SettingsPanel::*how)());
     void restoreAll();
     void resumeWaitingAction();
     void setTitle(int code);
@@ -260,6 +273,15 @@ private:
     int m_iflags = 0;
     // Shown and not closed since.
     bool m_windowUp = false;
+    // Applies under way (their page calls run the event loop).
+    int m_applying = 0;
+    struct ApplyingScope {
+        explicit ApplyingScope(int& depth) : m_depth(depth) { ++m_depth; }
+        ~ApplyingScope() { --m_depth; }
+        ApplyingScope(const ApplyingScope&) = delete;
+        ApplyingScope& operator=(const ApplyingScope&) = delete;
+        int& m_depth;
+    };
 };
 
 } // namespace qvsettings

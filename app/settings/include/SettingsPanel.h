@@ -75,6 +75,10 @@ public:
     virtual ~SettingsPanel() = default;
     virtual void loadSettings(ProjectManager* manager, IPanelHost* host) = 0;
     virtual void apply() = 0;
+    // Hands the values over as `apply` does while the person is still at the
+    // controls (a moment after an edit): nothing they are typing into is
+    // rewritten. Most panels rewrite nothing when they apply.
+    virtual void applyWhileEditing() { apply(); }
     // Clears the panel's own working flags; most panels have none.
     virtual void reset() {}
     void restore();

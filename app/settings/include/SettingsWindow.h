@@ -12,8 +12,10 @@
 
 #include "SettingsController.h"
 
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <map>
@@ -27,7 +29,7 @@ class Sheet;
 
 namespace qvsettings {
 
-class SettingsWindow : public wxFrame, public ISettingsWindowView {
+class SettingsWindow : public wxFrame, public ISettingsWindowView, private wxEventFilter {
 public:
     // The window's name among the top-level windows.
     static constexpr const char* kWindowName = "QuorvelFormSettings";
@@ -79,8 +81,13 @@ private:
     void onClose(wxCloseEvent& event);
     void onCharHook(wxKeyEvent& event);
     void onIdle(wxIdleEvent& event);
+    // Every value a control of this window takes, from whichever panel:
+    // the panels' own handlers may keep the event from its parents.
+    int FilterEvent(wxEvent& event) override;
 
     SettingsController* m_control;
+    // Runs out a moment after the last edit in the window.
+    wxTimer m_edits;
     wxToolBar* m_toolbar = nullptr;
     wxScrolledWindow* m_host = nullptr;
     std::map<PanelId, wxWindow*> m_views;

@@ -146,6 +146,13 @@ void DataControl::apply()
     m_manager->formSettingsAdapter()->setDataSettings(data.get());
 }
 
+void DataControl::applyWhileEditing()
+{
+    if (!m_manager || !m_view)
+        return;
+    m_manager->formSettingsAdapter()->setDataSettings(dataFromInterface().get());
+}
+
 void DataControl::verifyCsvName()
 {
     if (m_view && m_view->values().filename.empty())

@@ -362,14 +362,31 @@ void SettingsController::updatedSelectedView()
 
 void SettingsController::applyAll()
 {
+    applyPanels(&SettingsPanel::apply);
+}
+
+void SettingsController::applyAllWhileEditing()
+{
+    applyPanels(&SettingsPanel::applyWhileEditing);
+}
+
+void SettingsController::applyPanels(void (SettingsPanel::*how)())
+{
     // The panels show the project before the one being loaded; the load
     // refreshes them when it is done.
     if (m_manager.isLoadingProject())
         return;
+    const ApplyingScope applying(m_applying);
     for (PanelSlot slot : kApplyOrder) {
         if (SettingsPanel* panel = m_panels->panel(slot))
-            panel->apply();
+            (panel->*how)();
     }
+}
+
+void SettingsController::takeShownValues()
+{
+    if (m_windowUp)
+        applyAll();
 }
 
 void SettingsController::restoreAll()
@@ -430,6 +447,16 @@ void SettingsController::windowDidResignKey()
     if (m_windowUp)
         applyAll();
     m_app.setFocusFromSettings(true);
+}
+
+void SettingsController::valuesEdited()
+{
+    // A page call of an apply under way runs the event loop, where the
+    // moment after an edit may come: that apply hands the values back.
+    if (!m_windowUp || m_applying > 0)
+        return;
+    applyAllWhileEditing();
+    m_app.settingsEdited();
 }
 
 // ---------------------------------------------------------------------------

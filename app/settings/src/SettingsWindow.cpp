@@ -20,8 +20,11 @@
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/tglbtn.h>
+#include <wx/thread.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
@@ -38,6 +41,9 @@ constexpr int kTextWidth = 380;
 constexpr int kMinimumWidth = 640;
 // How many times the window fits a newly shown panel again while idle.
 constexpr int kIdleFits = 2;
+// How long after the last edit the values are handed back: a pause in
+// typing, short enough that the edited mark seems to follow the edit.
+constexpr int kEditsQuietMs = 300;
 // A step of the wheel or the arrows in a panel taller than the screen.
 constexpr int kScrollStep = 16;
 
@@ -193,10 +199,18 @@ SettingsWindow::SettingsWindow(wxWindow* parent, SettingsController& control)
     Bind(wxEVT_CLOSE_WINDOW, &SettingsWindow::onClose, this);
     Bind(wxEVT_CHAR_HOOK, &SettingsWindow::onCharHook, this);
     Bind(wxEVT_IDLE, &SettingsWindow::onIdle, this);
+    m_edits.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (m_control && !IsBeingDeleted())
+            m_control->valuesEdited();
+    });
+    wxEvtHandler::AddFilter(this);
 }
 
 SettingsWindow::~SettingsWindow()
 {
+    wxEvtHandler::RemoveFilter(this);
+    m_edits.Stop();
     if (m_control)
         m_control->viewDestroyed();
 }
@@ -284,6 +298,19 @@ void SettingsWindow::attachPanel(std::optional<PanelId> panel)
     // The toolkit gives some controls their final size only once they are on
     // the screen: the window fits the panel again when it is next idle.
     m_pendingFits = view ? kIdleFits : 0;
+}
+
+int SettingsWindow::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type != wxEVT_TEXT && type != wxEVT_CHECKBOX && type != wxEVT_CHOICE &&
+        type != wxEVT_RADIOBUTTON && type != wxEVT_COMBOBOX && type != wxEVT_SPINCTRL &&
+        type != wxEVT_LISTBOX && type != wxEVT_TOGGLEBUTTON)
+        return Event_Skip;
+    auto* control = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (control && wxThread::IsMain() && IsShown() && wxGetTopLevelParent(control) == this)
+        m_edits.StartOnce(kEditsQuietMs);
+    return Event_Skip;
 }
 
 void SettingsWindow::onIdle(wxIdleEvent& event)

@@ -65,6 +65,8 @@ public:
     void showDirExport(int afterSave);
     // The suffix of the proposed name and of the folders shown: text 144.
     wxString getFolderNameExported();
+    // The folder of the last export chosen in this run; empty before one.
+    const wxString& lastFolder() const { return m_lastFolder; }
 
 private:
     void showPanel(int afterSave, const wxString& name, const wxString& message,

@@ -275,6 +275,14 @@ wxString MyWebView::getValidationForClient()
     return run(PageFunction::GetValidationForClient);
 }
 
+void MyWebView::commitTyping()
+{
+    // Nothing is typed into a page still loading, and a quit must not wait
+    // for the load.
+    if (m_manager && m_page->isPageLoaded())
+        run(PageFunction::CommitTyping);
+}
+
 void MyWebView::undo()
 {
     if (!m_manager)

@@ -259,6 +259,24 @@ TEST_F(DataControlTest, AnEmptyStoredNameStaysEmptyUntilEditingEndsOrTheWindowCl
     EXPECT_EQ(view.shown.filename, "results.php");
 }
 
+TEST_F(DataControlTest, WhileTheNameIsTypedTheFieldKeepsItAndTheModelGetsTheCleanName)
+{
+    store(everyField());
+    load();
+    // A pause in typing hands the values over; the field is left to the
+    // person, the model gets the name the server will use.
+    view.shown.filename = "my results";
+    view.shown.saveDatabase = false;
+    control.applyWhileEditing();
+    EXPECT_EQ(view.shown.filename, "my results");
+    EXPECT_EQ(stored().save_file.filename, "my-results.csv");
+    EXPECT_FALSE(stored().save_database.is_present);
+
+    // Leaving the window cleans the field as before.
+    control.apply();
+    EXPECT_EQ(view.shown.filename, "my-results.csv");
+}
+
 TEST_F(DataControlTest, CommittingTheNameCleansItInTheField)
 {
     load();

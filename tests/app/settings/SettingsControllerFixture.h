@@ -141,9 +141,11 @@ private:
 class RecordingApplication : public qvsettings::ISettingsApplication {
 public:
     void setFocusFromSettings(bool focus) override { focusFromSettings.push_back(focus); }
+    void settingsEdited() override { ++edits; }
     void displayAlert(const wxString& text) override { alerts.push_back(text); }
     std::vector<qvdesktop::ApplicationData> getTLVApps() override { return tlvApps; }
 
+    int edits = 0;
     std::vector<bool> focusFromSettings;
     std::vector<wxString> alerts;
     std::vector<qvdesktop::ApplicationData> tlvApps;

@@ -441,6 +441,49 @@ TEST_F(SettingsControllerTest, NoActionWaitingOnlyApplies)
     EXPECT_EQ(std::vector<bool>{true}, app.focusFromSettings);
 }
 
+TEST_F(SettingsControllerTest, WhatTheOpenWindowShowsIsTakenOnRequestAndAMomentAfterAnEdit)
+{
+    saved("order.qv");
+    make(true);
+    controller->setFlagsAndAction(0x2, AfterSaveManualExport);
+
+    // Before the window is up there is nothing of the person's to take.
+    controller->takeShownValues();
+    controller->valuesEdited();
+    EXPECT_TRUE(entries("panels.apply").empty());
+    EXPECT_EQ(0, app.edits);
+    EXPECT_FALSE(pm->isThereChanges());
+
+    loaded();
+    // Asked for by a command that ends or replaces the project: every
+    // panel applied, the window stays, the waiting export stays waiting.
+    controller->takeShownValues();
+    EXPECT_EQ(kApplyAll, entries("panels."));
+    EXPECT_TRUE(pm->isThereChanges());
+    EXPECT_EQ(AfterSaveManualExport, controller->closeAction());
+    EXPECT_TRUE(app.focusFromSettings.empty());
+    EXPECT_EQ(0, app.edits);
+    size_t requests = 0;
+    requestedAction(gui, requests);
+    EXPECT_EQ(0u, requests);
+
+    // A moment after an edit: applied, and the application told.
+    journal.clear();
+    controller->valuesEdited();
+    EXPECT_EQ(kApplyAll, entries("panels."));
+    EXPECT_EQ(1, app.edits);
+    EXPECT_EQ(AfterSaveManualExport, controller->closeAction());
+
+    // Closed: neither takes anything any more.
+    controller->setFlagsAndAction(0, 0);
+    controller->apply();
+    journal.clear();
+    controller->takeShownValues();
+    controller->valuesEdited();
+    EXPECT_TRUE(entries("panels.apply").empty());
+    EXPECT_EQ(1, app.edits);
+}
+
 TEST_F(SettingsControllerTest, LosingKeyStatusWhileOpenResumesNothing)
 {
     // The window loses key status to a sign-in sheet, a pop-up, the main
