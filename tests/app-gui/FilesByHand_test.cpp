@@ -90,9 +90,8 @@ protected:
 
     // Types the file's path into the toolkit's chooser once it is up, and
     // answers with Enter: steps for the dialog's own loop.
-    static std::unique_ptr<StepsInLoops> pathIntoChooser(const std::string& path,
-                                                         GtkWidget*& chooser, gpointer& up,
-                                                         bool& enterIgnored)
+    static std::unique_ptr<StepsInLoops>
+    pathIntoChooser(const std::string& path, GtkWidget*& chooser, gpointer& up, bool& enterIgnored)
     {
         return std::make_unique<StepsInLoops>(std::vector<std::function<bool()>>{
             [&chooser, &up]() { return nextChooser(chooser, up); },
