@@ -127,13 +127,22 @@ SITE_SERVERS = ("builtin", "nginx", "nginx-bare", "nginx-static", "apache-none",
 # Copies of exports under names of their own, made before the servers start
 # (as an owner who exported a project under another name), for tests that
 # need a form nothing else posts to: name -> (export copied, owner's
-# settings over the copied ones). "Earlier-<server>" also holds the storage
-# folder of an export of an earlier version (EARLIER_ROWS); the copies that
-# take CLIENT_FRONT name the client through the tests' own front file.
+# settings over the copied ones). The copies whose name starts with one of
+# EARLIER_STORAGE also hold the storage folder of an export of an earlier
+# version (EARLIER_ROWS): as that version left it ("Earlier-<server>",
+# "Merged", "Collided"), as a link to a folder of the owner's
+# ("Linked-<server>"), in a form folder the server's PHP may not change
+# ("Locked-<server>", the test takes the right) or one it may only read
+# ("ReadOnly-<server>", likewise). The copies that take CLIENT_FRONT name
+# the client through the tests' own front file.
 COPIES = dict(
     [("Earlier-" + name, ("Inline", {})) for name in SITE_SERVERS] +
+    [("Linked-" + name, ("Inline", {})) for name in SITE_SERVERS] +
+    [("Locked-" + name, ("Inline", {})) for name in SITE_SERVERS] +
+    [("ReadOnly-" + name, ("Throttled", {})) for name in SITE_SERVERS] +
     [("Uncounted-" + name, ("Throttled", {})) for name in SITE_SERVERS] + [
         ("Merged", ("Inline", {})),
+        ("Collided", ("Inline", {})),
         ("Keyed", ("Throttled", {"auto_responses_per_address": 2, "auto_responses_per_client": 0,
                                  "auto_responses_per_form": 0})),
         ("Networks", ("Throttled", {"auto_responses_per_address": 0, "auto_responses_per_client": 2,
@@ -142,6 +151,7 @@ COPIES = dict(
                                    "auto_responses_per_form": 3})),
     ])
 CLIENT_FRONT = ("Keyed", "Networks", "Crowded")
+EARLIER_STORAGE = ("Earlier-", "Linked-", "Locked-", "ReadOnly-", "Merged", "Collided")
 
 # What the CSV file of an earlier version's storage folder holds: its header
 # (the form's fields) and one row, with an upload kept in "files".

@@ -30,8 +30,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peers  # noqa: E402
 from formapp_support import (ACCOUNT, API_KEY, CLIENT_FRONT, COPIES, DB_NAME, DB_PASSWORD, DB_USER,  # noqa: E402
-                             EARLIER_ROWS, EARLIER_UPLOAD, ENV, FORMS, LISTS, OWNER_SETTINGS, STALL,
-                             form_folder, read_text, storage_address, storage_folder)
+                             EARLIER_ROWS, EARLIER_STORAGE, EARLIER_UPLOAD, ENV, FORMS, LISTS, OWNER_SETTINGS, STALL,
+                             form_folder, read_text, storage_folder)
 from limits_and_abuse import AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests  # noqa: E402
 from served_form import ExportTests, MailTransportFailsTests, ServedForm  # noqa: E402
 from storage_on_every_server import EarlierStorageMergedTests, StorageOnEveryServer  # noqa: E402
@@ -58,7 +58,8 @@ class NginxWithoutTheReadmeLines(StoredDataStaysPrivate, StorageOnEveryServer, u
         cls.server = ENV["nginx-bare"]
 
 
-class NginxWithAnEarlierStaticFileLocation(StoredDataStaysPrivate, StorageOnEveryServer, unittest.TestCase):
+class NginxWithAnEarlierStaticFileLocation(StoredDataStaysPrivate, StorageOnEveryServer,
+                                           StorageRefusedWithTheReadmeLines, unittest.TestCase):
     """The README's lines after a block for static files that matches the
     CSV file, the log and pages: nginx takes the first regular expression
     that matches, so only the README's prefix line keeps the storage."""
@@ -148,8 +149,7 @@ def nginx_guidance():
     lines = []
     for line in block.group(1).splitlines(True):
         if "/path/to/form/" in line:
-            lines += [line.replace("/path/to/form/storage-xxxxxxxx/", storage_address(project))
-                      .replace("/path/to/form/", "/%s_exported/%s/" % (project, project)) for project in projects]
+            lines += [line.replace("/path/to/form/", "/%s_exported/%s/" % (project, project)) for project in projects]
         else:
             lines.append(line)
     if len(lines) == len(block.group(1).splitlines()):
@@ -179,18 +179,25 @@ def make_copies():
         if name in CLIENT_FRONT:
             with open(os.path.join(folder, "as-client.php"), "w") as f:
                 f.write(CLIENT_FRONT_FILE % name)
-        if name.startswith("Earlier-") or name == "Merged":
-            lay_earlier_storage(name)
+        if name.startswith(EARLIER_STORAGE):
+            lay_earlier_storage(name, source)
 
 
-def lay_earlier_storage(project):
+def lay_earlier_storage(project, source):
+    """The folder "storage" as an earlier version's export of the source
+    form left it; for "Linked-" copies a link of that name to such a folder
+    of the owner's outside the site."""
     earlier = os.path.join(form_folder(project), "storage")
+    if project.startswith("Linked-"):
+        earlier = os.path.join(ENV["owner"], project)
+        os.symlink(earlier, os.path.join(form_folder(project), "storage"))
     htaccess = read_text(os.path.join(storage_folder(project), ".htaccess"))
     for sub in ("", "csv", "files", "db"):
         os.makedirs(os.path.join(earlier, sub), exist_ok=True)
         with open(os.path.join(earlier, sub, ".htaccess"), "w") as f:
             f.write(htaccess)
-    with open(os.path.join(earlier, "csv", "inline-results.csv"), "w", encoding="utf-8-sig", newline="") as f:
+    csv_name = [form["csv"] for form in FORMS if form["project"] == source][0]
+    with open(os.path.join(earlier, "csv", csv_name), "w", encoding="utf-8-sig", newline="") as f:
         csv.writer(f).writerows(EARLIER_ROWS)
     with open(os.path.join(earlier, "files", EARLIER_UPLOAD), "wb") as f:
         f.write(b"%PDF earlier upload")
@@ -300,6 +307,9 @@ def main():
         point_at_the_stand_in(lists)
         for project, settings in OWNER_SETTINGS.items():
             set_owner_settings(project, settings)
+        # Folders of the owners' own outside the site, which PHP may read.
+        ENV["owner"] = os.path.join(work, "owner")
+        os.makedirs(ENV["owner"])
         make_copies()
 
         sendmail, ENV["mail"] = peers.write_capture_script(work)

@@ -12,6 +12,7 @@
 declare(strict_types=1);
 
 require_once __DIR__ . '/config.php';
+require_once __DIR__ . '/earlier.php';
 require_once __DIR__ . '/html.php';
 require_once __DIR__ . '/request.php';
 require_once __DIR__ . '/patterns.php';
