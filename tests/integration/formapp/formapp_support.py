@@ -101,6 +101,13 @@ FORMS = [
                                 "subject": "Sign-up from [fullname]", "template": "classic"},
                "autoresponse": {"to": "[email]", "from": "forms@example.com",
                                 "subject": "Thanks, [fullname]", "template": "receipt"}}},
+    # A notification that also goes to the address a visitor types, with
+    # the auto-response to it (copied with the owner's bounds, COPIES).
+    {"project": "Aimed", "redirect": "inline", "csv": "aimed.csv", "table": "aimed_results",
+     "email": {"notification": {"to": "owner@example.com, [email]", "cc": "[email]", "from": "forms@example.com",
+                                "subject": "Sign-up from [fullname]", "template": "classic"},
+               "autoresponse": {"to": "[email]", "from": "forms@example.com",
+                                "subject": "Thanks, [fullname]", "template": "receipt"}}},
     # Payments through the three gateways with the notification; its table
     # is made beforehand as an earlier version made it.
     {"project": "Ledger", "redirect": "inline", "csv": "ledger.csv", "table": "ledger_results",
@@ -149,8 +156,14 @@ COPIES = dict(
                                     "auto_responses_per_form": 0})),
         ("Crowded", ("Throttled", {"auto_responses_per_address": 0, "auto_responses_per_client": 0,
                                    "auto_responses_per_form": 3})),
+        ("AimedAddress", ("Aimed", {"auto_responses_per_address": 3, "auto_responses_per_client": 0,
+                                    "auto_responses_per_form": 0})),
+        ("AimedClient", ("Aimed", {"auto_responses_per_address": 0, "auto_responses_per_client": 2,
+                                   "auto_responses_per_form": 0})),
+        ("AimedForm", ("Aimed", {"auto_responses_per_address": 0, "auto_responses_per_client": 0,
+                                 "auto_responses_per_form": 2})),
     ])
-CLIENT_FRONT = ("Keyed", "Networks", "Crowded")
+CLIENT_FRONT = ("Keyed", "Networks", "Crowded", "AimedAddress", "AimedClient", "AimedForm")
 EARLIER_STORAGE = ("Earlier-", "Linked-", "Locked-", "ReadOnly-", "Merged", "Collided")
 
 # What the CSV file of an earlier version's storage folder holds: its header

@@ -386,6 +386,56 @@ class AutoResponseKeysTests:
         self.assert_sent("Keyed", [(address, "192.0.2.12", False)])
 
 
+class VisitorAimedMailTests:
+    """A notification to "owner@example.com, [email]" with CC "[email]", and
+    the auto-response to "[email]": every mail the address a visitor types
+    receives counts against the bounds, per address (AimedAddress allows
+    3), per client (AimedClient, 2) and per form (AimedForm, 2)."""
+
+    def test_every_mail_a_visitor_aims_counts_against_the_bounds_and_the_owner_s_still_goes(self):
+        local = "victim" + new_marker()
+        addresses = ["zoe+%s@example.com" % new_marker() for _ in range(5)]
+        cases = [
+            # project, address, client, the address among the notification's
+            # recipients, the auto-response sent
+            ("AimedAddress", local + "@example.org", "192.0.2.21", True, True),
+            ("AimedAddress", local + "+2@EXAMPLE.org", "192.0.2.22", True, False),
+            ("AimedAddress", local + "@example.org", "192.0.2.23", False, False),
+            ("AimedClient", addresses[0], "198.51.100.21", True, True),
+            ("AimedClient", addresses[1], "198.51.100.21", False, False),
+            ("AimedClient", addresses[2], "198.51.100.22", True, True),
+            ("AimedForm", addresses[3], "203.0.113.21", True, True),
+            ("AimedForm", addresses[4], "203.0.113.22", False, False),
+        ]
+        for project, address, client, notified, answered in cases:
+            with self.subTest(project=project, address=address, client=client):
+                marker = new_marker()
+                before = caught()
+                answer = post(ENV["builtin"], project, person(marker, email=address),
+                              [("attachment", "plan.pdf", b"%PDF " + marker.encode())], client=client)
+                self.assertEqual(200, answer.status, answer.text)
+                self.assertIsNotNone(csv_row(project, "aimed.csv", marker))
+                mails = mails_since(before)
+                notifications = [m for _, m in mails if m["Auto-Submitted"] is None]
+                responses = [m["To"] for _, m in mails if m["Auto-Submitted"] is not None]
+                self.assertEqual(1, len(notifications), [m["To"] for _, m in mails])
+                self.assertEqual(["owner@example.com", address] if notified else ["owner@example.com"],
+                                 [a.strip() for a in notifications[0]["To"].split(",")])
+                self.assertEqual(address if notified else None, notifications[0]["Cc"])
+                self.assertEqual(1, len(list(notifications[0].iter_attachments())))
+                self.assertEqual([address] if answered else [], responses)
+        for project, held in (("AimedAddress", "3 went to the same address"), ("AimedClient", "2 went to the same "
+                              "client"), ("AimedForm", "2 went out for this form")):
+            log = log_text(project)
+            left = [l for l in log.splitlines() if "[email] a recipient of the notification" in l]
+            self.assertEqual(1, len(left), log)
+            self.assertIn("[email] a recipient of the notification taken from the submission was left out: %s "
+                          "within the hour" % held, left[0])
+            self.assertNotIn(local, log.lower())
+            for address in addresses:
+                self.assertNotIn(address, log)
+
+
 class PaymentRecordsTests:
     """What a visitor owes, kept with the submission where the owner looks."""
 

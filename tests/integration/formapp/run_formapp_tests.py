@@ -32,7 +32,8 @@ import peers  # noqa: E402
 from formapp_support import (ACCOUNT, API_KEY, CLIENT_FRONT, COPIES, DB_NAME, DB_PASSWORD, DB_USER,  # noqa: E402
                              EARLIER_ROWS, EARLIER_STORAGE, EARLIER_UPLOAD, ENV, FORMS, LISTS, OWNER_SETTINGS, STALL,
                              form_folder, read_text, storage_folder)
-from limits_and_abuse import AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests  # noqa: E402
+from limits_and_abuse import (AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests,  # noqa: E402
+                              VisitorAimedMailTests)
 from served_form import ExportTests, MailTransportFailsTests, ServedForm  # noqa: E402
 from storage_on_every_server import EarlierStorageMergedTests, StorageOnEveryServer  # noqa: E402
 from stored_data_privacy import (OwnerStorageOutsideTheSite, StorageRefusedWithTheReadmeLines,  # noqa: E402
@@ -120,6 +121,10 @@ class AutoResponseKeys(AutoResponseKeysTests, unittest.TestCase):
 
 
 class PaymentRecords(PaymentRecordsTests, unittest.TestCase):
+    pass
+
+
+class VisitorAimedMail(VisitorAimedMailTests, unittest.TestCase):
     pass
 
 
