@@ -41,9 +41,22 @@ PATTERNS = {
     "digits": "\\d+",
     "older": "\\d{3}\\-\\d{2}",
     "escaped": "(a)|\\1x|\\k",
-    # A pattern the page reads that PCRE cannot: a lookbehind of no fixed
-    # length.
+    # What PCRE writes otherwise or not at all: halves of characters beyond
+    # U+FFFF, modifiers, two groups of one name, a reference to a group of
+    # an earlier round, a property name only the older mode reads.
+    "surrogates": "[^\\uD800-\\uDFFF]+",
+    "caseless": "(?i:abc)",
+    "twonames": "(?<a>x)|(?<a>y)",
+    "rounds": "(?:(a)|b\\1)+",
+    "property": "\\p{l}+",
+}
+# Patterns the page reads that PCRE cannot say the same way, which the
+# editor refuses: the owner can only have edited them into form.cfg by
+# hand. A lookbehind of no fixed length, a count beyond PCRE's.
+HAND_EDITED = {
     "unreadable": "(?<=^a*)b",
+    "behind": "(?<=a+)b|b",
+    "count": "\\d{0,70000}",
 }
 
 # The exports: project name, confirmation, where submissions go.
@@ -94,6 +107,7 @@ FORMS = [
                   {"type": "fileupload", "name": "document", "label": "Document"}] +
                  [{"type": "text", "name": name, "label": name, "properties": {"pattern": pattern}}
                   for name, pattern in sorted(PATTERNS.items())] +
+                 [{"type": "text", "name": name, "label": name} for name in sorted(HAND_EDITED)] +
                  [{"type": "fileupload", "name": "file%d" % n, "label": "File %d" % n} for n in range(1, 20)]},
     # The auto-response under the owner's small bounds (OWNER_SETTINGS).
     {"project": "Throttled", "redirect": "inline", "csv": "throttled.csv", "table": "throttled_results",

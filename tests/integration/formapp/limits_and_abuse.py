@@ -12,7 +12,8 @@ import random
 import re
 import time
 
-from formapp_support import (DB_NAME, ENV, PATTERNS, caught, csv_row, csv_rows, db_rows, front, gateway_forms,
+from formapp_support import (DB_NAME, ENV, HAND_EDITED, PATTERNS, caught, csv_row, csv_rows, db_rows, front,
+                             gateway_forms,
                              kept_file, language_texts, log_text, mails_since, multipart, new_marker, page_takes,
                              person, post, read_configuration, read_text, request, stored_files)
 
@@ -116,10 +117,19 @@ class FormLimits:
             ("digits", "\u0661\u0662", False), ("digits", "12", True),
             ("older", "123-45", True), ("older", "123x45", False),
             ("escaped", "x", True), ("escaped", "k", True), ("escaped", "ax", False),
+            ("surrogates", "hello", True), ("surrogates", "\U0001F600", True),
+            ("caseless", "ABC", True), ("caseless", "aBc", True), ("caseless", "abd", False),
+            ("twonames", "y", True), ("twonames", "x", True), ("twonames", "z", False),
+            ("rounds", "ab", True), ("rounds", "abba", True), ("rounds", "ac", False),
+            ("property", "p{l}", True), ("property", "p{l}}", True), ("property", "abc", False),
         ]
         rules = read_configuration("Limits")["rules"]
         self.assertEqual(PATTERNS, {name: rules[name]["pattern"] for name in PATTERNS})
-        self.assertEqual([taken for _, _, taken in cases], page_takes("Limits", [case[:2] for case in cases]))
+        # The browsers of today read modifiers and two groups of one name;
+        # the Node of the tests reads neither (its page checks nothing
+        # there), and the editor's browser tests read them as above.
+        read = [case for case in cases if case[0] not in ("caseless", "twonames")]
+        self.assertEqual([taken for _, _, taken in read], page_takes("Limits", [case[:2] for case in read]))
         for name, value, taken in cases:
             with self.subTest(field=name, value=value):
                 marker = new_marker()
@@ -133,17 +143,20 @@ class FormLimits:
                     self.assertEqual(texts["pattern"], answer.page.by_id("qvf-%s:error" % name)["text"])
                     self.assertIsNone(row)
 
-        # The page takes "b" for a pattern PCRE cannot read: its values are
-        # refused rather than taken unchecked, and the owner hears of the
-        # pattern once.
-        self.assertEqual([True], page_takes("Limits", [("unreadable", "b")]))
-        for _ in range(2):
-            answer = post(self.server, "Limits", person(new_marker(), unreadable="b"))
-            self.assertEqual(422, answer.status, answer.text)
-            self.assertEqual(texts["pattern"], answer.page.by_id("qvf-unreadable:error")["text"])
-        told = [l for l in log_text("Limits").splitlines() if l.endswith(": " + PATTERNS["unreadable"])]
-        self.assertEqual(1, len(told), log_text("Limits"))
-        self.assertIn("[rules] values are refused where this pattern applies", told[0])
+        # The page takes these values of patterns PCRE cannot say the same
+        # way, put into form.cfg by hand: they are refused rather than
+        # taken unchecked, and the owner hears of each pattern once.
+        hand = [("unreadable", "b"), ("behind", "b"), ("count", "123")]
+        self.assertEqual([True] * len(hand), page_takes("Limits", hand))
+        for name, value in hand:
+            with self.subTest(field=name, value=value):
+                for _ in range(2):
+                    answer = post(self.server, "Limits", person(new_marker(), **{name: value}))
+                    self.assertEqual(422, answer.status, answer.text)
+                    self.assertEqual(texts["pattern"], answer.page.by_id("qvf-%s:error" % name)["text"])
+                told = [l for l in log_text("Limits").splitlines() if l.endswith(": " + HAND_EDITED[name])]
+                self.assertEqual(1, len(told), log_text("Limits"))
+                self.assertIn("[rules] values are refused where this pattern applies", told[0])
 
     def test_values_have_a_ceiling_that_people_stay_below(self):
         texts = language_texts("Limits")

@@ -30,7 +30,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peers  # noqa: E402
 from formapp_support import (ACCOUNT, API_KEY, CLIENT_FRONT, COPIES, DB_NAME, DB_PASSWORD, DB_USER,  # noqa: E402
-                             EARLIER_ROWS, EARLIER_STORAGE, EARLIER_UPLOAD, ENV, FORMS, LISTS, OWNER_SETTINGS, STALL,
+                             EARLIER_ROWS, EARLIER_STORAGE, EARLIER_UPLOAD, ENV, HAND_EDITED, FORMS, LISTS, OWNER_SETTINGS, STALL,
                              form_folder, read_text, storage_folder)
 from limits_and_abuse import (AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests,  # noqa: E402
                               VisitorAimedMailTests)
@@ -232,6 +232,20 @@ def make_exports(exporter, work, db_port, dead_port):
     if result.returncode != 0:
         raise RuntimeError("the export failed:\n" + result.stdout[-8000:] + result.stderr[-8000:])
     os.remove(os.path.join(form_folder("Embedded"), "Embedded.html"))
+    edit_patterns_by_hand()
+
+
+def edit_patterns_by_hand():
+    """The patterns of HAND_EDITED, put into the Limits form's form.cfg.php
+    as an owner edits it: the editor refuses them."""
+    path = os.path.join(form_folder("Limits"), "form.cfg.php")
+    text = read_text(path)
+    end = text.index("?>") + 2
+    configuration = json.loads(text[end:])
+    for name, pattern in HAND_EDITED.items():
+        configuration["rules"][name]["pattern"] = pattern
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text[:end] + " " + json.dumps(configuration))
 
 
 def set_owner_settings(project, settings):
