@@ -25,40 +25,46 @@
   var MOST_DEPTH = 100;
   // Script names PCRE 10.42 knows, written as it compares them (lower case,
   // no underscores): a newer script is one the server cannot match.
-  var PCRE_SCRIPTS = ('adlam adlm aghb ahom anatolianhieroglyphs arab arabic armenian armi armn avestan avst ' +
-    'bali balinese bamu bamum bass bassavah batak batk beng bengali bhaiksuki bhks bopo bopomofo brah brahmi ' +
-    'brai braille bugi buginese buhd buhid cakm canadianaboriginal cans cari carian caucasianalbanian chakma ' +
-    'cham cher cherokee chorasmian chrs common copt coptic cpmn cprt cuneiform cypriot cyprominoan cyrillic ' +
-    'cyrl deseret deva devanagari diak divesakuru dogr dogra dsrt dupl duployan egyp egyptianhieroglyphs elba ' +
-    'elbasan elym elymaic ethi ethiopic geor georgian glag glagolitic gong gonm goth gothic gran grantha greek ' +
-    'grek gujarati gujr gunjalagondi gurmukhi guru han hang hangul hani hanifirohingya hano hanunoo hatr hatran ' +
-    'hebr hebrew hira hiragana hluw hmng hmnp hung imperialaramaic inherited inscriptionalpahlavi ' +
-    'inscriptionalparthian ital java javanese kaithi kali kana kannada katakana kayahli khar kharoshthi ' +
-    'khitansmallscript khmer khmr khoj khojki khudawadi kits knda kthi lana lao laoo latin latn lepc lepcha ' +
-    'limb limbu lina linb lineara linearb lisu lyci lycian lydi lydian mahajani mahj maka makasar malayalam ' +
-    'mand mandaic mani manichaean marc marchen masaramgondi medefaidrin medf meeteimayek mend mendekikakui ' +
-    'merc mero meroiticcursive meroitichieroglyphs miao mlym modi mong mongolian mro mroo mtei mult multani ' +
-    'myanmar mymr nabataean nand nandinagari narb nbat newa newtailue nko nkoo nshu nushu ' +
-    'nyiakengpuachuehmong ogam ogham olchiki olck oldhungarian olditalic oldnortharabian oldpermic oldpersian ' +
-    'oldsogdian oldsoutharabian oldturkic olduyghur oriya orkh orya osage osge osma osmanya ougr ' +
-    'pahawhhmong palm palmyrene pauc paucinhau perm phag phagspa phli phlp phnx phoenician plrd prti ' +
-    'psalterpahlavi qaac qaai rejang rjng rohg runic runr samaritan samr sarb saur saurashtra sgnw sharada ' +
-    'shavian shaw shrd sidd siddham signwriting sind sinh sinhala sogd sogdian sogo sora sorasompeng soyo ' +
-    'soyombo sund sundanese sylo sylotinagri syrc syriac tagalog tagb tagbanwa taile taitham taiviet takr ' +
-    'takri tale talu tamil taml tang tangsa tangut tavt telu telugu tfng tglg thaa thaana thai tibetan tibt ' +
-    'tifinagh tirh tirhuta tnsa toto ugar ugaritic unknown vai vaii vith vithkuqi wancho wara warangciti ' +
-    'wcho xpeo xsux yezi yezidi yi yiii zanabazarsquare zanb zinh zyyy zzzz').split(' ');
+  var PCRE_SCRIPTS = (
+    'adlam adlm aghb ahom anatolianhieroglyphs arab arabic armenian armi armn avestan avst ' +
+    'bali balinese bamu bamum bass bassavah batak batk beng bengali bhaiksuki bhks bopo ' +
+    'bopomofo brah brahmi brai braille bugi buginese buhd buhid cakm canadianaboriginal cans ' +
+    'cari carian caucasianalbanian chakma cham cher cherokee chorasmian chrs common copt ' +
+    'coptic cpmn cprt cuneiform cypriot cyprominoan cyrillic cyrl deseret deva devanagari ' +
+    'diak divesakuru dogr dogra dsrt dupl duployan egyp egyptianhieroglyphs elba elbasan elym ' +
+    'elymaic ethi ethiopic geor georgian glag glagolitic gong gonm goth gothic gran grantha ' +
+    'greek grek gujarati gujr gunjalagondi gurmukhi guru han hang hangul hani hanifirohingya ' +
+    'hano hanunoo hatr hatran hebr hebrew hira hiragana hluw hmng hmnp hung imperialaramaic ' +
+    'inherited inscriptionalpahlavi inscriptionalparthian ital java javanese kaithi kali kana ' +
+    'kannada katakana kayahli khar kharoshthi khitansmallscript khmer khmr khoj khojki ' +
+    'khudawadi kits knda kthi lana lao laoo latin latn lepc lepcha limb limbu lina linb ' +
+    'lineara linearb lisu lyci lycian lydi lydian mahajani mahj maka makasar malayalam mand ' +
+    'mandaic mani manichaean marc marchen masaramgondi medefaidrin medf meeteimayek mend ' +
+    'mendekikakui merc mero meroiticcursive meroitichieroglyphs miao mlym modi mong mongolian ' +
+    'mro mroo mtei mult multani myanmar mymr nabataean nand nandinagari narb nbat newa ' +
+    'newtailue nko nkoo nshu nushu nyiakengpuachuehmong ogam ogham olchiki olck oldhungarian ' +
+    'olditalic oldnortharabian oldpermic oldpersian oldsogdian oldsoutharabian oldturkic ' +
+    'olduyghur oriya orkh orya osage osge osma osmanya ougr pahawhhmong palm palmyrene pauc ' +
+    'paucinhau perm phag phagspa phli phlp phnx phoenician plrd prti psalterpahlavi qaac qaai ' +
+    'rejang rjng rohg runic runr samaritan samr sarb saur saurashtra sgnw sharada shavian ' +
+    'shaw shrd sidd siddham signwriting sind sinh sinhala sogd sogdian sogo sora sorasompeng ' +
+    'soyo soyombo sund sundanese sylo sylotinagri syrc syriac tagalog tagb tagbanwa taile ' +
+    'taitham taiviet takr takri tale talu tamil taml tang tangsa tangut tavt telu telugu tfng ' +
+    'tglg thaa thaana thai tibetan tibt tifinagh tirh tirhuta tnsa toto ugar ugaritic unknown ' +
+    'vai vaii vith vithkuqi wancho wara warangciti wcho xpeo xsux yezi yezidi yi yiii ' +
+    'zanabazarsquare zanb zinh zyyy zzzz'
+  ).split(' ');
 
   var REASONS = {
-    behind: 'a lookbehind ("(?<=" or "(?<!") must match a fixed number of characters in each of its ' +
-      'alternatives',
+    behind: 'a lookbehind ("(?<=" or "(?<!") must match a fixed number of characters in ' +
+      'each of its alternatives',
     count: 'a count in braces above ' + MOST_COUNT,
     caseless: 'a back-reference where case is ignored',
     behindReference: 'a back-reference inside a lookbehind, or to a group in one',
     outside: 'a back-reference from outside a repetition to a group inside it',
     property: 'a property the server does not know',
-    legacyProperty: 'a property ("\\p{...}") in a pattern browsers read in their older mode, where it ' +
-      'stands for "p{...}"',
+    legacyProperty: 'a property ("\\p{...}") in a pattern browsers read in their older mode, ' +
+      'where it stands for "p{...}"',
     large: 'the pattern is too large'
   };
 
@@ -213,7 +219,8 @@
     if (!m) { return atom; }
     this.at += m[0].length;
     var min = m[1] ? (m[1] === '+' ? 1 : 0) : Number(m[2]);
-    var max = m[1] ? (m[1] === '?' ? 1 : Infinity) : (m[3] ? (m[4] === '' ? Infinity : Number(m[4])) : min);
+    var upTo = m[4] === '' ? Infinity : Number(m[4]);
+    var max = m[1] ? (m[1] === '?' ? 1 : Infinity) : (m[3] ? upTo : min);
     if (min > MOST_COUNT || (max !== Infinity && max > MOST_COUNT)) { this.problems.push('count'); }
     return { type: 'quant', min: min, max: max, atom: atom, start: atom.start, end: this.at };
   };
@@ -315,7 +322,10 @@
       var inBehind = function (outer) {
         return outer.chain.some(function (n) { return n.type === 'group'; });
       };
-      if (inBehind(ref.outer) || ref.node.groups.some(function (g) { return groups[g] && inBehind(groups[g]); })) {
+      var seesBehind = ref.node.groups.some(function (g) {
+        return groups[g] && inBehind(groups[g]);
+      });
+      if (inBehind(ref.outer) || seesBehind) {
         problems.push('behindReference');
       }
     });
@@ -378,7 +388,9 @@
   // The message the editor shows for a pattern: '' when it may be saved.
   function patternMessage(pattern) {
     var source = '^(?:' + pattern + ')$';
-    if (!compiles(source, 'u') && !compiles(source, '')) { return 'Browsers cannot read this pattern.'; }
+    if (!compiles(source, 'u') && !compiles(source, '')) {
+      return 'Browsers cannot read this pattern.';
+    }
     var problem = serverProblem(pattern);
     return problem ? 'The form\'s server application cannot check this pattern as browsers do: ' +
       problem + '.' : '';
