@@ -59,7 +59,7 @@ trait QvPatternEscapes
         }
         // Where case is ignored, a character matches when one of its cases
         // has the property.
-        $added = QvPatternSets::foldedByPattern('/(*UTF)^[' . $inside . ']$/', false, true);
+        $added = QvPatternSets::foldedByPattern('/(*UTF)^[' . $inside . ']$/', true);
         return $inside . QvPatternSets::inside($added, true);
     }
 

@@ -116,10 +116,9 @@ final class QvPatternSets
         return $folded;
     }
 
-    // The members of the case classes that one of whose members `$regex`
-    // (a PCRE set) matches, or, with `$outside`, that one of whose members
-    // it does not match: what a property adds where case is ignored.
-    public static function foldedByPattern(string $regex, bool $outside, bool $unicode): array
+    // The members of the case classes one of whose members `$regex` (a
+    // PCRE set) matches: what a property adds where case is ignored.
+    public static function foldedByPattern(string $regex, bool $unicode): array
     {
         $found = array();
         foreach (self::classes($unicode) as $code => $class) {
@@ -127,7 +126,7 @@ final class QvPatternSets
                 continue;
             }
             foreach ($class as $member) {
-                if ((@preg_match($regex, self::utf8($member)) === 1) !== $outside) {
+                if (@preg_match($regex, self::utf8($member)) === 1) {
                     foreach ($class as $each) {
                         $found[] = array($each, $each);
                     }
