@@ -133,10 +133,18 @@ protected:
         ASSERT_TRUE(runUntil([&]() { return field->GetValue() == wxString::FromUTF8(text); }));
     }
 
-    // The middle of a cell of the lists table, on the screen.
+    // The middle of a cell of the lists table, on the screen, once the
+    // toolkit has laid the row out: until then it names an empty cell, and
+    // the middle of that was the table's corner, where a click only gave
+    // the table the keyboard.
     static wxPoint cellMiddle(wxDataViewListCtrl* table, int row, unsigned column)
     {
-        const wxRect cell = table->GetItemRect(table->RowToItem(row), table->GetColumn(column));
+        wxRect cell;
+        EXPECT_TRUE(runUntil([&]() {
+            cell = table->GetItemRect(table->RowToItem(row), table->GetColumn(column));
+            return !cell.IsEmpty();
+        })) << "row "
+            << row << " was never laid out";
         const wxPoint origin = table->GetScreenPosition();
         return wxPoint(origin.x + cell.x + cell.width / 2, origin.y + cell.y + cell.height / 2);
     }
@@ -212,8 +220,14 @@ TEST_F(MailingListsTest, AKeyTheListsAFieldMatchAndTheSavedProject)
     EXPECT_FALSE(standIn.requests().empty());
 
     // Tick Customers.
-    clickAt(cellMiddle(table, 0, 0));
-    ASSERT_TRUE(runUntil([&]() { return table->GetToggleValue(0, 0); }));
+    const wxPoint box = cellMiddle(table, 0, 0);
+    clickAt(box);
+    ASSERT_TRUE(runUntil([&]() { return table->GetToggleValue(0, 0); }))
+        << "clicked at " << box.x << "," << box.y << "; the table's cell is now at "
+        << cellMiddle(table, 0, 0).x << "," << cellMiddle(table, 0, 0).y << " in "
+        << table->GetScreenRect().x << "," << table->GetScreenRect().y << " "
+        << table->GetScreenRect().width << "x" << table->GetScreenRect().height
+        << ", the window at " << window()->GetScreenRect().x << "," << window()->GetScreenRect().y;
     EXPECT_EQ(wxString("1"), panels().newsLetter().listStates()[0]);
     expectHoldsWhatItShows(listsView, "mailing lists view");
     screenshotIfAsked("mailing-lists-lists");
