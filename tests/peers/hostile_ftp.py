@@ -42,7 +42,9 @@ The configuration (JSON, read again for every command, all keys optional):
   size           "refuse" (the default): SIZE of a made-up file is answered
                  "502"; "listed": "213" with the listed size
   echo_password  true: PASS is answered "530 Login incorrect for user U with
-                 password P." (P as it arrived)
+                 password P." (P as it arrived); "split": the same reply over
+                 two lines, "530-... password <first half of P>" and
+                 "530 <second half of P>."
   long_line      a number of bytes: every listing starts with a line of that
                  many "x" characters (no line end in between)
   rename_over    "refuse": RNTO onto a stored file or folder that is there is
@@ -221,7 +223,13 @@ class Session(socketserver.StreamRequestHandler):
         self.reply("331 Password required.")
 
     def cmd_PASS(self, arg):
-        if self.config().get("echo_password"):
+        echo = self.config().get("echo_password")
+        if echo == "split":
+            half = max(1, len(arg) // 2)
+            self.reply("530-Login incorrect for user %s with password %s\r\n530 %s."
+                       % (self.user, arg[:half], arg[half:]))
+            return
+        if echo:
             self.reply("530 Login incorrect for user %s with password %s." % (self.user, arg))
             return
         self.reply("230 Logged in.")

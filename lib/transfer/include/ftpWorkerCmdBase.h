@@ -139,8 +139,15 @@ public:
     using std::map<int, wxString>::operator=;
     // The text with the secret masked (SecretRedaction.h).
     wxString Redacted(const wxString& text) const;
+    void clear()
+    {
+        std::map<int, wxString>::clear();
+        unfinished.clear();
+    }
 
     wxString secret;
+    // The lines of the reply being received, until its last one.
+    wxString unfinished;
 };
 
 class FtpCurlCommands {

@@ -169,17 +169,25 @@ TEST_F(HostileFtpServer, APasswordRepeatedInALoginReplyIsMasked)
     wxLog::SetLogLevel(wxLOG_Max);
     ASSERT_TRUE(server.start(R"({"echo_password": true})"));
     const struct {
+        const char* echo; // how the server repeats it
         const char* secret;
         std::vector<std::string> forms; // none of them may show
     } cases[] = {
-        {"Sw0rdfish-42!", {"Sw0rdfish-42!", "Sw0rdfish-42%21"}},
+        {"true", "Sw0rdfish-42!", {"Sw0rdfish-42!", "Sw0rdfish-42%21"}},
         // Its UTF-8 bytes come back in a reply read as ISO-8859-1.
-        {"Fr\xC3\xBChling-2024!",
+        {"true",
+         "Fr\xC3\xBChling-2024!",
          {"Fr\xC3\xBChling-2024!", "Fr\xC3\x83\xC2\xBChling-2024!", "Fr%C3%BChling-2024%21",
           "hling-2024"}},
+        // Over two lines of one reply, half on each.
+        {"\"split\"", "Secr3tPw", {"Secr3tPw", "Secr", "3tPw"}},
+        // Short ones are secrets too.
+        {"true", "Qz7", {"Qz7"}},
+        {"\"split\"", "Qz7", {"Qz7", "Q\r\n", "with password Q", "z7."}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.secret);
+        SCOPED_TRACE(std::string(c.echo) + " " + c.secret);
+        server.configure(std::string(R"({"echo_password": )") + c.echo + "}");
         const auto outcome = run(job(TaskList, "", "", c.secret));
         EXPECT_EQ(StateFailed, outcome.state);
         EXPECT_EQ(CURLE_LOGIN_DENIED, outcome.resultCode);

@@ -68,7 +68,8 @@ protected:
         job->protocol = sftp ? ProtocolSftp : ProtocolFtp;
         // No "~" in the address: nothing is asked of a server; port 9 takes
         // no connection.
-        job->setRemoteUrl(sftp ? "sftp://u:p@127.0.0.1:9/srv/dir" : "ftp://u:p@127.0.0.1:9/dir");
+        job->setRemoteUrl(sftp ? "sftp://u:pw-of-u@127.0.0.1:9/srv/dir"
+                               : "ftp://u:pw-of-u@127.0.0.1:9/dir");
         job->setLocalPathBytes(local);
         job->remoteName = wxString::FromUTF8("Grüße €.txt");
         return job;
