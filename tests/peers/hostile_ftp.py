@@ -20,8 +20,8 @@ password, which is never written), and one line "! WHAT ..." per event worth
 checking ("! sent NAME K" with the bytes a download sent before it ended or
 the client left, "! listed FOLDER K" with the bytes of a listing, "! renamed
 FROM TO" with the paths of a rename carried out, "! stored NAME K" with the
-bytes an upload left, "! deleted NAME", and "! refused|lost|dropped|delayed
-VERB PATH" when a rule of the configuration acted).
+bytes an upload left, "! deleted NAME", and "! refused|lost|dropped|delayed|
+held VERB PATH" when a rule of the configuration acted).
 
 Two kinds of files stand below the login folder:
 - the stored files: real files and folders in the --store folder, by their
@@ -67,7 +67,10 @@ The configuration (JSON, read again for every command, all keys optional):
                    "lose": carried out, then the control connection is
                      closed without an answer (the reply lost on its way);
                    "drop": not carried out, the control connection closed;
-                   "delay": carried out after "seconds" seconds.
+                   "delay": carried out after "seconds" seconds;
+                   "hold": carried out once the configuration holds the
+                     rule no longer (at most a minute later), and its
+                     answer followed by "! answered VERB PATH".
   listed_twice   paths of files whose listing line comes twice
 
 RNFR and RNTO of a made-up file rename it for the rest of the server's run
@@ -168,10 +171,17 @@ class Session(socketserver.StreamRequestHandler):
             if action == "delay":
                 self.event("delayed", verb, arg)
                 time.sleep(float(rule.get("seconds", 1)))
+            if action == "hold":
+                self.event("held", verb, arg)
+                end = time.monotonic() + 60
+                while rule in self.config().get("rules", []) and time.monotonic() < end:
+                    time.sleep(0.02)
             if action == "lose":
                 self.silent = True
             if handler(arg) is False:
                 break
+            if action == "hold":
+                self.event("answered", verb, arg)
             if action == "lose":
                 self.event("lost", verb, arg)
                 break

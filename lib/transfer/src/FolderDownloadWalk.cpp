@@ -16,9 +16,6 @@
 
 namespace {
 
-// How long the walk sleeps between two looks at a paused job.
-constexpr unsigned long kPausePollMs = 20;
-
 FtpWorkerEngine* engineOf(FtpCurlInfo* session)
 {
     if (!session || !session->m_pool || !session->m_pool->GetPool())
@@ -77,7 +74,7 @@ bool FolderDownloadWalk::Stopped()
     // A paused folder job stands still on its worker between two requests
     // until it is resumed or cancelled.
     while (m_job->state.load() == StatePaused && !MustEnd())
-        wxMilliSleep(kPausePollMs);
+        wxMilliSleep(cmdbase::kPausePollMs);
     if (!MustEnd() && m_job->state.load() != StateCancelled)
         return false;
     TW_TRACE(TS_MESSAGE, "Aborting job due to a KILL command.");

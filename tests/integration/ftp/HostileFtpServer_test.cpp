@@ -15,8 +15,11 @@
 #include "HostileFtp.h"
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/statvfs.h>
 
 using namespace downloads;
 
@@ -63,14 +66,31 @@ protected:
         const std::vector<std::string> all = server.events();
         return static_cast<size_t>(std::count(all.begin(), all.end(), event));
     }
-    // The stored names of dir/ that begin with prefix.
+    // The stored names of dir/ that begin with prefix and are no upload's
+    // temporary name.
     std::vector<std::string> storedWith(const std::string& prefix) const
     {
         std::vector<std::string> found;
         for (const std::string& name : server.storedNames("dir"))
-            if (name.rfind(prefix, 0) == 0)
+            if (name.rfind(prefix, 0) == 0 && plain(name) == name)
                 found.push_back(name);
         return found;
+    }
+    // The stored temporary names of uploads to dir/name.
+    std::vector<std::string> temporariesOf(const std::string& name) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& stored : server.storedNames("dir"))
+            if (stored.rfind(".#tw#" + name + ".", 0) == 0 && plain(stored) == ".#tw#" + name)
+                found.push_back(stored);
+        return found;
+    }
+    // The text with every upload's temporary name written ".#tw#<name>",
+    // without its random digits.
+    static std::string plain(const std::string& text)
+    {
+        static const std::regex temporary(R"((\.#tw#[^"]*)\.[0-9a-f]{8}\.part)");
+        return std::regex_replace(text, temporary, "$1");
     }
 
     peers::HostileFtp server;
@@ -254,12 +274,12 @@ TEST_F(HostileFtpServer, AnUploadNeverRemovesTheFileThatIsThereBeforeTheNewOneSt
         {"over.txt", R"({"rename_over": "refuse"})", StateCompleted, "new", nullptr, false, ""},
         // The first rename refused for a reason of its own.
         {"busy.txt",
-         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*.part",
                         "action": "refuse", "reply": "553 Try again later.", "count": 1}]})",
          StateCompleted, "new", nullptr, false, ""},
         // Every rename refused (as on a server that denies RNFR).
         {"denied.txt",
-         R"({"rules": [{"verb": "RNFR", "path": "dir/*NAME", "action": "refuse",
+         R"({"rules": [{"verb": "RNFR", "path": "dir/*NAME*", "action": "refuse",
                         "reply": "550 Permission denied."}]})",
          StateFailed, "mine", "new", false,
          "[550] Permission denied. The new file is on the server as \".#tw#denied.txt\"."},
@@ -269,21 +289,21 @@ TEST_F(HostileFtpServer, AnUploadNeverRemovesTheFileThatIsThereBeforeTheNewOneSt
          StateCompleted, "new", nullptr, false, ""},
         // The server set the file aside, and its reply was lost.
         {"aside lost.txt",
-         R"({"rename_over": "refuse", "rules": [{"verb": "RNTO", "path": "dir/.#tw#NAME.*",
+         R"({"rename_over": "refuse", "rules": [{"verb": "RNTO", "path": "dir/.#tw#NAME.????????",
                                                  "action": "lose", "count": 1}]})",
          StateCompleted, "new", nullptr, false, ""},
         // The new file cannot take the name: the user's file is put back.
         {"put back.txt",
-         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*.part",
                         "action": "refuse", "reply": "550 Quota exceeded."}]})",
          StateFailed, "mine", "new", false,
          "[550] Quota exceeded. The new file is on the server as \".#tw#put back.txt\". "
          "\"put back.txt\" is as it was."},
         // Nor can the user's file be put back: the job says where it is.
         {"not back.txt",
-         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*.part",
                         "action": "refuse", "reply": "550 Quota exceeded."},
-                       {"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*",
+                       {"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.????????",
                         "action": "drop", "count": 1}]})",
          StateFailed, nullptr, "new", true, "The file that was \"not back.txt\" is now \".#tw#"},
     };
@@ -303,20 +323,28 @@ TEST_F(HostileFtpServer, AnUploadNeverRemovesTheFileThatIsThereBeforeTheNewOneSt
         EXPECT_EQ(c.atPlace ? c.atPlace : "missing",
                   whichOf(server.stored("dir/" + name), fresh, mine))
             << where;
-        EXPECT_EQ(c.atTemp ? c.atTemp : "missing",
-                  whichOf(server.stored("dir/.#tw#" + name), fresh, mine))
-            << where;
+        const std::vector<std::string> temporary = temporariesOf(name);
+        ASSERT_EQ(c.atTemp ? 1u : 0u, temporary.size()) << where;
+        if (c.atTemp) {
+            EXPECT_EQ(c.atTemp, whichOf(server.stored("dir/" + temporary[0]), fresh, mine))
+                << where;
+        }
         const std::vector<std::string> aside = storedWith(".#tw#" + name + ".");
         ASSERT_EQ(c.aside ? 1u : 0u, aside.size()) << where;
         if (c.aside) {
             EXPECT_EQ("mine", whichOf(server.stored("dir/" + aside[0]), fresh, mine)) << where;
             EXPECT_NE(std::string::npos, utf8(outcome.text).find("\"" + aside[0] + "\"")) << where;
         }
-        EXPECT_NE(std::string::npos, utf8(outcome.text).find(c.text)) << where;
+        EXPECT_NE(std::string::npos, plain(utf8(outcome.text)).find(c.text)) << where;
         // The user's file is never deleted under its own name, and the file
         // went once: no second run started over.
         EXPECT_EQ(0u, eventCount("deleted dir/" + name)) << where;
-        EXPECT_EQ(1u, eventCount("stored dir/.#tw#" + name + " 70000")) << where;
+        const std::vector<std::string> events = server.events();
+        EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                                   [&](const std::string& event) {
+                                       return plain(event) == "stored dir/.#tw#" + name + " 70000";
+                                   }))
+            << where;
     }
 }
 
@@ -345,7 +373,7 @@ TEST_F(HostileFtpServer, AnUploadTheServerKeptOnlyInPartNeverEndsCompleted)
                                   "reply": "426 Connection closed; transfer aborted."}}})",
          false, "part", "\"cut.bin\" on the server is incomplete."},
         // Under the temporary name: the part never takes the final name.
-        {"whole.bin", R"({"keep": {"dir/.#tw#NAME": 50000}})", true, "mine",
+        {"whole.bin", R"({"keep": {"dir/.#tw#NAME.*.part": 50000}})", true, "mine",
          "The upload did not arrive whole (the server holds 50000 of its 200000 bytes); "
          "\"whole.bin\" on the server was not replaced."},
     };
@@ -362,7 +390,7 @@ TEST_F(HostileFtpServer, AnUploadTheServerKeptOnlyInPartNeverEndsCompleted)
         EXPECT_NE(std::string::npos, utf8(outcome.text).find(c.text)) << where;
         const std::string held = whichOf(server.stored("dir/" + name), part, mine);
         EXPECT_EQ(c.stored, held == "new" ? "part" : held) << where;
-        EXPECT_EQ("missing", server.stored("dir/.#tw#" + name)) << where;
+        EXPECT_TRUE(temporariesOf(name).empty()) << where;
     }
 }
 
