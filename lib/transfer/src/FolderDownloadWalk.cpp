@@ -166,7 +166,9 @@ bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, const wxString
 
     FolderHelper::m_showHidden = (m_job->options.load() & FtpOptShowHidden) != 0;
     std::vector<wxString> refused;
-    if (!CTipicalSingleton<FolderHelper>::GetInstance()->parseFtp(listing, entries, &refused)) {
+    std::vector<FolderHelper::LongLine> tooLong;
+    if (!CTipicalSingleton<FolderHelper>::GetInstance()->parseFtp(listing, entries, &refused,
+                                                                  &tooLong)) {
         TW_TRACE(TS_WARNING, wxString::Format("Could not parse folder content of %s.", shown));
         Fail(wxString::Format(parseFailure, shown), CURLE_WEIRD_SERVER_REPLY);
         return false;
@@ -176,6 +178,12 @@ bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, const wxString
         entry.name = name;
         Skip(relative, entry, _("a name that is no name inside the folder"));
     }
+    // An entry whose listing line could not be read is left out like the
+    // others, and named as far as its line can be shown.
+    for (const FolderHelper::LongLine& line : tooLong)
+        m_skipped.push_back(wxString::Format(
+            _("\"%s...\": a listing line of %s, too long to be read"), relative + line.start,
+            twFormat::bytesToString(static_cast<double>(line.length), 0)));
     return true;
 }
 

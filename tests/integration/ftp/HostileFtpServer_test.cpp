@@ -1,7 +1,9 @@
 // The engine against an FTP server that misbehaves on purpose
 // (tests/peers/hostile_ftp.py): a download whose server names no size stops
 // at the size the folder's listing gave the file or at the caller's limit,
-// and leaves the user's file as it was; a "530" reply that repeats the
+// and leaves the user's file as it was; one larger than the free disk is
+// refused before a byte of it is written; a folder listing line too long to
+// be read is named with the entries left out; a "530" reply that repeats the
 // password reaches neither the job's text nor the log; a rename tried again
 // after a "550" that names a path still puts the file where it was asked to
 // go. An upload under a temporary name and a rename that replaces its target
@@ -177,6 +179,72 @@ TEST_F(HostileFtpServer, ADownloadOfUnknownSizeStopsAtItsBoundAndLeavesTheUsersF
     }
     EXPECT_EQ(std::string(10, 'y'), qvtest::readFile(local.file("dl/c.txt")));
     EXPECT_EQ(0u, temporaryFiles(local.path()));
+}
+
+TEST_F(HostileFtpServer, ADownloadLargerThanTheFreeDiskIsRefusedBeforeAnyByteIsWritten)
+{
+    // The file is larger than the disk it would land on has free, by its
+    // listing (which the job was given) or by the size the server names
+    // before it sends.
+    struct statvfs disk;
+    ASSERT_EQ(0, statvfs(local.path().c_str(), &disk));
+    const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    const unsigned long long listed = 2 * free + (64ull << 20);
+    ASSERT_TRUE(server.start(R"({"size": "listed", "files": {"huge.bin": {"listed": )" +
+                             std::to_string(listed) + R"(, "sent": 65536}}})"));
+    const struct {
+        const char* name;
+        bool sizeGiven; // the job knows the size from a listing
+        bool asked;     // the file is asked for at all
+    } cases[] = {
+        {"listed", true, false},
+        {"named by the server", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = local.file("huge.bin");
+        ASSERT_TRUE(qvtest::writeFile(target, "the user's own file\n"));
+        const auto retrievals = [&] {
+            const std::vector<std::string> commands = server.commands();
+            return std::count_if(commands.begin(), commands.end(), [](const std::string& line) {
+                return line.rfind("RETR ", 0) == 0;
+            });
+        };
+        const auto before = retrievals();
+        ftpWorkerMsg* single = job(TaskGetFile, "", "huge.bin");
+        single->setLocalPathBytes(target);
+        if (c.sizeGiven)
+            single->fileSize = wxULongLong(listed);
+        const auto outcome = run(single);
+        EXPECT_EQ(StateFailed, outcome.state) << utf8(outcome.text);
+        EXPECT_EQ(CURLE_FILESIZE_EXCEEDED, outcome.resultCode);
+        EXPECT_NE(std::string::npos, utf8(outcome.text).find("the disk has free"))
+            << utf8(outcome.text);
+        EXPECT_NE(std::string::npos, utf8(outcome.text).find("nothing was written"))
+            << utf8(outcome.text);
+        EXPECT_EQ("the user's own file\n", qvtest::readFile(target));
+        EXPECT_EQ(0u, temporaryFiles(local.path()));
+        EXPECT_EQ(c.asked, retrievals() > before) << server.log();
+    }
+}
+
+TEST_F(HostileFtpServer, AFolderListingLineTooLongToReadIsNamedWithTheEntriesLeftOut)
+{
+    // Every listing starts with a line of 7 MB.
+    ASSERT_TRUE(server.start(R"({"long_line": 7340032, "files": {
+        "site/a.txt": {"listed": 3, "sent": 3}, "site/sub/b.txt": {"listed": 4, "sent": 4}}})"));
+    ftpWorkerMsg* folder = job(TaskGetFolder, "", "site");
+    folder->setLocalPathBytes(local.file("dl"));
+    const auto outcome = run(folder);
+    waitQuiet();
+    EXPECT_EQ(StateCompleted, outcome.state) << utf8(outcome.text);
+    const std::string xs(60, 'x');
+    EXPECT_EQ("These entries of the folder were not downloaded:\n\"" + xs +
+                  "...\": a listing line of 7.00 MB, too long to be read\n\"sub/" + xs +
+                  "...\": a listing line of 7.00 MB, too long to be read",
+              utf8(outcome.text));
+    EXPECT_EQ("yyy", qvtest::readFile(local.file("dl/a.txt")));
+    EXPECT_EQ("yyyy", qvtest::readFile(local.file("dl/sub/b.txt")));
 }
 
 TEST_F(HostileFtpServer, APasswordRepeatedInALoginReplyIsMasked)
