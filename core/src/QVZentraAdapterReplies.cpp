@@ -311,7 +311,11 @@ void QVZentraAdapter::failTransfer(const wxString& text, ZentraFailure failure)
 
 void QVZentraAdapter::jobStatusReport(const wxString& text)
 {
-    if (mode() != ModeTransfer || m_gui == nullptr || text.empty())
+    // A file the service confirmed arrived, also when the transfer then
+    // fails (the confirmation may come with, or after, the failure).
+    const Mode now = mode();
+    if ((now != ModeTransfer && now != ModeClosing && now != ModeFailed) || m_gui == nullptr ||
+        text.empty())
         return;
     // The client's feedback on a handled upload answer: "success" when the
     // service has stored the file, "failed" when it refused it.
