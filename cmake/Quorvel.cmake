@@ -75,6 +75,31 @@ endfunction()
 # run, with more checks, in the AddressSanitizer build. `cmake --build
 # build` still builds everything, and `ctest` without a label runs it all.
 set(QUORVEL_TEST_SHARDS 4 CACHE STRING "GoogleTest shards per test executable in the sanitizer builds")
+# A test file is mostly the same headers and the same GoogleTest templates as
+# its neighbours: compiled eight to a unit they took well under half the time
+# (AddressSanitizer build of the unit tests on four cores: 225 s, then 105 s).
+# Names a test file keeps to itself therefore stay apart from its
+# neighbours' (shared helpers live in the tests' support headers). 0 or 1
+# compiles each file on its own.
+set(QUORVEL_UNITY_TESTS 8 CACHE STRING "Test files compiled together in one unit (0 or 1: each alone)")
+function(quorvel_unity_test target)
+  if(QUORVEL_UNITY_TESTS GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${QUORVEL_UNITY_TESTS})
+    # A test file included into a unit counts as a header to GCC, which then
+    # warns of every test whose fixture lives in the file's anonymous
+    # namespace: true of a header, meaningless here.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # Support files (servers, fixtures) are compiled into several test
+    # programs beside windows' headers and their macros: each stays alone.
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "_test\\.cpp$")
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
+endfunction()
 add_custom_target(tsan_tests)
 add_custom_target(unit_tests)
 add_custom_target(plain_tests)
@@ -87,6 +112,7 @@ function(quorvel_gtest name)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  quorvel_unity_test(${name})
   target_compile_options(${name} PRIVATE ${QUORVEL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvel_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE

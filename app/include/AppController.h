@@ -329,8 +329,10 @@ private:
     void onSavePanel(int afterSave, bool ok, const wxString& path);
     // What the settings window shows, and what was typed in the editor page
     // since its last step, go to the form before a command asks whether the
-    // form has changes (AppControllerSettings.cpp).
-    void takePendingEdits();
+    // form has changes (AppControllerSettings.cpp). False when the command
+    // must give way: another command is taking them (their page call runs
+    // the event loop), or the application is ending.
+    bool takePendingEdits();
     // What the save panel proposes: the project's own name, else the form's
     // name when it can be a file's, and the folder it opens in.
     wxString proposedSaveName(const wxString& projectFileName);
@@ -358,6 +360,8 @@ private:
     // A save panel is up; a pending quit waits for it.
     bool m_savePanelUp = false;
     bool m_saveChangesUp = false;
+    // Pending edits are being taken (their page call runs the event loop).
+    bool m_takingEdits = false;
     // The user chose to quit: nothing handed over opens any more.
     bool m_quitChosen = false;
     std::vector<std::vector<wxString>> m_waitingHandOvers;

@@ -222,7 +222,7 @@ void AppController::filesHandedOver(const std::vector<wxString>& paths)
 
 bool AppController::handOversMustWait() const
 {
-    return m_saveChangesUp || m_savePanelUp || (m_transfer && m_transfer->isUp());
+    return m_saveChangesUp || m_savePanelUp || m_takingEdits || (m_transfer && m_transfer->isUp());
 }
 
 void AppController::openWaitingHandOvers()
@@ -250,7 +250,8 @@ void AppController::requestQuit()
     // Quit may come from any window, a signal or the session: what the
     // settings window shows counts as an edit of the form before anyone
     // asks whether there are changes.
-    takePendingEdits();
+    if (!takePendingEdits())
+        return;
     if (!m_manager->isThereChanges()) {
         view().terminate();
         return;
@@ -294,7 +295,8 @@ bool AppController::windowShouldClose()
 {
     if (!m_manager)
         return true;
-    takePendingEdits();
+    if (!takePendingEdits())
+        return false;
     if (!m_manager->isThereChanges()) {
         hideThemesWindow();
         m_manager->newProject();
@@ -397,11 +399,12 @@ void AppController::showSaveChangesSheet(IAppView::EndHandler onEnd)
 
 void AppController::openingCommand(AfterSave afterSave, std::function<void()> command)
 {
-    if (!m_manager)
+    if (!m_manager || !takePendingEdits())
         return;
-    takePendingEdits();
     if (!m_manager->isThereChanges()) {
         command();
+        // Files handed over while the edits were being taken.
+        openWaitingHandOvers();
         return;
     }
     showSaveChangesSheet([this, afterSave, command](int code) {

@@ -184,22 +184,19 @@ wxString AppController::checkFileName(const wxString& name)
 
 void AppController::alertSaveDoc()
 {
-    takePendingEdits();
-    if (m_manager)
+    if (takePendingEdits())
         m_manager->saveProject(AfterSaveNothing);
 }
 
 void AppController::alertSaveAs()
 {
-    takePendingEdits();
-    if (m_manager)
+    if (takePendingEdits())
         m_manager->saveProjectAs();
 }
 
 void AppController::revertToSave()
 {
-    takePendingEdits();
-    if (!m_manager || !m_manager->isThereChanges())
+    if (!takePendingEdits() || !m_manager->isThereChanges())
         return;
     AlertRequest alert;
     alert.message = text(LS_REVERT_TITLE);

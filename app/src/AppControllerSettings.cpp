@@ -32,14 +32,21 @@ void AppController::releaseSettingsWindow()
     m_settingsApp.reset();
 }
 
-void AppController::takePendingEdits()
+bool AppController::takePendingEdits()
 {
+    // The page's answer comes in a loop of the web view's own, where another
+    // command may arrive: that one gives way to the command already asking.
+    if (m_takingEdits)
+        return false;
+    m_takingEdits = true;
     if (m_settingsController)
         m_settingsController->takeShownValues();
     // Typing becomes a step only after a pause: a quit or an open a moment
     // after the last key would not know of it.
     if (qvdesktop::MyWebView* web = view().webView())
         web->commitTyping();
+    m_takingEdits = false;
+    return m_manager && !m_terminationPending && !m_terminated;
 }
 
 void AppController::forgetWaitingExport()

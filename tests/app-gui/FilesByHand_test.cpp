@@ -53,7 +53,9 @@ protected:
     }
 
     // The dialog goes after Enter. One still up after a person's wait
-    // ignored the key, and is cancelled as a person gives up.
+    // ignored the key: the screen is taken as it is, and the dialogs up are
+    // closed, each as its close box would, where a key might reach a
+    // message the chooser put up and leave the chooser waiting for ever.
     static std::function<bool()> goneAfterEnter(const gpointer& up, bool& ignored)
     {
         auto watch = std::make_shared<wxStopWatch>();
@@ -68,9 +70,22 @@ protected:
             if (watch->Time() < 10000)
                 return false;
             ignored = true;
-            pressKey("Escape");
+            ADD_FAILURE() << "the dialog was still up 10 s after Enter";
+            closeEveryDialog();
             return true;
         };
+    }
+
+    static void closeEveryDialog()
+    {
+        GList* windows = gtk_window_list_toplevels();
+        std::vector<GtkDialog*> dialogs;
+        for (GList* w = windows; w; w = w->next)
+            if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+                dialogs.push_back(GTK_DIALOG(w->data));
+        g_list_free(windows);
+        for (GtkDialog* dialog : dialogs)
+            gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
     }
 
     // The texts a dialog shows, as a person reads them.
@@ -90,9 +105,8 @@ protected:
 
     // Types the file's path into the toolkit's chooser once it is up, and
     // answers with Enter: steps for the dialog's own loop.
-    static std::unique_ptr<StepsInLoops> pathIntoChooser(const std::string& path,
-                                                         GtkWidget*& chooser, gpointer& up,
-                                                         bool& enterIgnored)
+    static std::unique_ptr<StepsInLoops>
+    pathIntoChooser(const std::string& path, GtkWidget*& chooser, gpointer& up, bool& enterIgnored)
     {
         return std::make_unique<StepsInLoops>(std::vector<std::function<bool()>>{
             [&chooser, &up]() { return nextChooser(chooser, up); },
@@ -433,6 +447,12 @@ TEST_F(FilesByHandTest, TheSaveDialogOfANewFormProposesItsNameInTheDocumentsFold
     // Ctrl+S: what the dialog shows, then the name typed with a folder.
     const std::string forms = tmp.file("forms");
     fs::create_directories(forms);
+    // The toolkit's name field, once it has read a folder, completes the
+    // name of the only file in it, at a moment of its own: with Orders.qv
+    // alone in the folder it wrote that name into the nameless form's
+    // dialog, before the test read it or between the keys typed. A second
+    // file leaves it nothing to complete.
+    qvtest::writeFile(forms + "/Archive.qv", "kept\n");
     const auto saveDialog = [&](std::string& folder, std::string& name, const std::string& typed) {
         GtkWidget* chooser = nullptr;
         gpointer up = nullptr;
@@ -468,7 +488,8 @@ TEST_F(FilesByHandTest, TheSaveDialogOfANewFormProposesItsNameInTheDocumentsFold
     ASSERT_NO_FATAL_FAILURE(startEditing());
     act("qvt_add", {"text"});
     ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
-    ASSERT_NO_FATAL_FAILURE(saveDialog(folder, name, forms + "/Second.qv"));
+    // Already in the folder it opens in, a person types the name alone.
+    ASSERT_NO_FATAL_FAILURE(saveDialog(folder, name, "Second.qv"));
     EXPECT_EQ(forms, folder);
     EXPECT_EQ("", name);
     EXPECT_TRUE(fs::is_regular_file(forms + "/Second.qv"));

@@ -23,7 +23,7 @@ using qvsettings::PanelId;
 
 namespace {
 
-const char* const kAccount = R"({"lists": [
+const char* const kTwoPlainLists = R"({"lists": [
   {"id": "a1", "name": "Customers", "merge_fields": [], "categories": []},
   {"id": "b2", "name": "Partners", "merge_fields": [], "categories": []}
 ]})";
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIsNotKept)
 {
-    ASSERT_TRUE(standIn.start(kAccount));
+    ASSERT_TRUE(standIn.start(kTwoPlainLists));
 
     // Form -> Settings... from the keyboard, the Mailing Lists item, the
     // account's key typed and Go.

@@ -29,19 +29,11 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const wxString& text, std::ostream* out)
-{
-    *out << '"' << text.utf8_string() << '"';
-}
-
 namespace apptest {
 
 using Journal = std::vector<std::string>;
 
-inline std::string utf8(const wxString& text)
-{
-    return text.utf8_string();
-}
+using qvtest::utf8;
 
 // The themes browser's window: what it was asked, in the journal.
 class RecordingThemesView : public qvwindows::IThemesBrowserView {

@@ -15,7 +15,7 @@
 
 namespace {
 
-const wxString kKey = "5f2b9c0e7a1d4e3f8b6c2a9d0e1f3a4b";
+const wxString kWriteKey = "5f2b9c0e7a1d4e3f8b6c2a9d0e1f3a4b";
 const wxString kOtherKey = "00000000000000000000000000000001";
 
 Json::Value parse(const wxString& text)
@@ -27,7 +27,7 @@ Json::Value parse(const wxString& text)
     return root;
 }
 
-wxString projectCopy(FormSettingsAdapter& adapter, const wxString& key = kKey)
+wxString projectCopy(FormSettingsAdapter& adapter, const wxString& key = kWriteKey)
 {
     bool ok = false;
     const wxString text = adapter.getSettings("My Form", key, "6012", false, &ok);
@@ -38,7 +38,7 @@ wxString projectCopy(FormSettingsAdapter& adapter, const wxString& key = kKey)
 wxString serverCopy(FormSettingsAdapter& adapter)
 {
     bool ok = false;
-    const wxString text = adapter.getSettings("My Form", kKey, "6012", true, &ok);
+    const wxString text = adapter.getSettings("My Form", kWriteKey, "6012", true, &ok);
     EXPECT_TRUE(ok);
     return text;
 }
@@ -173,7 +173,7 @@ TEST(FormSettingsWrite, FreshAdapterRoundTrip)
     EXPECT_FALSE(writer.isThereChanges());
 
     FormSettingsAdapter reader;
-    reader.initSettings(first, kKey, "6012");
+    reader.initSettings(first, kWriteKey, "6012");
     EXPECT_EQ(reader.getUID(), uid);
     EXPECT_EQ(reader.getEmailSettings()->notification_message.custom.body,
               reader.getDefaultCustomizeValue(DM_NOTIFICATION_BODY));
@@ -197,7 +197,7 @@ TEST(FormSettingsWrite, ProjectCopyRoundTripWithEncryptedSecrets)
 
     // The raw document holds cipher text, never the secrets themselves.
     const Json::Value root = parse(saved);
-    const CEncrypter2 cipher(WxStrToStr(kKey));
+    const CEncrypter2 cipher(WxStrToStr(kWriteKey));
     const Json::Value& pay = root["payment_settings"];
     EXPECT_EQ(text(root["mailchimp"]["apiKey"]), cipher.Encrypt("abc123-us1"));
     EXPECT_EQ(text(pay["paypalwps"]["business"]), cipher.Encrypt("merchant@example.com"));
@@ -227,7 +227,7 @@ TEST(FormSettingsWrite, ProjectCopyRoundTripWithEncryptedSecrets)
 
     // Read back under the same key: the groups as they were, trimmed.
     FormSettingsAdapter reader;
-    reader.initSettings(saved, kKey, "6012");
+    reader.initSettings(saved, kWriteKey, "6012");
     const PaymentSettings& p = *reader.getPaymentSettings();
     EXPECT_EQ(reader.getMailChimpSettings()->apiKey, "abc123-us1");
     EXPECT_EQ(p.paypalwps.business, "merchant@example.com");
@@ -336,8 +336,8 @@ TEST(FormSettingsWrite, EmptyKeyNeverDropsASecret)
 TEST(FormSettingsWrite, ServerCopyHasExactlyTheExpectedLayout)
 {
     FormSettingsAdapter adapter;
-    adapter.initSettings(R"({"build_version":6000,"uid":"0123456789abcdef0123456789abcdef"})", kKey,
-                         "6012");
+    adapter.initSettings(R"({"build_version":6000,"uid":"0123456789abcdef0123456789abcdef"})",
+                         kWriteKey, "6012");
     fillForm(adapter);
     const wxString expected = wxString::FromUTF8(
         qvtest::readFile(std::string(QUORVEL_TEST_DATA) + "/settings-server-copy.json"));
@@ -571,7 +571,7 @@ TEST(FormSettingsWrite, BuildVersionFromLeadingDigits)
     };
     for (const auto& [build, number] : cases) {
         FormSettingsAdapter adapter;
-        const Json::Value root = parse(adapter.getSettings("p", kKey, build, false));
+        const Json::Value root = parse(adapter.getSettings("p", kWriteKey, build, false));
         EXPECT_TRUE(root["build_version"].isInt()) << build;
         EXPECT_EQ(root["build_version"].asInt(), number) << build;
     }
@@ -610,7 +610,7 @@ TEST(FormSettingsWrite, UnknownMembersAndCommentsSurvive)
         "general_settings" : {"formname" : "F", "future_flag" : true},
         "payment_settings" : {"paypalwps" : {"future" : "y"}}
     })",
-                         kKey, "6012");
+                         kWriteKey, "6012");
     const wxString out = projectCopy(adapter);
     const Json::Value root = parse(out);
     EXPECT_EQ(root["future_group"]["x"].size(), 2u);
@@ -637,7 +637,7 @@ TEST(FormSettingsWrite, MembersOfAnotherKindAreReplacedNotFatal)
         "data_settings":{"save_sqlite":"old", "save_file":{"is_present":true}},
         "payment_settings":{"decimals":"two","is_present":true},
         "email_settings":[]})",
-                         kKey, "6012");
+                         kWriteKey, "6012");
     const Json::Value root = parse(projectCopy(adapter));
     EXPECT_EQ(text(root["data_settings"]["save_sqlite"]["tablename"]), "My Form");
     EXPECT_EQ(root["payment_settings"]["decimals"].asInt(), 2);
@@ -656,9 +656,9 @@ TEST(FormSettingsWrite, UidIsMadeOncePerDocument)
     EXPECT_EQ(text(parse(serverCopy(adapter))["uid"]), WxStrToStr(uid));
 
     // A document with a uid keeps it; one without gets a new one.
-    adapter.initSettings(R"({"build_version":6000,"uid":"kept"})", kKey, "6012");
+    adapter.initSettings(R"({"build_version":6000,"uid":"kept"})", kWriteKey, "6012");
     EXPECT_EQ(text(parse(projectCopy(adapter))["uid"]), "kept");
-    adapter.initSettings("{}", kKey, "6012");
+    adapter.initSettings("{}", kWriteKey, "6012");
     EXPECT_TRUE(adapter.getUID().empty());
     projectCopy(adapter);
     EXPECT_EQ(adapter.getUID().length(), 32u);
@@ -669,7 +669,7 @@ TEST(FormSettingsWrite, TextThatIsNoUtf8StaysWhole)
     // A lone surrogate escape in a member we never read decodes to bytes
     // that are no UTF-8; the document must not come out empty.
     FormSettingsAdapter adapter;
-    adapter.initSettings(R"({"build_version":6000,"extra":"a\udc00b"})", kKey, "6012");
+    adapter.initSettings(R"({"build_version":6000,"extra":"a\udc00b"})", kWriteKey, "6012");
     const wxString out = projectCopy(adapter);
     ASSERT_FALSE(out.empty());
     const Json::Value root = parse(out);

@@ -22,7 +22,7 @@ using pmtest::ProjectManagerTest;
 using Names = std::vector<std::string>;
 using Args = std::vector<wxString>;
 
-const char* const kSettingsShop = R"({"general_settings":{"formname":"Shop"}})";
+using pmtest::kSettingsShop;
 const wxString kSaveFailed = "Your form could not be saved. The project file has not been changed.";
 
 class RefusedWriteTest : public ProjectManagerTest {

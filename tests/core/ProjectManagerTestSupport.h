@@ -16,12 +16,6 @@
 #include <string>
 #include <vector>
 
-// Readable texts in the failure messages.
-inline void PrintTo(const wxString& text, std::ostream* out)
-{
-    *out << '"' << text.utf8_string() << '"';
-}
-
 namespace pmtest {
 
 using qvtest::LogCapture;
@@ -33,6 +27,8 @@ public:
 };
 
 inline const wxString kSeed = QUORVEL_BUILD_RESOURCES "/SharedSettings.tws";
+// A form's settings document naming the form.
+inline const char* const kSettingsShop = R"({"general_settings":{"formname":"Shop"}})";
 
 inline std::vector<std::string> namesOf(const std::vector<FakeFileSystem::Call>& calls)
 {

@@ -19,7 +19,7 @@ using pmtest::ProjectManagerTest;
 using Names = std::vector<std::string>;
 using Args = std::vector<wxString>;
 
-const char* const kSettingsShop = R"({"general_settings":{"formname":"Shop"}})";
+using pmtest::kSettingsShop;
 
 // ---------------------------------------------------------------------------
 // Project name and save requests

@@ -17,17 +17,7 @@ const std::string kSeed = QUORVEL_BUILD_RESOURCES "/SharedSettings.tws";
 const std::string kSeedSql = QUORVEL_SOURCE_DIR "/resources/seed/SharedSettings.sql";
 const std::string kAppName = "Quorvel Skiv";
 
-// Runs SQL on a database file through the sqlite3 command line (a connection
-// of its own); its output without the last line end.
-std::string sqlite(const std::string& db, const std::string& sql)
-{
-    std::string out;
-    const int rc = qvtest::runProgram("sqlite3", {"-batch", "-bail", db}, sql + "\n", out);
-    EXPECT_EQ(rc, 0) << "sqlite3 failed on: " << sql;
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+using qvtest::sqlite;
 
 // A database as an older build left it: the seed script plus changes.
 void buildDb(const std::string& db, const std::string& extra)

@@ -24,15 +24,9 @@
 
 namespace {
 
-const wxString kSeed = QUORVEL_BUILD_RESOURCES "/SharedSettings.tws";
+const wxString kSeedDb = QUORVEL_BUILD_RESOURCES "/SharedSettings.tws";
 
-std::string sqlite(const std::string& db, const std::string& sql)
-{
-    int status = 0;
-    std::string out = qvtest::sqliteOutput(db, sql, status);
-    EXPECT_EQ(status, 0) << "sqlite3 failed on: " << sql;
-    return out;
-}
+using qvtest::sqlite;
 
 using qvtest::ScopedEnv;
 
@@ -71,7 +65,7 @@ protected:
     std::unique_ptr<SettingsAdapter> open()
     {
         auto adapter = std::make_unique<SettingsAdapter>();
-        EXPECT_TRUE(adapter->initSettings(dbPath, kSeed)) << adapter->getLastError();
+        EXPECT_TRUE(adapter->initSettings(dbPath, kSeedDb)) << adapter->getLastError();
         return adapter;
     }
     std::string raw(const std::string& sql) const { return sqlite(dbPath.ToStdString(), sql); }
@@ -127,7 +121,7 @@ TEST_F(AppSettings, EmptyStoreGivesTheDefaultsAndKeepsWhatItMade)
     // Another installation gets a key of its own.
     qvtest::TempDir other;
     SettingsAdapter b;
-    ASSERT_TRUE(b.initSettings(wxString::FromUTF8(other.file("SharedSettings.tws")), kSeed));
+    ASSERT_TRUE(b.initSettings(wxString::FromUTF8(other.file("SharedSettings.tws")), kSeedDb));
     const wxString otherKey = b.getEncryptKey();
     EXPECT_EQ(otherKey.length(), 32u);
     EXPECT_NE(otherKey, key);
@@ -553,7 +547,7 @@ TEST_F(AppSettings, StoreThatCannotOpenLeavesEveryCallANoOp)
     std::filesystem::create_directories(dbPath.ToStdString());
     {
         SettingsAdapter a;
-        EXPECT_FALSE(a.initSettings(dbPath, kSeed));
+        EXPECT_FALSE(a.initSettings(dbPath, kSeedDb));
         expectUnavailable(a);
     }
     EXPECT_TRUE(std::filesystem::is_directory(dbPath.ToStdString()));

@@ -22,13 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> namesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using qvtest::namesIn;
 
 TEST(FaultShim, IsPreloaded)
 {
@@ -137,7 +131,7 @@ TEST(WriteAtomically, EachFailedCallLeavesTheOldFileAndNoTemporaryFile)
                              ")");
                 EXPECT_TRUE(injection.fired);
                 EXPECT_EQ(before, qvtest::readFile(path));
-                EXPECT_EQ(std::set<std::string>{"project.qv"}, namesIn(folder));
+                EXPECT_EQ(std::vector<std::string>{"project.qv"}, namesIn(folder));
             });
         EXPECT_GE(total, 3) << "open, write, fsync and rename at least";
 

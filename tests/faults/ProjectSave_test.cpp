@@ -13,14 +13,7 @@ using namespace pmplatform;
 
 namespace {
 
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using qvtest::namesIn;
 
 class ProjectSaveFaultTest : public RealProjectTest {};
 

@@ -219,14 +219,14 @@ TEST_F(EditorDesignTest, UndoAndRedoThroughTheCoresStacks)
     type("name", "contact_email");
     act("qvt_tool", {"delete"});
 
-    using Names = std::vector<std::string>;
+    using Labels = std::vector<std::string>;
     auto labels = [&]() {
         std::vector<std::string> list;
         for (const Shown& s : canvas())
             list.push_back(s.name + "=" + s.label);
         return list;
     };
-    const std::vector<Names> states = {
+    const std::vector<Labels> states = {
         {},
         {"text1=Text"},
         {"text1=Text", "email1=Email"},
@@ -260,11 +260,11 @@ TEST_F(EditorDesignTest, UndoAndRedoThroughTheCoresStacks)
 
     // Undoing a rename gives the element its old name in the settings too.
     view->undo();
-    EXPECT_EQ((Names{"text1=Full name", "contact_email=Email"}), labels());
+    EXPECT_EQ((Labels{"text1=Full name", "contact_email=Email"}), labels());
     setEmailTexts("Reply to [contact_email]");
     controller.clear();
     view->undo();
-    EXPECT_EQ((Names{"text1=Full name", "email1=Email"}), labels());
+    EXPECT_EQ((Labels{"text1=Full name", "email1=Email"}), labels());
     EXPECT_EQ("Reply to [email1]", notificationBody());
     EXPECT_EQ((std::vector<wxString>{"contact_email", "email1"}), lastNewsRename());
     view->redo();
@@ -274,7 +274,7 @@ TEST_F(EditorDesignTest, UndoAndRedoThroughTheCoresStacks)
     // A new change after an undo drops what could be redone.
     add("number");
     EXPECT_FALSE(view->canRedo());
-    EXPECT_EQ((Names{"text1=Full name", "contact_email=Email", "number1=Number"}), labels());
+    EXPECT_EQ((Labels{"text1=Full name", "contact_email=Email", "number1=Number"}), labels());
 }
 
 TEST_F(EditorDesignTest, ElementsMoveAndAreDuplicatedFromTheToolbarAndTheirOwnButtons)

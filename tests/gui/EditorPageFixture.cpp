@@ -61,16 +61,6 @@ Json::Value parseJson(const std::string& text)
     return value;
 }
 
-std::string utf8(const wxString& text)
-{
-    return text.utf8_string();
-}
-
-wxString wx(const std::string& text)
-{
-    return wxString::FromUTF8(text);
-}
-
 std::vector<Shown> shownElements(const std::string& json)
 {
     std::vector<Shown> list;

@@ -56,8 +56,8 @@ private:
 };
 
 Json::Value parseJson(const std::string& text);
-std::string utf8(const wxString& text);
-wxString wx(const std::string& text);
+using qvtest::utf8;
+using qvtest::wx;
 
 // One element as the driver describes it.
 struct Shown {

@@ -10,10 +10,7 @@ using namespace qvplatformtest;
 
 namespace {
 
-wxString wx(const std::string& text)
-{
-    return wxString::FromUTF8(text);
-}
+using qvtest::wx;
 
 // Tree entries under a prefix ("Contact/" + "common/", ...), sorted as treeOf
 // sorts them.

@@ -16,10 +16,7 @@ using namespace qvplatformtest;
 
 namespace {
 
-wxString wx(const std::string& text)
-{
-    return wxString::FromUTF8(text);
-}
+using qvtest::wx;
 
 class ImagesTest : public PlatformTest {
 protected:

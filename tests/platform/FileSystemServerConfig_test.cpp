@@ -9,10 +9,7 @@ using namespace qvplatformtest;
 
 namespace {
 
-wxString wx(const std::string& text)
-{
-    return wxString::FromUTF8(text);
-}
+using qvtest::wx;
 
 std::string configData(const std::string& name)
 {

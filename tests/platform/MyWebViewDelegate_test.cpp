@@ -1,5 +1,6 @@
 #include "Desktop.h"
 #include "MyWebViewDelegate.h"
+#include "NativeValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -112,16 +113,7 @@ private:
     LogSink m_previous;
 };
 
-std::string describe(const NativeValue& value)
-{
-    if (const wxString* text = std::get_if<wxString>(&value))
-        return "text:" + text->utf8_string();
-    if (const bool* flag = std::get_if<bool>(&value))
-        return *flag ? "bool:true" : "bool:false";
-    if (const int32_t* number = std::get_if<int32_t>(&value))
-        return "int:" + std::to_string(*number);
-    return "none";
-}
+using qvplatformtest::describe;
 
 TEST(ScriptBridge, PublishesExactlyTheTwentyMethods)
 {

@@ -28,17 +28,7 @@ const std::string kPaymentRules =
 const std::string kConditionalRules = R"({"extra":{"name":"Extra","text":"size is L"}})";
 const wxString kFormsAddress = "https://forms.example.com/alice/";
 
-// The names directly in a folder, sorted.
-Tree namesIn(const std::string& folder)
-{
-    Tree names;
-    if (!fs::is_directory(folder))
-        return names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using qvtest::namesIn;
 
 // The folder a result window shows for the path it is handed: the path
 // without its extension, followed by "_exported".

@@ -9,6 +9,7 @@
 #include "PlatformTestSupport.h"
 #include "ProjectManager.h"
 #include "RecordingGui.h"
+#include "TestSupport.h"
 
 #include <json/json.h>
 #include <wx/log.h>
@@ -17,11 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const wxString& text, std::ostream* out)
-{
-    *out << '"' << text.utf8_string() << '"';
-}
 
 namespace pmplatform {
 
@@ -38,15 +34,9 @@ public:
     int refreshes = 0;
 };
 
-inline wxString wx(const std::string& utf8)
-{
-    return wxString::FromUTF8(utf8);
-}
+using qvtest::wx;
 
-inline std::string utf8(const wxString& text)
-{
-    return text.utf8_string();
-}
+using qvtest::utf8;
 
 inline Json::Value parseJson(const std::string& text)
 {

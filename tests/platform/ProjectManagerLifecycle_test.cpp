@@ -485,14 +485,7 @@ TEST_F(RealProjectTest, SaveIntoAFolderThatIsGoneKeepsTheProjectWhereItWas)
 
 // The names in a folder, links not followed; a scratch file or folder left
 // behind would show here.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using qvtest::namesIn;
 
 // A picture of `size` bytes that does not pack into less.
 std::string pictureBytes(size_t size)

@@ -3,6 +3,7 @@
 // with a recording controller for the sheets the page asks for.
 
 #include "MyWebViewDelegate.h"
+#include "NativeValueText.h"
 #include "ProjectManagerFixture.h"
 #include "RecordingAppController.h"
 #include "ScriptBridge.h"
@@ -17,16 +18,7 @@ namespace {
 
 using Args = std::vector<wxString>;
 
-std::string describe(const NativeValue& value)
-{
-    if (std::holds_alternative<wxString>(value))
-        return "text:" + std::get<wxString>(value).utf8_string();
-    if (std::holds_alternative<bool>(value))
-        return std::get<bool>(value) ? "bool:true" : "bool:false";
-    if (std::holds_alternative<int32_t>(value))
-        return "int:" + std::to_string(std::get<int32_t>(value));
-    return "none";
-}
+using qvplatformtest::describe;
 
 class ScriptBridgeTest : public RealProjectTest {
 protected:

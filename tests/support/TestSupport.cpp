@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +36,38 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+unsigned modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+size_t entriesIn(const std::string& folder)
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
 }
 
 std::string readFile(const std::string& path)
@@ -174,6 +210,14 @@ std::string sqliteOutput(const std::string& db, const std::string& sql, int& sta
     status = runProgram("sqlite3", {"-batch", "-bail", db}, sql + "\n", out);
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
+    return out;
+}
+
+std::string sqlite(const std::string& db, const std::string& sql)
+{
+    int status = 0;
+    std::string out = sqliteOutput(db, sql, status);
+    EXPECT_EQ(status, 0) << "sqlite3 failed on: " << sql;
     return out;
 }
 

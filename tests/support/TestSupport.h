@@ -4,8 +4,15 @@
 #include <wx/string.h>
 
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Texts read as texts in the failure messages of every test.
+inline void PrintTo(const wxString& text, std::ostream* out)
+{
+    *out << '"' << text.utf8_string() << '"';
+}
 
 namespace qvtest {
 
@@ -23,6 +30,28 @@ public:
 private:
     std::string m_path;
 };
+
+// A UTF-8 text as the application's text type, and back.
+inline wxString wx(const std::string& utf8)
+{
+    return wxString::FromUTF8(utf8);
+}
+inline std::string utf8(const wxString& text)
+{
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    return std::string(bytes.data(), bytes.length());
+}
+
+// The names directly in a folder, sorted; none when it is no folder.
+std::vector<std::string> namesIn(const std::string& folder);
+
+// Whether anything is at the path, a link counting as itself.
+bool exists(const std::string& path);
+
+// The permission bits of a file or folder (0 when it cannot be read), and
+// how many entries a folder holds.
+unsigned modeOf(const std::string& path);
+size_t entriesIn(const std::string& folder);
 
 // Whole content of a file as bytes; empty when it cannot be read.
 std::string readFile(const std::string& path);
@@ -48,6 +77,8 @@ bool archiveCopyWithMember(const std::string& from, const std::string& to, const
 // connection of its own); its output without the last line end, and the
 // exit status in `status`.
 std::string sqliteOutput(const std::string& db, const std::string& sql, int& status);
+// The same where the SQL must run: a failing run fails the test.
+std::string sqlite(const std::string& db, const std::string& sql);
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {

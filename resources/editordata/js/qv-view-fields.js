@@ -225,16 +225,20 @@
       list.push(make('div', { 'class': cells.length === 3 ? 'qe-triple' : 'qe-pair' }, cells));
     }
     if (info.pattern) {
-      var readable = function (s) {
-        try {
-          new RegExp(s);
-          return true;
-        } catch (ignored) {
-          return false;
-        }
+      // A pattern browsers cannot read, or one the form's server cannot
+      // check as they do, is never taken; the reason shows below it.
+      var refusal = make('p', { 'data-key': 'pattern-message' });
+      var checked = function (s) {
+        var message = QV.pattern.patternMessage(s);
+        refusal.textContent = message;
+        refusal.className = message === '' ? '' : 'qe-error';
+        refusal.hidden = message === '';
+        return message === '';
       };
+      checked(v.pattern || '');
       list.push(row('Pattern (regular expression)', this.textControl('pattern', v.pattern,
-        setV('pattern'), { code: true, placeholder: 'e.g. [A-Z]{2}[0-9]{4}', check: readable })));
+        setV('pattern'), { code: true, placeholder: 'e.g. [A-Z]{2}[0-9]{4}', check: checked }),
+      [refusal]));
     }
     list.push(row('Message when the check fails', this.textControl('message', v.message,
       setV('message'), { placeholder: 'The standard message' })));

@@ -26,15 +26,18 @@ return array(
     // The largest uploaded file the form takes, in bytes, whatever the
     // form's own limit says.
     'max_upload_bytes' => 10485760,
-    // How many auto-responses may go out within the last hour to one
-    // address (its "+" tags and letter case make no other address), to one
+    // How many emails to an address a visitor types may go out within the
+    // last hour: the auto-response, and the notification where its To, CC
+    // or BCC names a field of the form. They count together to one address
+    // (its "+" tags and letter case make no other address), from one
     // visitor's computer (its internet address; visitors behind one proxy
     // share it, an IPv6 network of 64 bits counts as one computer) and for
     // this form from everybody together. Beyond that the submission is kept
-    // and the notification sent, only the auto-response is held back: the
-    // form is no relay for mail to strangers. 0 switches a bound off. The
-    // counts are kept in the storage folder: where the server cannot write
-    // there, auto-responses are held back (and the failure log says so).
+    // and the notification goes to your own addresses; only the visitor's
+    // address is left out: the form is no relay for mail to strangers. 0
+    // switches a bound off. The counts are kept in the storage folder:
+    // where the server cannot write there, such mail is held back (and the
+    // failure log says so).
     'auto_responses_per_address' => 5,
     'auto_responses_per_client' => 30,
     'auto_responses_per_form' => 50,

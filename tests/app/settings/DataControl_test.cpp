@@ -91,7 +91,7 @@ protected:
     DataControl control;
 };
 
-DataSettings everyField()
+DataSettings everyDataField()
 {
     DataSettings data;
     data.save_file.is_present = true;
@@ -108,7 +108,7 @@ DataSettings everyField()
 
 TEST_F(DataControlTest, LoadShowsEveryStoredFieldAndApplyStoresWhatTheControlsHold)
 {
-    store(everyField());
+    store(everyDataField());
     load();
 
     EXPECT_TRUE(view.shown.saveTextFile);
@@ -158,7 +158,7 @@ TEST_F(DataControlTest, LoadShowsEveryStoredFieldAndApplyStoresWhatTheControlsHo
 
 TEST_F(DataControlTest, RestoreDropsWhatWasTypedSinceTheLastApply)
 {
-    store(everyField());
+    store(everyDataField());
     load();
     view.shown.server = "typed.example.com";
     view.shown.saveDatabase = false;
@@ -170,7 +170,7 @@ TEST_F(DataControlTest, RestoreDropsWhatWasTypedSinceTheLastApply)
 
 TEST_F(DataControlTest, DataFromInterfaceHandsOverANewRecordAndChangesNothing)
 {
-    store(everyField());
+    store(everyDataField());
     load();
     view.shown.tableName = "elsewhere";
     std::unique_ptr<DataSettings> data = control.dataFromInterface();
@@ -200,7 +200,7 @@ TEST_P(DataFileName, TheServerGetsACleanCsvName)
     // pinned here so the table means the same on every machine.
     ScopedCtype ctype("C");
     ASSERT_TRUE(ctype.ok());
-    store(everyField());
+    store(everyDataField());
     load();
     EXPECT_EQ(storedNameFor(wxString::FromUTF8(GetParam().typed)),
               wxString::FromUTF8(GetParam().stored));
@@ -229,7 +229,7 @@ TEST_F(DataControlTest, LettersOfOtherScriptsStayWhereTheLocaleKnowsThem)
 {
     ScopedCtype ctype("C.UTF-8");
     ASSERT_TRUE(ctype.ok()) << "Debian always has C.UTF-8";
-    store(everyField());
+    store(everyDataField());
     load();
     EXPECT_EQ(storedNameFor(wxString::FromUTF8("Caf\xC3\xA9 r\xC3\xA9sultats")),
               wxString::FromUTF8("Caf\xC3\xA9-r\xC3\xA9sultats.csv"));
@@ -237,7 +237,7 @@ TEST_F(DataControlTest, LettersOfOtherScriptsStayWhereTheLocaleKnowsThem)
 
 TEST_F(DataControlTest, AnEmptyStoredNameStaysEmptyUntilEditingEndsOrTheWindowCloses)
 {
-    DataSettings data = everyField();
+    DataSettings data = everyDataField();
     data.save_file.filename = "";
     store(data);
     load();
@@ -261,7 +261,7 @@ TEST_F(DataControlTest, AnEmptyStoredNameStaysEmptyUntilEditingEndsOrTheWindowCl
 
 TEST_F(DataControlTest, WhileTheNameIsTypedTheFieldKeepsItAndTheModelGetsTheCleanName)
 {
-    store(everyField());
+    store(everyDataField());
     load();
     // A pause in typing hands the values over; the field is left to the
     // person, the model gets the name the server will use.
@@ -304,7 +304,7 @@ TEST_F(DataControlTest, EachBoxEnablesItsFieldsAndOnlySwitchingTheDatabaseOffTel
     };
     for (const Case c :
          {Case{true, false}, Case{false, true}, Case{false, false}, Case{true, true}}) {
-        DataSettings data = everyField();
+        DataSettings data = everyDataField();
         data.save_file.is_present = c.file;
         data.save_database.is_present = c.database;
         store(data);
@@ -383,7 +383,7 @@ TEST_F(DataControlTest, TheLinksOpenTheDashboardAndTheHelpArticle)
 
 TEST_F(DataControlTest, WithoutAViewThePanelChangesNothing)
 {
-    store(everyField());
+    store(everyDataField());
     control.setView(nullptr);
     load();
     control.apply();

@@ -18,7 +18,7 @@ namespace {
 
 using EmailFieldTest = EmailControlTest;
 
-EmailSettings everyField()
+EmailSettings everyEmailField()
 {
     EmailSettings settings;
     EmailSettings::NotifMessage& n = settings.notification_message;
@@ -44,7 +44,7 @@ TEST_F(EmailFieldTest, LoadingShowsEveryStoredField)
 {
     page.emails = "[email,work_email]";
     control.updateData();
-    store(everyField());
+    store(everyEmailField());
     control.loadSettings(pm.get(), &host);
 
     EXPECT_EQ(wxString("owner@example.com"), view.text(EmailField::NotifTo));
@@ -72,7 +72,7 @@ TEST_F(EmailFieldTest, ApplyStoresTrimmedFieldsThroughTheFormSettings)
 {
     page.emails = "[email,work_email]";
     control.updateData();
-    store(everyField());
+    store(everyEmailField());
     control.loadSettings(pm.get(), &host);
 
     view.texts[EmailField::NotifTo] = "  boss@example.com\t";
@@ -190,7 +190,7 @@ TEST_F(EmailFieldTest, AChosenTemplateStaysChosenWhenTellingThePageBringsThePane
 
 TEST_F(EmailFieldTest, WithoutItsControlsApplyStoresNothing)
 {
-    store(everyField());
+    store(everyEmailField());
     control.setView(nullptr);
     control.apply();
     const EmailSettings s = stored();
@@ -220,7 +220,7 @@ TEST_F(EmailFieldTest, ARecipientChosenButNotAppliedOutlivesReadingTheFormAgain)
 
     // Once applied, or when the panel is loaded again, the stored settings
     // are what it shows.
-    store(everyField());
+    store(everyEmailField());
     control.updateData();
     EXPECT_EQ(1, view.notif.recipient);
     control.notifReplyToSelect(0);
@@ -278,7 +278,7 @@ TEST_F(EmailFieldTest, UpdateDataShowsTheStoredValuesAgain)
 {
     page.emails = "[email]";
     control.updateData();
-    EmailSettings settings = everyField();
+    EmailSettings settings = everyEmailField();
     settings.auto_response_message.to = "[email]";
     store(settings);
     view.texts[EmailField::NotifTo] = "typed-but-not-applied@example.com";

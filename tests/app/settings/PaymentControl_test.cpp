@@ -100,7 +100,7 @@ public:
     std::vector<wxString> opened;
 };
 
-PaymentSettings everyField()
+PaymentSettings everyPaymentField()
 {
     PaymentSettings payment;
     payment.is_present = true;
@@ -185,7 +185,7 @@ protected:
 
 TEST_F(PaymentControlTest, EveryFieldIsShownAndAnUnchangedApplyGivesItBack)
 {
-    const PaymentSettings payment = everyField();
+    const PaymentSettings payment = everyPaymentField();
     store(payment);
     load();
 
@@ -391,7 +391,7 @@ TEST_F(PaymentControlTest, AStoredCodeNoCurrencyHoldsIsKept)
 {
     for (const char* code : {"XYZ", ""}) {
         SCOPED_TRACE(code);
-        PaymentSettings payment = everyField();
+        PaymentSettings payment = everyPaymentField();
         payment.shopcurrency = code;
         store(payment);
         load();
@@ -492,7 +492,7 @@ TEST_F(PaymentControlTest, ThePaymentChecksFlagWhatIsMissing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PaymentSettings payment = everyField();
+        PaymentSettings payment = everyPaymentField();
         payment.authorizenetsim.enabled = true;
         c.setup(payment);
         store(payment);
@@ -506,7 +506,7 @@ TEST_F(PaymentControlTest, ThePaymentChecksFlagWhatIsMissing)
 
 TEST_F(PaymentControlTest, TheChecksTakeWhatIsOnScreenFirst)
 {
-    PaymentSettings payment = everyField();
+    PaymentSettings payment = everyPaymentField();
     payment.is_present = false;
     store(payment);
     load();
@@ -569,7 +569,7 @@ TEST_F(PaymentControlTest, TheFieldsAreEnabledByPaymentsTypeAndGateway)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.payments << c.type << c.customSymbol << c.useGateway);
-        PaymentSettings payment = everyField();
+        PaymentSettings payment = everyPaymentField();
         payment.is_present = c.payments;
         payment.paymenttype = c.type;
         payment.usecustomsymbol = c.customSymbol;
@@ -598,7 +598,7 @@ TEST_F(PaymentControlTest, TheFieldsAreEnabledByPaymentsTypeAndGateway)
     }
 
     // The type pop-up switches the gateway controls and the e-mail button.
-    PaymentSettings payment = everyField();
+    PaymentSettings payment = everyPaymentField();
     store(payment);
     load();
     view.selectPaymentType(1);
@@ -657,7 +657,7 @@ TEST_F(PaymentControlTest, HelpAndSignUpGoThroughTheHostAndTheBrowser)
 
 TEST_F(PaymentControlTest, TheConfirmationPageSheetAppliesWhatItEndsWith)
 {
-    PaymentSettings payment = everyField();
+    PaymentSettings payment = everyPaymentField();
     store(payment);
     load();
     page.elements = "[name,email]";
@@ -704,7 +704,7 @@ TEST_F(PaymentControlTest, TheConfirmationPageSheetAppliesWhatItEndsWith)
 
 TEST_F(PaymentControlTest, WithoutItsViewThePanelGivesBackWhatItLoaded)
 {
-    const PaymentSettings payment = everyField();
+    const PaymentSettings payment = everyPaymentField();
     store(payment);
     PaymentControl alone;
     alone.loadSettings(pm.get(), &host);

@@ -20,6 +20,13 @@ using qvsettings::PanelId;
 using qvsettings::PanelSlot;
 using Journal = std::vector<std::string>;
 
+// Every panel applied, in the window's order.
+inline const Journal kApplyAll = {
+    "panels.apply(Email)",          "panels.apply(Data)",         "panels.apply(Redirect)",
+    "panels.apply(FormPublishing)", "panels.apply(MailingLists)", "panels.apply(Payment)",
+    "panels.apply(General)",
+};
+
 inline std::string panelName(std::optional<PanelId> panel)
 {
     if (!panel)

@@ -9,12 +9,6 @@ using qvsettings::SheetParent;
 
 namespace {
 
-const Journal kApplyAll = {
-    "panels.apply(Email)",          "panels.apply(Data)",         "panels.apply(Redirect)",
-    "panels.apply(FormPublishing)", "panels.apply(MailingLists)", "panels.apply(Payment)",
-    "panels.apply(General)",
-};
-
 TEST_F(SettingsControllerTest, ClosingWithoutProblemsAppliesEveryPanelAndOrdersTheWindowOut)
 {
     loaded();

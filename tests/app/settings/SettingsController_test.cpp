@@ -11,12 +11,6 @@ using pmplatform::parseJson;
 
 namespace {
 
-const Journal kApplyAll = {
-    "panels.apply(Email)",          "panels.apply(Data)",         "panels.apply(Redirect)",
-    "panels.apply(FormPublishing)", "panels.apply(MailingLists)", "panels.apply(Payment)",
-    "panels.apply(General)",
-};
-
 TEST_F(SettingsControllerTest, TheFirstShowLoadsEveryPanelInOrderThenShowsGeneral)
 {
     EXPECT_FALSE(controller->isWindowLoaded());

@@ -21,22 +21,11 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const wxString& text, std::ostream* out)
-{
-    *out << '"' << text.utf8_string() << '"';
-}
-
 namespace requestwindows {
 
-inline std::string utf8(const wxString& text)
-{
-    return text.utf8_string();
-}
+using qvtest::utf8;
 
-inline wxString wx(const std::string& text)
-{
-    return wxString::FromUTF8(text);
-}
+using qvtest::wx;
 
 class RealCoreTest : public ::testing::Test {
 protected:

@@ -23,19 +23,11 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const wxString& text, std::ostream* out)
-{
-    *out << '"' << text.utf8_string() << '"';
-}
-
 namespace themestest {
 
 namespace fs = std::filesystem;
 
-inline wxString wx(const std::string& utf8)
-{
-    return wxString::FromUTF8(utf8);
-}
+using qvtest::wx;
 
 using qvtest::ScopedEnv;
 

@@ -19,17 +19,9 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const wxString& text, std::ostream* out)
-{
-    *out << '"' << text.utf8_string() << '"';
-}
-
 namespace windowstest {
 
-inline std::string utf8(const wxString& text)
-{
-    return text.utf8_string();
-}
+using qvtest::utf8;
 
 class NoSettingsUI : public ISettingsUI {
 public:

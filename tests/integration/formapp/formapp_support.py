@@ -41,9 +41,22 @@ PATTERNS = {
     "digits": "\\d+",
     "older": "\\d{3}\\-\\d{2}",
     "escaped": "(a)|\\1x|\\k",
-    # A pattern the page reads that PCRE cannot: a lookbehind of no fixed
-    # length.
+    # What PCRE writes otherwise or not at all: halves of characters beyond
+    # U+FFFF, modifiers, two groups of one name, a reference to a group of
+    # an earlier round, a property name only the older mode reads.
+    "surrogates": "[^\\uD800-\\uDFFF]+",
+    "caseless": "(?i:abc)",
+    "twonames": "(?<a>x)|(?<a>y)",
+    "rounds": "(?:(a)|b\\1)+",
+    "property": "\\p{l}+",
+}
+# Patterns the page reads that PCRE cannot say the same way, which the
+# editor refuses: the owner can only have edited them into form.cfg by
+# hand. A lookbehind of no fixed length, a count beyond PCRE's.
+HAND_EDITED = {
     "unreadable": "(?<=^a*)b",
+    "behind": "(?<=a+)b|b",
+    "count": "\\d{0,70000}",
 }
 
 # The exports: project name, confirmation, where submissions go.
@@ -94,10 +107,18 @@ FORMS = [
                   {"type": "fileupload", "name": "document", "label": "Document"}] +
                  [{"type": "text", "name": name, "label": name, "properties": {"pattern": pattern}}
                   for name, pattern in sorted(PATTERNS.items())] +
+                 [{"type": "text", "name": name, "label": name} for name in sorted(HAND_EDITED)] +
                  [{"type": "fileupload", "name": "file%d" % n, "label": "File %d" % n} for n in range(1, 20)]},
     # The auto-response under the owner's small bounds (OWNER_SETTINGS).
     {"project": "Throttled", "redirect": "inline", "csv": "throttled.csv", "table": "throttled_results",
      "email": {"notification": {"to": "owner@example.com", "from": "forms@example.com",
+                                "subject": "Sign-up from [fullname]", "template": "classic"},
+               "autoresponse": {"to": "[email]", "from": "forms@example.com",
+                                "subject": "Thanks, [fullname]", "template": "receipt"}}},
+    # A notification that also goes to the address a visitor types, with
+    # the auto-response to it (copied with the owner's bounds, COPIES).
+    {"project": "Aimed", "redirect": "inline", "csv": "aimed.csv", "table": "aimed_results",
+     "email": {"notification": {"to": "owner@example.com, [email]", "cc": "[email]", "from": "forms@example.com",
                                 "subject": "Sign-up from [fullname]", "template": "classic"},
                "autoresponse": {"to": "[email]", "from": "forms@example.com",
                                 "subject": "Thanks, [fullname]", "template": "receipt"}}},
@@ -127,21 +148,37 @@ SITE_SERVERS = ("builtin", "nginx", "nginx-bare", "nginx-static", "apache-none",
 # Copies of exports under names of their own, made before the servers start
 # (as an owner who exported a project under another name), for tests that
 # need a form nothing else posts to: name -> (export copied, owner's
-# settings over the copied ones). "Earlier-<server>" also holds the storage
-# folder of an export of an earlier version (EARLIER_ROWS); the copies that
-# take CLIENT_FRONT name the client through the tests' own front file.
+# settings over the copied ones). The copies whose name starts with one of
+# EARLIER_STORAGE also hold the storage folder of an export of an earlier
+# version (EARLIER_ROWS): as that version left it ("Earlier-<server>",
+# "Merged", "Collided"), as a link to a folder of the owner's
+# ("Linked-<server>"), in a form folder the server's PHP may not change
+# ("Locked-<server>", the test takes the right) or one it may only read
+# ("ReadOnly-<server>", likewise). The copies that take CLIENT_FRONT name
+# the client through the tests' own front file.
 COPIES = dict(
     [("Earlier-" + name, ("Inline", {})) for name in SITE_SERVERS] +
+    [("Linked-" + name, ("Inline", {})) for name in SITE_SERVERS] +
+    [("Locked-" + name, ("Inline", {})) for name in SITE_SERVERS] +
+    [("ReadOnly-" + name, ("Throttled", {})) for name in SITE_SERVERS] +
     [("Uncounted-" + name, ("Throttled", {})) for name in SITE_SERVERS] + [
         ("Merged", ("Inline", {})),
+        ("Collided", ("Inline", {})),
         ("Keyed", ("Throttled", {"auto_responses_per_address": 2, "auto_responses_per_client": 0,
                                  "auto_responses_per_form": 0})),
         ("Networks", ("Throttled", {"auto_responses_per_address": 0, "auto_responses_per_client": 2,
                                     "auto_responses_per_form": 0})),
         ("Crowded", ("Throttled", {"auto_responses_per_address": 0, "auto_responses_per_client": 0,
                                    "auto_responses_per_form": 3})),
+        ("AimedAddress", ("Aimed", {"auto_responses_per_address": 3, "auto_responses_per_client": 0,
+                                    "auto_responses_per_form": 0})),
+        ("AimedClient", ("Aimed", {"auto_responses_per_address": 0, "auto_responses_per_client": 2,
+                                   "auto_responses_per_form": 0})),
+        ("AimedForm", ("Aimed", {"auto_responses_per_address": 0, "auto_responses_per_client": 0,
+                                 "auto_responses_per_form": 2})),
     ])
-CLIENT_FRONT = ("Keyed", "Networks", "Crowded")
+CLIENT_FRONT = ("Keyed", "Networks", "Crowded", "AimedAddress", "AimedClient", "AimedForm")
+EARLIER_STORAGE = ("Earlier-", "Linked-", "Locked-", "ReadOnly-", "Merged", "Collided")
 
 # What the CSV file of an earlier version's storage folder holds: its header
 # (the form's fields) and one row, with an upload kept in "files".

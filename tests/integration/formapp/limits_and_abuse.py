@@ -12,7 +12,8 @@ import random
 import re
 import time
 
-from formapp_support import (DB_NAME, ENV, PATTERNS, caught, csv_row, csv_rows, db_rows, front, gateway_forms,
+from formapp_support import (DB_NAME, ENV, HAND_EDITED, PATTERNS, caught, csv_row, csv_rows, db_rows, front,
+                             gateway_forms,
                              kept_file, language_texts, log_text, mails_since, multipart, new_marker, page_takes,
                              person, post, read_configuration, read_text, request, stored_files)
 
@@ -116,10 +117,19 @@ class FormLimits:
             ("digits", "\u0661\u0662", False), ("digits", "12", True),
             ("older", "123-45", True), ("older", "123x45", False),
             ("escaped", "x", True), ("escaped", "k", True), ("escaped", "ax", False),
+            ("surrogates", "hello", True), ("surrogates", "\U0001F600", True),
+            ("caseless", "ABC", True), ("caseless", "aBc", True), ("caseless", "abd", False),
+            ("twonames", "y", True), ("twonames", "x", True), ("twonames", "z", False),
+            ("rounds", "ab", True), ("rounds", "abba", True), ("rounds", "ac", False),
+            ("property", "p{l}", True), ("property", "p{l}}", True), ("property", "abc", False),
         ]
         rules = read_configuration("Limits")["rules"]
         self.assertEqual(PATTERNS, {name: rules[name]["pattern"] for name in PATTERNS})
-        self.assertEqual([taken for _, _, taken in cases], page_takes("Limits", [case[:2] for case in cases]))
+        # The browsers of today read modifiers and two groups of one name;
+        # the Node of the tests reads neither (its page checks nothing
+        # there), and the editor's browser tests read them as above.
+        read = [case for case in cases if case[0] not in ("caseless", "twonames")]
+        self.assertEqual([taken for _, _, taken in read], page_takes("Limits", [case[:2] for case in read]))
         for name, value, taken in cases:
             with self.subTest(field=name, value=value):
                 marker = new_marker()
@@ -133,17 +143,20 @@ class FormLimits:
                     self.assertEqual(texts["pattern"], answer.page.by_id("qvf-%s:error" % name)["text"])
                     self.assertIsNone(row)
 
-        # The page takes "b" for a pattern PCRE cannot read: its values are
-        # refused rather than taken unchecked, and the owner hears of the
-        # pattern once.
-        self.assertEqual([True], page_takes("Limits", [("unreadable", "b")]))
-        for _ in range(2):
-            answer = post(self.server, "Limits", person(new_marker(), unreadable="b"))
-            self.assertEqual(422, answer.status, answer.text)
-            self.assertEqual(texts["pattern"], answer.page.by_id("qvf-unreadable:error")["text"])
-        told = [l for l in log_text("Limits").splitlines() if l.endswith(": " + PATTERNS["unreadable"])]
-        self.assertEqual(1, len(told), log_text("Limits"))
-        self.assertIn("[rules] values are refused where this pattern applies", told[0])
+        # The page takes these values of patterns PCRE cannot say the same
+        # way, put into form.cfg by hand: they are refused rather than
+        # taken unchecked, and the owner hears of each pattern once.
+        hand = [("unreadable", "b"), ("behind", "b"), ("count", "123")]
+        self.assertEqual([True] * len(hand), page_takes("Limits", hand))
+        for name, value in hand:
+            with self.subTest(field=name, value=value):
+                for _ in range(2):
+                    answer = post(self.server, "Limits", person(new_marker(), **{name: value}))
+                    self.assertEqual(422, answer.status, answer.text)
+                    self.assertEqual(texts["pattern"], answer.page.by_id("qvf-%s:error" % name)["text"])
+                told = [l for l in log_text("Limits").splitlines() if l.endswith(": " + HAND_EDITED[name])]
+                self.assertEqual(1, len(told), log_text("Limits"))
+                self.assertIn("[rules] values are refused where this pattern applies", told[0])
 
     def test_values_have_a_ceiling_that_people_stay_below(self):
         texts = language_texts("Limits")
@@ -384,6 +397,56 @@ class AutoResponseKeysTests:
         with open(path, "w") as f:
             f.write(head + "\n" + json.dumps(moved(state)) + "\n")
         self.assert_sent("Keyed", [(address, "192.0.2.12", False)])
+
+
+class VisitorAimedMailTests:
+    """A notification to "owner@example.com, [email]" with CC "[email]", and
+    the auto-response to "[email]": every mail the address a visitor types
+    receives counts against the bounds, per address (AimedAddress allows
+    3), per client (AimedClient, 2) and per form (AimedForm, 2)."""
+
+    def test_every_mail_a_visitor_aims_counts_against_the_bounds_and_the_owner_s_still_goes(self):
+        local = "victim" + new_marker()
+        addresses = ["zoe+%s@example.com" % new_marker() for _ in range(5)]
+        cases = [
+            # project, address, client, the address among the notification's
+            # recipients, the auto-response sent
+            ("AimedAddress", local + "@example.org", "192.0.2.21", True, True),
+            ("AimedAddress", local + "+2@EXAMPLE.org", "192.0.2.22", True, False),
+            ("AimedAddress", local + "@example.org", "192.0.2.23", False, False),
+            ("AimedClient", addresses[0], "198.51.100.21", True, True),
+            ("AimedClient", addresses[1], "198.51.100.21", False, False),
+            ("AimedClient", addresses[2], "198.51.100.22", True, True),
+            ("AimedForm", addresses[3], "203.0.113.21", True, True),
+            ("AimedForm", addresses[4], "203.0.113.22", False, False),
+        ]
+        for project, address, client, notified, answered in cases:
+            with self.subTest(project=project, address=address, client=client):
+                marker = new_marker()
+                before = caught()
+                answer = post(ENV["builtin"], project, person(marker, email=address),
+                              [("attachment", "plan.pdf", b"%PDF " + marker.encode())], client=client)
+                self.assertEqual(200, answer.status, answer.text)
+                self.assertIsNotNone(csv_row(project, "aimed.csv", marker))
+                mails = mails_since(before)
+                notifications = [m for _, m in mails if m["Auto-Submitted"] is None]
+                responses = [m["To"] for _, m in mails if m["Auto-Submitted"] is not None]
+                self.assertEqual(1, len(notifications), [m["To"] for _, m in mails])
+                self.assertEqual(["owner@example.com", address] if notified else ["owner@example.com"],
+                                 [a.strip() for a in notifications[0]["To"].split(",")])
+                self.assertEqual(address if notified else None, notifications[0]["Cc"])
+                self.assertEqual(1, len(list(notifications[0].iter_attachments())))
+                self.assertEqual([address] if answered else [], responses)
+        for project, held in (("AimedAddress", "3 went to the same address"), ("AimedClient", "2 went to the same "
+                              "client"), ("AimedForm", "2 went out for this form")):
+            log = log_text(project)
+            left = [l for l in log.splitlines() if "[email] a recipient of the notification" in l]
+            self.assertEqual(1, len(left), log)
+            self.assertIn("[email] a recipient of the notification taken from the submission was left out: %s "
+                          "within the hour" % held, left[0])
+            self.assertNotIn(local, log.lower())
+            for address in addresses:
+                self.assertNotIn(address, log)
 
 
 class PaymentRecordsTests:

@@ -30,9 +30,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peers  # noqa: E402
 from formapp_support import (ACCOUNT, API_KEY, CLIENT_FRONT, COPIES, DB_NAME, DB_PASSWORD, DB_USER,  # noqa: E402
-                             EARLIER_ROWS, EARLIER_UPLOAD, ENV, FORMS, LISTS, OWNER_SETTINGS, STALL,
-                             form_folder, read_text, storage_address, storage_folder)
-from limits_and_abuse import AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests  # noqa: E402
+                             EARLIER_ROWS, EARLIER_STORAGE, EARLIER_UPLOAD, ENV, HAND_EDITED, FORMS, LISTS, OWNER_SETTINGS, STALL,
+                             form_folder, read_text, storage_folder)
+from limits_and_abuse import (AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests,  # noqa: E402
+                              VisitorAimedMailTests)
 from served_form import ExportTests, MailTransportFailsTests, ServedForm  # noqa: E402
 from storage_on_every_server import EarlierStorageMergedTests, StorageOnEveryServer  # noqa: E402
 from stored_data_privacy import (OwnerStorageOutsideTheSite, StorageRefusedWithTheReadmeLines,  # noqa: E402
@@ -58,7 +59,8 @@ class NginxWithoutTheReadmeLines(StoredDataStaysPrivate, StorageOnEveryServer, u
         cls.server = ENV["nginx-bare"]
 
 
-class NginxWithAnEarlierStaticFileLocation(StoredDataStaysPrivate, StorageOnEveryServer, unittest.TestCase):
+class NginxWithAnEarlierStaticFileLocation(StoredDataStaysPrivate, StorageOnEveryServer,
+                                           StorageRefusedWithTheReadmeLines, unittest.TestCase):
     """The README's lines after a block for static files that matches the
     CSV file, the log and pages: nginx takes the first regular expression
     that matches, so only the README's prefix line keeps the storage."""
@@ -122,6 +124,10 @@ class PaymentRecords(PaymentRecordsTests, unittest.TestCase):
     pass
 
 
+class VisitorAimedMail(VisitorAimedMailTests, unittest.TestCase):
+    pass
+
+
 # ------------------------------------------------------------------ setup
 
 MAIL_CHECK = """<?php
@@ -148,8 +154,7 @@ def nginx_guidance():
     lines = []
     for line in block.group(1).splitlines(True):
         if "/path/to/form/" in line:
-            lines += [line.replace("/path/to/form/storage-xxxxxxxx/", storage_address(project))
-                      .replace("/path/to/form/", "/%s_exported/%s/" % (project, project)) for project in projects]
+            lines += [line.replace("/path/to/form/", "/%s_exported/%s/" % (project, project)) for project in projects]
         else:
             lines.append(line)
     if len(lines) == len(block.group(1).splitlines()):
@@ -179,18 +184,25 @@ def make_copies():
         if name in CLIENT_FRONT:
             with open(os.path.join(folder, "as-client.php"), "w") as f:
                 f.write(CLIENT_FRONT_FILE % name)
-        if name.startswith("Earlier-") or name == "Merged":
-            lay_earlier_storage(name)
+        if name.startswith(EARLIER_STORAGE):
+            lay_earlier_storage(name, source)
 
 
-def lay_earlier_storage(project):
+def lay_earlier_storage(project, source):
+    """The folder "storage" as an earlier version's export of the source
+    form left it; for "Linked-" copies a link of that name to such a folder
+    of the owner's outside the site."""
     earlier = os.path.join(form_folder(project), "storage")
+    if project.startswith("Linked-"):
+        earlier = os.path.join(ENV["owner"], project)
+        os.symlink(earlier, os.path.join(form_folder(project), "storage"))
     htaccess = read_text(os.path.join(storage_folder(project), ".htaccess"))
     for sub in ("", "csv", "files", "db"):
         os.makedirs(os.path.join(earlier, sub), exist_ok=True)
         with open(os.path.join(earlier, sub, ".htaccess"), "w") as f:
             f.write(htaccess)
-    with open(os.path.join(earlier, "csv", "inline-results.csv"), "w", encoding="utf-8-sig", newline="") as f:
+    csv_name = [form["csv"] for form in FORMS if form["project"] == source][0]
+    with open(os.path.join(earlier, "csv", csv_name), "w", encoding="utf-8-sig", newline="") as f:
         csv.writer(f).writerows(EARLIER_ROWS)
     with open(os.path.join(earlier, "files", EARLIER_UPLOAD), "wb") as f:
         f.write(b"%PDF earlier upload")
@@ -220,6 +232,20 @@ def make_exports(exporter, work, db_port, dead_port):
     if result.returncode != 0:
         raise RuntimeError("the export failed:\n" + result.stdout[-8000:] + result.stderr[-8000:])
     os.remove(os.path.join(form_folder("Embedded"), "Embedded.html"))
+    edit_patterns_by_hand()
+
+
+def edit_patterns_by_hand():
+    """The patterns of HAND_EDITED, put into the Limits form's form.cfg.php
+    as an owner edits it: the editor refuses them."""
+    path = os.path.join(form_folder("Limits"), "form.cfg.php")
+    text = read_text(path)
+    end = text.index("?>") + 2
+    configuration = json.loads(text[end:])
+    for name, pattern in HAND_EDITED.items():
+        configuration["rules"][name]["pattern"] = pattern
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text[:end] + " " + json.dumps(configuration))
 
 
 def set_owner_settings(project, settings):
@@ -300,6 +326,9 @@ def main():
         point_at_the_stand_in(lists)
         for project, settings in OWNER_SETTINGS.items():
             set_owner_settings(project, settings)
+        # Folders of the owners' own outside the site, which PHP may read.
+        ENV["owner"] = os.path.join(work, "owner")
+        os.makedirs(ENV["owner"])
         make_copies()
 
         sendmail, ENV["mail"] = peers.write_capture_script(work)

@@ -187,7 +187,10 @@ class ServedForm(FormLimits):
     def test_cells_a_spreadsheet_would_run_are_neutralised(self):
         # Behind blanks too: some imports trim them first.
         for formula in ("=HYPERLINK(\"http://x\")", "+SUM(A1:A9)", "-2+3", "@cmd", "\tTAB", " =1+1",
-                        "\u00a0+SUM(A1:A9)", "\u3000\u2002-2+3", "  @cmd"):
+                        "\u00a0+SUM(A1:A9)", "\u3000\u2002-2+3", "  @cmd",
+                        # Behind what cannot be seen: zero-width space, word
+                        # joiner, zero-width joiner and soft hyphen.
+                        "\u200b=HYPERLINK(\"http://x\")", "\u2060+SUM(A1:A9)", "\u200d\u00ad-2+3"):
             with self.subTest(formula=formula):
                 marker = new_marker()
                 answer = post(self.server, "Inline", person(marker, message=formula))
@@ -294,6 +297,9 @@ class ServedForm(FormLimits):
         for name, shown in (("a" * 4996 + ".pdf", "a" * 96 + ".pdf"),
                             ("\u00e9" * 3000 + ".pdf", "\u00e9" * 96 + ".pdf"),
                             ("p" * 60 + ".pdf", "p" * 60 + ".pdf"),
+                            # Short ASCII, but an encoded word that mail
+                            # programs would show as "evil.pdf".
+                            ("=?utf-8?b?ZXZpbA==?=.pdf", "=?utf-8?b?ZXZpbA==?=.pdf"),
                             ("v" * 300 + ".draft.pdf", "v" * 96 + ".pdf")):
             with self.subTest(name=name[:8], length=len(name)):
                 marker = new_marker()
@@ -409,6 +415,28 @@ class ServedForm(FormLimits):
                 member = list_member(address)
                 self.assertEqual((after, owner_s), (member["status"], member["merge_fields"]))
                 self.assertEqual(1 if after == "pending" else 0, confirmations(address))
+
+    def test_an_unsubscribe_asked_through_the_form_is_told_to_the_owner_and_kept_with_the_submission(self):
+        texts = language_texts("Mailed")
+        for topic, asked in (("Option 3", True), ("Option 1", False)):
+            with self.subTest(topic=topic):
+                marker = new_marker()
+                address = "leaving+%s@example.com" % marker
+                before = caught()
+                answer = post(self.server, "Mailed", person(marker, email=address, topic=topic))
+                self.assertEqual(200, answer.status, answer.text)
+                notification = [m for _, m in mails_since(before) if m["To"] == "owner@example.com"][0]
+                shown = re.sub(r"\s+", " ", notification.get_body(preferencelist=("plain",)).get_content())
+                told = "%s %s" % (texts["unsubscribe_request"].replace("%s", "Newsletter"), address)
+                self.assertEqual(asked, told in shown, shown)
+                self.assertEqual(asked, texts["unsubscribe_not_done"] in shown)
+                self.assertEqual("Newsletter" if asked else "",
+                                 csv_row("Mailed", "mailed.csv", marker)["Asks to leave mailing lists"])
+                self.assertEqual("Newsletter" if asked else None,
+                                 db_rows("mailed_results", marker)[0]["_qv_unsubscribe"])
+                # Nothing is asked of the service for it.
+                if asked:
+                    self.assertEqual([], list_requests(address))
 
     def test_a_service_that_fails_leaves_the_submission_stored_and_logged(self):
         for project, csv_name, cause, reached in (("ListUntrusted", "untrusted.csv", "no secure connection", False),

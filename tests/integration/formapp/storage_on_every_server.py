@@ -11,7 +11,7 @@ import stat
 from peers import read
 from formapp_support import (EARLIER_ROWS, EARLIER_UPLOAD, ENV, caught, csv_rows, form_folder, log_text,
                              mails_since, new_marker, person, post, request, server_name, storage_address,
-                             storage_folder)
+                             storage_folder, stored_name)
 
 
 def earlier_address(project, path):
@@ -21,6 +21,25 @@ def earlier_address(project, path):
 def php_log(server):
     """What the server's PHP logged so far."""
     return read(os.path.join(server.folder, "php-errors.log"))
+
+
+def files_in(folder):
+    """What a folder holds, file by file: {path inside it: bytes}."""
+    found = {}
+    for root, _, files in os.walk(folder):
+        for name in files:
+            with open(os.path.join(root, name), "rb") as f:
+                found[os.path.relpath(os.path.join(root, name), folder)] = f.read()
+    return found
+
+
+def writable_again(folder):
+    """Gives the owner the right to write everything in the folder back,
+    wherever the application moved it."""
+    for root, folders, files in os.walk(folder):
+        for name in [root] + [os.path.join(root, n) for n in folders + files]:
+            if not os.path.islink(name):
+                os.chmod(name, stat.S_IMODE(os.lstat(name).st_mode) | 0o700)
 
 
 def without_writing(folder, tree):
@@ -92,6 +111,100 @@ class StorageOnEveryServer:
             self.assertIn(request(self.server, "GET", storage_address(project) + "csv/inline-results.csv").status,
                           (403, 404))
 
+    def assert_earlier_out_of_reach(self, project, csv_name, submitted):
+        """Nothing of the earlier export answers at its old address, and its
+        rows go on in the storage folder's CSV file before the new ones."""
+        for path in ("csv/" + csv_name, "files/" + EARLIER_UPLOAD):
+            with self.subTest(after=path, rounds=len(submitted)):
+                answer = request(self.server, "GET", earlier_address(project, path))
+                self.assertIn(answer.status, (403, 404))
+                self.assertNotIn("Earlier Person", answer.text)
+                self.assertNotIn("earlier upload", answer.text)
+        rows = csv_rows(project, csv_name)
+        self.assertEqual(EARLIER_ROWS, rows[:2])
+        self.assertEqual(submitted, [r[1].rsplit(" ", 1)[1] for r in rows[2:]])
+        with open(os.path.join(storage_folder(project), "files", EARLIER_UPLOAD), "rb") as f:
+            self.assertEqual(b"%PDF earlier upload", f.read())
+
+    def storage_lines(self, project):
+        return [line for line in log_text(project).splitlines() if "[storage]" in line]
+
+    def test_an_earlier_storage_that_is_a_link_is_moved_and_what_it_leads_to_left_as_it_is(self):
+        project = "Linked-" + server_name(self.server)
+        link = os.path.join(form_folder(project), "storage")
+        target = os.readlink(link)
+        kept = files_in(target)
+        for round in range(2):
+            answer = post(self.server, project, person(new_marker()))
+            self.assertEqual(200, answer.status, answer.text)
+            self.assertFalse(os.path.lexists(link))
+            for path in ("csv/inline-results.csv", "files/" + EARLIER_UPLOAD):
+                with self.subTest(after=path, round=round):
+                    answer = request(self.server, "GET", earlier_address(project, path))
+                    self.assertIn(answer.status, (403, 404))
+                    self.assertNotIn("Earlier Person", answer.text)
+        # The link, renamed into the storage folder, leads where it did;
+        # the owner's folder holds what it held.
+        storage = storage_folder(project)
+        moved = [n for n in os.listdir(storage) if n.startswith("earlier-export-")]
+        self.assertEqual(1, len(moved), os.listdir(storage))
+        self.assertEqual(target, os.readlink(os.path.join(storage, moved[0])))
+        self.assertEqual(kept, files_in(target))
+        told = self.storage_lines(project)
+        self.assertEqual(1, len(told), log_text(project))
+        self.assertIn('was a link to "%s": the link is now "%s"' % (target, os.path.join(storage, moved[0])),
+                      told[0])
+
+    def test_an_earlier_storage_is_emptied_where_the_server_may_not_change_the_form_folder(self):
+        project = "Locked-" + server_name(self.server)
+        folder = form_folder(project)
+        mode = stat.S_IMODE(os.stat(folder).st_mode)
+        os.chmod(folder, 0o555)
+        try:
+            submitted = []
+            for _ in range(2):
+                marker = new_marker()
+                answer = post(self.server, project, person(marker))
+                self.assertEqual(200, answer.status, answer.text)
+                submitted.append(marker)
+                self.assert_earlier_out_of_reach(project, "inline-results.csv", submitted)
+        finally:
+            os.chmod(folder, mode)
+        # The emptied folder stays, with nothing in it; the second request
+        # found nothing to tell.
+        self.assertEqual({}, files_in(os.path.join(folder, "storage")))
+        told = self.storage_lines(project)
+        self.assertEqual(1, len(told), log_text(project))
+        self.assertIn("held is now in this storage folder; the emptied folder stays", told[0])
+
+    def test_an_earlier_storage_the_server_may_only_read_never_takes_the_storage_folder_s_place(self):
+        project = "ReadOnly-" + server_name(self.server)
+        folder = form_folder(project)
+        without_writing(os.path.join(folder, "storage"), True)
+        try:
+            submitted = []
+            for _ in range(2):
+                marker = new_marker()
+                address = "zoe+%s@example.com" % marker
+                before = caught()
+                answer = post(self.server, project, person(marker, email=address))
+                self.assertEqual(200, answer.status, answer.text)
+                submitted.append(marker)
+                # The storage folder takes the counts: the auto-response goes.
+                self.assertEqual(sorted(["owner@example.com", address]),
+                                 sorted(m["To"] for _, m in mails_since(before)))
+                self.assertFalse(os.path.lexists(os.path.join(folder, "storage")))
+                self.assert_earlier_out_of_reach(project, "throttled.csv", submitted)
+        finally:
+            writable_again(folder)
+        # What could not leave the folder was copied; the folder, under a
+        # name nobody can guess, is named for the owner to delete.
+        told = self.storage_lines(project)
+        self.assertEqual(1, len(told), log_text(project))
+        left = [n for n in os.listdir(folder) if n.startswith("storage-moving-")]
+        self.assertEqual(1, len(left), os.listdir(folder))
+        self.assertIn('is now "%s": 2 of its entries were copied' % os.path.join(folder, left[0]), told[0])
+
     def test_auto_responses_are_held_back_where_their_counts_cannot_be_kept(self):
         project = "Uncounted-" + server_name(self.server)
         storage = storage_folder(project)
@@ -160,3 +273,29 @@ class EarlierStorageMergedTests:
         with open(os.path.join(storage, "files", EARLIER_UPLOAD), "rb") as f:
             self.assertEqual(b"%PDF earlier upload", f.read())
         self.assertEqual(1, len([l for l in log_text("Merged").splitlines() if "[storage]" in l]))
+
+    def test_an_earlier_upload_whose_name_is_taken_stays_the_one_its_rows_name(self):
+        server = ENV["builtin"]
+        folder = form_folder("Collided")
+        storage = storage_folder("Collided")
+        os.rename(os.path.join(folder, "storage"), os.path.join(folder, "later"))
+        try:
+            self.assertEqual(200, post(server, "Collided", person(new_marker())).status)
+            # Another submitter's upload came to have the earlier one's name.
+            with open(os.path.join(storage, "files", EARLIER_UPLOAD), "wb") as f:
+                f.write(b"%PDF another submitter's upload")
+        finally:
+            os.rename(os.path.join(folder, "later"), os.path.join(folder, "storage"))
+        self.assertEqual(200, post(server, "Collided", person(new_marker())).status)
+
+        with open(os.path.join(storage, "files", EARLIER_UPLOAD), "rb") as f:
+            self.assertEqual(b"%PDF another submitter's upload", f.read())
+        rows = csv_rows("Collided", "inline-results (earlier export).csv")
+        attachment = EARLIER_ROWS[0].index("attachment")
+        cell = rows[1][attachment]
+        self.assertRegex(cell, r"^20200101-000000-[0-9a-f]{16}\.bin \(plan\.pdf\)$")
+        self.assertNotEqual(EARLIER_UPLOAD, stored_name(cell))
+        self.assertEqual(EARLIER_ROWS, [r[:attachment] + [EARLIER_ROWS[i][attachment]] + r[attachment + 1:]
+                                        for i, r in enumerate(rows)])
+        with open(os.path.join(storage, "files", stored_name(cell)), "rb") as f:
+            self.assertEqual(b"%PDF earlier upload", f.read())

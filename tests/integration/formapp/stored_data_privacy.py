@@ -4,6 +4,8 @@ server, and of the storage folder an owner chose outside the site.
 
 import json
 import os
+import shutil
+import uuid
 
 from formapp_support import (DB_PASSWORD, ENV, STORAGE_NAME, csv_row, form_folder, log_text, new_marker, person,
                              post, read_text, request, storage_address, stored_files, stored_name)
@@ -123,6 +125,17 @@ class StorageRefusedWithTheReadmeLines:
         post(self.server, "Inline", person(new_marker()), [("attachment", "a.txt", b"secret")])
         stored = stored_files("Inline")[-1]
         storage = storage_address("Inline")
+        # An earlier export's folder as the application leaves it beside the
+        # form's while it moves it.
+        moving = "storage-moving-" + uuid.uuid4().hex
+        os.makedirs(os.path.join(form_folder("Inline"), moving, "csv"))
+        with open(os.path.join(form_folder("Inline"), moving, "csv", "inline-results.csv"), "w") as f:
+            f.write("Submitted,fullname\n")
+        try:
+            self.assertEqual(403, request(self.server, "GET", "/Inline_exported/Inline/%s/csv/inline-results.csv"
+                                          % moving).status)
+        finally:
+            shutil.rmtree(os.path.join(form_folder("Inline"), moving))
         for path in (storage + "files/" + stored,
                      storage + "csv/inline-results.csv",
                      storage + "qvapp.log",

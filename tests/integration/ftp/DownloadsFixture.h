@@ -7,6 +7,7 @@
 #include "DownloadTarget.h"
 #include "FtpCommandsFixture.h"
 #include "StreamObject.h"
+#include "TestSupport.h"
 #include "TransferDigests.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,7 @@
 
 namespace downloads {
 
-inline std::string utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
+using qvtest::utf8;
 
 inline std::string randomBytes(size_t size, unsigned seed)
 {
@@ -50,11 +47,7 @@ inline std::string sha256(const std::string& bytes)
     return out;
 }
 
-inline bool exists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
+using qvtest::exists;
 
 inline long long sizeOf(const std::string& path)
 {
@@ -210,9 +203,6 @@ protected:
     std::string target;
 };
 
-inline std::string rowName(const testing::TestParamInfo<ftpcommands::Server>& row)
-{
-    return ftpcommands::serverName(row.param);
-}
+using ftpcommands::rowName;
 
 } // namespace downloads

@@ -10,6 +10,7 @@
 
 #include "FolderHelper.h"
 #include "FtpCommandsFixture.h"
+#include "TestSupport.h"
 #include "ftpWorkerCmd_RMD.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists(const std::string& path)
-{
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
-}
+using qvtest::exists;
 
 class FolderRemoval : public Commands, public testing::WithParamInterface<Server> {
 protected:
@@ -131,11 +128,6 @@ protected:
 private:
     std::vector<std::string> m_locked;
 };
-
-std::string rowName(const testing::TestParamInfo<Server>& row)
-{
-    return serverName(row.param);
-}
 
 } // namespace
 

@@ -43,8 +43,7 @@ std::string regexLiteral(const std::string& text)
 
 std::string password()
 {
-    const peers::TestAccount* account = peers::testAccount();
-    return account ? account->password : std::string("(no account)");
+    return peers::accountPassword();
 }
 
 bool Peer::start(const std::string& banner)

@@ -36,6 +36,11 @@ enum class Server {
 };
 
 const char* serverName(Server server);
+// The name of a row of a test run on each server.
+inline std::string rowName(const testing::TestParamInfo<Server>& row)
+{
+    return serverName(row.param);
+}
 
 // One running server of a kind, and how jobs reach it.
 class Peer {

@@ -20,7 +20,8 @@ using namespace ftpcommands;
 
 namespace {
 
-bool exists(const std::string& path)
+// Whether the path leads to something, links followed.
+bool leadsSomewhere(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
@@ -105,7 +106,7 @@ TEST_F(Commands, AChangedHostKeyMetByAFolderWalkIsReportedAsAHostKey)
         << text;
     EXPECT_EQ(std::string::npos, text.find("certificate")) << text;
     EXPECT_EQ(std::string::npos, text.find(password())) << text;
-    EXPECT_FALSE(exists(local.file("dl/a.txt")));
+    EXPECT_FALSE(leadsSomewhere(local.file("dl/a.txt")));
 }
 
 TEST_F(Commands, SftpKeyInTheUsersOwnFileIsTrustedAndNotCopied)
@@ -119,7 +120,7 @@ TEST_F(Commands, SftpKeyInTheUsersOwnFileIsTrustedAndNotCopied)
     ASSERT_TRUE(qvtest::writeFile(config + "/.ssh/known_hosts", sshd.knownHostsLine() + "\n"));
     const auto outcome = run(newJob(TaskList, peer));
     EXPECT_EQ(StateCompleted, outcome.state) << outcome.text;
-    EXPECT_FALSE(exists(knownHostsFile()));
+    EXPECT_FALSE(leadsSomewhere(knownHostsFile()));
 }
 
 TEST_F(Commands, FtpsChecksTheCertificateUnlessTheJobIsInsecure)
@@ -183,8 +184,8 @@ TEST_F(Commands, NamesWithLineBreaksAreRefusedBeforeAnythingIsSent)
         EXPECT_FALSE(outcome.text.empty()) << c.task;
     }
     EXPECT_TRUE(peer.server().addFile("c.txt", "c"));
-    EXPECT_TRUE(exists(peer.home() + "/a.txt"));
-    EXPECT_TRUE(exists(peer.home() + "/b.txt"));
+    EXPECT_TRUE(leadsSomewhere(peer.home() + "/a.txt"));
+    EXPECT_TRUE(leadsSomewhere(peer.home() + "/b.txt"));
     EXPECT_TRUE(peer.operations().empty()) << "nothing reached the server";
 }
 
@@ -208,8 +209,8 @@ TEST_F(Commands, SftpNamesWithQuotesAndBackslashesArriveIntact)
     deleteJob->remoteName = wxString::FromUTF8(odd);
     outcome = run(deleteJob);
     ASSERT_EQ(StateCompleted, outcome.state) << outcome.text;
-    EXPECT_FALSE(exists(peer.home() + "/" + odd));
-    EXPECT_TRUE(exists(peer.home() + "/keep.txt"));
+    EXPECT_FALSE(leadsSomewhere(peer.home() + "/" + odd));
+    EXPECT_TRUE(leadsSomewhere(peer.home() + "/keep.txt"));
 }
 
 TEST_F(Commands, ModesThatAreNotOctalAreRefused)
@@ -299,8 +300,8 @@ TEST_F(Commands, WorkerLooksAtRemoteTargetsBeforeJobsTheEngineWantsConfirmed)
     EXPECT_EQ(4, deleteJob->conflictStatus) << "found, with its size and time";
     // The new name's size and time come with it (MDTM answered).
     EXPECT_EQ(4, renameJob->conflictStatus);
-    EXPECT_TRUE(exists(peer.home() + "/dir/there.txt")) << "left for the user's decision";
-    EXPECT_TRUE(exists(peer.home() + "/dir/a.txt"));
+    EXPECT_TRUE(leadsSomewhere(peer.home() + "/dir/there.txt")) << "left for the user's decision";
+    EXPECT_TRUE(leadsSomewhere(peer.home() + "/dir/a.txt"));
 
     // A target that is not there: the job runs.
     ftpWorkerMsg* mkdirJob = newJob(TaskMakeFolder, peer, "dir/");
@@ -308,7 +309,7 @@ TEST_F(Commands, WorkerLooksAtRemoteTargetsBeforeJobsTheEngineWantsConfirmed)
     const auto outcome = run(mkdirJob);
     EXPECT_EQ(StateCompleted, outcome.state) << outcome.text;
     EXPECT_EQ(2, mkdirJob->conflictStatus) << "looked at and not found";
-    EXPECT_TRUE(exists(peer.home() + "/dir/new"));
+    EXPECT_TRUE(leadsSomewhere(peer.home() + "/dir/new"));
 }
 
 TEST_F(Commands, ARenameThatReplacesNeverLosesTheTarget)
@@ -348,7 +349,7 @@ TEST_F(Commands, ARenameThatReplacesNeverLosesTheTarget)
             EXPECT_EQ(c.state, outcome.state) << where << ": " << outcome.text;
             const std::string source = peer.home() + "/dir/a.txt";
             EXPECT_EQ(c.afterSource ? c.afterSource : "missing",
-                      exists(source) ? qvtest::readFile(source) : "missing")
+                      leadsSomewhere(source) ? qvtest::readFile(source) : "missing")
                 << where;
             const std::string target =
                 peer.home() + (c.afterTarget ? "/dir/b.txt" : "/dir/b.txt/f.txt");

@@ -60,11 +60,6 @@ protected:
     std::unique_ptr<Peer> peer;
 };
 
-std::string rowName(const testing::TestParamInfo<Server>& row)
-{
-    return serverName(row.param);
-}
-
 } // namespace
 
 TEST_P(EachServer, ListsAFolder)

@@ -105,6 +105,12 @@ const TestAccount* testAccount()
     return account;
 }
 
+std::string accountPassword()
+{
+    const TestAccount* account = testAccount();
+    return account ? account->password : std::string("(no account)");
+}
+
 int runCommand(const std::vector<std::string>& argv, std::string* output, std::string* errors)
 {
     qvtest::TempDir capture;

@@ -36,6 +36,8 @@ struct TestAccount {
 // Null (and a test failure recorded with the reason) when scripts/setup has
 // not made it or the process cannot read it.
 const TestAccount* testAccount();
+// Its password, or a text no log holds when there is no account.
+std::string accountPassword();
 
 // Runs a program (no shell) with its standard input from /dev/null and waits
 // for it; its standard output goes to output (when given), its standard

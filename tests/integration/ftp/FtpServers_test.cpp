@@ -31,12 +31,6 @@ bool hasPrefix(const std::vector<std::string>& all, const std::string& prefix)
                        [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
 }
 
-std::string password()
-{
-    const peers::TestAccount* account = peers::testAccount();
-    return account ? account->password : std::string("(no account)");
-}
-
 struct VsftpdCase {
     const char* name;
     Vsftpd::Security security;
@@ -88,7 +82,7 @@ TEST_P(VsftpdModes, LogsInListsTheHomeFolderAndLogsTheProtocol)
         EXPECT_TRUE(hasPrefix(commands, c.tlsCommand)) << server.log();
     else
         EXPECT_FALSE(hasPrefix(commands, "AUTH")) << server.log();
-    EXPECT_EQ(server.log().find(password()), std::string::npos);
+    EXPECT_EQ(server.log().find(peers::accountPassword()), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,8 +191,8 @@ TEST(ProftpdServer, ListsAnswersSizeOfAFolderAndSetsTimesWithMfmt)
     EXPECT_TRUE(hasPrefix(commands, "PASS (hidden)|230|")) << server.log();
     EXPECT_TRUE(hasPrefix(commands, "MFMT 20200102030405 page.html|213|")) << server.log();
     EXPECT_TRUE(has(commands, "SIZE folder|550|folder: not a regular file")) << server.log();
-    EXPECT_EQ(server.log().find(password()), std::string::npos);
-    EXPECT_EQ(server.systemLog().find(password()), std::string::npos);
+    EXPECT_EQ(server.log().find(peers::accountPassword()), std::string::npos);
+    EXPECT_EQ(server.systemLog().find(peers::accountPassword()), std::string::npos);
 }
 
 TEST(SshdServer, PasswordAndKeyLoginsListTheHomeFolder)
@@ -228,8 +222,8 @@ TEST(SshdServer, PasswordAndKeyLoginsListTheHomeFolder)
 
     const std::vector<std::string> requests = server.sftpRequests();
     EXPECT_TRUE(has(requests, "opendir \"" + server.home() + "/\"")) << server.sftpLog();
-    EXPECT_EQ(server.log().find(password()), std::string::npos);
-    EXPECT_EQ(server.sftpLog().find(password()), std::string::npos);
+    EXPECT_EQ(server.log().find(peers::accountPassword()), std::string::npos);
+    EXPECT_EQ(server.sftpLog().find(peers::accountPassword()), std::string::npos);
 }
 
 TEST(SshdServer, AChangedHostKeyStopsCurlBeforeItLogsIn)

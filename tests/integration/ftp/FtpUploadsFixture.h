@@ -8,6 +8,7 @@
 // check that no log and no job text holds the password.
 
 #include "FtpCommandsFixture.h"
+#include "TestSupport.h"
 #include "TransferDigests.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +48,7 @@ inline std::string digestOf(const std::string& path)
     return hex(transferdigests::sha256(qvtest::readFile(path)));
 }
 
-inline bool exists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
+using qvtest::exists;
 
 inline long long sizeOf(const std::string& path)
 {
@@ -255,9 +252,6 @@ private:
     qvtest::TempDir m_local;
 };
 
-inline std::string rowName(const testing::TestParamInfo<Server>& row)
-{
-    return ftpcommands::serverName(row.param);
-}
+using ftpcommands::rowName;
 
 } // namespace ftpuploads

@@ -14,7 +14,7 @@ namespace {
 using peers::MailchimpStandIn;
 using pmtest::ProjectManagerTest;
 
-const char* const kAccount = R"({"lists": [
+const char* const kListsWithNames = R"({"lists": [
   {"id": "a1", "name": "Customers",
    "merge_fields": [{"tag": "FNAME", "name": "First", "type": "text", "required": true}],
    "categories": [{"id": "k", "title": "Topics", "type": "checkboxes",
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(ProjectManagerMailchimpTest, AGoodKeyStoresTheAccountWithTheProjectsMatches)
 {
-    ASSERT_TRUE(standIn.start(kAccount));
+    ASSERT_TRUE(standIn.start(kListsWithNames));
     MailChimpSettings before;
     before.apiKey = MailchimpStandIn::kApiKey;
     MailChimpList customers;
@@ -70,7 +70,7 @@ TEST_F(ProjectManagerMailchimpTest, AGoodKeyStoresTheAccountWithTheProjectsMatch
 
 TEST_F(ProjectManagerMailchimpTest, AKeyThatReadsNothingStoresNothing)
 {
-    ASSERT_TRUE(standIn.start(kAccount));
+    ASSERT_TRUE(standIn.start(kListsWithNames));
     MailChimpSettings before;
     before.apiKey = "old-us1";
     MailChimpList kept;

@@ -27,11 +27,7 @@ using peers::JobWatch;
 
 using qvtest::CaptureLog;
 
-inline std::string utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
+using qvtest::utf8;
 
 using qvtest::formEncode;
 

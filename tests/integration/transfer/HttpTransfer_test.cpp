@@ -31,17 +31,17 @@ using namespace httptest;
 // ---------------------------------------------------------------------------
 // Uploads to nginx
 
-struct Scheme {
+struct UploadScheme {
     const char* name;
     EFtpWorkerProtocols protocol;
     bool tls;
 };
 
-class HttpUpload : public HttpTransfer, public testing::WithParamInterface<Scheme> {
+class HttpUpload : public HttpTransfer, public testing::WithParamInterface<UploadScheme> {
 protected:
     std::string base(const Nginx& nginx)
     {
-        const Scheme& s = GetParam();
+        const UploadScheme& s = GetParam();
         return local(s.tls ? nginx.httpsPort() : nginx.httpPort(), s.tls ? "https" : "http");
     }
 };
@@ -93,9 +93,9 @@ TEST_P(HttpUpload, TextArrivesAsUtf8AndTheReplyReplacesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, HttpUpload,
-                         testing::Values(Scheme{"http", ProtocolHttp, false},
-                                         Scheme{"https", ProtocolHttps, true}),
-                         [](const testing::TestParamInfo<Scheme>& scheme) {
+                         testing::Values(UploadScheme{"http", ProtocolHttp, false},
+                                         UploadScheme{"https", ProtocolHttps, true}),
+                         [](const testing::TestParamInfo<UploadScheme>& scheme) {
                              return std::string(scheme.param.name);
                          });
 

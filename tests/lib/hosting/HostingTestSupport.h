@@ -17,11 +17,7 @@
 
 namespace hostingtest {
 
-inline std::string utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
+using qvtest::utf8;
 
 // Writes the file (its folders must exist) and sets its modification time.
 inline void makeFile(const std::string& path, const std::string& bytes, int64_t seconds = -2)

@@ -11,11 +11,11 @@
 
 namespace {
 
-struct Seen {
+struct Reported {
     int kind;
     std::string text;
 };
-std::vector<Seen> g_connect;
+std::vector<Reported> g_connect;
 
 void record(OND_RESULTCODE kind, size_t, const wxString& text, void*)
 {

@@ -12,19 +12,7 @@
 
 namespace {
 
-unsigned modeOf(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-size_t entries(const std::string& folder)
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
-        ++n;
-    return n;
-}
+using qvtest::modeOf;
 
 // Sets an environment variable for the scope of a test.
 class EnvVar {
@@ -149,7 +137,7 @@ TEST(FSLinux, CopyFileReplacesThroughAPrivateTemporary)
     EXPECT_EQ(qvtest::readFile(dir.file("dst")), bytes);
     EXPECT_EQ(modeOf(dir.file("dst")), 0600u);
     EXPECT_EQ(qvtest::readFile(dir.file("src")), bytes);
-    EXPECT_EQ(entries(dir.path()), 3u); // no temporary left behind
+    EXPECT_EQ(qvtest::entriesIn(dir.path()), 3u); // no temporary left behind
 }
 
 TEST(FSLinux, FailedCopyLeavesTheDestination)
@@ -163,8 +151,8 @@ TEST(FSLinux, FailedCopyLeavesTheDestination)
     EXPECT_FALSE(fs.CopyFile(dir.file("dst"), dir.file("nofolder/dst")));
     EXPECT_FALSE(fs.CopyFile(dir.file("dst"), dir.file("folder")));
     EXPECT_EQ(qvtest::readFile(dir.file("dst")), "old content");
-    EXPECT_EQ(entries(dir.path()), 2u);
-    EXPECT_EQ(entries(dir.file("folder")), 0u);
+    EXPECT_EQ(qvtest::entriesIn(dir.path()), 2u);
+    EXPECT_EQ(qvtest::entriesIn(dir.file("folder")), 0u);
 }
 
 TEST(FSLinux, GetFileContentsComesBackAsUtf8)

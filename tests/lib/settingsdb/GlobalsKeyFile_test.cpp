@@ -14,19 +14,7 @@
 
 namespace {
 
-unsigned modeOf(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-size_t entries(const std::string& folder)
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
-        ++n;
-    return n;
-}
+using qvtest::modeOf;
 
 bool isKey(const std::string& key)
 {
@@ -57,8 +45,8 @@ TEST(GlobalsKeyFile, CreatesAPrivateKeyFileOnceAndReadsItAfterwards)
     ASSERT_TRUE(GlobalsKeyFile::LoadOrCreate(dir.file("other.key"), other));
     EXPECT_NE(other, key);
     // No temporary file was left behind.
-    EXPECT_EQ(entries(dir.file("config/Tarnwick Software")), 1u);
-    EXPECT_EQ(entries(dir.path()), 2u);
+    EXPECT_EQ(qvtest::entriesIn(dir.file("config/Tarnwick Software")), 1u);
+    EXPECT_EQ(qvtest::entriesIn(dir.path()), 2u);
 }
 
 TEST(GlobalsKeyFile, ReadsAKeyWrittenElsewhere)

@@ -20,17 +20,7 @@ inline const std::string kProductSeed = QUORVEL_BUILD_RESOURCES "/SharedSettings
 inline const std::string kAppName = "Quorvel Skiv";
 inline const std::string kAppVersion = "2.10";
 
-// Runs SQL on a database file with the sqlite3 command line; its output
-// without the last line end. A failing run fails the test.
-inline std::string sqlite(const std::string& db, const std::string& sql)
-{
-    std::string out;
-    const int rc = qvtest::runProgram("sqlite3", {"-batch", "-bail", db}, sql + "\n", out);
-    EXPECT_EQ(rc, 0) << "sqlite3 failed on: " << sql;
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+using qvtest::sqlite;
 
 // Builds a database from an SQL script file, plus optional statements after it.
 inline void buildDb(const std::string& db, const std::string& scriptPath,

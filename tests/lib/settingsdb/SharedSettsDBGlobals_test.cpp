@@ -4,6 +4,7 @@
 #include "CppSQLite3.h"
 #include "Encrypter2.h"
 #include "SharedSettsDB.h"
+#include "SharedSettsDBTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,31 +18,9 @@ namespace {
 const std::string kGlobalsKey = "k9Qw3Zr7Lm2Xb8Nv4Tc6Hy1Pd5Gs0Fj3Ke7Ua9Wi2Oo4Rq6Se8Ti1Yu3Vx5Zn7Bm9C"
                                 "a2Dl4Ef6Gh8Jk0Lp2Mq4Nr6Os8Pt0Qu";
 
-class CapturingStore : public SharedSettsDB {
-public:
-    std::string log;
-
-protected:
-    void SendToLog(const std::string& text) override { log += text; }
-};
-
-std::string raw(const std::string& path, const std::string& sql)
-{
-    CppSQLite3DB db;
-    db.open(path.c_str());
-    CppSQLite3Query q = db.execQuery(sql.c_str());
-    if (q.eof())
-        return "<no row>";
-    const char* value = q.getStringField(0, "<null>");
-    return value ? value : "<null>";
-}
-
-void rawExec(const std::string& path, const std::string& sql)
-{
-    CppSQLite3DB db;
-    db.open(path.c_str());
-    db.execDML(sql.c_str());
-}
+using settingstest::CapturingStore;
+using settingstest::raw;
+using settingstest::rawExec;
 
 std::string globalValue(const std::string& path, const std::string& name)
 {

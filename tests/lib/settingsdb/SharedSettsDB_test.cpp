@@ -3,6 +3,7 @@
 #include "CppSQLite3.h"
 #include "Encrypter2.h"
 #include "SharedSettsDB.h"
+#include "SharedSettsDBTestSupport.h"
 #include "SqlRedaction.h"
 #include "TestSupport.h"
 
@@ -17,37 +18,9 @@
 
 namespace {
 
-// A store whose diagnostics are kept for the test instead of going to the
-// standard error stream.
-class CapturingStore : public SharedSettsDB {
-public:
-    using SharedSettsDB::SetBusyTimeout;
-    std::string log;
-
-protected:
-    void SendToLog(const std::string& text) override { log += text; }
-};
-
-std::string text(const char* s)
-{
-    return s ? s : "<null>";
-}
-
-// The first column of the first row, read through a connection of its own.
-std::string raw(const std::string& path, const std::string& sql)
-{
-    CppSQLite3DB db;
-    db.open(path.c_str());
-    CppSQLite3Query q = db.execQuery(sql.c_str());
-    return q.eof() ? "<no row>" : text(q.getStringField(0, "<null>"));
-}
-
-void rawExec(const std::string& path, const std::string& sql)
-{
-    CppSQLite3DB db;
-    db.open(path.c_str());
-    db.execDML(sql.c_str());
-}
+using settingstest::CapturingStore;
+using settingstest::raw;
+using settingstest::rawExec;
 
 // A private copy of the seed database the build generates.
 std::string seededCopy(const qvtest::TempDir& dir, const std::string& name = "SharedSettings.tws")

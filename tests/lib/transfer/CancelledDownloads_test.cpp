@@ -20,11 +20,7 @@ using namespace transfertest;
 
 namespace {
 
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
+using qvtest::exists;
 
 class CancelledDownloads : public TraceFixture {
 protected:

@@ -24,11 +24,7 @@ using transferfiles::Problem;
 
 namespace {
 
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
+using qvtest::exists;
 
 class DownloadTargetTest : public testing::Test {
 protected:

@@ -27,11 +27,7 @@ namespace {
 const char* const kRoot = "ftp://user:secret@host.example/";
 const char* const kSite = "ftp://user:secret@host.example/site";
 
-std::string utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
+using qvtest::utf8;
 
 std::string fileLine(const std::string& name, int size)
 {

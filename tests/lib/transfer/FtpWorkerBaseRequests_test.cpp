@@ -8,7 +8,7 @@ using namespace layertest;
 namespace {
 
 // What a request operation leaves in its job; a row names what it expects.
-struct Expected {
+struct ExpectedJob {
     TaskType task;
     ConfirmType confirm;
     wxString remoteUrl;
@@ -39,7 +39,7 @@ struct RequestCase {
     const char* name;
     // Calls the operation with handler h; returns the job's number.
     std::function<size_t(FtpWorkerBase&, wxEvtHandler* h, const std::string& file)> call;
-    Expected expected;
+    ExpectedJob expected;
 };
 
 const RequestCase kRequests[] = {
@@ -67,7 +67,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to perform a PUT FILE"}},
     {"putFileHttpNoRemoteName",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string& file) {
@@ -93,7 +93,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "to perform a PUT FILE"}},
     {"putBufferHttps",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -119,7 +119,7 @@ const RequestCase kRequests[] = {
       "body",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to perform a PUT BUFFER"}},
     {"putBufferHttp",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -145,7 +145,7 @@ const RequestCase kRequests[] = {
       "body",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "to perform a PUT BUFFER"}},
     {"putFolder",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -172,7 +172,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to perform a PUT FOLDER"}},
     {"putNewDirWithSlash",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -199,7 +199,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu to perform a PUT NEW DIR: "}},
     {"putNewDirWithoutSlash",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -226,7 +226,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "to perform a PUT NEW DIR: @h/a/b"}},
     {"getFile",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -253,7 +253,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to perform a GET FILE"}},
     {"getFileResumeToOwner",
      [](FtpWorkerBase& l, wxEvtHandler*, const std::string&) {
@@ -280,7 +280,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Owner,
+      ExpectedJob::Handler::Owner,
       "to perform a GET FILE"}},
     {"getFileIntoMemory",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -306,7 +306,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "to perform a GET FILE"}},
     {"getStream",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -333,7 +333,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to perform a GET STREAM"}},
     {"getZipStreamToOwner",
      [](FtpWorkerBase& l, wxEvtHandler*, const std::string&) {
@@ -360,7 +360,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Owner,
+      ExpectedJob::Handler::Owner,
       "Adding job %zu for server -1 to perform a GET ZIP STREAM"}},
     {"getFileInfo",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -386,7 +386,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to perform a GET FILE INFO"}},
     {"getDirListing",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -412,7 +412,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to get a DIRECTORY LISTING"}},
     {"rename",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -439,7 +439,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu to perform a RENAME"}},
     {"delFile",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -466,7 +466,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to perform a DELETE FILE"}},
     {"delFolderWithContent",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -493,7 +493,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to perform a DEL FOLDER WITH CONTENT"}},
     {"chmod",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -519,7 +519,7 @@ const RequestCase kRequests[] = {
       "",
       "",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu for server -1 to do a CHMOD"}},
     {"postRequest",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -546,7 +546,7 @@ const RequestCase kRequests[] = {
       "",
       "-x",
       true,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu to perform a POST REQUEST"}},
     {"getRequest",
      [](FtpWorkerBase& l, wxEvtHandler* h, const std::string&) {
@@ -571,7 +571,7 @@ const RequestCase kRequests[] = {
       "",
       "-y",
       false,
-      Expected::Handler::Given,
+      ExpectedJob::Handler::Given,
       "Adding job %zu to perform a HTTP GET request"}},
 };
 
@@ -594,7 +594,7 @@ TEST_F(Layer, EachRequestFillsItsJobAsTheTableSays)
         const size_t number = c.call(*layer, &given, file);
         ftpWorkerMsg* j = job(number);
         ASSERT_NE(j, nullptr);
-        const Expected& e = c.expected;
+        const ExpectedJob& e = c.expected;
         EXPECT_EQ(j->task, e.task);
         EXPECT_EQ(j->confirm, e.confirm);
         EXPECT_EQ(j->remoteUrl, e.remoteUrl);
@@ -618,7 +618,7 @@ TEST_F(Layer, EachRequestFillsItsJobAsTheTableSays)
             EXPECT_NE(j->postParameters->Find("a"), nullptr);
         }
         wxEvtHandler* handler = j->eventHandler.load();
-        EXPECT_EQ(handler, e.handler == Expected::Handler::Owner
+        EXPECT_EQ(handler, e.handler == ExpectedJob::Handler::Owner
                                ? static_cast<wxEvtHandler*>(&owner)
                                : static_cast<wxEvtHandler*>(&given));
         EXPECT_EQ(j->serverId, -1);

@@ -1,16 +1,14 @@
 // Addresses as libcurl and the log get them: percent-encoding of paths,
 // texts and credentials, rebuilt and joined addresses, masked credentials.
 
+#include "TestSupport.h"
 #include "ftpWorkerCmdBase.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string utf8(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
+using qvtest::utf8;
 
 struct Encoding {
     const char* in;

@@ -16,6 +16,9 @@ const QV_CSV_PAYMENT_COLUMNS = array(
     'total' => 'Payment total',
     'currency' => 'Payment currency',
 );
+// The mailing lists a submission asks to leave, in a form whose lists take
+// such requests.
+const QV_CSV_UNSUBSCRIBE_COLUMN = 'Asks to leave mailing lists';
 
 // The file name of the settings made safe for one name in the csv folder.
 function qv_csv_file_name(string $configured): string
@@ -34,18 +37,21 @@ function qv_csv_file_name(string $configured): string
 
 // A cell a spreadsheet would read as a formula gets a leading apostrophe:
 // submitted text is shown, never run. Some imports trim the blanks at the
-// start of a cell first, so a formula sign behind blanks (spaces, no-break
-// spaces, any other kind) counts too.
+// start of a cell first, or drop what cannot be seen, so a formula sign
+// behind blanks (spaces, no-break spaces, any other kind), control
+// characters or invisible format characters (zero-width spaces, word
+// joiners, byte-order marks) counts too.
 function qv_csv_cell(string $value): string
 {
-    if (preg_match('/^[\s\p{Zs}\x{FEFF}]*[=+\-@]|^[\t\r]/u', $value) === 1) {
+    if (preg_match('/^[\s\p{Z}\p{Cc}\p{Cf}]*[=+\-@]|^[\t\r]/u', $value) === 1) {
         return "'" . $value;
     }
     return $value;
 }
 
 // The cells of one submission by column name: the fields in form order,
-// then the order when the form takes payments.
+// then the order when the form takes payments, then the lists it asks to
+// leave where the form's lists take such requests.
 function qv_csv_cells(array $submission): array
 {
     $cells = array();
@@ -57,6 +63,9 @@ function qv_csv_cells(array $submission): array
         foreach (QV_CSV_PAYMENT_COLUMNS as $member => $column) {
             $cells[$column] = $submission['payment'][$member];
         }
+    }
+    if (isset($submission['unsubscribe'])) {
+        $cells[QV_CSV_UNSUBSCRIBE_COLUMN] = qv_unsubscribe_lists($submission);
     }
     return $cells;
 }

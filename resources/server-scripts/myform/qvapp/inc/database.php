@@ -16,6 +16,10 @@ const QV_DB_PAYMENT_COLUMNS = array(
     'currency' => array('_qv_payment_currency', 'CHAR(3) NULL'),
 );
 
+// The mailing lists a submission asks to leave, in a form whose lists take
+// such requests.
+const QV_DB_UNSUBSCRIBE_COLUMN = '_qv_unsubscribe';
+
 function qv_db_identifier(string $name): string
 {
     return '`' . str_replace('`', '``', $name) . '`';
@@ -50,6 +54,9 @@ function qv_db_columns(array $submission): array
         foreach (QV_DB_PAYMENT_COLUMNS as $column) {
             $columns[$column[0]] = $column[1];
         }
+    }
+    if (isset($submission['unsubscribe'])) {
+        $columns[QV_DB_UNSUBSCRIBE_COLUMN] = 'MEDIUMTEXT NULL';
     }
     return $columns;
 }
@@ -146,6 +153,11 @@ function qv_db_insert(PDO $pdo, string $table, array $submission, string $time):
             $names[] = qv_db_identifier($column[0]);
             $values[] = array($submission['payment'][$member], PDO::PARAM_STR);
         }
+    }
+    if (isset($submission['unsubscribe'])) {
+        $lists = qv_unsubscribe_lists($submission);
+        $names[] = qv_db_identifier(QV_DB_UNSUBSCRIBE_COLUMN);
+        $values[] = $lists === '' ? array(null, PDO::PARAM_NULL) : array($lists, PDO::PARAM_STR);
     }
     $statement = $pdo->prepare('INSERT INTO ' . qv_db_identifier($table) . ' (' . implode(', ', $names) .
         ') VALUES (' . implode(', ', array_fill(0, count($names), '?')) . ')');

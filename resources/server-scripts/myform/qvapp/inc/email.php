@@ -26,27 +26,37 @@ const QV_MAIL_FILE_NAME_CHARS = 100;
 const QV_MAIL_FILE_NAME_PIECE = 54;
 
 // array('status' => 'sent' | 'not configured' | 'failed', 'problem' => text
-// for the failure log, 'held' => why the auto-response was held back, or
-// ''). `$tokens` are further tokens of the messages (the payment's) with
-// their HTML. `$throttle`, given the address the auto-response would go to,
-// answers '' when it may go out, else why not.
+// for the failure log, 'held' => lines for the log on the mail held back).
+// `$tokens` are further tokens of the messages (the payment's) with their
+// HTML. `$throttle`, given an address a visitor's field aims mail at,
+// answers '' when the mail may go out, else why not: the auto-response and
+// every recipient of the notification taken from the submission count
+// against the same bounds. The notification's visitor recipients are asked
+// first; past a bound they are left out and the owner's own recipients
+// still get it.
 function qv_send_emails(array $configuration, array $submission, array $user, array $texts,
     array $tokens = array(), ?callable $throttle = null): array
 {
+    $throttle = $throttle ?? function (string $address): string {
+        return '';
+    };
     $messages = array();
-    $held = '';
+    $held = array();
     $notification = qv_setting_value($configuration, array('email_settings', 'notification_message'));
     if (is_array($notification) && isset($notification['is_present']) && $notification['is_present'] === true) {
-        $messages['notification'] = qv_notification_message($notification, $submission, $texts, $tokens);
+        $message = qv_notification_message($notification, $submission, $texts, $tokens, $throttle, $held);
+        if ($message !== null) {
+            $messages['notification'] = $message;
+        }
     }
     $auto = qv_setting_value($configuration, array('email_settings', 'auto_response_message'));
     if (is_array($auto) && isset($auto['is_present']) && $auto['is_present'] === true) {
         $message = qv_auto_response_message($auto, $submission, $texts, $tokens);
         // No usable address of the submitter: nobody to answer, no fault.
-        if (is_array($message) && $throttle !== null) {
-            $held = $throttle($message['to'][0]);
-        }
-        if ($message !== null && $held === '') {
+        $why = is_array($message) ? $throttle($message['to'][0]) : '';
+        if ($why !== '') {
+            $held[] = 'the auto-response was held back: ' . $why;
+        } elseif ($message !== null) {
             $messages['auto-response'] = $message;
         }
     }
@@ -69,12 +79,44 @@ function qv_send_emails(array $configuration, array $submission, array $user, ar
         : array('status' => 'sent', 'problem' => '', 'held' => $held);
 }
 
-// The message to the owner, or the reason it cannot be made.
-function qv_notification_message(array $settings, array $submission, array $texts, array $tokens)
+// The message to the owner, or the reason it cannot be made; null when
+// every recipient came from the submission and was held back (added to
+// `$held`).
+function qv_notification_message(array $settings, array $submission, array $texts, array $tokens,
+    callable $throttle, array &$held)
 {
-    $to = qv_mail_addresses(qv_string_member($settings, 'to'), $submission);
-    if (count($to) === 0) {
+    $recipients = array();
+    $aimed = array();
+    foreach (array('to', 'cc', 'bcc') as $key) {
+        $recipients[$key] = qv_mail_addresses(qv_string_member($settings, $key), $submission, $aimed);
+    }
+    if (count($recipients['to']) === 0) {
         return 'no valid recipient address';
+    }
+    // An address the owner names too is the owner's, whoever typed it.
+    $owners = array();
+    foreach (array('to', 'cc', 'bcc') as $key) {
+        $owners = array_merge($owners, qv_mail_addresses(qv_string_member($settings, $key), array('fields' => array())));
+    }
+    foreach (array_diff($aimed, $owners) as $address) {
+        $why = $throttle($address);
+        if ($why === '') {
+            continue;
+        }
+        $held[] = 'a recipient of the notification taken from the submission was left out: ' . $why;
+        foreach ($recipients as $key => $list) {
+            $recipients[$key] = array_values(array_diff($list, array($address)));
+        }
+    }
+    // The first recipients left go where the held ones were.
+    foreach (array('cc', 'bcc') as $key) {
+        if (count($recipients['to']) === 0) {
+            $recipients['to'] = $recipients[$key];
+            $recipients[$key] = array();
+        }
+    }
+    if (count($recipients['to']) === 0) {
+        return null;
     }
     $custom = isset($settings['custom']) && is_array($settings['custom']) ? $settings['custom'] : array();
     $headers = array();
@@ -86,31 +128,36 @@ function qv_notification_message(array $settings, array $submission, array $text
     if (count($replyTo) > 0) {
         $headers['Reply-To'] = $replyTo[0];
     }
-    $cc = qv_mail_addresses(qv_string_member($settings, 'cc'), $submission);
-    if (count($cc) > 0) {
-        $headers['Cc'] = implode(', ', $cc);
+    if (count($recipients['cc']) > 0) {
+        $headers['Cc'] = implode(', ', $recipients['cc']);
     }
-    $bcc = qv_mail_addresses(qv_string_member($settings, 'bcc'), $submission);
-    if (count($bcc) > 0) {
-        $headers['Bcc'] = implode(', ', $bcc);
+    if (count($recipients['bcc']) > 0) {
+        $headers['Bcc'] = implode(', ', $recipients['bcc']);
     }
     $html = qv_mail_html($custom, qv_text($texts, 'notification_title'), $submission, $texts, $tokens);
     if (isset($submission['payment'])) {
         // What the visitor owes and the reference the gateway reports back,
         // whatever the owner's template shows: the owner matches payments
         // to submissions by it.
-        $record = qv_payment_record_html($submission['payment'], $texts);
-        $end = strripos($html, '</body>');
-        $html = $end !== false ? substr($html, 0, $end) . $record . "\n" . substr($html, $end)
-            : $html . "\n" . $record;
+        $html = qv_html_before_end($html, qv_payment_record_html($submission['payment'], $texts));
+    }
+    if (isset($submission['unsubscribe']) && count($submission['unsubscribe']) > 0) {
+        $html = qv_html_before_end($html, qv_unsubscribe_html($submission['unsubscribe'], $texts));
     }
     return array(
-        'to' => $to,
+        'to' => $recipients['to'],
         'subject' => qv_mail_subject($custom, qv_text($texts, 'notification_subject'), $submission, $tokens),
         'html' => $html,
         'headers' => $headers,
         'attachments' => qv_mail_attachments($submission),
     );
+}
+
+// The HTML with `$part` added at the end of its body.
+function qv_html_before_end(string $html, string $part): string
+{
+    $end = strripos($html, '</body>');
+    return $end !== false ? substr($html, 0, $end) . $part . "\n" . substr($html, $end) : $html . "\n" . $part;
 }
 
 // The message to the submitter: to the address in the field the settings
@@ -148,8 +195,10 @@ function qv_string_member(array $settings, string $key): string
 // The addresses of an address setting: plain addresses and field tokens
 // ("[email]"), separated by commas or semicolons. A token stands for the
 // field's value, or for the addresses the form keeps for the chosen options
-// of a contact list. Whatever is not one valid address is dropped.
-function qv_mail_addresses(string $setting, array $submission): array
+// of a contact list. Whatever is not one valid address is dropped. The
+// addresses a visitor typed (a field's value, not a contact list's) are
+// also added to `$aimed`.
+function qv_mail_addresses(string $setting, array $submission, array &$aimed = array()): array
 {
     $addresses = array();
     foreach (preg_split('/[,;]/', $setting) ?: array() as $part) {
@@ -158,12 +207,22 @@ function qv_mail_addresses(string $setting, array $submission): array
             continue;
         }
         $candidates = array($part);
+        $typed = false;
         if (preg_match('/^\[([A-Za-z][A-Za-z0-9_-]{0,63})\]$/', $part, $m) === 1) {
-            $candidates = qv_token_addresses(strtolower($m[1]), $submission);
+            $key = strtolower($m[1]);
+            $candidates = qv_token_addresses($key, $submission);
+            $typed = !isset($submission['fields'][$key]['rule']['contacts']) ||
+                !is_array($submission['fields'][$key]['rule']['contacts']);
         }
         foreach ($candidates as $candidate) {
-            if (qv_is_header_address($candidate) && !in_array($candidate, $addresses, true)) {
+            if (!qv_is_header_address($candidate)) {
+                continue;
+            }
+            if (!in_array($candidate, $addresses, true)) {
                 $addresses[] = $candidate;
+            }
+            if ($typed && !in_array($candidate, $aimed, true)) {
+                $aimed[] = $candidate;
             }
         }
     }
@@ -409,10 +468,13 @@ function qv_mail_file_name(string $name): string
 // The file name parameter of the attachment: as it is when it is short
 // plain ASCII, else in the standard form for other and long parameters
 // (RFC 2231): percent-encoded UTF-8, in numbered pieces of whole
-// characters, each piece on a line of its own.
+// characters, each piece on a line of its own. A name holding "=?" goes in
+// that form too: many mail programs read an encoded word even inside a
+// quoted parameter, and would show a name other than the one stored.
 function qv_mime_file_name(string $name): string
 {
-    if (preg_match('/^[\x20-\x7E]+$/', $name) === 1 && strlen($name) <= QV_MAIL_FILE_NAME_PIECE) {
+    if (preg_match('/^[\x20-\x7E]+$/', $name) === 1 && strlen($name) <= QV_MAIL_FILE_NAME_PIECE &&
+        strpos($name, '=?') === false) {
         return 'filename="' . $name . '"';
     }
     preg_match_all('/./us', $name, $characters);

@@ -56,4 +56,7 @@ return array(
     'total' => 'Total',
     'currency' => 'Currency',
     'payment_reference' => 'Payment reference',
+    'unsubscribe_request' => 'Asks to leave the mailing list "%s"',
+    'unsubscribe_not_done' => 'The form did not take the address off the list, since the mailing-list ' .
+        'service cannot have the person confirm it. Unsubscribe it yourself if that was the person\'s wish.',
 );

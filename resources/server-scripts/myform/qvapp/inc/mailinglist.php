@@ -11,8 +11,10 @@
 // "pending", which the service confirms with the person by mail before it
 // counts. An unsubscribe rule that holds is not carried out at all: the
 // service has no way to ask the person first, and a stranger could take
-// anybody off the list. It is logged for the owner, with the submission's
-// reference, so that the owner can do it for the person who asked.
+// anybody off the list. The owner hears of it, so that the owner can do it
+// for the person who asked: the notification states the address and the
+// list, the stored submission names the list (qv_unsubscribe_requests),
+// and the log has a line with the submission's reference.
 //
 // The request leaves over HTTPS with the certificate and host name checked,
 // against the service's domain of user.cfg.php (the data centre named in the
@@ -28,27 +30,19 @@ const QV_LIST_REJOINING = array('unsubscribed', 'transactional', 'archived');
 // failure of the submission).
 function qv_subscribe_mailing_lists(array $configuration, array $submission, array $user): array
 {
-    $none = array('status' => 'not configured', 'problem' => '', 'notes' => array());
     $key = trim(qv_setting($configuration, array('mailchimp', 'apiKey')));
-    $lists = qv_setting_value($configuration, array('mailchimp', 'lists'));
-    if ($key === '' || !is_array($lists) || count($lists) === 0) {
-        return $none;
-    }
     $requests = array();
     $notes = array();
-    foreach ($lists as $list) {
-        if (!is_array($list) || !isset($list['is_present']) || $list['is_present'] !== true ||
-            !isset($list['listid']) || !is_string($list['listid']) || $list['listid'] === '') {
-            continue;
-        }
+    foreach (qv_mailing_lists($configuration) as $list) {
         $request = qv_list_request($list, $submission);
         if ($request === null) {
             continue;
         }
         if ($request['unsubscribe']) {
             $notes[] = 'list "' . qv_log_text($list['listid']) . '": the submission asks to unsubscribe its ' .
-                'address; that was not done, since the service cannot have the person confirm it (unsubscribe ' .
-                'the address of this submission yourself if it was the person\'s wish)';
+                'address; that was not done, since the service cannot have the person confirm it (the ' .
+                'notification and the stored submission name the request: unsubscribe the address yourself ' .
+                'if it was the person\'s wish)';
             continue;
         }
         $requests[] = $request;
@@ -71,6 +65,69 @@ function qv_subscribe_mailing_lists(array $configuration, array $submission, arr
     return count($problems) > 0
         ? array('status' => 'failed', 'problem' => implode('; ', $problems), 'notes' => $notes)
         : array('status' => 'subscribed', 'problem' => '', 'notes' => $notes);
+}
+
+// The lists of the settings a submission may be on.
+function qv_mailing_lists(array $configuration): array
+{
+    $key = trim(qv_setting($configuration, array('mailchimp', 'apiKey')));
+    $lists = qv_setting_value($configuration, array('mailchimp', 'lists'));
+    if ($key === '' || !is_array($lists)) {
+        return array();
+    }
+    return array_values(array_filter($lists, function ($list): bool {
+        return is_array($list) && isset($list['is_present']) && $list['is_present'] === true &&
+            isset($list['listid']) && is_string($list['listid']) && $list['listid'] !== '';
+    }));
+}
+
+// Whether a submission of the form can ask to leave a list: its stored
+// records then have a place for the lists it asks to leave.
+function qv_lists_take_unsubscribes(array $configuration): bool
+{
+    foreach (qv_mailing_lists($configuration) as $list) {
+        $rule = isset($list['action']['unsubscribe']['condition']) ? $list['action']['unsubscribe']['condition'] : '';
+        if (is_string($rule) && $rule !== '' && $rule !== 'never') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The lists the submission asks to leave: array of array('list' => its
+// name (its id when it has none), 'address').
+function qv_unsubscribe_requests(array $configuration, array $submission): array
+{
+    $asked = array();
+    foreach (qv_mailing_lists($configuration) as $list) {
+        $request = qv_list_request($list, $submission);
+        if ($request !== null && $request['unsubscribe']) {
+            $name = isset($list['name']) && is_string($list['name']) && trim($list['name']) !== ''
+                ? trim($list['name']) : $list['listid'];
+            $asked[] = array('list' => $name, 'address' => $request['address']);
+        }
+    }
+    return $asked;
+}
+
+// The lists the submission asks to leave, as its stored records name them.
+function qv_unsubscribe_lists(array $submission): string
+{
+    return implode(', ', array_map(function (array $request): string {
+        return $request['list'];
+    }, isset($submission['unsubscribe']) ? $submission['unsubscribe'] : array()));
+}
+
+// The requests as the notification shows them.
+function qv_unsubscribe_html(array $requests, array $texts): string
+{
+    $rows = '';
+    foreach ($requests as $request) {
+        $rows .= '<tr><th>' . qv_html(qv_text($texts, 'unsubscribe_request', $request['list'])) . '</th><td>' .
+            qv_html($request['address']) . "</td></tr>\n";
+    }
+    return "<table class=\"qv-unsubscribe\">\n" . $rows . "</table>\n<p>" .
+        qv_html(qv_text($texts, 'unsubscribe_not_done')) . '</p>';
 }
 
 // Adds the member; '' when the list holds the address as it should now,
@@ -124,7 +181,8 @@ function qv_list_request(array $list, array $submission)
         return null;
     }
     if ($unsubscribe) {
-        return array('list' => $list['listid'], 'unsubscribe' => true, 'body' => array());
+        return array('list' => $list['listid'], 'unsubscribe' => true, 'body' => array(),
+            'address' => $address[0]);
     }
     $doubleOptIn = !isset($list['subscribe']['double_optin']) || $list['subscribe']['double_optin'] !== false;
     $body = array('email_address' => $address[0], 'status' => $doubleOptIn ? 'pending' : 'subscribed',

@@ -5,19 +5,31 @@
 // its Unicode mode, or, for a pattern that mode refuses (such as "\-"
 // outside brackets), in the older mode browsers also know. PCRE reads many
 // of the same signs differently ("$" before a final line feed, "\v", "\s",
-// "[^]", "[[:alpha:]]", "\u0041", "\d" over other scripts' digits) and
-// lacks others, so the pattern is not handed to PCRE as it is: it is read
-// here by the JavaScript grammar of the mode the page uses, and written
-// again in PCRE, every literal character as its code point (which leaves
-// no delimiter or sign of PCRE's own in it). One difference stays: in the
-// older mode the browser counts a character beyond U+FFFF as two, PCRE as
-// one.
+// "[^]", "[[:alpha:]]", "\u0041", "\d" over other scripts' digits, "\p{l}",
+// case-insensitive letters, a reference to a group of an earlier round of
+// a repetition) and lacks others, so the pattern is not handed to PCRE as
+// it is: it is read here by the JavaScript grammar of the mode the page
+// uses, and written again in PCRE, every literal character as its code
+// point (which leaves no delimiter or sign of PCRE's own in it), every set
+// written out (patternsets.php). In the older mode the value is read as the
+// browser reads it there, by UTF-16 units.
+//
+// What PCRE cannot say the same way (a lookbehind of no fixed length, a
+// count beyond 65535, a reference where case is ignored or within a
+// lookbehind, a reference to a group repeated elsewhere) leaves the pattern
+// without a reading: its values are refused. The editor refuses such
+// patterns with a message of its own (qv-pattern.js), so only a pattern
+// edited by hand in form.cfg reaches this.
 declare(strict_types=1);
 
-// The PCRE that matches what the page's check accepts, or null when the
-// pattern has none: the page's script cannot read it, or it holds what PCRE
-// cannot say.
-function qv_pattern_regex(string $pattern): ?string
+require_once __DIR__ . '/patternsets.php';
+require_once __DIR__ . '/patternescapes.php';
+
+// array('regex' => the PCRE that matches what the page's check accepts,
+// 'units' => whether the value is read by UTF-16 units), or null when the
+// pattern has none: the page's script cannot read it, or it holds what
+// PCRE cannot say.
+function qv_pattern_regex(string $pattern): ?array
 {
     static $made = array();
     if (array_key_exists($pattern, $made)) {
@@ -35,12 +47,12 @@ function qv_pattern_regex(string $pattern): ?string
                 // (*UTF) without the "u" modifier: PHP's modifier also gives
                 // "\d", "\w" and "\b" every script's letters and digits,
                 // which JavaScript's never have.
-                $regex = $pcre === null ? null : '/(*UTF)' . $pcre . '/';
+                $regex = $pcre === null ? null : array('regex' => '/(*UTF)' . $pcre . '/', 'units' => !$unicode);
                 break;
             }
         }
     }
-    if ($regex !== null && @preg_match($regex, '') === false) {
+    if ($regex !== null && @preg_match($regex['regex'], '') === false) {
         $regex = null;
     }
     $made[$pattern] = $regex;
@@ -50,38 +62,38 @@ function qv_pattern_regex(string $pattern): ?string
 // One reading of a JavaScript pattern in one mode.
 final class QvPatternTranslation
 {
+    use QvPatternEscapes;
+
     // JavaScript's white space ("\s"), as the inside of a PCRE class.
     private const SPACE = '\x{9}-\x{D}\x{20}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}' .
         '\x{205F}\x{3000}\x{FEFF}';
-    // What "." does not match in JavaScript: the line terminators.
-    private const DOT = '[^\x{A}\x{D}\x{2028}\x{2029}]';
+    // The line terminators: what "." does not match, what "^" and "$" see
+    // where lines count.
+    private const LINES = '\x{A}\x{D}\x{2028}\x{2029}';
     private const SYNTAX = '^$\.*+?()[]{}|/';
     private const DIGITS = '0123456789';
     private const HEX = '0123456789ABCDEFabcdef';
     private const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
-    // The long names of the general categories, which PCRE knows only by
-    // their short ones.
-    private const CATEGORIES = array(
-        'Cased_Letter' => 'L&', 'LC' => 'L&', 'Close_Punctuation' => 'Pe', 'Connector_Punctuation' => 'Pc',
-        'Control' => 'Cc', 'cntrl' => 'Cc', 'Currency_Symbol' => 'Sc', 'Dash_Punctuation' => 'Pd',
-        'Decimal_Number' => 'Nd', 'digit' => 'Nd', 'Enclosing_Mark' => 'Me', 'Final_Punctuation' => 'Pf',
-        'Format' => 'Cf', 'Initial_Punctuation' => 'Pi', 'Letter' => 'L', 'Letter_Number' => 'Nl',
-        'Line_Separator' => 'Zl', 'Lowercase_Letter' => 'Ll', 'Mark' => 'M', 'Combining_Mark' => 'M',
-        'Math_Symbol' => 'Sm', 'Modifier_Letter' => 'Lm', 'Modifier_Symbol' => 'Sk',
-        'Nonspacing_Mark' => 'Mn', 'Number' => 'N', 'Open_Punctuation' => 'Ps', 'Other' => 'C',
-        'Other_Letter' => 'Lo', 'Other_Number' => 'No', 'Other_Punctuation' => 'Po', 'Other_Symbol' => 'So',
-        'Paragraph_Separator' => 'Zp', 'Private_Use' => 'Co', 'Punctuation' => 'P', 'punct' => 'P',
-        'Separator' => 'Z', 'Space_Separator' => 'Zs', 'Spacing_Mark' => 'Mc', 'Surrogate' => 'Cs',
-        'Symbol' => 'S', 'Titlecase_Letter' => 'Lt', 'Unassigned' => 'Cn', 'Uppercase_Letter' => 'Lu',
-    );
+    private const NAME = '/^[\p{L}$_][\p{L}\p{N}$_\x{200C}\x{200D}]*$/u';
 
     /** @var string[] */
     private $chars;
     private $unicode;
     private $at = 0;
     private $groups = 0;
-    /** @var array<string, int> */
+    /** @var array<string, int[]> the groups of each name */
     private $names = array();
+    /** @var array<int, array{0: int, 1: int}> each group's place in the pattern */
+    private $spans = array();
+    /** @var array<int, array{0: int, 1: int}> the places of the lookbehinds */
+    private $behinds = array();
+    /** @var array<int, array{0: int, 1: int[]}> each reference's place and groups */
+    private $references = array();
+    // The modifiers in force: "i", "m" and "s".
+    private $flags = '';
+    private $behind = 0;
+    /** @var string[] the groups called once per round of a repetition */
+    private $defined = array();
     // Whether the failure was this mode's grammar (the other mode may read
     // the pattern) or something PCRE cannot say (no mode helps).
     private $grammar = true;
@@ -89,8 +101,19 @@ final class QvPatternTranslation
     public function __construct(string $source, bool $unicode)
     {
         preg_match_all('/./us', $source, $m);
-        $this->chars = $m[0];
         $this->unicode = $unicode;
+        $this->chars = array();
+        foreach ($m[0] as $c) {
+            $code = QvPatternSets::codePoint($c);
+            if ($unicode || $code < 0x10000) {
+                $this->chars[] = $c;
+                continue;
+            }
+            // The older mode reads the pattern by UTF-16 units too.
+            $code -= 0x10000;
+            $this->chars[] = QvPatternSets::utf8(QV_PATTERN_UNITS + ($code >> 10));
+            $this->chars[] = QvPatternSets::utf8(QV_PATTERN_UNITS + 0x400 + ($code & 0x3FF));
+        }
     }
 
     public function pcre(): ?string
@@ -101,7 +124,7 @@ final class QvPatternTranslation
             if ($this->at < count($this->chars)) {
                 $this->refuse();
             }
-            return $out;
+            return $out . (count($this->defined) > 0 ? '(?(DEFINE)' . implode('', $this->defined) . ')' : '');
         } catch (UnexpectedValueException $e) {
             return null;
         }
@@ -148,36 +171,115 @@ final class QvPatternTranslation
         return true;
     }
 
-    // The capturing groups and their names, counted before reading: a
-    // backreference may come before its group.
+    // The code point of a character of the pattern; in the older mode a
+    // unit of a character beyond U+FFFF as that unit.
+    private function code(string $c): int
+    {
+        $code = QvPatternSets::codePoint($c);
+        return !$this->unicode && $code >= QV_PATTERN_UNITS ? $code - QV_PATTERN_UNITS + 0xD800 : $code;
+    }
+
+    // The capturing groups, their names and places, the lookbehinds and
+    // the references, found before reading: a reference may come before
+    // its group, and what a repetition may do depends on the references
+    // outside it. Two groups may share a name only where they cannot both
+    // take part in a match: in different alternatives.
     private function findGroups(): void
     {
         $count = count($this->chars);
         $inClass = false;
+        // Open parentheses: array(start, group or 0, lookbehind); the
+        // alternative each level is in, by level.
+        $open = array();
+        $path = array(array(0, 0));
+        $levels = 0;
+        $paths = array();
+        $found = array();
         for ($i = 0; $i < $count; $i++) {
             $c = $this->chars[$i];
             if ($c === '\\') {
+                $next = $this->chars[$i + 1] ?? '';
+                if (!$inClass && self::is(self::DIGITS, $next) && $next !== '0') {
+                    $number = '';
+                    for ($j = $i + 1; $j < $count && self::is(self::DIGITS, $this->chars[$j]); $j++) {
+                        $number .= $this->chars[$j];
+                    }
+                    $found[] = array($i, $number, null);
+                } elseif (!$inClass && $next === 'k' && ($this->chars[$i + 2] ?? '') === '<') {
+                    $name = '';
+                    for ($j = $i + 3; $j < $count && $this->chars[$j] !== '>'; $j++) {
+                        $name .= $this->chars[$j];
+                    }
+                    $found[] = array($i, null, $name);
+                }
                 $i++;
             } elseif ($inClass) {
                 $inClass = $c !== ']';
             } elseif ($c === '[') {
                 $inClass = true;
-            } elseif ($c === '(' && ($this->chars[$i + 1] ?? '') !== '?') {
-                $this->groups++;
-            } elseif ($c === '(' && ($this->chars[$i + 2] ?? '') === '<' &&
-                !in_array($this->chars[$i + 3] ?? '', array('=', '!'), true)) {
-                $this->groups++;
-                $name = '';
-                for ($j = $i + 3; $j < $count && $this->chars[$j] !== '>'; $j++) {
-                    $name .= $this->chars[$j];
+            } elseif ($c === '|') {
+                $path[count($path) - 1][1]++;
+            } elseif ($c === ')') {
+                $entry = array_pop($open);
+                if ($entry !== null) {
+                    array_pop($path);
+                    if ($entry[1] > 0) {
+                        $this->spans[$entry[1]] = array($entry[0], $i + 1);
+                    }
+                    if ($entry[2]) {
+                        $this->behinds[] = array($entry[0], $i + 1);
+                    }
                 }
-                if (isset($this->names[$name]) ||
-                    preg_match('/^[\p{L}$_][\p{L}\p{N}$_\x{200C}\x{200D}]*$/u', $name) !== 1) {
-                    $this->refuse();
+            } elseif ($c === '(') {
+                $group = 0;
+                $question = ($this->chars[$i + 1] ?? '') === '?';
+                $angle = $question && ($this->chars[$i + 2] ?? '') === '<';
+                $look = $this->chars[$i + 3] ?? '';
+                if (!$question) {
+                    $group = ++$this->groups;
+                } elseif ($angle && $look !== '=' && $look !== '!') {
+                    $group = ++$this->groups;
+                    $name = '';
+                    for ($j = $i + 3; $j < $count && $this->chars[$j] !== '>'; $j++) {
+                        $name .= $this->chars[$j];
+                    }
+                    if (preg_match(self::NAME, $name) !== 1) {
+                        $this->refuse();
+                    }
+                    foreach ($this->names[$name] ?? array() as $other) {
+                        if (!self::exclusive($paths[$other], $path)) {
+                            $this->refuse();
+                        }
+                    }
+                    $this->names[$name][] = $group;
                 }
-                $this->names[$name] = $this->groups;
+                if ($group > 0) {
+                    $paths[$group] = $path;
+                }
+                $open[] = array($i, $group, $angle && ($look === '=' || $look === '!'));
+                $path[] = array(++$levels, 0);
             }
         }
+        foreach ($found as $reference) {
+            list($at, $number, $name) = $reference;
+            if ($number !== null && self::compareNumbers($number, (string) $this->groups) <= 0) {
+                $this->references[] = array($at, array((int) $number));
+            } elseif ($name !== null && isset($this->names[$name])) {
+                $this->references[] = array($at, $this->names[$name]);
+            }
+        }
+    }
+
+    // Whether two groups' paths of (level, alternative) part in
+    // alternatives of one level: then they never both take part.
+    private static function exclusive(array $a, array $b): bool
+    {
+        for ($i = 0; $i < min(count($a), count($b)); $i++) {
+            if ($a[$i] !== $b[$i]) {
+                return $a[$i][0] === $b[$i][0];
+            }
+        }
+        return false;
     }
 
     private function disjunction(): string
@@ -203,44 +305,19 @@ final class QvPatternTranslation
         $c = $this->peek();
         if ($c === '^' || $c === '$' || ($c === '\\' && in_array($this->peek(1), array('b', 'B'), true))) {
             $this->at += $c === '\\' ? 2 : 1;
-            $assertion = $c === '^' ? '^' : ($c === '$' ? '\z' : '\\' . $this->chars[$this->at - 1]);
+            $assertion = $this->assertion($this->chars[$this->at - 1]);
             if ($this->quantifierAhead()) {
                 $this->refuse();
             }
             return $assertion;
         }
         if ($c === '(') {
-            $this->at++;
-            if ($this->eat('?<=') || $this->eat('?<!')) {
-                $atom = '(?<' . $this->chars[$this->at - 1] . $this->disjunction() . $this->close();
-                if ($this->quantifierAhead()) {
-                    $this->refuse();
-                }
-                return $atom;
-            }
-            if ($this->eat('?=') || $this->eat('?!')) {
-                $atom = '(?' . $this->chars[$this->at - 1] . $this->disjunction() . $this->close();
-                if ($this->unicode && $this->quantifierAhead()) {
-                    $this->refuse();
-                }
-                return $atom . $this->quantifier();
-            }
-            if ($this->eat('?:')) {
-                return '(?:' . $this->disjunction() . $this->close() . $this->quantifier();
-            }
-            if ($this->eat('?<')) {
-                // The group is numbered as JavaScript numbers it; its name
-                // was read with the others.
-                while ($this->next() !== '>') {
-                }
-            } elseif ($this->peek() === '?') {
-                $this->refuse();
-            }
-            return '(' . $this->disjunction() . $this->close() . $this->quantifier();
+            return $this->group();
         }
         if ($c === '.') {
             $this->at++;
-            return self::DOT . $this->quantifier();
+            $dot = strpos($this->flags, 's') !== false ? '(?s:.)' : '[^' . self::LINES . ']';
+            return $dot . $this->quantifier();
         }
         if ($c === '[') {
             $this->at++;
@@ -257,7 +334,93 @@ final class QvPatternTranslation
             $this->refuse();
         }
         $this->at++;
-        return self::literal(self::codePoint($c)) . $this->quantifier();
+        return $this->set(array(array($this->code($c), $this->code($c))), false) . $this->quantifier();
+    }
+
+    // "^", "$", "\b" or "\B", as the modifiers in force read them.
+    private function assertion(string $c): string
+    {
+        $lines = strpos($this->flags, 'm') !== false;
+        if ($c === '^') {
+            return $lines ? '(?<![^' . self::LINES . '])' : '^';
+        }
+        if ($c === '$') {
+            return $lines ? '(?=[' . self::LINES . ']|\z)' : '\z';
+        }
+        if (!$this->unicode || strpos($this->flags, 'i') === false) {
+            return '\\' . $c;
+        }
+        // Where case is ignored, the Unicode mode's word characters include
+        // two that fold to ASCII letters.
+        $word = '[\w' . QvPatternSets::WORD_FOLDED . ']';
+        return $c === 'b' ? '(?:(?<=' . $word . ')(?!' . $word . ')|(?<!' . $word . ')(?=' . $word . '))'
+            : '(?:(?<=' . $word . ')(?=' . $word . ')|(?<!' . $word . ')(?!' . $word . '))';
+    }
+
+    private function group(): string
+    {
+        $start = $this->at;
+        $this->at++;
+        if ($this->eat('?<=') || $this->eat('?<!')) {
+            $this->behind++;
+            $atom = '(?<' . $this->chars[$this->at - 1] . $this->disjunction() . $this->close();
+            $this->behind--;
+            if ($this->quantifierAhead()) {
+                $this->refuse();
+            }
+            return $atom;
+        }
+        if ($this->eat('?=') || $this->eat('?!')) {
+            $atom = '(?' . $this->chars[$this->at - 1] . $this->disjunction() . $this->close();
+            if ($this->unicode && $this->quantifierAhead()) {
+                $this->refuse();
+            }
+            return $this->repeated($atom, $start, 0);
+        }
+        if ($this->eat('?:')) {
+            return $this->repeated('(?:' . $this->disjunction() . $this->close(), $start, 0);
+        }
+        if ($this->peek() === '?' && $this->peek(1) !== '<') {
+            $this->at++;
+            return $this->modified($start);
+        }
+        $number = 0;
+        foreach ($this->spans as $group => $span) {
+            if ($span[0] === $start) {
+                $number = $group;
+            }
+        }
+        if ($this->eat('?<')) {
+            // The group is numbered as JavaScript numbers it; its name
+            // was read with the others.
+            while ($this->next() !== '>') {
+            }
+        }
+        return $this->repeated('(?<q' . $number . '>' . $this->disjunction() . $this->close(), $start, $number);
+    }
+
+    // A group with modifiers, "(?i:...)", "(?-i:...)", after its "?".
+    private function modified(int $start): string
+    {
+        $on = '';
+        $off = '';
+        while (strpos('ims', $this->peek()) !== false && $this->peek() !== '') {
+            $on .= $this->next();
+        }
+        $dash = $this->eat('-');
+        while ($dash && strpos('ims', $this->peek()) !== false && $this->peek() !== '') {
+            $off .= $this->next();
+        }
+        $all = $on . $off;
+        if (!$this->eat(':') || ($dash && $all === '') || $on . $off === '' ||
+            count(array_unique(str_split($all))) !== strlen($all)) {
+            $this->refuse();
+        }
+        $saved = $this->flags;
+        $this->flags = str_replace(str_split($off), '', $this->flags . $on);
+        $atom = '(?:' . $this->disjunction() . $this->close();
+        $this->flags = $saved;
+        return $this->repeated($atom, $start, 0);
     }
 
     private function close(): string
@@ -266,6 +429,52 @@ final class QvPatternTranslation
             $this->refuse();
         }
         return ')';
+    }
+
+    // A group with its quantifier. JavaScript starts each round of a
+    // repetition with the groups inside it unset, PCRE keeps what an
+    // earlier round matched: where a reference inside sees a group inside,
+    // each round calls the group afresh (a call's groups are unset at its
+    // start and again after it); where a reference outside sees a group
+    // inside, PCRE cannot say it.
+    private function repeated(string $atom, int $start, int $number): string
+    {
+        $quantifier = $this->quantifier();
+        if ($quantifier === '') {
+            return $atom;
+        }
+        $end = $this->at;
+        $inside = array();
+        foreach ($this->spans as $group => $span) {
+            if ($span[0] >= $start && $span[0] < $end) {
+                $inside[] = $group;
+            }
+        }
+        $within = false;
+        $outside = false;
+        foreach ($this->references as $reference) {
+            list($at, $groups) = $reference;
+            $seen = array_values(array_intersect($groups, $inside));
+            if (count($seen) === 0) {
+                continue;
+            }
+            if ($at > $start && $at < $end) {
+                $within = true;
+            } elseif ($seen !== array($number) || $number === 0) {
+                $this->refuse(false);
+            } else {
+                $outside = true;
+            }
+        }
+        if (!$within) {
+            return $atom . $quantifier;
+        }
+        if ($outside) {
+            $this->refuse(false);
+        }
+        $name = 'qd' . count($this->defined);
+        $this->defined[] = '(?<' . $name . '>' . $atom . ')';
+        return '(?:(?&' . $name . '))' . $quantifier;
     }
 
     private function quantifierAhead(): bool
@@ -322,15 +531,14 @@ final class QvPatternTranslation
             $this->at--;
             $number = $this->digits();
             if (self::compareNumbers($number, (string) $this->groups) <= 0) {
-                // A group that has not matched (yet) matches the empty
-                // text in JavaScript; in PCRE a reference to it fails.
-                return '(?:(?(' . $number . ')\g{' . $number . '}))';
+                return $this->reference(array((int) $number));
             }
             if ($this->unicode) {
                 $this->refuse();
             }
             $this->at -= strlen($number);
-            return self::literal($this->legacyOctal());
+            $code = $this->legacyOctal();
+            return $this->set(array(array($code, $code)), false);
         }
         if ($c === 'k' && ($this->unicode || count($this->names) > 0)) {
             if (!$this->eat('<')) {
@@ -343,284 +551,42 @@ final class QvPatternTranslation
             if (!isset($this->names[$name])) {
                 $this->refuse();
             }
-            $number = $this->names[$name];
-            return '(?:(?(' . $number . ')\g{' . $number . '}))';
+            return $this->reference($this->names[$name]);
         }
         $set = $this->setEscape($c);
         if ($set !== null) {
             return $set[0] === '^' ? '[^' . substr($set, 1) . ']' : '[' . $set . ']';
         }
-        return self::literal($this->characterEscape($c, false));
+        $code = $this->characterEscape($c, false);
+        return $this->set(array(array($code, $code)), false);
     }
 
-    // A class escape ("\d", "\s", "\p{L}" ...) as the inside of a PCRE
-    // class, "^" first when it is a complement; null for other escapes.
-    private function setEscape(string $c): ?string
+    // A reference to the groups (one, or those of one name, of which at most
+    // one takes part): a group that has not matched (yet) matches the empty
+    // text in JavaScript; in PCRE a reference to it fails.
+    private function reference(array $groups): string
     {
-        switch ($c) {
-            case 'd':
-            case 'D':
-            case 'w':
-            case 'W':
-                // ASCII only, as in JavaScript: no "u" modifier gives PCRE
-                // its Unicode classes.
-                return '\\' . $c;
-            case 's':
-                return self::SPACE;
-            case 'S':
-                return '^' . self::SPACE;
-            case 'p':
-            case 'P':
-                return $this->unicode ? $this->property($c === 'P') : null;
-        }
-        return null;
-    }
-
-    private function property(bool $negated): string
-    {
-        if (!$this->eat('{')) {
-            $this->refuse();
-        }
-        $name = '';
-        while (($n = $this->next()) !== '}') {
-            $name .= $n;
-        }
-        if (preg_match('/^[A-Za-z_]+(=[A-Za-z0-9_]+)?$/', $name) !== 1) {
-            $this->refuse();
-        }
-        $parts = explode('=', $name);
-        if (count($parts) === 2 && in_array($parts[0], array('General_Category', 'gc'), true)) {
-            $name = $parts[1];
-        } elseif (count($parts) === 2 && in_array($parts[0], array('Script', 'sc', 'Script_Extensions', 'scx'), true)) {
-            $name = ($parts[0][0] === 'S' ? ($parts[0] === 'Script' ? 'sc' : 'scx') : $parts[0]) . '=' . $parts[1];
-        } elseif (count($parts) === 2) {
-            $this->refuse();
-        }
-        if ($name === 'Assigned') {
-            return ($negated ? '' : '^') . '\p{Cn}';
-        }
-        $name = self::CATEGORIES[$name] ?? $name;
-        return '\\' . ($negated ? 'P' : 'p') . '{' . $name . '}';
-    }
-
-    // The code point of a character escape after its backslash, `$c` read.
-    private function characterEscape(string $c, bool $inClass): int
-    {
-        $controls = array('f' => 12, 'n' => 10, 'r' => 13, 't' => 9, 'v' => 11);
-        if (isset($controls[$c])) {
-            return $controls[$c];
-        }
-        if ($c === 'c') {
-            $letter = $this->peek();
-            $inClassToo = !$this->unicode && $inClass && ($letter === '_' || self::is(self::DIGITS, $letter));
-            if (self::is(self::LETTERS, $letter) || $inClassToo) {
-                $this->at++;
-                return ord($letter) % 32;
-            }
-            if ($this->unicode) {
-                $this->refuse();
-            }
-            // "\c" before anything else is a backslash; the "c" follows.
-            $this->at--;
-            return 0x5C;
-        }
-        if ($c === '0' && !self::is(self::DIGITS, $this->peek())) {
-            return 0;
-        }
-        if (self::is(self::DIGITS, $c)) {
-            if ($this->unicode) {
-                $this->refuse();
-            }
-            $this->at--;
-            return $this->legacyOctal();
-        }
-        if ($c === 'x') {
-            $hex = $this->peek() . $this->peek(1);
-            if (strlen($hex) === 2 && self::is(self::HEX, $hex)) {
-                $this->at += 2;
-                return (int) hexdec($hex);
-            }
-            if ($this->unicode) {
-                $this->refuse();
-            }
-            return ord('x');
-        }
-        if ($c === 'u') {
-            return $this->unicodeEscape();
-        }
-        if ($this->unicode) {
-            if (strpos(self::SYNTAX, $c) === false && !($inClass && $c === '-')) {
-                $this->refuse();
-            }
-        } elseif ($c === 'k' && count($this->names) > 0) {
-            $this->refuse();
-        }
-        return self::codePoint($c);
-    }
-
-    // "\uXXXX" (two of them for a character beyond U+FFFF) or, in the
-    // Unicode mode, "\u{X...}"; in the older mode anything else is a "u".
-    private function unicodeEscape(): int
-    {
-        if ($this->unicode && $this->eat('{')) {
-            $hex = '';
-            while (($n = $this->next()) !== '}') {
-                $hex .= $n;
-            }
-            if (!self::is(self::HEX, $hex) || strlen(ltrim($hex, '0')) > 6 || hexdec($hex) > 0x10FFFF) {
-                $this->refuse();
-            }
-            $code = (int) hexdec($hex);
-        } else {
-            $code = $this->fourHex(0);
-            if ($code < 0) {
-                if ($this->unicode) {
-                    $this->refuse();
-                }
-                return ord('u');
-            }
-            $this->at += 4;
-            if ($code >= 0xD800 && $code <= 0xDBFF && $this->peek() === '\\' && $this->peek(1) === 'u') {
-                $low = $this->fourHex(2);
-                if ($low >= 0xDC00 && $low <= 0xDFFF) {
-                    $this->at += 6;
-                    $code = 0x10000 + (($code - 0xD800) << 10) + ($low - 0xDC00);
-                }
-            }
-        }
-        if ($code >= 0xD800 && $code <= 0xDFFF) {
-            // Half a character: no text PCRE reads holds one.
+        // Case-insensitive references compare by PCRE's case rules, and a
+        // lookbehind's by JavaScript's reading from right to left.
+        if (strpos($this->flags, 'i') !== false || $this->behind > 0) {
             $this->refuse(false);
         }
-        return $code;
-    }
-
-    private function fourHex(int $ahead): int
-    {
-        $hex = '';
-        for ($i = 0; $i < 4; $i++) {
-            $hex .= $this->peek($ahead + $i);
-        }
-        return strlen($hex) === 4 && self::is(self::HEX, $hex) ? (int) hexdec($hex) : -1;
-    }
-
-    // The older mode's octal escape ("\12", "\101") at a digit; "\8" and
-    // "\9" are those digits.
-    private function legacyOctal(): int
-    {
-        $first = $this->next();
-        if ($first === '8' || $first === '9') {
-            return ord($first);
-        }
-        $value = (int) $first;
-        $most = $value <= 3 ? 2 : 1;
-        for ($i = 0; $i < $most && self::is(self::DIGITS, $this->peek()) && $this->peek() < '8'; $i++) {
-            $value = $value * 8 + (int) $this->next();
-        }
-        return $value;
-    }
-
-    // -------------------------------------------------------------- classes
-
-    private function characterClass(): string
-    {
-        $negated = $this->eat('^');
-        $items = array();
-        while (!$this->eat(']')) {
-            $low = $this->classAtom();
-            if ($this->peek() === '-' && $this->peek(1) !== ']' && $this->peek(1) !== '') {
-                $this->at++;
-                $high = $this->classAtom();
-                if (is_int($low) && is_int($high)) {
-                    if ($low > $high) {
-                        $this->refuse();
-                    }
-                    $items[] = self::literal($low) . '-' . self::literal($high);
-                    continue;
+        foreach ($groups as $group) {
+            foreach ($this->behinds as $behind) {
+                $at = isset($this->spans[$group]) ? $this->spans[$group][0] : -1;
+                if ($at > $behind[0] && $at < $behind[1]) {
+                    $this->refuse(false);
                 }
-                if ($this->unicode) {
-                    $this->refuse();
-                }
-                array_push($items, $low, 0x2D, $high);
-                continue;
-            }
-            $items[] = $low;
-        }
-        if (count($items) === 0) {
-            return $negated ? '(?s:.)' : '(?!)';
-        }
-        $inside = '';
-        $complements = array();
-        foreach ($items as $item) {
-            if (is_int($item)) {
-                $inside .= self::literal($item);
-            } elseif ($item[0] === '^') {
-                $complements[] = '[' . $item . ']';
-            } else {
-                $inside .= $item;
             }
         }
-        // A complement other than PCRE's own ("\S" is JavaScript's) cannot
-        // stand inside a class: the class becomes the choice among them.
-        $choices = $inside === '' ? $complements : array_merge(array('[' . $inside . ']'), $complements);
-        if (count($complements) === 0) {
-            return '[' . ($negated ? '^' : '') . $inside . ']';
+        $out = '';
+        foreach (array_reverse($groups) as $group) {
+            $out = '(?(<q' . $group . '>)\k<q' . $group . '>' . ($out === '' ? '' : '|' . $out) . ')';
         }
-        $any = '(?:' . implode('|', $choices) . ')';
-        return $negated ? '(?:(?!' . $any . ')(?s:.))' : $any;
+        return '(?:' . $out . ')';
     }
 
-    // A code point, or a set as the inside of a PCRE class ("^" first for a
-    // complement).
-    private function classAtom()
-    {
-        $c = $this->next();
-        if ($c !== '\\') {
-            return self::codePoint($c);
-        }
-        $c = $this->next();
-        if ($c === 'b') {
-            return 8;
-        }
-        if ($c === '-') {
-            return 0x2D;
-        }
-        if ($c === 'B' || ($c === 'k' && count($this->names) === 0)) {
-            if ($this->unicode) {
-                $this->refuse();
-            }
-            return self::codePoint($c);
-        }
-        $set = $this->setEscape($c);
-        if ($set !== null) {
-            return $set;
-        }
-        return $this->characterEscape($c, true);
-    }
-
-    // ------------------------------------------------------------- writing
-
-    // The code point of one UTF-8 character (PHP's mbstring is not on
-    // every server).
-    private static function codePoint(string $c): int
-    {
-        $bytes = array_values((array) unpack('C*', $c));
-        $length = count($bytes);
-        $code = $length === 1 ? $bytes[0] : $bytes[0] & (0xFF >> ($length + 1));
-        for ($i = 1; $i < $length; $i++) {
-            $code = ($code << 6) | ($bytes[$i] & 0x3F);
-        }
-        return $code;
-    }
-
-    // A character as PCRE reads it literally, in a class or outside one.
-    private static function literal(int $code): string
-    {
-        if (($code >= 0x30 && $code <= 0x39) || ($code >= 0x41 && $code <= 0x5A) || ($code >= 0x61 && $code <= 0x7A)) {
-            return chr($code);
-        }
-        return sprintf('\x{%X}', $code);
-    }
+    // ------------------------------------------------------------- helpers
 
     // Whether a text is not empty and has only the characters of `$set`
     // (PHP's ctype functions are not on every server).

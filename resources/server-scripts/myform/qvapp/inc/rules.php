@@ -346,7 +346,7 @@ function qv_pattern_matches(string $pattern, string $value)
         qv_unreadable_patterns($pattern);
         return null;
     }
-    return @preg_match($regex, $value) === 1;
+    return @preg_match($regex['regex'], $regex['units'] ? qv_pattern_units($value) : $value) === 1;
 }
 
 // The patterns this request could not read, after adding `$pattern`.

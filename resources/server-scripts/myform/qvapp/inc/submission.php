@@ -12,6 +12,7 @@
 declare(strict_types=1);
 
 require_once __DIR__ . '/config.php';
+require_once __DIR__ . '/earlier.php';
 require_once __DIR__ . '/html.php';
 require_once __DIR__ . '/request.php';
 require_once __DIR__ . '/patterns.php';
@@ -110,6 +111,11 @@ function qv_handle_request(string $formFolder, array $request): void
     if ($payment !== null) {
         $submission['payment'] = $payment;
     }
+    // A request to leave a list is the owner's to carry out: the stored
+    // submission and the notification name it.
+    if (qv_lists_take_unsubscribes($configuration)) {
+        $submission['unsubscribe'] = qv_unsubscribe_requests($configuration, $submission);
+    }
 
     $failed = false;
     foreach (qv_store_uploads($submission, $storage) as $problem) {
@@ -136,12 +142,12 @@ function qv_handle_request(string $formFolder, array $request): void
     $tokens = qv_payment_tokens($cart, $configuration, $context['texts']);
     $client = isset($request['server']['REMOTE_ADDR']) ? (string) $request['server']['REMOTE_ADDR'] : '';
     $throttle = function (string $address) use ($storage, $client, $user): string {
-        return qv_throttle_auto_response($storage, $address, $client, $user);
+        return qv_throttle_visitor_mail($storage, $address, $client, $user);
     };
     $mail = qv_send_emails($configuration, $submission, $user, $context['texts'], $tokens, $throttle);
-    if ($mail['held'] !== '') {
+    foreach ($mail['held'] as $held) {
         // The submission itself went through: only the log hears of it.
-        qv_log_failure($storage, $reference, 'email', $mail['held']);
+        qv_log_failure($storage, $reference, 'email', $held);
     }
     $lists = qv_subscribe_mailing_lists($configuration, $submission, $user);
     foreach ($lists['notes'] as $note) {

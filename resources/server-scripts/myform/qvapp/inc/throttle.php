@@ -1,17 +1,20 @@
 <?php
-// How often the auto-response may go out. It mails whatever address the
-// submitter types, with text the submitter chose: without a bound, the form
-// is a free relay that sends strangers mail in the owner's name. A person
-// sends a form a few times at most, so bounds within the last hour per
-// address, per client and for the whole form hold back only the relay.
+// How often mail a visitor aims may go out: the auto-response, and every
+// recipient of the notification the settings take from a field of the
+// submission. Such mail goes to whatever address the submitter types, with
+// text the submitter chose, the notification with the submitter's uploads
+// too: without a bound, the form is a free relay that sends strangers mail
+// in the owner's name. A person sends a form a few times at most, so bounds
+// within the last hour per address, per client and for the whole form hold
+// back only the relay.
 //
 // The counts live in the storage folder, in a file of their own: it keeps
 // salted hashes of the addresses and clients, never the addresses, and the
-// times their auto-responses went out within the last hour. Writers hold a
-// lock file while they read the counts and write them beside the old file,
-// then rename the new one over it, so that a write that fails leaves the
-// earlier counts as they were. The file starts with a PHP statement that
-// ends any request for it, like the form's configuration.
+// times their mail went out within the last hour. Writers hold a lock file
+// while they read the counts and write them beside the old file, then
+// rename the new one over it, so that a write that fails leaves the earlier
+// counts as they were. The file starts with a PHP statement that ends any
+// request for it, like the form's configuration.
 declare(strict_types=1);
 
 const QV_THROTTLE_NAME = 'auto-responses.php';
@@ -22,13 +25,13 @@ const QV_THROTTLE_WINDOW = 3600;
 // this; the keys that were quiet longest go first.
 const QV_THROTTLE_ENTRIES = 20000;
 
-// '' when one more auto-response to `$address` for the client `$client`
-// (its internet address) may go out now, which is then counted; else why
-// not, for the failure log (naming neither the address nor the client).
-// Limits of 0 or less switch a bound off. When the counts cannot be kept,
-// the auto-response is held back: a bound that cannot count holds nothing,
+// '' when one more mail a visitor aims at `$address` for the client
+// `$client` (its internet address) may go out now, which is then counted;
+// else why not, for the failure log (naming neither the address nor the
+// client). Limits of 0 or less switch a bound off. When the counts cannot
+// be kept, the mail is held back: a bound that cannot count holds nothing,
 // and the notification still tells the owner of the submission.
-function qv_throttle_auto_response(string $storage, string $address, string $client, array $user): string
+function qv_throttle_visitor_mail(string $storage, string $address, string $client, array $user): string
 {
     $limits = array(
         'address' => (int) $user['auto_responses_per_address'],
@@ -41,7 +44,7 @@ function qv_throttle_auto_response(string $storage, string $address, string $cli
     if (count($limits) === 0) {
         return '';
     }
-    $held = 'the auto-response was held back: its count cannot be kept, ';
+    $held = 'its count cannot be kept, ';
     if (!is_dir($storage) && !@mkdir($storage, 0750, true) && !is_dir($storage)) {
         return $held . 'the storage folder cannot be made';
     }
@@ -88,7 +91,7 @@ function qv_throttle_count(string $storage, string $address, string $client, arr
         $key = hash_hmac('sha256', $names[$kind], $state['salt']);
         $count = isset($state['sent'][$key]) ? count($state['sent'][$key]) : 0;
         if ($count >= $limit) {
-            return 'the auto-response was held back: ' . $limit . ' went ' . array(
+            return $limit . ' went ' . array(
                 'address' => 'to the same address',
                 'client' => 'to the same client',
                 'form' => 'out for this form',

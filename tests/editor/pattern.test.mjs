@@ -1,0 +1,44 @@
+// Which patterns the editor takes: those the form application on the
+// owner's server checks exactly as the page does. Each refusal names what
+// the server cannot say the same way.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { load } from './support.mjs';
+
+const pattern = load('qv-pattern.js');
+
+test('the editor takes a pattern only where the server checks it as the page does', () => {
+  const cases = [
+    // pattern, what the refusal names ('' when taken)
+    ['[A-Z]{2}[0-9]{4}', ''],
+    ['\\d{3}\\-\\d{2}', ''],
+    ['[^\\uD800-\\uDFFF]+', ''],
+    ['(?:(a)|b\\1)+', ''],
+    ['(\\d)+\\1', ''],
+    ['\\p{l}+', ''],
+    ['\\p{L}\\-', ''],
+    ['\\p{sc=Greek}+', ''],
+    ['(?<=ab|c)x', ''],
+    ['(?<=a{3})x', ''],
+    ['(?<=a+)b|b', 'lookbehind'],
+    ['(?<=a(b|cd))x', 'lookbehind'],
+    ['(?<=a{70000})x', 'count'],
+    ['\\d{0,70000}', 'count'],
+    ['(?:(a)|b)+\\1', 'from outside a repetition'],
+    ['(a)(?<=\\1)', 'inside a lookbehind'],
+    ['(?<=(a))\\1', 'inside a lookbehind'],
+    ['\\p{sc=Kawi}', 'property the server does not know'],
+    ['\\p{CWKCF}', 'property the server does not know'],
+    ['\\p{sc=Greeek}+', 'older mode'],
+    ['(?:(?:ab){100}){100}', 'too large'],
+    ['(', 'Browsers cannot read']
+  ];
+  for (const [text, named] of cases) {
+    const message = pattern.patternMessage(text);
+    if (named === '') {
+      assert.equal(message, '', text);
+    } else {
+      assert.ok(message.includes(named), `${text}: ${message}`);
+    }
+  }
+});
