@@ -51,7 +51,7 @@ TEST_P(TwinUploads, EachTravelsUnderItsOwnNameAndTheLastOneCompletedStandsWhole)
     const size_t numberA = a->jobNumber;
     ASSERT_TRUE(waitFor([&] {
         const std::vector<std::string> found = travelling();
-        return found.size() == 1 && sizeOf(found.front()) >= 256 * 1024;
+        return found.size() == 1 && ftpuploads::sizeOf(found.front()) >= 256 * 1024;
     })) << dump();
     ASSERT_TRUE(engine->PauseJob(numberA));
     ASSERT_TRUE(watch->waitState(numberA, StatePaused));
