@@ -87,7 +87,8 @@ public:
     // --- lifecycle -----------------------------------------------------------
 
     // Creates FileSystem ("en"), GUI over this controller and ProjectManager,
-    // in this order.
+    // in this order, and removes the per-process folders of runs that are
+    // no longer running.
     void init();
     // Wires the interface and starts the first project: the web view and
     // GUI bound, the settings interface handed to the core, the recent
@@ -311,6 +312,7 @@ private:
 
     IAppView& view();
     wxString text(int code);
+    void removeFoldersOfEndedRuns();
     // New, open, recent, template and dropped files: at once without
     // unsaved changes, else after the save-changes sheet ("Save..." saves
     // with `afterSave`, after which the core carries the command out).

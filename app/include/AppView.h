@@ -209,6 +209,8 @@ public:
     virtual void shutdownHandOver() = 0;
     // The process id the per-process folder is named after.
     virtual long processId() = 0;
+    // Whether a process of that id is running; one that may be is.
+    virtual bool processRunning(long pid) = 0;
 };
 
 } // namespace qvapp

@@ -23,6 +23,7 @@ public:
     std::string applicationCacheFolder() override;
     void shutdownHandOver() override;
     long processId() override;
+    bool processRunning(long pid) override;
 
 private:
     // Created here, owned by the controller; it outlives every use below.

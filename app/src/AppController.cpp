@@ -16,6 +16,7 @@
 #include "ThemesBrowserControl.h"
 #include "ZentraTransferController.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -110,10 +111,37 @@ void AppController::init()
     // Creating the file system seeds the user data folders; the core needs
     // both interfaces from its first step on.
     m_fileSystem.reset(m_services.createFileSystem(kLanguage));
+    removeFoldersOfEndedRuns();
     m_gui.reset(m_services.createGui(*this));
     m_manager.reset(m_services.createManager(m_fileSystem.get(), m_gui.get(), kLanguage));
     m_pathFromDrag.clear();
     m_focusFromSettings = false;
+}
+
+void AppController::removeFoldersOfEndedRuns()
+{
+    // A run that was killed never removed its per-process folder: the
+    // working copy of its form, and the staging of a publish, whose server
+    // settings hold the database password. It goes at the next start, as it
+    // would have gone at that run's end.
+    namespace fs = std::filesystem;
+    const std::string cache = m_services.applicationCacheFolder();
+    if (cache.empty())
+        return;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(cache, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.size() > 9 ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const long pid = std::stol(name);
+        std::error_code kind;
+        if (pid == m_services.processId() || m_services.processRunning(pid) ||
+            !entry.is_directory(kind) || entry.is_symlink(kind))
+            continue;
+        std::error_code removal;
+        fs::remove_all(entry.path(), removal);
+    }
 }
 
 void AppController::awakeFromNib()

@@ -41,6 +41,7 @@ public:
     void showZentraNoFormsAvailableMessage(const wxString& address) override;
     void showZentraWrongAccountInfoMessage(const wxString& address) override;
     void showZentraConnectionTimeOutMessage(const wxString& address) override;
+    void showZentraServiceErrorMessage(const wxString& words) override;
 
 private:
     AppController& m_controller;

@@ -191,6 +191,8 @@ qvwindows::ZentraTransferController& AppController::zentraTransferController()
 
 void AppController::startTransfer()
 {
+    if (m_resultWindows)
+        m_resultWindows->hideTransferResults();
     qvwindows::ZentraTransferController& window = zentraTransferController();
     window.startTransfer();
     window.showTransferWindow();

@@ -163,4 +163,10 @@ void AppController::AccountRoute::showZentraConnectionTimeOutMessage(const wxStr
         m_controller.m_settingsController->showZentraConnectionTimeOutMessage(address);
 }
 
+void AppController::AccountRoute::showZentraServiceErrorMessage(const wxString& words)
+{
+    if (m_controller.m_settingsController)
+        m_controller.m_settingsController->showZentraServiceErrorMessage(words);
+}
+
 } // namespace qvapp

@@ -7,6 +7,9 @@
 #include "MainThread.h"
 #include "ProjectManager.h"
 
+#include <cerrno>
+#include <csignal>
+
 #include <unistd.h>
 
 namespace qvapp {
@@ -54,6 +57,12 @@ void DesktopServices::shutdownHandOver()
 long DesktopServices::processId()
 {
     return static_cast<long>(::getpid());
+}
+
+bool DesktopServices::processRunning(long pid)
+{
+    // Another user's process answers that it may not be signalled.
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 } // namespace qvapp

@@ -53,6 +53,10 @@ public:
     static constexpr int kNoAccountForForms = -1;
     static constexpr int kWrongAccount = -2;
     static constexpr int kNoConnection = -3;
+    // The service answered the sign-in with an error of its own (not its
+    // refusal of the user's name or password); the text is its words, one
+    // line each, as the publish window shows them.
+    static constexpr int kServiceError = -4;
 
     QVZentraAdapter();
     // Releases whatever Init started.
@@ -164,6 +168,11 @@ private:
     // service's refusal of the user's name or password is told as such,
     // any other error as the service's.
     void connectErrorInTransfer(const wxString& text);
+    // Whether the service's error lines refuse the user's name or password.
+    static bool refusesCredentials(const wxString& text);
+    // The look-up ends with this result of applyAccountResult; later
+    // reports of it are dropped.
+    void lookUpFailed(int result, const wxString& text);
     // In ModeClosing: the close has ended one way or another.
     void closedAfterFailure();
     // A handled reply's feedback: a file the service stored is announced.

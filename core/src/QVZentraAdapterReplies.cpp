@@ -136,14 +136,16 @@ void QVZentraAdapter::connectReport(int kind, const wxString& text)
     }
     if (isErrorKind(kind)) {
         if (now == ModeLookUp)
-            m_gui->applyAccountResult(kWrongAccount, homePageAddress());
+            lookUpFailed(kind == kServiceErrorsKind && refusesCredentials(text) ? kWrongAccount
+                                                                                : kServiceError,
+                         text);
         else
             connectErrorInTransfer(text);
         return;
     }
     if (kind == kTimeOutKind) {
         if (now == ModeLookUp)
-            m_gui->applyAccountResult(kNoConnection, wxString());
+            lookUpFailed(kNoConnection, text);
         else
             failTransfer(text, ZentraFailure::NoAnswer);
         return;
@@ -159,15 +161,37 @@ void QVZentraAdapter::connectReport(int kind, const wxString& text)
     accountResultInTransfer(text, current);
 }
 
+bool QVZentraAdapter::refusesCredentials(const wxString& text)
+{
+    const std::vector<long> codes = ZentraErrorCodes(text);
+    return std::find(codes.begin(), codes.end(), kCredentialsRefused) != codes.end();
+}
+
 void QVZentraAdapter::connectErrorInTransfer(const wxString& text)
 {
     // Only the service's own refusal of the user's name or password sends
     // the user to the account settings; any other error is the service's,
     // told in the publish window.
-    const std::vector<long> codes = ZentraErrorCodes(text);
-    if (std::find(codes.begin(), codes.end(), kCredentialsRefused) != codes.end())
+    if (refusesCredentials(text))
         m_gui->applyAccountResult(kWrongAccount, homePageAddress());
     failTransfer(text, ZentraFailure::ServiceError);
+}
+
+void QVZentraAdapter::lookUpFailed(int result, const wxString& text)
+{
+    // One answer per sign-in: what the client reports of it afterwards (the
+    // same page once more, the lines of further errors) is not shown again.
+    setMode(ModeCancelled);
+    wxString shown;
+    if (result == kWrongAccount) {
+        shown = homePageAddress();
+    } else if (result == kServiceError) {
+        // In the service's words, made readable as the publish window
+        // makes them.
+        for (const wxString& line : ZentraReadableLines(text))
+            shown += (shown.empty() ? "" : "\n") + line;
+    }
+    m_gui->applyAccountResult(result, shown);
 }
 
 void QVZentraAdapter::accountResultInTransfer(const wxString& text, unsigned current)
@@ -237,14 +261,14 @@ void QVZentraAdapter::finishedReport(int kind, const wxString& text)
         // which offers Retry. No connection was missing, so the account
         // settings are not the place to look.
         if (now == ModeLookUp)
-            m_gui->applyAccountResult(kNoConnection, wxString());
+            lookUpFailed(kNoConnection, text);
         else
             failTransfer(text, ZentraFailure::NoAnswer);
         return;
     }
     if (isErrorKind(kind)) {
         if (now == ModeLookUp)
-            m_gui->applyAccountResult(kWrongAccount, homePageAddress());
+            lookUpFailed(kServiceError, text);
         else
             failTransfer(text, ZentraFailure::ServiceError);
         return;
@@ -276,7 +300,11 @@ void QVZentraAdapter::outputReport(int kind, const wxString& text)
         return;
     }
     if (now == ModeLookUp) {
-        m_gui->applyAccountResult(kNoConnection, wxString());
+        // A web page comes again as the end of the dialog (finishedReport):
+        // told once, there.
+        if (kind == kPageKind)
+            return;
+        lookUpFailed(ZentraTextIsServiceAnswer(text) ? kServiceError : kNoConnection, text);
         return;
     }
     // The window hears of the failure only once the client has closed its
@@ -311,7 +339,11 @@ void QVZentraAdapter::failTransfer(const wxString& text, ZentraFailure failure)
 
 void QVZentraAdapter::jobStatusReport(const wxString& text)
 {
-    if (mode() != ModeTransfer || m_gui == nullptr || text.empty())
+    // A file the service confirmed arrived, also when the transfer then
+    // fails (the confirmation may come with, or after, the failure).
+    const Mode now = mode();
+    if ((now != ModeTransfer && now != ModeClosing && now != ModeFailed) || m_gui == nullptr ||
+        text.empty())
         return;
     // The client's feedback on a handled upload answer: "success" when the
     // service has stored the file, "failed" when it refused it.

@@ -172,6 +172,32 @@ TEST_F(FormPublishingPanelTest, SigningInListsTheFormsAddressAndStoresTheAccount
     EXPECT_EQ(std::string::npos, bytes.find(HostingStandIn::kPassword));
 }
 
+TEST_F(FormPublishingPanelTest, AServiceErrorAtSignInIsToldInTheServicesWordsNotAsAWrongPassword)
+{
+    standIn.configure("{\"failures\":{\"100000\":{\"error_code\":500,\"error_description\":"
+                      "\"The service is down for maintenance.\",\"error_severity\":2}}}");
+    ASSERT_NO_FATAL_FAILURE(openPublishingPanel());
+    ASSERT_NO_FATAL_FAILURE(signIn(HostingStandIn::kPassword, true));
+
+    ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
+    settle();
+    std::vector<wxString> texts;
+    for (wxWindow* child : window()->currentAlert()->GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+            wxString text = label->GetLabel();
+            text.Replace("\n", " ");
+            texts.push_back(text);
+        }
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(wxString("Zentra answered with an error."), texts[0]);
+    EXPECT_EQ(wxString("500 - The service is down for maintenance."), texts[1]);
+    screenshotIfAsked("form-publishing-service-error");
+    driver.key(window()->currentAlert(), "Escape");
+    ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() == nullptr; }));
+    EXPECT_TRUE(window()->IsEnabled());
+    EXPECT_TRUE(opened.empty());
+}
+
 TEST_F(FormPublishingPanelTest, WrongCredentialsShowTheSignInFailureSheet)
 {
     ASSERT_NO_FATAL_FAILURE(openPublishingPanel());

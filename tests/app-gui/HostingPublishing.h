@@ -89,7 +89,19 @@ protected:
     }
 
     std::vector<Json::Value> stored() const { return standIn.storedPuts(); }
-    std::vector<int> closeReasons() const { return standIn.closeReasons(); }
+    // The reasons of the close requests, in order, after the one the
+    // application's client sends before its first upload: whatever an
+    // earlier run may have left open on the service is closed first, as
+    // stopped by a problem.
+    std::vector<int> closeReasons() const
+    {
+        std::vector<int> reasons = standIn.closeReasons();
+        if (reasons.empty())
+            return reasons;
+        EXPECT_EQ(3, reasons.front()) << "the close before the first upload";
+        reasons.erase(reasons.begin());
+        return reasons;
+    }
 
     // The lines the notification table shows now.
     std::vector<wxString> lines() const

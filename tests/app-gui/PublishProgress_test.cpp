@@ -148,6 +148,27 @@ TEST_F(PublishProgressTest, AnotherFormAtTheAddressIsReplacedOnlyWhenTheUserSays
     EXPECT_EQ(formAddress(), frame()->resultWindows()->fieldText(ResultField::LinkZentraPublish));
 }
 
+TEST_F(PublishProgressTest, APublishTheServiceRefusesAtItsLastBatchNeverSaysPublished)
+{
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+
+    // Published again, the service now refusing the last manifest batch:
+    // the window of the publish before goes as the new one starts, and
+    // never comes back.
+    standIn.configure("{\"refuse_last\":{\"error_code\":400,"
+                      "\"error_severity\":2,\"error_description\":\"Bad manifest: "
+                      "bytes_total 3262\"}}");
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    qvwindows::TransferSheet* sheet = transfer().publishSheet();
+    EXPECT_FALSE(publishedFormShown());
+    ASSERT_TRUE(runUntil([&]() { return sheet->retryButton()->IsEnabled(); })) << standIn.logText();
+    EXPECT_EQ(wxString("Zentra answered with an error."), sheet->messageLabel()->GetLabel());
+    EXPECT_TRUE(showsLine("400 - Bad manifest: bytes_total 3262")) << standIn.logText();
+    EXPECT_FALSE(publishedFormShown());
+    screenshotIfAsked("publish-last-batch-refused");
+}
+
 TEST_F(PublishProgressTest, AFailedUploadOffersRetryWhichPublishesOnceTheServiceIsBack)
 {
     standIn.configure("{\"drop\":[\"put\"]}");

@@ -172,6 +172,33 @@ TEST_F(LifecycleTest, TerminationLeavesFoldersThatAreNotThisProcesssOwn)
     }
 }
 
+TEST_F(LifecycleTest, TheStartRemovesTheFoldersOfRunsThatAreGoneAndNoOtherOne)
+{
+    // A run killed during a publish: its staging holds the server settings.
+    const std::string cache = services.cacheFolder();
+    const fs::path killed = fs::path(cache) / "31337";
+    fs::create_directories(killed / "quorvel" / "upload");
+    qvtest::writeFile((killed / "quorvel" / "upload" / "form.cfg.dat").string(), "password");
+    const fs::path running = fs::path(cache) / "2718";
+    fs::create_directories(running / "quorvel");
+    services.running.insert(2718);
+    const fs::path own = fs::path(cache) / "4242";
+    fs::create_directories(own / "quorvel");
+    // Not a run's folder, and a link to a folder elsewhere, named as one.
+    const fs::path other = fs::path(cache) / "notes";
+    fs::create_directories(other);
+    const fs::path elsewhere = tmp.file("elsewhere");
+    fs::create_directories(elsewhere / "kept");
+    fs::create_directory_symlink(elsewhere, fs::path(cache) / "1234");
+
+    launch();
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(running / "quorvel"));
+    EXPECT_TRUE(fs::exists(own / "quorvel"));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(elsewhere / "kept"));
+}
+
 TEST_F(LifecycleTest, ReturningFromTheSettingsWindowRefreshesTheEditorOnce)
 {
     launch();

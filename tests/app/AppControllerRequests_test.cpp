@@ -203,6 +203,8 @@ TEST_F(RequestsTest, HostingAccountResults)
         {-1, "Hey, you haven't picked a web address yet!"},
         {-2, "Oops! We don't have a record for that user name and password."},
         {-3, "Could not connect to Zentra."},
+        // The service's own error, in its words.
+        {-4, "Zentra answered with an error."},
     };
     for (const auto& [code, message] : failures) {
         controller->applyAccountResult(code, "https://www.quorvel.com/zentra/");
@@ -213,7 +215,7 @@ TEST_F(RequestsTest, HostingAccountResults)
         EXPECT_EQ(wxString::FromUTF8(message), view.settingsWindow->alerts.back().texts.message);
         view.settingsWindow->alerts.clear();
     }
-    for (int code : {1, -4}) {
+    for (int code : {1, -5}) {
         controller->applyAccountResult(code, "x");
         EXPECT_TRUE(view.alerts.empty()) << code;
         EXPECT_TRUE(view.settingsWindow->alerts.empty()) << code;

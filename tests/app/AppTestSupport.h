@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,9 @@ public:
         ++shutdowns;
     }
     long processId() override { return pid; }
+    bool processRunning(long id) override { return running.count(id) > 0; }
+    // The process ids processRunning() answers yes for.
+    std::set<long> running;
 
     std::string cacheFolder() const
     {

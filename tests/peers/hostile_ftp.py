@@ -20,8 +20,8 @@ password, which is never written), and one line "! WHAT ..." per event worth
 checking ("! sent NAME K" with the bytes a download sent before it ended or
 the client left, "! listed FOLDER K" with the bytes of a listing, "! renamed
 FROM TO" with the paths of a rename carried out, "! stored NAME K" with the
-bytes an upload left, "! deleted NAME", and "! refused|lost|dropped|delayed
-VERB PATH" when a rule of the configuration acted).
+bytes an upload left, "! deleted NAME", and "! refused|lost|dropped|delayed|
+held VERB PATH" when a rule of the configuration acted).
 
 Two kinds of files stand below the login folder:
 - the stored files: real files and folders in the --store folder, by their
@@ -42,7 +42,9 @@ The configuration (JSON, read again for every command, all keys optional):
   size           "refuse" (the default): SIZE of a made-up file is answered
                  "502"; "listed": "213" with the listed size
   echo_password  true: PASS is answered "530 Login incorrect for user U with
-                 password P." (P as it arrived)
+                 password P." (P as it arrived); "split": the same reply over
+                 two lines, "530-... password <first half of P>" and
+                 "530 <second half of P>."
   long_line      a number of bytes: every listing starts with a line of that
                  many "x" characters (no line end in between)
   rename_over    "refuse": RNTO onto a stored file or folder that is there is
@@ -65,7 +67,10 @@ The configuration (JSON, read again for every command, all keys optional):
                    "lose": carried out, then the control connection is
                      closed without an answer (the reply lost on its way);
                    "drop": not carried out, the control connection closed;
-                   "delay": carried out after "seconds" seconds.
+                   "delay": carried out after "seconds" seconds;
+                   "hold": carried out once the configuration holds the
+                     rule no longer (at most a minute later), and its
+                     answer followed by "! answered VERB PATH".
   listed_twice   paths of files whose listing line comes twice
 
 RNFR and RNTO of a made-up file rename it for the rest of the server's run
@@ -166,10 +171,17 @@ class Session(socketserver.StreamRequestHandler):
             if action == "delay":
                 self.event("delayed", verb, arg)
                 time.sleep(float(rule.get("seconds", 1)))
+            if action == "hold":
+                self.event("held", verb, arg)
+                end = time.monotonic() + 60
+                while rule in self.config().get("rules", []) and time.monotonic() < end:
+                    time.sleep(0.02)
             if action == "lose":
                 self.silent = True
             if handler(arg) is False:
                 break
+            if action == "hold":
+                self.event("answered", verb, arg)
             if action == "lose":
                 self.event("lost", verb, arg)
                 break
@@ -221,7 +233,13 @@ class Session(socketserver.StreamRequestHandler):
         self.reply("331 Password required.")
 
     def cmd_PASS(self, arg):
-        if self.config().get("echo_password"):
+        echo = self.config().get("echo_password")
+        if echo == "split":
+            half = max(1, len(arg) // 2)
+            self.reply("530-Login incorrect for user %s with password %s\r\n530 %s."
+                       % (self.user, arg[:half], arg[half:]))
+            return
+        if echo:
             self.reply("530 Login incorrect for user %s with password %s." % (self.user, arg))
             return
         self.reply("230 Logged in.")

@@ -447,6 +447,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _msg_200000(self, message, config, entry):
         account = message.get("zentra_account")
+        if "refuse_last" in config and message.get("last") == 1:
+            error = dict(config["refuse_last"])
+            entry["answer"] = "error %s" % error.get("error_code")
+            return self._reply(200000, status="failed", errors=[error])
         problem = self._manifest_problem(message)
         if problem:
             entry["answer"] = "bad manifest: " + problem

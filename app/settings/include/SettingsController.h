@@ -148,6 +148,9 @@ public:
     void showZentraWrongAccountInfoMessage(const wxString& address);
     void showZentraNoFormsAvailableMessage(const wxString& address);
     void showZentraConnectionTimeOutMessage(const wxString& address);
+    // The service's own error: its words under the heading the publish
+    // window gives such an answer.
+    void showZentraServiceErrorMessage(const wxString& words);
     void applyAccountSuccess(const wxString& accounts);
     // The mailing-list error sheet for the title, the message and the context
     // ("fields" or "lists"); anything but three texts is ignored.

@@ -7,6 +7,7 @@
 #include "ProjectManager.h"
 #include "QVWebAddresses.h"
 #include "SettingsController.h"
+#include "ZentraReportText.h"
 
 namespace qvsettings {
 
@@ -131,6 +132,16 @@ void SettingsController::showZentraNoFormsAvailableMessage(const wxString& addre
 void SettingsController::showZentraConnectionTimeOutMessage(const wxString& address)
 {
     showSignInSheet(LS_CANNOT_CONNECT, LS_CHECK_INTERNET, LS_OK, 0, address, false);
+}
+
+void SettingsController::showZentraServiceErrorMessage(const wxString& words)
+{
+    SettingsAlert alert;
+    alert.message = ZentraFailureHeading(ZentraFailure::ServiceError);
+    alert.informative = words;
+    alert.defaultButton = text(LS_OK);
+    alert.icon = kAlertIcon;
+    showWarning(alert, SheetParent::Window, [](int) {});
 }
 
 void SettingsController::showNewsLetterLogginAlert(const std::vector<wxString>& texts)

@@ -1,7 +1,7 @@
 #pragma once
 // The outcome of a hosting account look-up, as the hosting adapter reports
 // it, and where each outcome goes: the account list to the publishing panel,
-// the three failures to the sign-in sheets of the settings window.
+// the four failures to the sign-in sheets of the settings window.
 //
 // Main thread only. The adapter reports from the transfer worker; the
 // platform bridge hands the report to the main thread and the worker waits
@@ -25,6 +25,8 @@ public:
     virtual void showZentraWrongAccountInfoMessage(const wxString& address) = 0;
     // The service could not be reached.
     virtual void showZentraConnectionTimeOutMessage(const wxString& address) = 0;
+    // The service answered with an error of its own; `words` are its lines.
+    virtual void showZentraServiceErrorMessage(const wxString& words) = 0;
 };
 
 class AccountResults {
@@ -34,6 +36,7 @@ public:
     static constexpr int kNoFormsAvailable = -1;
     static constexpr int kWrongAccountInfo = -2;
     static constexpr int kConnectionTimeOut = -3;
+    static constexpr int kServiceError = -4;
     // What an unknown code leaves in the system log; nothing else happens.
     static constexpr const char* kUnknownCodeLine = "Result code unknown";
 

@@ -136,6 +136,10 @@ public:
                                        const wxString& folder);
     void showZentraPublishWin(const wxString& embedCode, const wxString& address);
     void showManualIFrameExportWin(const wxString& code, const wxString& folder);
+    // A publish to the hosting service starts: the result windows an
+    // earlier publish showed (and their help) go, so that none stays up
+    // under the new publish as if it told of it.
+    void hideTransferResults();
 
     // What a pop-up window of a kind of export shows.
     PopUpExportContent popUpContent(int exportType, const wxString& headCode,
@@ -199,6 +203,8 @@ private:
     ProjectManager& m_manager;
     IResultWindowsView* m_view;
     std::atomic<int> m_exportType{0};
+    // The kind of export the pop-up window was last shown for.
+    int m_popUpShownFor = 0;
 };
 
 } // namespace qvwindows

@@ -19,6 +19,9 @@ bool AccountResults::dispatch(int code, const wxString& text, IAccountResultsTar
     case kConnectionTimeOut:
         target.showZentraConnectionTimeOutMessage(text);
         return true;
+    case kServiceError:
+        target.showZentraServiceErrorMessage(text);
+        return true;
     default:
         qvdesktop::systemLog(kUnknownCodeLine);
         return false;

@@ -92,8 +92,20 @@ void ResultWindows::showColorboxExportWin(const wxString& headCode, const wxStri
                                           const wxString& folder)
 {
     const PopUpExportContent content = popUpContent(m_exportType, headCode, bodyCode, folder);
+    m_popUpShownFor = m_exportType;
     if (m_view)
         m_view->showPopUpExport(content);
+}
+
+void ResultWindows::hideTransferResults()
+{
+    hideResult(ResultKind::HostingPublish);
+    hideZentraHelp();
+    // The pop-up window tells of exports as well, which no publish replaces.
+    if (m_popUpShownFor == ExportPublishLightbox) {
+        hideResult(ResultKind::PopUpExport);
+        hideColorboxHelp();
+    }
 }
 
 void ResultWindows::showAutomatedExportSuccessWin(const wxString& headCode,

@@ -333,6 +333,18 @@ public:
     // Close requests on their way; m_interrupted is cleared only once the
     // service has answered one of them.
     std::set<size_t> m_closeJobs;
+    // Manifest batches of the running upload whose answer has not been
+    // handled yet: the transaction is closed as done only once there is
+    // none, so that a batch the service refuses ends the upload failed.
+    std::set<size_t> m_manifestJobs;
+    // The service may hold a transaction this client did not open, or does
+    // not know to be open: one an earlier run of the application left (a
+    // new client starts with it), or one a manifest opened whose answer was
+    // given up. The next upload closes it first.
+    bool m_foreignTransaction = true;
+    // The account whose transaction StartSync closed just now (-1: none),
+    // so that the upload it starts does not close it again.
+    int64_t m_staleClosedFor = -1;
 
 private:
     // The session, account and permission checks of a remote-file request;

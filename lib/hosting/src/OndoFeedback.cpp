@@ -30,6 +30,10 @@ namespace {
 // which the exchange counts as lost.
 constexpr long long kInactivitySeconds = 15;
 
+// libcurl's result of a request the server answered with an HTTP error
+// status (CURLE_HTTP_RETURNED_ERROR).
+constexpr int kHttpStatusFailure = 22;
+
 // The watch's three values, shared by every client of the process.
 struct InactivityWatch {
     std::mutex lock;
@@ -163,11 +167,20 @@ void Ondo::WatchInactivity(size_t jobNumber, const ftpWorkerMsg& job)
 
 void Ondo::CancelOwnJob(size_t job)
 {
-    if (m_ftpworker)
+    bool sent = false;
+    if (m_ftpworker) {
+        const ftpWorkerMsg* record = m_ftpworker->GetMsgByNumber(job);
+        sent = record && record->state.load() >= StateStarted;
         m_ftpworker->CancelJob(job, false);
+    }
     // A cancelled job reports nothing more: a close among them is no longer
     // on its way.
     m_closeJobs.erase(job);
+    // The service may still take a manifest given up once it was on its
+    // way, and open (or go on with) a transaction after every close this
+    // client sends now. One still queued never left.
+    if (m_manifestJobs.erase(job) != 0 && sent)
+        m_foreignTransaction = true;
 }
 
 bool Ondo::IsIgnoreJob(size_t job, bool remove)
@@ -312,6 +325,12 @@ void Ondo::OnReady(size_t jobNumber)
     if (!job || parked || job->state.load() == StateCancelled)
         return;
 
+    // From here the manifest batch of this job counts as answered, whatever
+    // the answer is: it is handled below. One that got no answer at all
+    // (not even an HTTP error status) may have been taken all the same.
+    if (m_manifestJobs.erase(jobNumber) != 0 && job->state.load() >= static_cast<StateType>(5) &&
+        job->resultCode != kHttpStatusFailure)
+        m_foreignTransaction = true;
     const FtpOptionFlags options = job->options.load();
     const bool attachment = (options & (FtpOptAttachmentInMemory | FtpOptAttachmentToFile)) != 0;
     const wxString reply = attachment ? wxString("-attachement arrived-") : job->text;
@@ -477,9 +496,24 @@ void Ondo::AfterHandled(size_t jobNumber, int64_t requestId)
             if (m_state != ONDS_CONNECTING)
                 m_state = ONDS_UPLOADING;
         }
+        // What this reply answered is told before anything it ends: a file
+        // the service confirmed is among those that arrived, also when the
+        // upload then ends failed.
+        if (!fromManifest)
+            ReportJobStatus(static_cast<int>(m_state), jobNumber, result);
         const size_t left = m_fileList ? m_fileList->GetCount(true) : 0;
         wxLogMessage("Number of files left to upload: %zu.", left);
-        if (left == 0) {
+        wxString refusal;
+        if (left == 0 && !m_manifestJobs.empty()) {
+            // A batch whose answer is still to come may be refused: the
+            // transaction cannot be closed as done before it is answered.
+            wxLogMessage("The transaction closes once the service has answered %zu more "
+                         "manifest batches.",
+                         m_manifestJobs.size());
+        } else if (left == 0 && m_respHandler && m_respHandler->GetError(refusal)) {
+            // The service refused what this reply answers: the upload ends
+            // failed, closed as stopped by a problem (OnReady).
+        } else if (left == 0) {
             // Items still in the list were refused or failed: the files did
             // not all reach the service, and the owner must hear which.
             const wxString failed = FailedItemsText();
@@ -491,8 +525,6 @@ void Ondo::AfterHandled(size_t jobNumber, int64_t requestId)
                                                                             : RC_DONE_PLAIN;
             SendClose(reason, ONDS_CLOSING, requestId);
         }
-        if (!fromManifest)
-            ReportJobStatus(static_cast<int>(m_state), jobNumber, result);
         return;
     }
     case ONDS_CLOSING:

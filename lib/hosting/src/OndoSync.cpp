@@ -75,12 +75,14 @@ OND_RESULTCODE Ondo::StartSync(const SSyncData* syncData)
         return OND_SLUGIDNOTFOUND;
     if (m_fileList && m_fileList->GetCount(false) > 0 && syncData->sourceKind != 6)
         return OND_PREVIOUSTRANSACTION;
+    m_staleClosedFor = -1;
     if (m_interrupted && m_closeJobs.empty()) {
         // The transaction a time-out or a lost connection left open, or
         // whose close did not reach the service, is closed first, as one
         // that did not end well; its answer is of no interest. A close
         // still on its way gets there before the new manifest.
-        SendStaleClose();
+        if (SendStaleClose() >= 0)
+            m_staleClosedFor = m_syncData.accountId;
     }
     m_syncData = *syncData;
     m_bytesDone = 0;
@@ -131,6 +133,17 @@ OND_RESULTCODE Ondo::StartSyncUpload()
     m_filesTotal = m_filesLeft = static_cast<int64_t>(m_fileList->GetCount(false));
     m_staleRetried = false;
     m_unfinished.clear();
+    m_manifestJobs.clear();
+    if (m_foreignTransaction) {
+        // Whatever the service holds of this user's, opened by an earlier
+        // run or by a manifest whose answer was given up, is closed first,
+        // as one that did not end well; its answer is of no interest. The
+        // new transaction's manifests would otherwise join it.
+        m_foreignTransaction = false;
+        if (m_staleClosedFor != account)
+            SendStaleClose();
+    }
+    m_staleClosedFor = -1;
     return SendFirstManifest();
 }
 
@@ -146,6 +159,8 @@ OND_RESULTCODE Ondo::SendFirstManifest()
     // Written only now that the engine has numbered the job; its reply
     // cannot be handled before, as that takes the client lock.
     const size_t job = sent >= 0 ? static_cast<size_t>(sent) : 0;
+    if (sent >= 0)
+        m_manifestJobs.insert(job);
     m_fileList->SetOriginalJobNumbers(job);
     m_fileList->UpdateJobNumbers(FIS_IN_MANIFEST, job, FIS_MANIFEST_SENT);
     m_uploadClientId = job;
@@ -206,6 +221,8 @@ void Ondo::FillQueue(int64_t requestId)
                                       m_syncData.accountId, m_bytesTotal);
     const OND_RESULTCODE sent =
         SendMsgBuffer(manifest, OND_MSG_MANIFEST, ONDS_IDLE, requestId, wxString(), 1, 0);
+    if (sent >= 0)
+        m_manifestJobs.insert(static_cast<size_t>(sent));
     m_fileList->UpdateJobNumbers(FIS_IN_MANIFEST, sent >= 0 ? static_cast<size_t>(sent) : 0,
                                  FIS_MANIFEST_SENT);
 }
@@ -468,7 +485,10 @@ void Ondo::OnStarted(size_t jobNumber)
     ftpWorkerMsg* job = m_ftpworker->GetMsgByNumber(jobNumber);
     ONDFileList::Locker listLock(*m_fileList);
     ONDFileList::Position position;
-    if (job && m_fileList->FindFileItemByJob(jobNumber, position)) {
+    // The items of a manifest batch carry the batch's job until their own
+    // upload is submitted: a started manifest sends none of their files.
+    if (job && m_fileList->FindFileItemByJob(jobNumber, position) &&
+        (*position)->state == FIS_UPLOADING) {
         (*position)->flags |= FileItem::FLAG_SENT;
         m_currentFile = job->localPath;
         m_fileBytesDone = 0;

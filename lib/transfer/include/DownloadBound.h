@@ -24,6 +24,10 @@ public:
     void Take(int64_t startsAt, int64_t listed, bool ascii, uint64_t limit, int64_t freeBytes);
     // Whether n more bytes would pass a bound; the bound passed is noted.
     bool Over(size_t n);
+    // Whether a file of this whole size (what a listing or the server says
+    // before any byte arrives) would pass a bound: then nothing of it is
+    // written. The bound passed is noted.
+    bool Refuses(int64_t wholeSize);
     // Counts n bytes written.
     void Count(size_t n) { m_received += static_cast<int64_t>(n); }
 
@@ -42,6 +46,8 @@ private:
     int64_t m_mostBytes = -1;
     Kind m_mostBytesBy = Kind::None;
     int64_t m_freeBytes = -1;
+    // The whole size a refusal before the first byte was given; -1 for none.
+    int64_t m_refusedSize = -1;
     Kind m_passed = Kind::None;
 };
 

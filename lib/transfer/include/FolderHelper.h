@@ -69,11 +69,24 @@ public:
     // Compiles the expression of index on first use; true when it is there
     // (also after a failed compilation, which then matches nothing).
     bool prepRegExp(ERegExIndexes index);
+    // A listing line longer than kMaxLineLength, left unread: how much of
+    // it names its entry (the start of the name a Unix line gives, else of
+    // the line itself, at most kShownOfLongLine characters and printable)
+    // and its length in characters.
+    struct LongLine {
+        wxString start;
+        size_t length = 0;
+    };
+    static constexpr size_t kShownOfLongLine = 60;
+
     // Appends the entries of an FTP listing; true when no line in the middle
     // was left unread. The names of entries left out as unsafe (not "." and
-    // "..", nor hidden ones) go to refused when it is given.
+    // "..", nor hidden ones) go to refused when it is given; lines too long
+    // to be read go to tooLong when it is given (and then do not count as
+    // unread), else they count as unread.
     bool parseFtp(const wxString& buffer, FileInfoList& list,
-                  std::vector<wxString>* refused = nullptr);
+                  std::vector<wxString>* refused = nullptr,
+                  std::vector<LongLine>* tooLong = nullptr);
     // Replaces the list by the entries of a web index page; true when it
     // found one (or the page was empty).
     bool parseHttp(const wxString& buffer, FileInfoList& list);
@@ -136,6 +149,8 @@ private:
     // Keeps entry unless its name is "." or "..", unsafe, or (Unix listings)
     // hidden while hidden entries are not wanted.
     static bool keepEntry(FtpFileInfo& entry, bool unixStyle, bool showHidden, Dropped& dropped);
+    // What names the entry of a line too long to be read.
+    LongLine nameLongLine(const wxString& line, const wxDateTime& current);
     ParseCallback takeCallback(void** data);
 
     std::recursive_mutex m_lock;

@@ -158,10 +158,11 @@ public:
     StateType ControlState() const;
 
     // Held by a worker while it looks at the state and writes data of this
-    // job to the job's local file, and taken by the engine's pause after it
-    // set the state and before the pause is announced: the write under way
-    // lands first, the next one finds the job paused, so from the
-    // announcement on the file stands still until the job is resumed. A
+    // job to the job's local file (or reads a block of the file it uploads),
+    // and taken by the engine's pause after it set the state and before the
+    // pause is announced: the block under way lands first, the next one
+    // finds the job paused, so from the announcement on the file stands
+    // still (and no byte more of it is read) until the job is resumed. A
     // nested request's copy shares the gate of the job it works for. Never
     // held while taking the engine's lock.
     std::mutex& DataGate() const;
@@ -232,6 +233,17 @@ public:
     // from the same, unchanged file. Not copied: a copy's upload is a new
     // one.
     std::string resumeSource;
+    // The name this job's upload travels under with FtpOptTempName (in the
+    // job's folder): made at its first run and kept for the later ones, so
+    // that a resumed upload continues its own file and no two uploads ever
+    // write one. Written by the worker running the job. Not copied.
+    wxString uploadTempName;
+    // Under the data gate: the worker has begun the final step of an upload
+    // (its file takes its place), which runs to its end whatever the user
+    // does; a cancel that comes meanwhile is only noted, and the job tells
+    // in its text that it came too late. Not copied.
+    bool finalStepBegun = false;
+    bool cancelCameLate = false;
     std::atomic<FtpOptionFlags> options;
     ETransferType transferType = TransferBinary;
     MemoryClass* memory = nullptr;                 // owned

@@ -14,8 +14,9 @@ namespace secrets {
 
 // The text with every "password" member of a JSON text given the value
 // "***", and the secret itself, as it is and as an address carries it
-// (percent-encoded), replaced by "***". A secret shorter than four
-// characters is left in place: it would mask ordinary words.
+// (percent-encoded), replaced by "***", at any length of the secret. A
+// secret that a reply of several lines breaks where a line ends (the line
+// end and the next line's reply code inside it) is masked whole.
 wxString Redact(const wxString& text, const wxString& secret);
 
 // The password of the user information of an address

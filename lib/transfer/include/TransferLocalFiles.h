@@ -72,14 +72,15 @@ public:
     void Close();
     Problem problem() const { return m_problem; }
     uint64_t size() const { return m_size; }
-    // Whether the file ended early, or its size or modification time is no
-    // longer what it was when opened: the bytes sent may be a mix.
+    // Whether the file ended early, its size, modification time or change
+    // time is no longer what it was when opened (the bytes sent may be a
+    // mix), or its name now holds another file.
     bool Changed();
     bool EndedEarly() const { return m_endedEarly; }
     // Which file this is and how it was when it was opened (device, inode,
-    // size, modification time), as a text; empty before one was opened. An
-    // interrupted upload is continued only from a file of the same
-    // identity.
+    // size, modification and change time), as a text; empty before one was
+    // opened. An interrupted upload is continued only from a file of the
+    // same identity.
     const std::string& Identity() const { return m_identity; }
     // The identity the file at path has now (by the bytes of its name,
     // links followed); empty when it cannot be read.
@@ -92,9 +93,13 @@ public:
 
 private:
     int m_fd = -1;
+    std::string m_path;
     uint64_t m_size = 0;
     uint64_t m_sent = 0;
     struct timespec m_modified = {};
+    struct timespec m_changed = {};
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
     std::string m_identity;
     bool m_endedEarly = false;
     Problem m_problem = Problem::None;

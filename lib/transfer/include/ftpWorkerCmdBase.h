@@ -139,8 +139,15 @@ public:
     using std::map<int, wxString>::operator=;
     // The text with the secret masked (SecretRedaction.h).
     wxString Redacted(const wxString& text) const;
+    void clear()
+    {
+        std::map<int, wxString>::clear();
+        unfinished.clear();
+    }
 
     wxString secret;
+    // The lines of the reply being received, until its last one.
+    wxString unfinished;
 };
 
 class FtpCurlCommands {
@@ -233,6 +240,9 @@ public:
     static size_t ReadFileCallback(char* buffer, size_t size, size_t count, void* file);
     static size_t WriteMemoryCallback(char* data, size_t size, size_t count, void* memory);
     static size_t ReadMemoryCallback(char* buffer, size_t size, size_t count, void* uploadBuffer);
+    // The blocks of the file UploadFromFile sends (the command is the data);
+    // a paused job's file is not read: libcurl is told to pause.
+    static size_t ReadSourceCallback(char* buffer, size_t size, size_t count, void* command);
     static int SeekMemoryCallback(void* uploadBuffer, curl_off_t offset, int origin);
     static size_t BlackholeCallback(char* data, size_t size, size_t count, void* unused);
     // The SSH host key of an SFTP server, checked against the known hosts
@@ -293,6 +303,9 @@ protected:
     // a retry. False, result CURLE_READ_ERROR, when it cannot be opened (the
     // reason in source.problem()).
     bool UploadFromFile(transferfiles::UploadSource& source);
+    // The request is over: the handle lets go of the file UploadFromFile
+    // handed it.
+    void EndUploadFromFile();
     // The upload's speed and size so far, into the job.
     void ReadUploadFeedback();
     // Runs the request on the session, watched for its pace (and for its
@@ -365,9 +378,9 @@ protected:
     // reset: this prepares it for this command's job again, with the
     // must-end callback and the user agent the command was given.
     bool InitAgain();
-    // Removes the partial file of a cancelled upload: only the temporary
-    // name ".#tw#<name>" of an FTP, FTPS or SFTP upload that used one,
-    // never the final name (that may be a file the user keeps).
+    // Removes the partial file of a cancelled upload: only the job's own
+    // temporary name of an FTP, FTPS or SFTP upload that used one, never
+    // the final name (that may be a file the user keeps).
     void RemoveCancelledUpload();
     std::string m_userAgent;
 
@@ -383,6 +396,8 @@ private:
     bool OutOfPace(curl_off_t moved);
 
     bool m_transferPaused = false;
+    // The file UploadFromFile hands libcurl, until EndUploadFromFile.
+    transferfiles::UploadSource* m_uploadSource = nullptr;
 
     // The watch over the running request's pace: samples of the bytes moved
     // against the time spent unpaused.

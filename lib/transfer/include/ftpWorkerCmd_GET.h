@@ -14,7 +14,11 @@
 // no further than the size a folder's listing gave it (listedSize), the
 // caller's limit (FtpTransferLimits::maxDownloadBytes) and the free space
 // the disk had when the download began. Past any of them the download stops,
-// the job fails with a text that says which, and the temporary file goes.
+// the job fails with a text that says which, and the temporary file goes. A
+// file whose size is known beforehand (a binary download's listed size, or
+// the size the job was given from a listing) and passes one of them is not
+// asked for at all; one whose size the server names as its first bytes come
+// is refused before any of them is written.
 //
 // Resume (binary transfers only): resumePos -1 continues from what is there
 // (the temporary file, else a copy of the local file), a byte position from
@@ -69,4 +73,6 @@ private:
     transferfiles::DownloadTarget m_target;
 
     DownloadBound m_bound;
+    // The size the server named for the transfer has been looked at.
+    bool m_announcedSizeSeen = false;
 };

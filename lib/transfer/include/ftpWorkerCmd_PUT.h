@@ -3,22 +3,30 @@
 //
 // Before the upload the target is looked at (unless the job already knows
 // it is there with size and time); with the job's temporary-name option the
-// file travels as ".#tw#<name>" and takes its final name afterwards. An
-// interrupted upload of this job goes on from the job's resumePos (binary
-// mode only) when the local file is the one it read then, unchanged; a
-// fresh job never continues what it finds on the server (a ".#tw#" file an
-// earlier upload left behind is written over).
+// file travels under a name of its own beside the target (TemporaryNameOf,
+// kept in the job for its later runs)
+// and takes its final name afterwards: two uploads to one name never write
+// one file. An interrupted upload of this job goes on from the job's
+// resumePos (binary mode only) when the local file is the one it read then,
+// unchanged; a fresh job never continues what it finds on the server.
 //
 // Before anything takes the final name the upload is checked: a local file
 // that changed while it was read, or (binary FTP uploads) a server that
-// holds fewer or more bytes than were sent, fails the job, and the file
-// under the temporary name is removed. The final step then puts the new
-// file in the place of the old one as ftpWorkerCmdReplace describes: the
-// file that is there is never removed before the new one stands in its
-// place, and when a step fails the job's text says where each file is.
-// With the option to set the remote time, MFMT follows the final step.
-// Without the temporary name the upload simply overwrites the file that is
-// there, its MFMT after the transfer.
+// holds fewer or more bytes than were sent or gives no size for what it
+// holds, fails the job, and the file under the temporary name is removed.
+// A job paused by then waits for its resume before the final step, which
+// then puts the new file in the place of the old one as
+// ftpWorkerCmdReplace describes: the file that is there is never removed
+// before the new one stands in its place, and when a step fails the job's
+// text says where each file is. A cancel that comes once the final step has
+// begun stops nothing: the job ends completed, its text saying that the
+// cancel came after the file was in place. With the option to set the
+// remote time, MFMT follows the final step. Without the temporary name the
+// upload simply overwrites the file that is there, its MFMT after the
+// transfer.
+//
+// Once the user's pause is announced no block more of the local file is
+// read until the resume (the engine's data gate).
 //
 // When the server refuses the store under the temporary name (a 550 reply
 // to it) the upload is made once more under the final name, without any
@@ -52,9 +60,9 @@ public:
     void BuildQuoteCommandSFTP() override;
     void BuildQuoteCommand() override;
 
-    // The prefix of the name a file travels under with the temporary-name
-    // option.
-    static constexpr const char* kTempPrefix = ".#tw#";
+    // A new name for an upload to path to travel under, beside it:
+    // ".#tw#<name>.", eight random hexadecimal digits and ".part".
+    static wxString TemporaryNameOf(const wxString& path);
     // "MFMT YYYYMMDDhhmmss name": the time in UTC, whatever the server's time
     // zone.
     static wxString MfmtCommand(const wxDateTime& modified, const wxString& name);
@@ -80,6 +88,11 @@ private:
     // time cannot be read.
     wxString TimeCommand() const;
     bool UnderTemporaryName() const;
+    // The job's own temporary name, made at its first run.
+    wxString TemporaryName();
+    // Waits while the job is paused; then, unless it was cancelled or the
+    // thread must end (false), marks the final step as begun.
+    bool BeginFinalStep();
     // A name of the job's folder as the raw commands name it.
     wxString RemoteNameOf(const wxString& name) const;
     void RemoveTemporaryFile();

@@ -12,6 +12,7 @@ void DownloadBound::Take(int64_t startsAt, int64_t listed, bool ascii, uint64_t 
     m_startsAt = startsAt;
     m_received = 0;
     m_listed = listed;
+    m_refusedSize = -1;
     m_passed = Kind::None;
     m_mostBytes = -1;
     m_mostBytesBy = Kind::None;
@@ -36,8 +37,37 @@ bool DownloadBound::Over(size_t n)
     return m_passed != Kind::None;
 }
 
+bool DownloadBound::Refuses(int64_t wholeSize)
+{
+    if (wholeSize < 0 || m_passed != Kind::None)
+        return m_passed != Kind::None;
+    if (m_mostBytes >= 0 && wholeSize > m_mostBytes)
+        m_passed = m_mostBytesBy;
+    else if (m_freeBytes >= 0 && wholeSize - m_startsAt > m_freeBytes)
+        m_passed = Kind::Disk;
+    if (m_passed != Kind::None)
+        m_refusedSize = wholeSize;
+    return m_passed != Kind::None;
+}
+
 wxString DownloadBound::Text(const wxString& name, int code) const
 {
+    if (m_refusedSize >= 0 && m_passed == Kind::Disk)
+        return wxString::Format(
+            _("The download of \"%s\" needs %s, more than the %s the disk has "
+              "free; it was not started and nothing was written. [%d]"),
+            name, twFormat::bytesToString(static_cast<double>(m_refusedSize - m_startsAt), 0),
+            twFormat::bytesToString(static_cast<double>(m_freeBytes), 0), code);
+    if (m_refusedSize >= 0 && m_passed == Kind::Listed)
+        return wxString::Format(_("The server says \"%s\" holds %llu bytes, more than the %llu "
+                                  "bytes the folder's listing gave it; nothing was written. [%d]"),
+                                name, static_cast<unsigned long long>(m_refusedSize),
+                                static_cast<unsigned long long>(m_listed), code);
+    if (m_refusedSize >= 0 && m_passed == Kind::Limit)
+        return wxString::Format(_("The download of \"%s\" is larger than %llu bytes, the most a "
+                                  "download may bring; it was not started and nothing was "
+                                  "written. [%d]"),
+                                name, static_cast<unsigned long long>(m_mostBytes), code);
     switch (m_passed) {
     case Kind::Listed:
         return wxString::Format(

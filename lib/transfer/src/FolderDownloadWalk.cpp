@@ -16,9 +16,6 @@
 
 namespace {
 
-// How long the walk sleeps between two looks at a paused job.
-constexpr unsigned long kPausePollMs = 20;
-
 FtpWorkerEngine* engineOf(FtpCurlInfo* session)
 {
     if (!session || !session->m_pool || !session->m_pool->GetPool())
@@ -77,7 +74,7 @@ bool FolderDownloadWalk::Stopped()
     // A paused folder job stands still on its worker between two requests
     // until it is resumed or cancelled.
     while (m_job->state.load() == StatePaused && !MustEnd())
-        wxMilliSleep(kPausePollMs);
+        wxMilliSleep(cmdbase::kPausePollMs);
     if (!MustEnd() && m_job->state.load() != StateCancelled)
         return false;
     TW_TRACE(TS_MESSAGE, "Aborting job due to a KILL command.");
@@ -169,7 +166,9 @@ bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, const wxString
 
     FolderHelper::m_showHidden = (m_job->options.load() & FtpOptShowHidden) != 0;
     std::vector<wxString> refused;
-    if (!CTipicalSingleton<FolderHelper>::GetInstance()->parseFtp(listing, entries, &refused)) {
+    std::vector<FolderHelper::LongLine> tooLong;
+    if (!CTipicalSingleton<FolderHelper>::GetInstance()->parseFtp(listing, entries, &refused,
+                                                                  &tooLong)) {
         TW_TRACE(TS_WARNING, wxString::Format("Could not parse folder content of %s.", shown));
         Fail(wxString::Format(parseFailure, shown), CURLE_WEIRD_SERVER_REPLY);
         return false;
@@ -179,6 +178,12 @@ bool FolderDownloadWalk::ListFolder(const wxString& remoteFolder, const wxString
         entry.name = name;
         Skip(relative, entry, _("a name that is no name inside the folder"));
     }
+    // An entry whose listing line could not be read is left out like the
+    // others, and named as far as its line can be shown.
+    for (const FolderHelper::LongLine& line : tooLong)
+        m_skipped.push_back(wxString::Format(
+            _("\"%s...\": a listing line of %s, too long to be read"), relative + line.start,
+            twFormat::bytesToString(static_cast<double>(line.length), 0)));
     return true;
 }
 

@@ -319,8 +319,27 @@ bool FolderHelper::readWindowsLine(const wxString& line, const wxString& folded,
     return true;
 }
 
+FolderHelper::LongLine FolderHelper::nameLongLine(const wxString& line, const wxDateTime& current)
+{
+    // Its head, read as a line of its own, cut off in the middle of the
+    // name that a Unix line ends with; matching no more than that costs as
+    // little as any line that is read.
+    const wxString head = line.Left(kMaxLineLength);
+    FileInfoList found;
+    wxString label;
+    Dropped none;
+    prepRegExp(RX_LINUX);
+    wxString name = head;
+    if (readUnixLine(head, foldForMatching(head), found, label, none, current) && !found.empty())
+        name = found.front().name;
+    LongLine named;
+    named.start = folderhelper::printable(name.Left(kShownOfLongLine));
+    named.length = line.length();
+    return named;
+}
+
 bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list,
-                            std::vector<wxString>* refused)
+                            std::vector<wxString>* refused, std::vector<LongLine>* tooLong)
 {
     if (buffer.empty()) {
         TW_TRACE(TS_WARNING, "Empty buffer received.");
@@ -332,7 +351,7 @@ bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list,
     Dropped dropped;
     dropped.refused = refused;
     size_t unparsed = 0;
-    size_t tooLong = 0;
+    size_t longLines = 0;
     wxString label;
     const wxDateTime current = now();
     prepRegExp(RX_BLANKLINE);
@@ -345,7 +364,13 @@ bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list,
         // megabytes long took seconds and hundreds of megabytes.
         const bool readable = line.length() <= kMaxLineLength;
         if (!readable) {
-            ++tooLong;
+            ++longLines;
+            if (tooLong) {
+                // Named for the caller, who tells the user of it: not read,
+                // and no reason to fail the listing.
+                tooLong->push_back(nameLongLine(line, current));
+                continue;
+            }
         } else {
             const wxString folded = foldForMatching(line);
             if (blank.IsValid() && blank.Matches(folded, 0)) {
@@ -363,10 +388,10 @@ bool FolderHelper::parseFtp(const wxString& buffer, FileInfoList& list,
         if (lines > 1 && tokens.HasMoreTokens())
             ++unparsed;
     }
-    if (tooLong > 0)
+    if (longLines > 0)
         TW_TRACE(TS_WARNING,
-                 wxString::Format("Skipped %zu listing lines longer than %zu characters.", tooLong,
-                                  kMaxLineLength));
+                 wxString::Format("Skipped %zu listing lines longer than %zu characters.",
+                                  longLines, kMaxLineLength));
     TW_TRACE(TS_MESSAGE, wxString::Format("FTP parsing used expression: %s on %zu lines in %d ms ",
                                           label, lines, static_cast<int>(watch.Time())));
     if (unparsed > 0) {

@@ -40,6 +40,27 @@ void deleteJob(ftpWorkerMsg* job)
     delete job;
 }
 
+// Cancels the job unless its worker is putting an upload's file in place,
+// which runs to its end: the job then only learns that the cancel came.
+bool cancelUnlessPlacing(ftpWorkerMsg& job, bool silence = true)
+{
+    // Under the data gate the worker either has not begun the final step,
+    // and will find the job cancelled, or has, and reads the note when the
+    // file stands in its place: one end is announced, the one that happened.
+    const std::lock_guard<std::mutex> gate(job.DataGate());
+    if (job.finalStepBegun) {
+        TW_TRACE(TS_MESSAGE, wxString::Format("Job %zu is putting its file in place; the cancel "
+                                              "comes too late to stop it.",
+                                              job.jobNumber));
+        job.cancelCameLate = true;
+        return false;
+    }
+    if (silence)
+        job.Silence();
+    job.setState(StateCancelled);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -253,10 +274,10 @@ void FtpWorkerEngine::CancelJob(size_t jobNumber, bool cleanUp)
     const StateType previous = job->state.load();
     if (previous > StateTransferring)
         return;
+    if (!cancelUnlessPlacing(*job))
+        return;
     TW_TRACE(TS_MESSAGE, wxString::Format("Canceled job %zu (previous state %d)", jobNumber,
                                           static_cast<int>(previous)));
-    job->Silence();
-    job->setState(StateCancelled);
     if (pool)
         pool->DeleteJobFromQueue(jobNumber);
     removePartialFile(*job);
@@ -284,7 +305,8 @@ void FtpWorkerEngine::CancelAllJobs()
             if (previous < StateCompleted) {
                 TW_TRACE(TS_MESSAGE, wxString::Format("Cancel job %zu (previous state %d)", number,
                                                       static_cast<int>(previous)));
-                job->setState(StateCancelled);
+                if (!cancelUnlessPlacing(*job, false))
+                    continue;
                 removePartialFile(*job);
             }
         }
@@ -322,7 +344,7 @@ bool FtpWorkerEngine::PauseJob(size_t jobNumber)
                                               static_cast<int>(state)));
         job->setState(StatePaused);
         // The announcement waits for the engine's lock to go; before that
-        // the write its worker has under way lands, and every later one
+        // the block its worker has under way lands, and every later one
         // finds the job paused: once the pause is announced, the job's file
         // stands still.
         {

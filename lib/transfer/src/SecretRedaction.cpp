@@ -183,12 +183,63 @@ wxString maskBase64(const wxString& text, const std::string& secret)
         while (padded < text.length() && text[padded] == '=')
             ++padded;
         bool holds = false;
-        // Four digits carry three bytes: a shorter run carries no secret of
-        // four characters.
+        // Every offset with a whole group of four digits after it: an
+        // echoed header may be cut anywhere.
         for (size_t offset = 0; offset < 4 && !holds && run.length() >= offset + 4; ++offset)
             holds = base64Decoded(run, offset).find(secret) != std::string::npos;
         safe += holds ? wxString("***") : text.Mid(i, padded - i);
         i = padded;
+    }
+    return safe;
+}
+
+// A reply the server writes over several lines breaks the secret where one
+// line ends: the line end (CR, LF or both, any number) and the next line's
+// reply code ("530-" or "530 ") stand inside it. The length of such a join
+// at `at`, 0 when none starts there.
+size_t lineJoinAt(const wxString& text, size_t at)
+{
+    size_t end = at;
+    while (end < text.length() && (text[end] == '\r' || text[end] == '\n'))
+        ++end;
+    if (end == at)
+        return 0;
+    size_t digits = end;
+    while (digits < text.length() && digits - end < 3 && wxIsdigit(text[digits]))
+        ++digits;
+    if (digits - end == 3 && digits < text.length() && (text[digits] == '-' || text[digits] == ' '))
+        end = digits + 1;
+    return end - at;
+}
+
+// Every place where form stands in the text, also broken by line joins
+// between two of its characters, becomes "***".
+wxString maskAcrossLines(const wxString& text, const wxString& form)
+{
+    if (form.empty())
+        return text;
+    wxString safe;
+    size_t i = 0;
+    while (i < text.length()) {
+        size_t at = i;
+        size_t matched = 0;
+        while (matched < form.length() && at < text.length()) {
+            if (text[at] == form[matched]) {
+                ++at;
+                ++matched;
+                continue;
+            }
+            const size_t join = matched > 0 ? lineJoinAt(text, at) : 0;
+            if (join == 0)
+                break;
+            at += join;
+        }
+        if (matched == form.length()) {
+            safe += "***";
+            i = at;
+        } else {
+            safe += text[i++];
+        }
     }
     return safe;
 }
@@ -212,9 +263,12 @@ wxString Redact(const wxString& text, const wxString& secret)
             end += safe[end] == '\\' ? size_t{2} : size_t{1};
         safe = safe.substr(0, i) + "\"***\"" + (end < safe.length() ? safe.substr(end + 1) : "");
     }
-    if (secret.length() >= 4) {
+    // Whatever its length: a short password is no less a secret, and a
+    // text that loses a few ordinary letters with it still says what
+    // happened.
+    if (!secret.empty()) {
         for (const wxString& form : formsOf(secret))
-            safe.Replace(form, "***");
+            safe = maskAcrossLines(safe, form);
         const wxScopedCharBuffer utf8 = secret.utf8_str();
         const std::string bytes(utf8.data(), utf8.length());
         safe = maskEncoded(safe, bytes);

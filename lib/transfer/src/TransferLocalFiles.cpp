@@ -37,9 +37,12 @@ std::string nameOf(const std::string& path)
 
 std::string identityText(const struct stat& info)
 {
+    // The change time too: a file rewritten in place whose modification
+    // time was put back still has a change time of its writing.
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
            std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec);
+           std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ctim.tv_sec) + "." +
+           std::to_string(info.st_ctim.tv_nsec);
 }
 
 } // namespace
@@ -193,8 +196,12 @@ bool UploadSource::Open(const std::string& path)
     m_fd = OpenRegular(path, O_RDONLY, &m_problem, &info);
     if (m_fd < 0)
         return false;
+    m_path = path;
     m_size = static_cast<uint64_t>(info.st_size);
     m_modified = info.st_mtim;
+    m_changed = info.st_ctim;
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
     m_identity = identityText(info);
     m_sent = 0;
     m_endedEarly = false;
@@ -215,7 +222,16 @@ bool UploadSource::Changed()
     struct stat now;
     if (m_fd < 0 || fstat(m_fd, &now) != 0)
         return true;
-    return static_cast<uint64_t>(now.st_size) != m_size || !sameTime(now.st_mtim, m_modified);
+    // Every write changes the change time, and so does putting the
+    // modification time back after one: size and modification time alone
+    // miss a file rewritten in place.
+    if (static_cast<uint64_t>(now.st_size) != m_size || !sameTime(now.st_mtim, m_modified) ||
+        !sameTime(now.st_ctim, m_changed))
+        return true;
+    // Another file put in its place under its name (saved through a file
+    // renamed over it): what was sent is no longer the file there.
+    struct stat named;
+    return stat(m_path.c_str(), &named) != 0 || named.st_dev != m_device || named.st_ino != m_inode;
 }
 
 size_t UploadSource::Read(char* buffer, size_t size, size_t count, void* data)

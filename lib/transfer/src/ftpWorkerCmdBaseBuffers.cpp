@@ -6,6 +6,8 @@
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBasePrivate.h"
 
+#include <mutex>
+
 using cmdbase::toUtf8;
 
 FtpFile::~FtpFile()
@@ -80,8 +82,9 @@ bool ftpWorkerCmdBase::UploadFromFile(transferfiles::UploadSource& source)
         return false;
     }
     CURL* h = m_curlInfo->Handle();
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &transferfiles::UploadSource::Read);
-    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(&source));
+    m_uploadSource = &source;
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadSourceCallback);
+    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(this));
     // An authentication round, a redirect or a resume moves in the body.
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &transferfiles::UploadSource::Seek);
     curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(&source));
@@ -89,6 +92,31 @@ bool ftpWorkerCmdBase::UploadFromFile(transferfiles::UploadSource& source)
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
     m_curlInfo->SetRewind(&transferfiles::UploadSource::Rewind, &source);
     return true;
+}
+
+size_t ftpWorkerCmdBase::ReadSourceCallback(char* buffer, size_t size, size_t count, void* command)
+{
+    auto* self = static_cast<ftpWorkerCmdBase*>(command);
+    if (!self->m_uploadSource)
+        return CURL_READFUNC_ABORT;
+    // Nothing more of the file is read for a job whose pause has been
+    // announced, however many blocks libcurl asks for before its next
+    // progress call: it asks again once the job is resumed.
+    const std::lock_guard<std::mutex> gate(self->m_job->DataGate());
+    if (self->StandStillWhilePaused())
+        return CURL_READFUNC_PAUSE;
+    return transferfiles::UploadSource::Read(buffer, size, count, self->m_uploadSource);
+}
+
+void ftpWorkerCmdBase::EndUploadFromFile()
+{
+    m_curlInfo->SetRewind(nullptr, nullptr);
+    if (m_curlInfo->HasHandle()) {
+        CURL* h = m_curlInfo->Handle();
+        curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(nullptr));
+        curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
+    }
+    m_uploadSource = nullptr;
 }
 
 void ftpWorkerCmdBase::ReadUploadFeedback()

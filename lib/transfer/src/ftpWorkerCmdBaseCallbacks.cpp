@@ -77,8 +77,16 @@ size_t ftpWorkerCmdBase::WriteHeaderCallback(char* data, size_t size, size_t cou
     const wxString text(data + 4, wxConvISO8859_1, n - 4);
     auto* collected = static_cast<FtpReplies*>(replies);
     (*collected)[code] += text;
+    // A reply of several lines is logged once it is whole, at its last line
+    // (a blank after the code): a secret the server wrote over two lines is
+    // masked only whole.
+    collected->unfinished += text;
+    if (code >= 100 && code < 1000 && data[3] == '-')
+        return n;
     if (twDebugLoggingOn())
-        wxLogDebug("Incoming FTP header: [%d] %s", code, collected->Redacted(text));
+        wxLogDebug("Incoming FTP header: [%d] %s", code,
+                   collected->Redacted(collected->unfinished));
+    collected->unfinished.clear();
     return n;
 }
 

@@ -49,6 +49,10 @@ inline bool isFileTransferProtocol(EFtpWorkerProtocols protocol)
     }
 }
 
+// How long a worker sleeps between two looks at a job that is paused where
+// libcurl cannot hold it (between two requests).
+constexpr unsigned long kPausePollMs = 20;
+
 // Moves a running job on to a new state unless the engine has paused or
 // cancelled it meanwhile (or it is already finished): a worker must never
 // undo what the engine decided.

@@ -179,7 +179,7 @@ void ftpWorkerCmdBase::RemoveCancelledUpload()
 {
     ftpWorkerMsg* job = m_job;
     if (!job || job->task != TaskPutFile || !m_curlInfo->m_useTempName ||
-        !cmdbase::isFileTransferProtocol(job->protocol))
+        job->uploadTempName.empty() || !cmdbase::isFileTransferProtocol(job->protocol))
         return;
     // Only what this upload wrote under its temporary name goes. Without a
     // temporary name the upload wrote over the final name itself: deleting
@@ -192,7 +192,7 @@ void ftpWorkerCmdBase::RemoveCancelledUpload()
     copy->Silence();
     copy->proxy = job->proxy;
     copy->state = StateStarted;
-    copy->remoteName = wxString(".#tw#") + job->remoteName;
+    copy->remoteName = job->uploadTempName;
     TW_TRACE(TS_MESSAGE, wxString::Format("Job %zu was cancelled: removing \"%s\".", job->jobNumber,
                                           copy->remoteName));
     ftpWorkerCmdDele dele(m_curlInfo);

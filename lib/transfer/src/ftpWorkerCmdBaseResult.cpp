@@ -68,9 +68,13 @@ void ftpWorkerCmdBase::HeaderLogDump()
         return;
     }
     wxString dump = "\n";
-    for (auto& [code, reply] : m_replies) {
-        reply.Replace("\r\n", " ");
-        dump += wxString::Format("%d  %s\n", code, reply);
+    for (const auto& [code, reply] : m_replies) {
+        // Masked while its lines are still apart: a secret the server wrote
+        // over two of them is found across the line end, not across the
+        // blank that joins them here.
+        wxString line = m_replies.Redacted(reply);
+        line.Replace("\r\n", " ");
+        dump += wxString::Format("%d  %s\n", code, line);
     }
     TW_TRACE(TS_MESSAGE, m_replies.Redacted(dump));
 }

@@ -111,6 +111,19 @@ size_t ftpWorkerCmdGet::WriteTargetCallback(char* data, size_t size, size_t coun
     if (self->StandStillWhilePaused())
         return CURL_WRITEFUNC_PAUSE;
     // Anything but n makes libcurl end the transfer with a write error.
+    if (!self->m_announcedSizeSeen) {
+        // What the server says the transfer brings, as its first block
+        // comes: a file that cannot fit is refused before a byte is written.
+        self->m_announcedSizeSeen = true;
+        curl_off_t announced = -1;
+        if (self->GetTransferMode() == TransferBinary &&
+            curl_easy_getinfo(self->m_curlInfo->Handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                              &announced) == CURLE_OK &&
+            announced >= 0 &&
+            self->m_bound.Refuses(static_cast<int64_t>(announced) +
+                                  (self->m_job->resumePos > 0 ? self->m_job->resumePos : 0)))
+            return n + 1;
+    }
     if (self->m_bound.Over(n))
         return n + 1;
     if (!self->m_target.IsOpen() && !self->m_target.OpenFresh()) {
@@ -192,6 +205,16 @@ bool ftpWorkerCmdGet::Exec()
 
     m_bound.Take(binary && m_job->resumePos > 0 ? m_job->resumePos : 0, m_job->listedSize, !binary,
                  m_curlInfo->m_limits.maxDownloadBytes, m_target.FreeBytes());
+    m_announcedSizeSeen = false;
+    // A size known beforehand that cannot fit: nothing is asked for.
+    const int64_t known = m_job->listedSize >= 0 ? m_job->listedSize
+                          : m_job->fileSize > 0  ? static_cast<int64_t>(m_job->fileSize.GetValue())
+                                                 : -1;
+    if (binary && m_bound.Refuses(known)) {
+        ReportOverBound();
+        FinishTarget(binary);
+        return false;
+    }
     m_job->startTime = wxDateTime::UNow();
     curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE,
                      static_cast<curl_off_t>(binary ? m_job->resumePos : 0));

@@ -43,9 +43,7 @@ bool ftpWorkerCmdHttpPut::Exec()
 
     m_job->startTime = wxDateTime::UNow();
     m_result = PerformRequest();
-    m_curlInfo->SetRewind(nullptr, nullptr);
-    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(nullptr));
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
+    EndUploadFromFile();
     // Sent were the bytes it had when the request announced its length; if
     // it changed since, the server holds a mix, not the file.
     const bool changed = (m_result == CURLE_OK || source.EndedEarly()) && source.Changed();

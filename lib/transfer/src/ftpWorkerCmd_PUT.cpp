@@ -5,6 +5,9 @@
 #include "ftpWorkerCmdBasePrivate.h"
 
 #include <wx/intl.h>
+#include <wx/utils.h>
+
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -76,10 +79,33 @@ wxString ftpWorkerCmdPut::TimeCommand() const
     return MfmtCommand(modified, m_job->remoteName);
 }
 
+bool ftpWorkerCmdPut::BeginFinalStep()
+{
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> gate(m_job->DataGate());
+            const StateType control = m_job->ControlState();
+            if (MustEnd() || control == StateCancelled)
+                return false;
+            if (control != StatePaused) {
+                // From here the engine's cancel only notes that it came.
+                m_job->finalStepBegun = true;
+                return true;
+            }
+        }
+        wxMilliSleep(cmdbase::kPausePollMs);
+    }
+}
+
 bool ftpWorkerCmdPut::Exec()
 {
     // Nothing but what this run finds out is the job's text.
     m_job->text.clear();
+    {
+        const std::lock_guard<std::mutex> gate(m_job->DataGate());
+        m_job->finalStepBegun = false;
+        m_job->cancelCameLate = false;
+    }
     if (!cmdbase::isFileTransferProtocol(m_job->protocol)) {
         // HTTP uploads have a command of their own; nothing else takes files.
         m_result = -1;
@@ -115,6 +141,20 @@ bool ftpWorkerCmdPut::Exec()
         HeaderLogDump();
         return false;
     }
+    bool late = false;
+    {
+        const std::lock_guard<std::mutex> gate(m_job->DataGate());
+        late = m_job->cancelCameLate;
+    }
+    if (late) {
+        // The one end that happened is told: the file is in place.
+        m_job->text = wxString::Format(_("The cancel came after \"%s\" was in place on the "
+                                         "server: the upload is complete."),
+                                       m_job->remoteName);
+        TW_TRACE(TS_MESSAGE, wxString::Format("Job %zu: cancelled once its file was in place.",
+                                              m_job->jobNumber));
+        return true;
+    }
     if (m_job->options.load() & FtpOptRefreshListing) {
         if (GetDirListing(nullptr, wxString()) != CURLE_OK)
             m_job->text.clear();
@@ -126,8 +166,7 @@ bool ftpWorkerCmdPut::Upload()
 {
     CURL* h = m_curlInfo->Handle();
     const bool temp = m_curlInfo->m_useTempName;
-    SetCurlUrl(m_job->remoteUrl,
-               temp ? wxString(kTempPrefix) + m_job->remoteName : m_job->remoteName);
+    SetCurlUrl(m_job->remoteUrl, temp ? TemporaryName() : m_job->remoteName);
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, m_postQuoteList);
     curl_easy_setopt(h, CURLOPT_PREQUOTE, m_quoteList);
     if (!SetTransferText(GetTransferMode() == TransferAscii))
@@ -204,9 +243,7 @@ bool ftpWorkerCmdPut::Upload()
         m_uploadSize = static_cast<double>(size);
         m_uploadMeasured = true;
     }
-    m_curlInfo->SetRewind(nullptr, nullptr);
-    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(nullptr));
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
+    EndUploadFromFile();
 
     m_uploadedBytes = source.size();
     // Sent were the bytes the file had when it was opened; if it changed
@@ -264,12 +301,28 @@ wxString ftpWorkerCmdPut::RemoteNameOf(const wxString& name) const
     return m_job->protocol == ProtocolSftp ? m_remotePath + name : name;
 }
 
+wxString ftpWorkerCmdPut::TemporaryName()
+{
+    // Made at the job's first run and kept for its later ones: a resumed
+    // upload continues its own file. Never the name of another upload to
+    // the same place, whose bytes would otherwise mix with these or take
+    // this job's place under its final name.
+    if (m_job->uploadTempName.empty())
+        m_job->uploadTempName = TemporaryNameOf(m_job->remoteName);
+    return m_job->uploadTempName;
+}
+
+wxString ftpWorkerCmdPut::TemporaryNameOf(const wxString& path)
+{
+    return AsideNameOf(path) + ".part";
+}
+
 void ftpWorkerCmdPut::RemoveTemporaryFile()
 {
     // Best effort: the file is this upload's own, and what the user keeps
     // under the final name is untouched either way.
     const int result = m_result;
-    RunStep(RemoveCommands(RemoteNameOf(wxString(kTempPrefix) + m_job->remoteName)));
+    RunStep(RemoveCommands(RemoteNameOf(TemporaryName())));
     m_result = result;
 }
 
@@ -279,7 +332,7 @@ wxString ftpWorkerCmdPut::FinalNameIncomplete(const wxString& held) const
     return wxString::Format(_("The server does not take the temporary name \"%s\", so the file "
                               "was uploaded to \"%s\" directly; the upload did not complete, and "
                               "\"%s\" on the server is incomplete%s."),
-                            wxString(kTempPrefix) + name, name, name, held);
+                            m_job->uploadTempName, name, name, held);
 }
 
 int64_t ftpWorkerCmdPut::StoredSize(const wxString& name)
@@ -303,14 +356,41 @@ bool ftpWorkerCmdPut::Finish()
 {
     const bool temp = UnderTemporaryName();
     const wxString& name = m_job->remoteName;
-    const wxString written = temp ? wxString(kTempPrefix) + name : name;
+    const wxString written = temp ? TemporaryName() : name;
     // A server may answer a store as complete that it kept only in part
     // (a full disk, a cut connection): the size it holds decides, before
     // anything takes the final name. Binary uploads over FTP only: SFTP
     // confirms every block it writes, and a text changes its line ends.
     if (m_job->protocol != ProtocolSftp && GetTransferMode() == TransferBinary) {
         const int64_t held = StoredSize(written);
-        if (held >= 0 && static_cast<uint64_t>(held) != m_uploadedBytes) {
+        if (held < 0) {
+            // Gone, or the server will not say: what it holds under that
+            // name cannot be taken for this upload.
+            m_result = CURLE_UPLOAD_FAILED;
+            m_noRetry = true;
+            TW_TRACE(TS_ERROR, wxString::Format("Job %zu: the server did not tell the size of "
+                                                "\"%s\".",
+                                                m_job->jobNumber, written));
+            if (temp) {
+                m_failureText = wxString::Format(_("The server did not confirm the upload under "
+                                                   "\"%s\" (it gave no size for it); \"%s\" on "
+                                                   "the server was not replaced. Upload it again. "
+                                                   "[%d]"),
+                                                 written, name, m_result);
+                RemoveTemporaryFile();
+            } else if (m_finalNameAtOnce) {
+                m_failureText = FinalNameIncomplete(_(" (the server gave no size for it)")) +
+                                wxString::Format(_(" Upload it again. [%d]"), m_result);
+            } else {
+                m_failureText = wxString::Format(_("The server did not confirm the upload (it "
+                                                   "gave no size for \"%s\"); \"%s\" on the "
+                                                   "server may be incomplete. Upload it again. "
+                                                   "[%d]"),
+                                                 name, name, m_result);
+            }
+            return false;
+        }
+        if (static_cast<uint64_t>(held) != m_uploadedBytes) {
             m_result = CURLE_UPLOAD_FAILED;
             m_noRetry = true;
             const wxString counted = wxString::Format(
@@ -341,9 +421,10 @@ bool ftpWorkerCmdPut::Finish()
     }
     if (!temp)
         return true;
-    // A cancel that came while the file travelled is still honoured here;
-    // once the final step has begun it runs to its end.
-    if (MustEnd() || m_job->ControlState() == StateCancelled) {
+    // A cancel that came while the file travelled is still honoured here,
+    // and a paused job takes no step before it is resumed; once the final
+    // step has begun it runs to its end.
+    if (!BeginFinalStep()) {
         m_result = CURLE_ABORTED_BY_CALLBACK;
         return false;
     }

@@ -23,9 +23,6 @@ public:
     int result() const { return this->m_result; }
 };
 
-// How long the walk sleeps between two looks at a paused job.
-constexpr unsigned long kPausePollMs = 20;
-
 } // namespace
 
 ftpWorkerCmdRmd::ftpWorkerCmdRmd(FtpCurlInfo* curlInfo, bool withContent)
@@ -293,7 +290,7 @@ bool ftpWorkerCmdRmd::MustStopWalk()
     // The engine lets a paused job stand still on its worker until it is
     // resumed or cancelled.
     while (m_job->state.load() == StatePaused && !MustEnd())
-        wxMilliSleep(kPausePollMs);
+        wxMilliSleep(cmdbase::kPausePollMs);
     return MustEnd() || m_job->state.load() == StateCancelled;
 }
 

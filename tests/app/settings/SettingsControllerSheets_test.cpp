@@ -126,6 +126,9 @@ TEST_F(SettingsControllerTest, TheSignInSheetsShowTheirTextsAndOpenTheirAddress)
          "Take me to the Tarnwick website", "OK", true},
         {"time-out", &C::showZentraConnectionTimeOutMessage, "Could not connect to Zentra.",
          "Please check your Internet connection.", "OK", "", false},
+        // The service's own words, as the publish window shows them.
+        {"service error", &C::showZentraServiceErrorMessage, "Zentra answered with an error.",
+         "https://www.quorvel.com/zentra/claim", "OK", "", false},
     };
     const std::string address = "https://www.quorvel.com/zentra/claim";
     for (const Case& c : cases) {

@@ -25,6 +25,10 @@ public:
     {
         note("timeOut", text);
     }
+    void showZentraServiceErrorMessage(const wxString& text) override
+    {
+        note("serviceError", text);
+    }
     std::vector<std::string> calls;
 
 private:
@@ -47,6 +51,7 @@ TEST_F(AccountResultsTest, EachKnownCodeReachesItsOperationWithTheText)
         {-1, "noForms(https://a.example/forms/\t12\n)"},
         {-2, "wrongAccount(https://a.example/forms/\t12\n)"},
         {-3, "timeOut(https://a.example/forms/\t12\n)"},
+        {-4, "serviceError(https://a.example/forms/\t12\n)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -60,7 +65,7 @@ TEST_F(AccountResultsTest, EachKnownCodeReachesItsOperationWithTheText)
 TEST_F(AccountResultsTest, AnUnknownCodeIsOnlyLogged)
 {
     RecordingTarget target;
-    const int codes[] = {1, -4, 2, 42, INT_MIN, INT_MAX};
+    const int codes[] = {1, -5, 2, 42, INT_MIN, INT_MAX};
     for (int code : codes)
         EXPECT_FALSE(AccountResults::dispatch(code, "site\t1\n", target)) << code;
     EXPECT_TRUE(target.calls.empty());

@@ -7,6 +7,7 @@
 #include "ResultWindows.h"
 #include "WindowTestSupport.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -165,6 +166,38 @@ TEST_F(ResultWindowsTest, EachWindowIsFilledAnewOnEveryCall)
     windows->copyIFrameHtmlToClipboard();
     EXPECT_EQ(4, view.shows);
     EXPECT_TRUE(view.clipboard.empty());
+}
+
+TEST_F(ResultWindowsTest, ANewPublishTakesAwayWhatTheLastPublishShowedAndNothingElse)
+{
+    struct Case {
+        int popUpFor; // the kind of export the pop-up window last told of
+        bool popUpGoes;
+    };
+    const Case cases[] = {
+        {ExportPublishLightbox, true},
+        {ExportManual, false},
+        {ExportAutomatedLightbox, false},
+        {0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.popUpFor);
+        windows->setExporType(c.popUpFor);
+        if (c.popUpFor != 0)
+            windows->showColorboxExportWin("<h>", "<b>", "/f");
+        view.resultsHidden.clear();
+        view.helpsHidden.clear();
+        windows->hideTransferResults();
+        std::vector<ResultKind> hidden{ResultKind::HostingPublish};
+        if (c.popUpGoes)
+            hidden.push_back(ResultKind::PopUpExport);
+        EXPECT_EQ(hidden, view.resultsHidden);
+        EXPECT_NE(
+            view.helpsHidden.end(),
+            std::find(view.helpsHidden.begin(), view.helpsHidden.end(), HelpKind::HostingPublish));
+        EXPECT_EQ(c.popUpGoes, std::find(view.helpsHidden.begin(), view.helpsHidden.end(),
+                                         HelpKind::PopUpPublish) != view.helpsHidden.end());
+    }
 }
 
 TEST_F(ResultWindowsTest, ThePopUpHelpBelongsToTheLatestPopUpExport)

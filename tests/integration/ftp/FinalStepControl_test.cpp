@@ -1,11 +1,13 @@
 // The user's cancel and pause against the final step of an upload under a
 // temporary name (the new file takes the name of the file that is there):
 // a cancel that comes while the file travels drops the upload and leaves
-// the file that is there as it was; once the final step has begun it runs
-// to its end, so that no cancel or pause can leave the user's file set
-// aside or removed. Against the hostile FTP server, which holds the
-// rename's reply back for a moment. Threaded: also run under the thread
-// sanitizer.
+// the file that is there as it was; a job paused once its file has
+// travelled takes no step before it is resumed; once the final step has
+// begun it runs to its end, so that no cancel or pause can leave the user's
+// file set aside or removed, and a cancel that came then is told as what it
+// was: too late, the job completed. Against the hostile FTP server, which
+// holds the rename's reply or the size's back. Threaded: also run under the
+// thread sanitizer.
 
 #include "DownloadsFixture.h"
 #include "HostileFtp.h"
@@ -82,5 +84,54 @@ TEST_F(FinalStep, ACancelOrPauseDuringTheFinalStepLeavesNoFileAsideOrRemoved)
             if (stored.find(name) != std::string::npos)
                 names.push_back(stored);
         EXPECT_EQ((std::vector<std::string>{name}), names) << "nothing aside or left" << where;
+        if (c.cancel) {
+            // One end is told, the one that happened.
+            peers::JobWatch::Outcome outcome;
+            watch->snapshot(number, &outcome);
+            EXPECT_EQ(StateCompleted, outcome.state) << where;
+            EXPECT_EQ(outcome.seen.end(),
+                      std::find(outcome.seen.begin(), outcome.seen.end(), StateCancelled))
+                << where;
+            EXPECT_TRUE(outcome.text.Contains("The cancel came after \"" + name +
+                                              "\" was in place on the server"))
+                << utf8(outcome.text) << where;
+        }
     }
+}
+
+TEST_F(FinalStep, AJobPausedOnceItsFileTravelledTakesNoStepBeforeItIsResumed)
+{
+    // The server keeps its answer to the size of the file just sent back.
+    const std::string hold =
+        R"({"rules": [{"verb": "SIZE", "path": "dir/.#tw#held.txt*", "action": "hold"}]})";
+    ASSERT_TRUE(server.start(hold));
+    ASSERT_TRUE(server.addStored("dir/held.txt", "the user's file\n"));
+    const std::string fresh = randomBytes(40000, 43);
+    ftpWorkerMsg* job = upload("held.txt", fresh);
+    const size_t number = job->jobNumber;
+    engine->AddJob(job, true, false);
+    ASSERT_TRUE(waitFor([&] { return seenStartingWith("held SIZE dir/.#tw#held.txt"); }))
+        << server.log();
+    ASSERT_TRUE(engine->PauseJob(number));
+    ASSERT_TRUE(watch->waitState(number, StatePaused));
+
+    // The size is answered; the paused job leaves the user's file alone.
+    server.configure("{}");
+    ASSERT_TRUE(waitFor([&] { return seenStartingWith("answered SIZE dir/.#tw#held.txt"); }))
+        << server.log();
+    const size_t answered = server.commands().size();
+    EXPECT_EQ("the user's file\n", server.stored("dir/held.txt")) << server.log();
+    peers::JobWatch::Outcome paused;
+    watch->snapshot(number, &paused);
+    EXPECT_LT(paused.state, StateCompleted) << utf8(paused.text);
+
+    ASSERT_TRUE(engine->ResumeJob(number));
+    peers::JobWatch::Outcome outcome;
+    ASSERT_TRUE(watch->waitFinal(number, &outcome));
+    ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << server.log();
+    EXPECT_TRUE(fresh == server.stored("dir/held.txt"));
+    // Every step of the final one came after the resume.
+    const std::vector<std::string> commands = server.commands();
+    for (size_t i = 0; i < answered && i < commands.size(); ++i)
+        EXPECT_NE(0u, commands[i].rfind("RNFR ", 0)) << commands[i] << "\n" << server.log();
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include <sys/time.h>
 
@@ -28,12 +29,13 @@ protected:
     void configure(ftpcommands::Peer& p) override { p.limit(kRate); }
 
     // Queues the job and waits until the server holds at least `bytes` of
-    // the file it writes.
-    size_t startAndWaitFor(ftpWorkerMsg* job, const std::string& serverFile, long long bytes)
+    // the file it writes (held() tells its size).
+    size_t startAndWaitFor(ftpWorkerMsg* job, const std::function<long long()>& held,
+                           long long bytes)
     {
         engine->AddJob(job, true, false);
         const size_t number = job->jobNumber;
-        EXPECT_TRUE(waitFor([&] { return sizeOf(serverFile) >= bytes; }))
+        EXPECT_TRUE(waitFor([&] { return held() >= bytes; }))
             << "the server never got " << bytes << " bytes\n"
             << dump();
         return number;
@@ -68,17 +70,18 @@ TEST_P(Throttled, CancelledHalfwayTheOldFileStaysAndOnlyTheTemporaryFileGoes)
     const std::string old = pattern(200 * 1024, 5);
     ASSERT_TRUE(peer->server().addFile("dir/live.bin", old));
     const std::string path = local("live.bin", pattern(8 * 1024 * 1024, 6));
-    const size_t number = startAndWaitFor(upload(path, "live.bin", FtpOptTempName),
-                                          remote(".#tw#live.bin"), 256 * 1024);
+    const size_t number = startAndWaitFor(
+        upload(path, "live.bin", FtpOptTempName), [&] { return temporarySize("live.bin"); },
+        256 * 1024);
     // Halfway: part of the new file is on the server, the old one untouched.
-    EXPECT_LT(sizeOf(remote(".#tw#live.bin")), 8 * 1024 * 1024);
+    EXPECT_LT(temporarySize("live.bin"), 8 * 1024 * 1024);
     EXPECT_EQ(hex(transferdigests::sha256(old)), digestOf(remote("live.bin")));
 
     const JobWatch::Outcome outcome = cancel(number);
     EXPECT_EQ(StateCancelled, outcome.state) << outcome.text;
     EXPECT_EQ(hex(transferdigests::sha256(old)), digestOf(remote("live.bin")))
         << "the file that was there is byte for byte as it was";
-    EXPECT_FALSE(exists(remote(".#tw#live.bin"))) << "the partial file is removed";
+    EXPECT_TRUE(temporariesOf("live.bin").empty()) << "the partial file is removed";
     if (GetParam() == Server::Proftpd) {
         // proftpd logs a command when it ends: the broken-off STOR may end
         // after the DELE that a new connection sent.
@@ -100,8 +103,9 @@ TEST_P(Throttled, CancelledWithoutTemporaryNameNothingIsDeleted)
     ASSERT_TRUE(peer->server().addFile("dir/plain.bin", pattern(100 * 1024, 7)));
     const std::string bytes = pattern(8 * 1024 * 1024, 8);
     const std::string path = local("plain.bin", bytes);
-    const size_t number =
-        startAndWaitFor(upload(path, "plain.bin"), remote("plain.bin"), 256 * 1024 + 100 * 1024);
+    const size_t number = startAndWaitFor(
+        upload(path, "plain.bin"), [&] { return sizeOf(remote("plain.bin")); },
+        256 * 1024 + 100 * 1024);
     const JobWatch::Outcome outcome = cancel(number);
     EXPECT_EQ(StateCancelled, outcome.state) << outcome.text;
     // The upload wrote over the final name itself (as a plain upload does);
@@ -119,18 +123,19 @@ TEST_P(Throttled, PausedAndResumedTheUploadGoesOnWhereItStood)
 {
     ASSERT_TRUE(peer->server().addFile("dir/paused.bin", "old\n"));
     const std::string path = local("paused.bin", pattern(3 * 1024 * 1024, 9));
-    const size_t number = startAndWaitFor(upload(path, "paused.bin", FtpOptTempName),
-                                          remote(".#tw#paused.bin"), 256 * 1024);
+    const size_t number = startAndWaitFor(
+        upload(path, "paused.bin", FtpOptTempName), [&] { return temporarySize("paused.bin"); },
+        256 * 1024);
     ASSERT_TRUE(engine->PauseJob(number));
     ASSERT_TRUE(watch->waitState(number, StatePaused));
     EXPECT_EQ("old\n", qvtest::readFile(remote("paused.bin")));
-    EXPECT_TRUE(exists(remote(".#tw#paused.bin"))) << "a pause keeps the partial file";
+    EXPECT_EQ(1u, temporariesOf("paused.bin").size()) << "a pause keeps the partial file";
 
     ASSERT_TRUE(engine->ResumeJob(number));
     const JobWatch::Outcome outcome = finish(number);
     ASSERT_EQ(StateCompleted, outcome.state) << outcome.text << dump();
     EXPECT_EQ(digestOf(path), digestOf(remote("paused.bin")));
-    EXPECT_FALSE(exists(remote(".#tw#paused.bin")));
+    EXPECT_TRUE(temporariesOf("paused.bin").empty());
     // One transfer, held and continued: not started over.
     expectTransfers(
         {"STOR .#tw#paused.bin", "RNFR .#tw#paused.bin", "RNTO paused.bin"},
@@ -144,8 +149,9 @@ TEST_P(Throttled, ASourceEditedDuringTheUploadNeverTakesTheFinalName)
     const std::string old = pattern(100 * 1024, 17);
     ASSERT_TRUE(peer->server().addFile("dir/edited.bin", old));
     const std::string path = local("edited.bin", pattern(3 * 1024 * 1024, 18));
-    const size_t number = startAndWaitFor(upload(path, "edited.bin", FtpOptTempName),
-                                          remote(".#tw#edited.bin"), 256 * 1024);
+    const size_t number = startAndWaitFor(
+        upload(path, "edited.bin", FtpOptTempName), [&] { return temporarySize("edited.bin"); },
+        256 * 1024);
     // The user saves the file again while it travels: the same size, other
     // bytes at its start, a new time.
     {
@@ -165,7 +171,7 @@ TEST_P(Throttled, ASourceEditedDuringTheUploadNeverTakesTheFinalName)
         << outcome.text;
     EXPECT_EQ(hex(transferdigests::sha256(old)), digestOf(remote("edited.bin")))
         << "the file that was there is byte for byte as it was";
-    EXPECT_FALSE(exists(remote(".#tw#edited.bin"))) << "the mix is removed";
+    EXPECT_TRUE(temporariesOf("edited.bin").empty()) << "the mix is removed";
     expectNoPassword({outcome.text});
 }
 
@@ -214,7 +220,9 @@ TEST_P(Resumed, AnInterruptedUploadGoesOnFromWhatTheServerHolds)
     for (const Case& c : cases) {
         const std::string bytes = pattern(3 * 1024 * 1024, 10);
         const std::string path = local(c.name, bytes);
-        const std::string written = c.tempName ? std::string(".#tw#") + c.name : c.name;
+        // The temporary name the earlier run of the job made.
+        const std::string written =
+            c.tempName ? std::string(".#tw#") + c.name + ".0123abcd.part" : c.name;
         if (c.tempName) {
             ASSERT_TRUE(peer->server().addFile(std::string("dir/") + c.name, "old\n"));
         }
@@ -226,6 +234,8 @@ TEST_P(Resumed, AnInterruptedUploadGoesOnFromWhatTheServerHolds)
         // What an earlier run of the job left in it when it was stopped.
         job->resumePos = partial + c.countedBeyond;
         job->resumeSource = transferfiles::UploadSource::IdentityOf(path);
+        if (c.tempName)
+            job->uploadTempName = wxString::FromUTF8(written);
         const JobWatch::Outcome outcome = run(job);
         texts.push_back(outcome.text);
         ASSERT_EQ(StateCompleted, outcome.state) << c.name << ": " << outcome.text << dump();
@@ -233,7 +243,7 @@ TEST_P(Resumed, AnInterruptedUploadGoesOnFromWhatTheServerHolds)
         EXPECT_EQ(static_cast<double>(static_cast<long long>(bytes.size()) - partial),
                   outcome.sizeTransferred)
             << c.name << ": only the rest travelled";
-        EXPECT_FALSE(exists(remote(std::string(".#tw#") + c.name))) << c.name;
+        EXPECT_TRUE(temporariesOf(c.name).empty()) << c.name;
         const std::vector<std::string> all = transfers();
         EXPECT_EQ(sftp() ? c.sftp : c.ftp,
                   std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()))
@@ -246,14 +256,15 @@ TEST_P(Resumed, AnInterruptedUploadGoesOnFromWhatTheServerHolds)
 TEST_P(Resumed, OnlyTheJobsOwnUploadOfTheSameFileGoesOn)
 {
     // What an upload that failed without a cancel (a time-out, a dropped
-    // connection) leaves: the old file and 1000 bytes under the temporary
+    // connection) leaves: the old file and 1000 bytes under its temporary
     // name.
     struct Case {
         const char* name;
         int64_t resumePos;
-        // The interrupted run read another file, or this one before it
-        // changed; none: the job never ran.
-        bool otherSource;
+        // The 1000 bytes are this job's: an earlier run of it read another
+        // file, or this one before it changed. Else another upload's, which
+        // a fresh job leaves alone.
+        bool ownEarlierRun;
     };
     const Case cases[] = {
         {"fresh.bin", 0, false},
@@ -262,23 +273,30 @@ TEST_P(Resumed, OnlyTheJobsOwnUploadOfTheSameFileGoesOn)
     std::vector<wxString> texts;
     for (const Case& c : cases) {
         const std::string name = c.name;
+        const std::string left = ".#tw#" + name + ".89abcdef.part";
         ASSERT_TRUE(peer->server().addFile("dir/" + name, "old"));
-        ASSERT_TRUE(peer->server().addFile("dir/.#tw#" + name, std::string(1000, 'X')));
+        ASSERT_TRUE(peer->server().addFile("dir/" + left, std::string(1000, 'X')));
         const std::string path = local(name, pattern(2000, 13));
         std::string earlier;
-        if (c.otherSource) {
+        if (c.ownEarlierRun) {
             earlier = transferfiles::UploadSource::IdentityOf(path);
             local(name, pattern(3000, 14));
         }
         ftpWorkerMsg* job = upload(path, name, FtpOptTempName);
         job->resumePos = c.resumePos;
         job->resumeSource = earlier;
+        if (c.ownEarlierRun)
+            job->uploadTempName = wxString::FromUTF8(left);
         const size_t before = transfers().size();
         const JobWatch::Outcome outcome = run(job);
         texts.push_back(outcome.text);
         ASSERT_EQ(StateCompleted, outcome.state) << name << ": " << outcome.text << dump();
         EXPECT_EQ(digestOf(path), digestOf(remote(name))) << name << ": no stale bytes in it";
-        EXPECT_FALSE(exists(remote(".#tw#" + name))) << name;
+        EXPECT_EQ(c.ownEarlierRun ? 0u : 1u, temporariesOf(name).size()) << name;
+        if (!c.ownEarlierRun) {
+            EXPECT_EQ(std::string(1000, 'X'), qvtest::readFile(remote(left)))
+                << name << ": another upload's file is left alone";
+        }
         const std::vector<std::string> ftp = {"STOR .#tw#" + name, "RNFR .#tw#" + name,
                                               "RNTO " + name};
         const std::vector<std::string> overSftp = joined(
@@ -343,8 +361,11 @@ TEST_P(RefusingRenames, TheFileThatIsThereStaysAndTheJobSaysWhereTheNewOneIs)
     const JobWatch::Outcome outcome = run(upload(path, "a_keep.txt", FtpOptTempName));
     EXPECT_EQ(StateFailed, outcome.state) << outcome.text << dump();
     EXPECT_EQ("the user's file\n", qvtest::readFile(remote("a_keep.txt")));
-    EXPECT_EQ(digestOf(path), digestOf(remote(".#tw#a_keep.txt")));
-    EXPECT_TRUE(outcome.text.Contains("The new file is on the server as \".#tw#a_keep.txt\"."))
+    const std::vector<std::string> temporary = temporariesOf("a_keep.txt");
+    ASSERT_EQ(1u, temporary.size()) << dump();
+    EXPECT_EQ(digestOf(path), digestOf(temporary.front()));
+    const std::string placed = std::filesystem::path(temporary.front()).filename().string();
+    EXPECT_TRUE(outcome.text.Contains("The new file is on the server as \"" + placed + "\"."))
         << outcome.text;
     for (const std::string& line : transfers())
         EXPECT_NE(0u, line.rfind("DELE ", 0)) << "nothing is removed\n" << dump();
@@ -401,15 +422,18 @@ TEST_P(AfterTheTransfer, ARefusalAfterTheStoreIsNoReasonToUploadAgain)
         ASSERT_EQ(c.state, outcome.state) << name << ": " << outcome.text << dump();
         if (c.state == StateCompleted) {
             EXPECT_EQ(digestOf(path), digestOf(remote(name))) << name;
-            EXPECT_FALSE(exists(remote(".#tw#" + name))) << name << ": no copy left behind";
+            EXPECT_TRUE(temporariesOf(name).empty()) << name << ": no copy left behind";
         } else {
             EXPECT_TRUE(exists(remote(name + "/")));
-            EXPECT_EQ(digestOf(path), digestOf(remote(".#tw#" + name)));
+            const std::vector<std::string> temporary = temporariesOf(name);
+            ASSERT_EQ(1u, temporary.size()) << dump();
+            EXPECT_EQ(digestOf(path), digestOf(temporary.front()));
+            const std::string placed = std::filesystem::path(temporary.front()).filename().string();
             EXPECT_TRUE(outcome.text.StartsWith("\"" + name +
                                                 "\" cannot be removed to make room for the new "
                                                 "name. [550] "))
                 << outcome.text;
-            EXPECT_TRUE(outcome.text.EndsWith(" The new file is on the server as \".#tw#" + name +
+            EXPECT_TRUE(outcome.text.EndsWith(" The new file is on the server as \"" + placed +
                                               "\". \"" + name + "\" is as it was."))
                 << outcome.text;
         }

@@ -3,9 +3,9 @@
 // passive, AUTH TLS and implicit TLS, proftpd, sshd), local files made by
 // the test, files compared by SHA-256 on both sides, the upload operations
 // the server logged (FTP: STOR, APPE, DELE, RNFR, RNTO, MFMT; SFTP:
-// sftp-server's open, remove and rename lines; a name set aside shown as
-// ".#tw#<name>.aside"), and the check that no log and no job text holds the
-// password.
+// sftp-server's open, remove and rename lines; an upload's temporary name
+// shown as ".#tw#<name>", a name set aside as ".#tw#<name>.aside"), and the
+// check that no log and no job text holds the password.
 
 #include "FtpCommandsFixture.h"
 #include "TestSupport.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -95,6 +96,29 @@ protected:
     std::string localFolder() const { return m_local.path(); }
     // The server's copy of a file in "dir".
     std::string remote(const std::string& name) { return peer->home() + "/dir/" + name; }
+    // The files in "dir" that uploads to name travel under
+    // (".#tw#<name>.", eight digits, ".part").
+    std::vector<std::string> temporariesOf(const std::string& name)
+    {
+        const std::string prefix = ".#tw#" + name + ".";
+        const std::string suffix = ".part";
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(peer->home() + "/dir", error)) {
+            const std::string own = entry.path().filename().string();
+            if (own.size() == prefix.size() + 8 + suffix.size() && own.rfind(prefix, 0) == 0 &&
+                own.compare(own.size() - suffix.size(), suffix.size(), suffix) == 0)
+                found.push_back(entry.path().string());
+        }
+        return found;
+    }
+    // The size of the one temporary file of uploads to name; -1 without one.
+    long long temporarySize(const std::string& name)
+    {
+        const std::vector<std::string> found = temporariesOf(name);
+        return found.size() == 1 ? sizeOf(found.front()) : -1;
+    }
     // An upload of the local file into "dir" under name.
     ftpWorkerMsg* upload(const std::string& localPath, const std::string& name,
                          FtpOptionFlags options = 0)
@@ -124,11 +148,19 @@ protected:
             for (size_t at = line.find(home); at != std::string::npos; at = line.find(home))
                 line.replace(at, home.size(), "{home}");
             // The name a file steps aside to ends in eight random digits.
+            line = plainTemporary(line);
             static const std::regex aside(R"((\.#tw#[^"]*)\.[0-9a-f]{8}("|$))");
             line = std::regex_replace(line, aside, "$1.aside$2");
             found.push_back(peer->sftp() ? unescaped(line) : line);
         }
         return found;
+    }
+    // The line with an upload's temporary name written ".#tw#<name>",
+    // without its random digits.
+    static std::string plainTemporary(const std::string& line)
+    {
+        static const std::regex temporary(R"((\.#tw#[^"]*)\.[0-9a-f]{8}\.part)");
+        return std::regex_replace(line, temporary, "$1");
     }
     // What sftp-server logs when the file uploaded under the temporary name
     // takes the place of name in dir: OpenSSH refuses a rename onto a file,

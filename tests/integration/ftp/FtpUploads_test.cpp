@@ -87,7 +87,7 @@ TEST_P(FileUploads, ReplacesAFileThatIsThereOnlyOnceTheNewOneIsComplete)
             upload(path, c.name, c.tempName ? FtpOptionFlags{FtpOptTempName} : FtpOptionFlags{0}));
         ASSERT_EQ(StateCompleted, outcome.state) << c.name << ": " << outcome.text << dump();
         EXPECT_EQ(digestOf(path), digestOf(remote(c.name))) << c.name;
-        EXPECT_FALSE(exists(remote(std::string(".#tw#") + c.name))) << c.name;
+        EXPECT_TRUE(temporariesOf(c.name).empty()) << c.name;
         const std::vector<std::string> all = transfers();
         EXPECT_EQ(sftp() ? c.sftp : c.ftp,
                   std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()))
@@ -286,7 +286,7 @@ TEST_P(TransferTypes, EveryTransferGoesInItsOwnModeOverOneConnection)
         if (command.rfind("TYPE ", 0) == 0)
             type = command;
         else if (command.rfind("STOR ", 0) == 0 || command.rfind("RETR ", 0) == 0)
-            types.push_back(command + ": " + type);
+            types.push_back(plainTemporary(command) + ": " + type);
     }
     EXPECT_EQ((std::vector<std::string>{"STOR first.txt: TYPE A", "STOR second.txt: TYPE A",
                                         "RETR server.txt: TYPE A", "RETR server.txt: TYPE A",

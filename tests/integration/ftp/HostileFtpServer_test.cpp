@@ -1,7 +1,9 @@
 // The engine against an FTP server that misbehaves on purpose
 // (tests/peers/hostile_ftp.py): a download whose server names no size stops
 // at the size the folder's listing gave the file or at the caller's limit,
-// and leaves the user's file as it was; a "530" reply that repeats the
+// and leaves the user's file as it was; one larger than the free disk is
+// refused before a byte of it is written; a folder listing line too long to
+// be read is named with the entries left out; a "530" reply that repeats the
 // password reaches neither the job's text nor the log; a rename tried again
 // after a "550" that names a path still puts the file where it was asked to
 // go. An upload under a temporary name and a rename that replaces its target
@@ -15,8 +17,11 @@
 #include "HostileFtp.h"
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/statvfs.h>
 
 using namespace downloads;
 
@@ -63,14 +68,31 @@ protected:
         const std::vector<std::string> all = server.events();
         return static_cast<size_t>(std::count(all.begin(), all.end(), event));
     }
-    // The stored names of dir/ that begin with prefix.
+    // The stored names of dir/ that begin with prefix and are no upload's
+    // temporary name.
     std::vector<std::string> storedWith(const std::string& prefix) const
     {
         std::vector<std::string> found;
         for (const std::string& name : server.storedNames("dir"))
-            if (name.rfind(prefix, 0) == 0)
+            if (name.rfind(prefix, 0) == 0 && plain(name) == name)
                 found.push_back(name);
         return found;
+    }
+    // The stored temporary names of uploads to dir/name.
+    std::vector<std::string> temporariesOf(const std::string& name) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& stored : server.storedNames("dir"))
+            if (stored.rfind(".#tw#" + name + ".", 0) == 0 && plain(stored) == ".#tw#" + name)
+                found.push_back(stored);
+        return found;
+    }
+    // The text with every upload's temporary name written ".#tw#<name>",
+    // without its random digits.
+    static std::string plain(const std::string& text)
+    {
+        static const std::regex temporary(R"((\.#tw#[^"]*)\.[0-9a-f]{8}\.part)");
+        return std::regex_replace(text, temporary, "$1");
     }
 
     peers::HostileFtp server;
@@ -159,6 +181,72 @@ TEST_F(HostileFtpServer, ADownloadOfUnknownSizeStopsAtItsBoundAndLeavesTheUsersF
     EXPECT_EQ(0u, temporaryFiles(local.path()));
 }
 
+TEST_F(HostileFtpServer, ADownloadLargerThanTheFreeDiskIsRefusedBeforeAnyByteIsWritten)
+{
+    // The file is larger than the disk it would land on has free, by its
+    // listing (which the job was given) or by the size the server names
+    // before it sends.
+    struct statvfs disk;
+    ASSERT_EQ(0, statvfs(local.path().c_str(), &disk));
+    const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    const unsigned long long listed = 2 * free + (64ull << 20);
+    ASSERT_TRUE(server.start(R"({"size": "listed", "files": {"huge.bin": {"listed": )" +
+                             std::to_string(listed) + R"(, "sent": 65536}}})"));
+    const struct {
+        const char* name;
+        bool sizeGiven; // the job knows the size from a listing
+        bool asked;     // the file is asked for at all
+    } cases[] = {
+        {"listed", true, false},
+        {"named by the server", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = local.file("huge.bin");
+        ASSERT_TRUE(qvtest::writeFile(target, "the user's own file\n"));
+        const auto retrievals = [&] {
+            const std::vector<std::string> commands = server.commands();
+            return std::count_if(commands.begin(), commands.end(), [](const std::string& line) {
+                return line.rfind("RETR ", 0) == 0;
+            });
+        };
+        const auto before = retrievals();
+        ftpWorkerMsg* single = job(TaskGetFile, "", "huge.bin");
+        single->setLocalPathBytes(target);
+        if (c.sizeGiven)
+            single->fileSize = wxULongLong(listed);
+        const auto outcome = run(single);
+        EXPECT_EQ(StateFailed, outcome.state) << utf8(outcome.text);
+        EXPECT_EQ(CURLE_FILESIZE_EXCEEDED, outcome.resultCode);
+        EXPECT_NE(std::string::npos, utf8(outcome.text).find("the disk has free"))
+            << utf8(outcome.text);
+        EXPECT_NE(std::string::npos, utf8(outcome.text).find("nothing was written"))
+            << utf8(outcome.text);
+        EXPECT_EQ("the user's own file\n", qvtest::readFile(target));
+        EXPECT_EQ(0u, temporaryFiles(local.path()));
+        EXPECT_EQ(c.asked, retrievals() > before) << server.log();
+    }
+}
+
+TEST_F(HostileFtpServer, AFolderListingLineTooLongToReadIsNamedWithTheEntriesLeftOut)
+{
+    // Every listing starts with a line of 7 MB.
+    ASSERT_TRUE(server.start(R"({"long_line": 7340032, "files": {
+        "site/a.txt": {"listed": 3, "sent": 3}, "site/sub/b.txt": {"listed": 4, "sent": 4}}})"));
+    ftpWorkerMsg* folder = job(TaskGetFolder, "", "site");
+    folder->setLocalPathBytes(local.file("dl"));
+    const auto outcome = run(folder);
+    waitQuiet();
+    EXPECT_EQ(StateCompleted, outcome.state) << utf8(outcome.text);
+    const std::string xs(60, 'x');
+    EXPECT_EQ("These entries of the folder were not downloaded:\n\"" + xs +
+                  "...\": a listing line of 7.00 MB, too long to be read\n\"sub/" + xs +
+                  "...\": a listing line of 7.00 MB, too long to be read",
+              utf8(outcome.text));
+    EXPECT_EQ("yyy", qvtest::readFile(local.file("dl/a.txt")));
+    EXPECT_EQ("yyyy", qvtest::readFile(local.file("dl/sub/b.txt")));
+}
+
 TEST_F(HostileFtpServer, APasswordRepeatedInALoginReplyIsMasked)
 {
     // The application's own level: debug lines on.
@@ -169,17 +257,25 @@ TEST_F(HostileFtpServer, APasswordRepeatedInALoginReplyIsMasked)
     wxLog::SetLogLevel(wxLOG_Max);
     ASSERT_TRUE(server.start(R"({"echo_password": true})"));
     const struct {
+        const char* echo; // how the server repeats it
         const char* secret;
         std::vector<std::string> forms; // none of them may show
     } cases[] = {
-        {"Sw0rdfish-42!", {"Sw0rdfish-42!", "Sw0rdfish-42%21"}},
+        {"true", "Sw0rdfish-42!", {"Sw0rdfish-42!", "Sw0rdfish-42%21"}},
         // Its UTF-8 bytes come back in a reply read as ISO-8859-1.
-        {"Fr\xC3\xBChling-2024!",
+        {"true",
+         "Fr\xC3\xBChling-2024!",
          {"Fr\xC3\xBChling-2024!", "Fr\xC3\x83\xC2\xBChling-2024!", "Fr%C3%BChling-2024%21",
           "hling-2024"}},
+        // Over two lines of one reply, half on each.
+        {"\"split\"", "Secr3tPw", {"Secr3tPw", "Secr", "3tPw"}},
+        // Short ones are secrets too.
+        {"true", "Qz7", {"Qz7"}},
+        {"\"split\"", "Qz7", {"Qz7", "Q\r\n", "with password Q", "z7."}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.secret);
+        SCOPED_TRACE(std::string(c.echo) + " " + c.secret);
+        server.configure(std::string(R"({"echo_password": )") + c.echo + "}");
         const auto outcome = run(job(TaskList, "", "", c.secret));
         EXPECT_EQ(StateFailed, outcome.state);
         EXPECT_EQ(CURLE_LOGIN_DENIED, outcome.resultCode);
@@ -246,12 +342,12 @@ TEST_F(HostileFtpServer, AnUploadNeverRemovesTheFileThatIsThereBeforeTheNewOneSt
         {"over.txt", R"({"rename_over": "refuse"})", StateCompleted, "new", nullptr, false, ""},
         // The first rename refused for a reason of its own.
         {"busy.txt",
-         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*.part",
                         "action": "refuse", "reply": "553 Try again later.", "count": 1}]})",
          StateCompleted, "new", nullptr, false, ""},
         // Every rename refused (as on a server that denies RNFR).
         {"denied.txt",
-         R"({"rules": [{"verb": "RNFR", "path": "dir/*NAME", "action": "refuse",
+         R"({"rules": [{"verb": "RNFR", "path": "dir/*NAME*", "action": "refuse",
                         "reply": "550 Permission denied."}]})",
          StateFailed, "mine", "new", false,
          "[550] Permission denied. The new file is on the server as \".#tw#denied.txt\"."},
@@ -261,21 +357,21 @@ TEST_F(HostileFtpServer, AnUploadNeverRemovesTheFileThatIsThereBeforeTheNewOneSt
          StateCompleted, "new", nullptr, false, ""},
         // The server set the file aside, and its reply was lost.
         {"aside lost.txt",
-         R"({"rename_over": "refuse", "rules": [{"verb": "RNTO", "path": "dir/.#tw#NAME.*",
+         R"({"rename_over": "refuse", "rules": [{"verb": "RNTO", "path": "dir/.#tw#NAME.????????",
                                                  "action": "lose", "count": 1}]})",
          StateCompleted, "new", nullptr, false, ""},
         // The new file cannot take the name: the user's file is put back.
         {"put back.txt",
-         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*.part",
                         "action": "refuse", "reply": "550 Quota exceeded."}]})",
          StateFailed, "mine", "new", false,
          "[550] Quota exceeded. The new file is on the server as \".#tw#put back.txt\". "
          "\"put back.txt\" is as it was."},
         // Nor can the user's file be put back: the job says where it is.
         {"not back.txt",
-         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME",
+         R"({"rules": [{"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*.part",
                         "action": "refuse", "reply": "550 Quota exceeded."},
-                       {"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.*",
+                       {"verb": "RNTO", "path": "dir/NAME", "from": "dir/.#tw#NAME.????????",
                         "action": "drop", "count": 1}]})",
          StateFailed, nullptr, "new", true, "The file that was \"not back.txt\" is now \".#tw#"},
     };
@@ -295,20 +391,28 @@ TEST_F(HostileFtpServer, AnUploadNeverRemovesTheFileThatIsThereBeforeTheNewOneSt
         EXPECT_EQ(c.atPlace ? c.atPlace : "missing",
                   whichOf(server.stored("dir/" + name), fresh, mine))
             << where;
-        EXPECT_EQ(c.atTemp ? c.atTemp : "missing",
-                  whichOf(server.stored("dir/.#tw#" + name), fresh, mine))
-            << where;
+        const std::vector<std::string> temporary = temporariesOf(name);
+        ASSERT_EQ(c.atTemp ? 1u : 0u, temporary.size()) << where;
+        if (c.atTemp) {
+            EXPECT_EQ(c.atTemp, whichOf(server.stored("dir/" + temporary[0]), fresh, mine))
+                << where;
+        }
         const std::vector<std::string> aside = storedWith(".#tw#" + name + ".");
         ASSERT_EQ(c.aside ? 1u : 0u, aside.size()) << where;
         if (c.aside) {
             EXPECT_EQ("mine", whichOf(server.stored("dir/" + aside[0]), fresh, mine)) << where;
             EXPECT_NE(std::string::npos, utf8(outcome.text).find("\"" + aside[0] + "\"")) << where;
         }
-        EXPECT_NE(std::string::npos, utf8(outcome.text).find(c.text)) << where;
+        EXPECT_NE(std::string::npos, plain(utf8(outcome.text)).find(c.text)) << where;
         // The user's file is never deleted under its own name, and the file
         // went once: no second run started over.
         EXPECT_EQ(0u, eventCount("deleted dir/" + name)) << where;
-        EXPECT_EQ(1u, eventCount("stored dir/.#tw#" + name + " 70000")) << where;
+        const std::vector<std::string> events = server.events();
+        EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                                   [&](const std::string& event) {
+                                       return plain(event) == "stored dir/.#tw#" + name + " 70000";
+                                   }))
+            << where;
     }
 }
 
@@ -337,7 +441,7 @@ TEST_F(HostileFtpServer, AnUploadTheServerKeptOnlyInPartNeverEndsCompleted)
                                   "reply": "426 Connection closed; transfer aborted."}}})",
          false, "part", "\"cut.bin\" on the server is incomplete."},
         // Under the temporary name: the part never takes the final name.
-        {"whole.bin", R"({"keep": {"dir/.#tw#NAME": 50000}})", true, "mine",
+        {"whole.bin", R"({"keep": {"dir/.#tw#NAME.*.part": 50000}})", true, "mine",
          "The upload did not arrive whole (the server holds 50000 of its 200000 bytes); "
          "\"whole.bin\" on the server was not replaced."},
     };
@@ -354,7 +458,7 @@ TEST_F(HostileFtpServer, AnUploadTheServerKeptOnlyInPartNeverEndsCompleted)
         EXPECT_NE(std::string::npos, utf8(outcome.text).find(c.text)) << where;
         const std::string held = whichOf(server.stored("dir/" + name), part, mine);
         EXPECT_EQ(c.stored, held == "new" ? "part" : held) << where;
-        EXPECT_EQ("missing", server.stored("dir/.#tw#" + name)) << where;
+        EXPECT_TRUE(temporariesOf(name).empty()) << where;
     }
 }
 

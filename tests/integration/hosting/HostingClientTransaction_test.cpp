@@ -1,7 +1,10 @@
 // Upload transactions with the stand-in of the hosting service beyond the
 // plain run: single upload requests inside an open transaction, a
 // transaction that a silent service left open, closed there at once or by
-// the next sync, and one that an ended run left open, met by the next.
+// the next sync, one that an ended run left open or that a manifest whose
+// answer was given up opened, closed by the next upload before it opens its
+// own, and a last manifest batch the service refuses, which ends the upload
+// failed in the service's words instead of closed as done.
 
 #include "FileItem.h"
 #include "FtpWorkerEngine.h"
@@ -44,7 +47,19 @@ protected:
         sync.requestId = 42;
         return client->StartSync(&sync);
     }
-    std::vector<int> closeReasons() const { return standIn.closeReasons(); }
+    // The reasons of the close requests, in order, after the one every new
+    // client sends before its first upload: whatever an earlier run of the
+    // application may have left open on the service is closed first, as
+    // stopped by a problem.
+    std::vector<int> closeReasons() const
+    {
+        std::vector<int> reasons = standIn.closeReasons();
+        if (reasons.empty())
+            return reasons;
+        EXPECT_EQ(3, reasons.front()) << "the close before the first upload";
+        reasons.erase(reasons.begin());
+        return reasons;
+    }
     std::string stored(const std::string& name) const
     {
         return qvtest::readFile(standIn.accountFolder() + "/" + name);
@@ -215,32 +230,142 @@ TEST_F(HostingTransaction, ATransactionTheServiceFellSilentInIsClosedThereBefore
 
 TEST_F(HostingTransaction, ATransactionAnEndedRunLeftOpenIsClosedAndTheUploadGoesOn)
 {
-    // An earlier run of the application ended in the middle of an upload,
-    // without a word to the service.
-    standIn.configure("{\"put_hold\":[\"slow.bin\"]}");
+    struct Case {
+        const char* name;
+        size_t more; // files beside the four of every case
+    };
+    const Case cases[] = {
+        // The run sent its one batch, the last: the service refuses
+        // another batch in that transaction.
+        {"ended with its last batch", 0},
+        // It sent a full batch of 15 and ended before the next: the
+        // service would take the next run's batches as more of it.
+        {"ended halfway", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = 0; i < c.more; ++i) {
+            const std::string name = "more" + std::to_string(i) + ".bin";
+            const std::string content = name + std::string(300, 'm');
+            qvtest::writeFile(m_source.path() + "/" + name, content);
+            m_files[name] = content;
+        }
+        // An earlier run of the application ended in the middle of an
+        // upload, without a word to the service.
+        standIn.configure("{\"put_hold\":[\"slow.bin\"]}");
+        newClient();
+        ASSERT_TRUE(signIn()) << dump();
+        ASSERT_GE(start(SYNC_OPT_REASON_ONE), 0) << dump();
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(standIn.accountFolder() + "/slow.bin"); }));
+        const size_t closedBefore = standIn.closeReasons().size();
+        const size_t manifestsBefore = standIn.requests(200000).size();
+
+        // The next run closes whatever the service holds before it opens
+        // its own transaction, and its upload goes through whole.
+        newClient();
+        standIn.configure("{}");
+        ASSERT_TRUE(signIn()) << dump();
+        ASSERT_GE(start(SYNC_OPT_REASON_ONE), 0) << dump();
+        ASSERT_TRUE(waitReport('f', 1)) << dump();
+        const std::vector<int> closes = standIn.closeReasons();
+        ASSERT_EQ(closedBefore + 2, closes.size()) << standIn.logText();
+        EXPECT_EQ((std::vector<int>{3, 1}),
+                  std::vector<int>(closes.begin() + static_cast<long>(closedBefore), closes.end()));
+        const auto manifests = standIn.requests(200000);
+        ASSERT_LT(manifestsBefore, manifests.size());
+        for (size_t i = manifestsBefore; i < manifests.size(); ++i)
+            EXPECT_EQ("reply 200100", manifests[i]["answer"].asString()) << standIn.logText();
+        EXPECT_TRUE(reports('o', 4).empty()) << dump();
+        for (const auto& [name, content] : m_files)
+            EXPECT_EQ(content, stored(name)) << name;
+        fs::remove_all(standIn.accountFolder());
+    }
+}
+
+TEST_F(HostingTransaction, AManifestWhoseAnswerWasGivenUpIsClosedBeforeTheNextUpload)
+{
+    // Fifteen files: the first batch is full and not the last.
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "more" + std::to_string(i) + ".bin";
+        const std::string content = name + std::string(300, 'm');
+        qvtest::writeFile(m_source.path() + "/" + name, content);
+        m_files[name] = content;
+    }
+    // The service keeps its answer to the first batch back past the
+    // time-out, then answers it: the batch opens a transaction after the
+    // client closed its own.
+    standIn.configure("{\"hold\":[\"200000\"]}");
     ASSERT_TRUE(signIn()) << dump();
     ASSERT_GE(start(SYNC_OPT_REASON_ONE), 0) << dump();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(standIn.accountFolder() + "/slow.bin"); }));
-    newClient();
-    EXPECT_TRUE(closeReasons().empty());
-
-    // The next run's upload meets it: the service refuses to open another.
-    // The client closes the old one and asks again, once.
+    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>& log) {
+        for (const Json::Value& entry : log)
+            if (entry["answer"] == "holding")
+                return true;
+        return false;
+    })) << standIn.logText();
+    const size_t closes = standIn.closeReasons().size();
+    ASSERT_TRUE(waitReport('f', 6)) << dump();
+    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>&) {
+        return standIn.closeReasons().size() > closes;
+    })) << standIn.logText();
     standIn.configure("{}");
-    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>& log) {
+        for (const Json::Value& entry : log)
+            if (entry["message"].isObject() && entry["message"]["message_id"] == 200000 &&
+                entry["answer"] == "reply 200100")
+                return true;
+        return false;
+    })) << standIn.logText();
+    ASSERT_TRUE(waitUntil([&] { return client->GetState() == ONDS_CONNECTED; }));
+
+    // The next upload closes that transaction first, and goes through.
+    const size_t logged = standIn.log().size();
     ASSERT_GE(start(SYNC_OPT_REASON_ONE), 0) << dump();
     ASSERT_TRUE(waitReport('f', 1)) << dump();
-    EXPECT_EQ((std::vector<int>{3, 1}), closeReasons());
-    std::vector<std::string> manifests;
-    for (const Json::Value& manifest : standIn.requests(200000))
-        manifests.push_back(manifest["answer"].asString());
-    EXPECT_EQ((std::vector<std::string>{"reply 200100", "bad manifest: a batch after the last one",
-                                        "reply 200100"}),
-              manifests)
-        << standIn.logText();
+    const auto log = standIn.log();
+    size_t close = 0;
+    size_t manifest = 0;
+    for (size_t i = logged; i < log.size(); ++i) {
+        const Json::Value& message = log[i]["message"];
+        if (!message.isObject())
+            continue;
+        if (message["message_id"].asInt() == 400000 && close == 0)
+            close = i;
+        if (message["message_id"].asInt() == 200000) {
+            manifest = manifest == 0 ? i : manifest;
+            EXPECT_EQ("reply 200100", log[i]["answer"].asString()) << standIn.logText();
+        }
+    }
+    ASSERT_NE(0u, close) << standIn.logText();
+    EXPECT_LT(close, manifest) << standIn.logText();
+    EXPECT_EQ(1, closeReasons().back());
     EXPECT_TRUE(reports('o', 4).empty()) << dump();
     for (const auto& [name, content] : m_files)
         EXPECT_EQ(content, stored(name)) << name;
+}
+
+TEST_F(HostingTransaction, ALastBatchTheServiceRefusesEndsTheUploadFailedInItsWords)
+{
+    // Fifteen files: one full batch, then an empty last one, whose answer
+    // comes after the uploads of the first.
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "more" + std::to_string(i) + ".bin";
+        qvtest::writeFile(m_source.path() + "/" + name, name + std::string(300, 'm'));
+    }
+    standIn.configure("{\"refuse_last\":{\"error_code\":400,\"error_severity\":2,"
+                      "\"error_description\":\"Bad manifest: bytes_total 1 for files of 2 "
+                      "bytes\"}}");
+    ASSERT_TRUE(signIn()) << dump();
+    ASSERT_GE(start(SYNC_OPT_REASON_ONE), 0) << dump();
+    ASSERT_TRUE(waitReport('f', 1)) << dump();
+    bool told = false;
+    for (const Report& report : reports('o', 4))
+        told = told || report.text.find("400 - Bad manifest: bytes_total 1 for files of 2 bytes") !=
+                           std::string::npos;
+    EXPECT_TRUE(told) << dump();
+    ASSERT_FALSE(closeReasons().empty());
+    for (int reason : closeReasons())
+        EXPECT_EQ(3, reason) << "closed as done\n" << standIn.logText();
 }
 
 } // namespace

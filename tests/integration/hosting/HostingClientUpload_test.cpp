@@ -71,8 +71,19 @@ protected:
         return client->StartSync(&sync);
     }
     std::vector<Json::Value> stored() const { return standIn.storedPuts(); }
-    // The close requests' reasons, in order.
-    std::vector<int> closeReasons() const { return standIn.closeReasons(); }
+    // The reasons of the close requests, in order, after the one every new
+    // client sends before its first upload: whatever an earlier run of the
+    // application may have left open on the service is closed first, as
+    // stopped by a problem.
+    std::vector<int> closeReasons() const
+    {
+        std::vector<int> reasons = standIn.closeReasons();
+        if (reasons.empty())
+            return reasons;
+        EXPECT_EQ(3, reasons.front()) << "the close before the first upload";
+        reasons.erase(reasons.begin());
+        return reasons;
+    }
 
     // Waits for the report that an upload address was refused as not the
     // service's.

@@ -176,6 +176,13 @@ TEST_P(ServiceErrorInAPublish, IsTheServicesNotAWrongPassword)
     EXPECT_EQ(Args{"Zentra answered with an error."}, gui.lastCall("setMessageProgress").args)
         << dump();
     EXPECT_TRUE(shown(gui, wxString::FromUTF8(c.line))) << dump();
+    // No file was sent: none is said to wait for the service's word.
+    for (const RecordedCall& call : gui.calls()) {
+        if (call.name == "setNotification") {
+            EXPECT_FALSE(call.args.at(0).EndsWith("The service did not confirm the file."))
+                << call.args.at(0);
+        }
+    }
     EXPECT_EQ(1u, gui.count("finishedProgress")) << dump();
     EXPECT_EQ(0u, gui.count("displayZentraPublishWin"));
     if (c.inTransaction) {
@@ -206,6 +213,81 @@ INSTANTIATE_TEST_SUITE_P(
         ServiceErrorCase{"an error page with status 200 to the manifest",
                          "{\"html\":{\"200000\":200}}",
                          "Zentra sent a web page instead of an answer (\"Error\").", true}));
+
+TEST_F(PublishToHosting, ARefusedLastManifestBatchEndsThePublishFailedInTheServicesWords)
+{
+    // The form's fifteen folders and files fill one batch: the last, empty
+    // one goes after their uploads, and the service refuses it.
+    standIn.configure("{\"refuse_last\":{\"error_code\":400,\"error_severity\":2,"
+                      "\"error_description\":\"Bad manifest: bytes_total 3262 for files of "
+                      "6524 bytes\"}}");
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("finishedProgress")) << dump();
+    EXPECT_EQ(Args{"false"}, gui.lastCall("finishedProgress").args) << dump();
+    EXPECT_EQ(0u, gui.count("displayZentraPublishWin")) << dump();
+    EXPECT_TRUE(shown(gui, "400 - Bad manifest: bytes_total 3262 for files of 6524 bytes"))
+        << dump();
+    EXPECT_EQ(Args{"Zentra answered with an error."}, gui.lastCall("setMessageProgress").args);
+    pm.reset();
+    EXPECT_EQ(std::vector<int>{3}, closeReasons()) << standIn.logText();
+}
+
+TEST_F(PublishToHosting, AManifestTheServiceTookAfterTheTimeOutIsClosedAndRetryPublishes)
+{
+    // The service keeps its answer to the first batch back past the
+    // time-out; the window says so.
+    standIn.configure("{\"hold\":[\"200000\"]}");
+    pm->zentrapublishOK();
+    ASSERT_TRUE(standIn.waitLog(holding)) << standIn.logText();
+    const size_t closes = standIn.closeReasons().size();
+    ASSERT_TRUE(gui.waitForCall("finishedProgress", {"false"})) << dump();
+    EXPECT_EQ(Args{"Zentra stopped answering."}, gui.lastCall("setMessageProgress").args);
+    // Then it takes the batch, after the close, which opens a transaction
+    // the application did not open.
+    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>&) {
+        return standIn.closeReasons().size() > closes;
+    })) << standIn.logText();
+    standIn.configure("{}");
+    ASSERT_TRUE(standIn.waitLog([&](const std::vector<Json::Value>& entries) {
+        for (const Json::Value& entry : entries)
+            if (entry["message"].isObject() && entry["message"]["message_id"] == 200000 &&
+                entry["answer"] == "reply 200100")
+                return true;
+        return false;
+    })) << standIn.logText();
+
+    gui.clear();
+    const size_t manifests = standIn.requests(200000).size();
+    pm->RetryZentraTransfer();
+    ASSERT_TRUE(gui.waitForCall("finishedProgress")) << dump();
+    ASSERT_TRUE(gui.waitForCall("displayZentraPublishWin")) << dump() << standIn.logText();
+    const auto answered = standIn.requests(200000);
+    for (size_t i = manifests; i < answered.size(); ++i)
+        EXPECT_EQ("reply 200100", answered[i]["answer"].asString()) << standIn.logText();
+    expectEverythingUploaded({3, 3, 1});
+}
+
+TEST_F(PublishToHosting, EveryFileTheServiceConfirmedIsListedWhenThePublishEndsFailed)
+{
+    // Two files more than a batch holds: the last upload confirmed ends
+    // the transaction, which failed for a file the service did not store.
+    for (int i = 0; i < 2; ++i) {
+        const std::string rel = "qvapp/images/more" + std::to_string(i) + ".png";
+        ASSERT_TRUE(qvtest::writeFile(upload + "/" + rel, "more " + std::to_string(i)));
+    }
+    standIn.configure("{\"put_fail\":{\"logo.png\":{\"error_code\":507,"
+                      "\"error_description\":\"Not stored.\",\"error_severity\":2}}}");
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("finishedProgress", {"false"})) << dump();
+    pm.reset(); // every report delivered
+    const auto puts = stored();
+    ASSERT_FALSE(puts.empty()) << dump() << standIn.logText();
+    for (const Json::Value& put : puts) {
+        const std::string rel = put["stored"].asString().substr(std::string("7/Contact/").size());
+        EXPECT_TRUE(shown(gui, "Uploaded file: " + wxString::FromUTF8(rel))) << rel << "\n"
+                                                                             << dump();
+    }
+}
 
 TEST_F(PublishToHosting, ARefusalInTheManifestNamesEveryFileThatDidNotArrive)
 {

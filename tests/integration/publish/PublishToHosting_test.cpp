@@ -6,6 +6,7 @@
 // way ends in.
 
 #include "PublishFixture.h"
+#include "QVZentraAdapter.h"
 
 #include <ostream>
 
@@ -399,6 +400,47 @@ TEST_F(PublishToHosting, ThePanelSignInListsTheAccountsThatHoldForms)
               gui.lastCall("applyAccountResult").args);
     EXPECT_EQ(wxString(HostingStandIn::kUser), pm->settingsAdapter()->getLastZentraValidUser());
     EXPECT_EQ(origin() + "/dashboard/", pm->GetZentraUrl("dashboard"));
+}
+
+TEST_F(PublishToHosting, APanelSignInTellsTheServicesErrorInItsWordsNotAsAWrongPassword)
+{
+    const struct {
+        const char* name;
+        std::string config;
+        int result;
+        wxString text; // {home}: the service's home page
+    } cases[] = {
+        {"an error without message id",
+         "{\"failures\":{\"100000\":{\"error_code\":500,\"error_description\":\"The service is "
+         "down for maintenance.\",\"error_severity\":2}}}",
+         QVZentraAdapter::kServiceError, "500 - The service is down for maintenance."},
+        {"an error page", "{\"html\":{\"100000\":500}}", QVZentraAdapter::kServiceError,
+         "Zentra sent a web page instead of an answer (HTTP status 500, \"Error\")."},
+        // Only the service's refusal of the name or the password is one.
+        {"the refusal of the password", "{\"password\":\"another password\"}",
+         QVZentraAdapter::kWrongAccount, "{home}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn.configure(c.config);
+        gui.clear();
+        pm->ZentraStartGetAccountInfo(HostingStandIn::kUser,
+                                      wxString::FromUTF8(HostingStandIn::kPassword));
+        ASSERT_TRUE(gui.waitForCall("applyAccountResult")) << dump();
+        wxString text = c.text;
+        text.Replace("{home}", origin() + "/zentra/");
+        EXPECT_EQ((Args{wxString::Format("%d", c.result), text}),
+                  gui.lastCall("applyAccountResult").args);
+        // A sign-in that works after it, on the same worker: once its
+        // answer is there, every report of the one before has been told,
+        // and it told one answer.
+        standIn.configure("{}");
+        pm->ZentraStartGetAccountInfo(HostingStandIn::kUser,
+                                      wxString::FromUTF8(HostingStandIn::kPassword));
+        ASSERT_TRUE(gui.waitForCall("applyAccountResult", {"0", origin() + "/forms/acme/\t7\n"}))
+            << dump();
+        EXPECT_EQ(2u, gui.count("applyAccountResult")) << dump();
+    }
 }
 
 TEST_F(PublishToHosting, APanelSignInWithoutAFormsAccountPointsToTheSettingsPage)

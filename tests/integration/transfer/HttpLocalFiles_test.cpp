@@ -2,8 +2,9 @@
 // replaces the file the user keeps only when the reply is a success (an
 // empty one makes an empty file), a FIFO
 // as source or target fails the job instead of holding the worker, an upload
-// sends exactly the length it announced, and local names are the file
-// system's bytes.
+// sends exactly the length it announced and fails when its source changed
+// meanwhile (also with its size and time kept), and local names are the
+// file system's bytes.
 
 #include "HttpTransferFixture.h"
 
@@ -209,6 +210,63 @@ TEST_F(LocalFiles, FileThatGrowsDuringTheUploadSendsExactlyItsAnnouncedLength)
     EXPECT_TRUE(outcome.text.Contains("changed while it was being uploaded")) << outcome.text;
     ASSERT_TRUE(waitUntil([&] { return engine->GetActiveJobCount() == 0; }));
     EXPECT_EQ(1u, server.count("PUT /hold/grow/")) << "not tried again";
+}
+
+TEST_F(LocalFiles, ASourceChangedWithItsSizeAndTimeKeptFailsTheUpload)
+{
+    const size_t size = 4 * 1024 * 1024;
+    const struct {
+        const char* name;
+        bool renamedOver; // else rewritten in place
+    } cases[] = {
+        {"rewritten", false},
+        {"replaced", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string(c.name) + ".bin");
+        ASSERT_TRUE(qvtest::writeFile(path, patternBytes(size, 9)));
+        struct stat before;
+        ASSERT_EQ(0, stat(path.c_str(), &before));
+        const std::string gate = std::string("/hold/") + c.name + "/";
+        ftpWorkerMsg* job = newJob(TaskPutFile, ProtocolHttp, url(gate));
+        job->localPath = wxString::FromUTF8(path);
+        job->remoteName = wxString::FromUTF8(std::string(c.name) + ".bin");
+        engine->AddJob(job, true, false);
+        const size_t number = job->jobNumber;
+        // The server holds the body back; meanwhile the file gets other
+        // bytes of the same size, and its modification time back.
+        ASSERT_TRUE(waitUntil([&] { return server.count("PUT " + gate) == 1; }));
+        std::string changed = patternBytes(size, 10);
+        if (c.renamedOver) {
+            const std::string beside = path + ".new";
+            ASSERT_TRUE(qvtest::writeFile(beside, changed));
+            ASSERT_EQ(0, rename(beside.c_str(), path.c_str()));
+        } else {
+            FILE* file = fopen(path.c_str(), "r+b");
+            ASSERT_NE(nullptr, file);
+            ASSERT_EQ(size, fwrite(changed.data(), 1, changed.size(), file));
+            fclose(file);
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        struct stat after;
+        // The clock that stamps the change moves in steps: the time is put
+        // back until the change time shows the writing.
+        ASSERT_TRUE(waitUntil([&] {
+            return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 &&
+                   stat(path.c_str(), &after) == 0 &&
+                   (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+                    after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+        }));
+        ASSERT_EQ(before.st_size, after.st_size);
+        ASSERT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+        ASSERT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+        ASSERT_TRUE(server.get(std::string("/_release?name=") + c.name));
+        JobWatch::Outcome outcome;
+        ASSERT_TRUE(watch->waitFinal(number, &outcome));
+        EXPECT_EQ(StateFailed, outcome.state) << outcome.text;
+        EXPECT_TRUE(outcome.text.Contains("changed while it was being uploaded")) << outcome.text;
+    }
 }
 
 TEST_F(LocalFiles, LocalNamesAreTheFileSystemsBytes)

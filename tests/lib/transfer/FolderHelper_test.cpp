@@ -694,6 +694,39 @@ TEST_F(ListingParser, AHugeLineIsNoEntryAndTheLogKeepsOnlyAPartOfTheListing)
     EXPECT_LT(written, 4 * FolderHelper::kMaxLoggedListing) << "the listing itself is not logged";
 }
 
+TEST_F(ListingParser, ALineTooLongToReadIsNamedForTheCallerWhoAsks)
+{
+    const std::string longName(20000, 'n');
+    const struct {
+        const char* name;
+        wxString line;
+        wxString start; // what names it
+    } cases[] = {
+        {"a Unix line with a huge name",
+         "-rw-r--r-- 1 u g 3 Mar  5 12:30 " + wxString(longName) + ".txt",
+         wxString(std::string(FolderHelper::kShownOfLongLine, 'n'))},
+        {"no listing line at all", wxString(std::string(20000, 'x')),
+         wxString(std::string(FolderHelper::kShownOfLongLine, 'x'))},
+        {"control characters shown as such",
+         wxString("\x01\x02") + wxString(std::string(20000, 'y')),
+         wxString("??") + wxString(std::string(FolderHelper::kShownOfLongLine - 2, 'y'))},
+    };
+    for (const auto& c : cases) {
+        // In the middle of the listing: named, and the listing is read.
+        const wxString text = "-rw-r--r-- 1 u g 3 Mar  5 12:30 a\n" + c.line +
+                              "\n-rw-r--r-- 1 u g 3 Mar  5 12:30 b\n";
+        FileInfoList list;
+        std::vector<wxString> refused;
+        std::vector<FolderHelper::LongLine> tooLong;
+        EXPECT_TRUE(helper()->parseFtp(text, list, &refused, &tooLong)) << c.name;
+        ASSERT_EQ(2u, list.size()) << c.name;
+        ASSERT_EQ(1u, tooLong.size()) << c.name;
+        EXPECT_EQ(c.start, tooLong[0].start) << c.name;
+        EXPECT_EQ(c.line.length(), tooLong[0].length) << c.name;
+        EXPECT_TRUE(refused.empty()) << c.name;
+    }
+}
+
 TEST_F(ListingParser, AParseHoldsNoLockThatAnotherThreadsParseWaitsFor)
 {
     // The clock is asked in the middle of the first parse; from there a

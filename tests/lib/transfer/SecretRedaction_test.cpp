@@ -14,8 +14,18 @@ TEST(SecretRedaction, MasksTheSecretItsAddressFormAndPasswordMembers)
         {"ftp://u:p%40ss%3Aword%21@host/ failed", "p@ss:word!", "ftp://u:***@host/ failed"},
         {R"({"user":"a","password" : "x\"y","id":7})", "",
          R"({"user":"a","password" : "***","id":7})"},
-        {"the cat sat", "cat", "the cat sat"}, // too short to mask safely
+        // Short secrets are masked like any other.
+        {"the cat sat", "cat", "the *** sat"},
+        {"530 Login incorrect: password 7", "7", "530 Login incorrect: password ***"},
         {"nothing to hide", "secret-one", "nothing to hide"},
+        // A reply of several lines that breaks the secret where a line ends.
+        {"Login incorrect for password Secr\r\n3tPw.\r\n", "Secr3tPw",
+         "Login incorrect for password ***.\r\n"},
+        {"530-Login incorrect for password Secr\r\n530 3tPw.", "Secr3tPw",
+         "530-Login incorrect for password ***."},
+        {"[530] password ab\n\nc, again abc", "abc", "[530] password ***, again ***"},
+        // A line end alone is no part of a secret.
+        {"Secr\r\n", "Secr3tPw", "Secr\r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wxString::FromUTF8(c.expected),

@@ -68,7 +68,8 @@ protected:
         job->protocol = sftp ? ProtocolSftp : ProtocolFtp;
         // No "~" in the address: nothing is asked of a server; port 9 takes
         // no connection.
-        job->setRemoteUrl(sftp ? "sftp://u:p@127.0.0.1:9/srv/dir" : "ftp://u:p@127.0.0.1:9/dir");
+        job->setRemoteUrl(sftp ? "sftp://u:pw-of-u@127.0.0.1:9/srv/dir"
+                               : "ftp://u:pw-of-u@127.0.0.1:9/dir");
         job->setLocalPathBytes(local);
         job->remoteName = wxString::FromUTF8("Grüße €.txt");
         return job;
@@ -214,19 +215,22 @@ TEST_F(UploadCommands, ACancelledUploadRemovesOnlyItsTemporaryFile)
         TaskType task;
         EFtpWorkerProtocols protocol;
         bool tempName;
-        bool removes; // a delete of ".#tw#" and the name is tried
+        bool began;   // its upload has made its temporary name
+        bool removes; // a delete of that name is tried
     };
     const Case cases[] = {
-        {"ftp with temporary name", TaskPutFile, ProtocolFtp, true, true},
-        {"sftp with temporary name", TaskPutFile, ProtocolSftp, true, true},
-        {"ftps with temporary name", TaskPutFile, ProtocolFtpsTls, true, true},
+        {"ftp with temporary name", TaskPutFile, ProtocolFtp, true, true, true},
+        {"sftp with temporary name", TaskPutFile, ProtocolSftp, true, true, true},
+        {"ftps with temporary name", TaskPutFile, ProtocolFtpsTls, true, true, true},
+        // Cancelled before its upload began: no file of its own is there.
+        {"ftp cancelled before the upload", TaskPutFile, ProtocolFtp, true, false, false},
         // It wrote over the final name: that may be a file the user keeps.
-        {"ftp without temporary name", TaskPutFile, ProtocolFtp, false, false},
-        {"sftp without temporary name", TaskPutFile, ProtocolSftp, false, false},
+        {"ftp without temporary name", TaskPutFile, ProtocolFtp, false, true, false},
+        {"sftp without temporary name", TaskPutFile, ProtocolSftp, false, true, false},
         // A text upload never uses a temporary name.
-        {"text upload", TaskPutBuffer, ProtocolFtp, true, false},
-        {"http", TaskPutFile, ProtocolHttp, true, false},
-        {"https", TaskPutFile, ProtocolHttps, true, false},
+        {"text upload", TaskPutBuffer, ProtocolFtp, true, true, false},
+        {"http", TaskPutFile, ProtocolHttp, true, true, false},
+        {"https", TaskPutFile, ProtocolHttps, true, true, false},
     };
     for (const Case& c : cases) {
         capture.clear();
@@ -234,6 +238,8 @@ TEST_F(UploadCommands, ACancelledUploadRemovesOnlyItsTemporaryFile)
         job->task = c.task;
         job->protocol = c.protocol;
         job->remoteName = "a.txt";
+        if (c.began)
+            job->uploadTempName = ".#tw#a.txt.0123abcd";
         FtpCurlInfo session(nullptr);
         session.m_useTempName = c.tempName;
         PutProbe command(&session);
@@ -242,8 +248,9 @@ TEST_F(UploadCommands, ACancelledUploadRemovesOnlyItsTemporaryFile)
         command.setResult(CURLE_ABORTED_BY_CALLBACK);
         EXPECT_TRUE(command.GetFeedback()) << c.name;
         EXPECT_EQ(StateCancelled, job->state.load()) << c.name;
-        EXPECT_EQ(c.removes, logged("was cancelled: removing \".#tw#a.txt\".")) << c.name;
+        EXPECT_EQ(c.removes, logged("was cancelled: removing \".#tw#a.txt.0123abcd\".")) << c.name;
         EXPECT_FALSE(logged("removing \"a.txt\"")) << c.name;
+        EXPECT_FALSE(logged("removing \".#tw#a.txt\"")) << c.name << ": another upload's name";
         EXPECT_EQ(wxString("a.txt"), job->remoteName) << c.name << ": the job is unchanged";
     }
 }

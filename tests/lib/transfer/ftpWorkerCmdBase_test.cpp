@@ -5,6 +5,7 @@
 
 #include "PostParameters.h"
 #include "TestSupport.h"
+#include "TransferLocalFiles.h"
 #include "TransferTestSupport.h"
 #include "ftpWorkerCmdBase.h"
 #include "ftpWorkerCmdBaseHttp.h"
@@ -312,6 +313,37 @@ TEST(DataCallbacks, APausedDownloadHandsItsBlockBackAndWritesNothing)
     EXPECT_EQ(static_cast<size_t>(CURL_WRITEFUNC_PAUSE),
               ftpWorkerCmdGet::WriteTargetCallback(block, 1, 9, &command));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(DataCallbacks, APausedUploadReadsNoBlockOfItsFileUntilItIsResumed)
+{
+    // libcurl may ask for many blocks before its next progress call: a
+    // paused job's file is not read, libcurl is told to pause, and it asks
+    // again after the resume.
+    qvtest::TempDir dir;
+    const std::string path = dir.file("a.bin");
+    ASSERT_TRUE(qvtest::writeFile(path, "the file's bytes"));
+    FtpCurlInfo session(nullptr);
+    ftpWorkerMsg job(3, nullptr, FtpOptPassive);
+    job.task = TaskPutFile;
+    job.protocol = ProtocolFtp;
+    job.remoteUrl = "ftp://127.0.0.1:9/";
+    job.remoteName = "a.bin";
+    job.setLocalPathBytes(path);
+    struct Sender : ftpWorkerCmdBase {
+        using ftpWorkerCmdBase::ftpWorkerCmdBase;
+        using ftpWorkerCmdBase::UploadFromFile;
+    } command(&session);
+    ASSERT_TRUE(command.Init(&job, nullptr, nullptr, std::string()));
+    transferfiles::UploadSource source;
+    ASSERT_TRUE(command.UploadFromFile(source));
+    char block[64] = {};
+    job.state = StatePaused;
+    EXPECT_EQ(static_cast<size_t>(CURL_READFUNC_PAUSE),
+              ftpWorkerCmdBase::ReadSourceCallback(block, 1, sizeof block, &command));
+    job.state = StateTransferring;
+    ASSERT_EQ(16u, ftpWorkerCmdBase::ReadSourceCallback(block, 1, sizeof block, &command));
+    EXPECT_EQ("the file's bytes", std::string(block, 16)) << "from its first byte";
 }
 
 TEST(DataCallbacks, MemoryRefusesTheBlockThatWouldPassItsLimit)
