@@ -7,6 +7,10 @@
 set -uo pipefail
 source_dir=${1:?usage: display_keys.sh <source folder> <held_key_probe>}
 probe=${2:?usage: display_keys.sh <source folder> <held_key_probe>}
+if [ ! -x "$probe" ]; then
+  echo "display_keys.sh: no probe at $probe (target held_key_probe)" >&2
+  exit 1
+fi
 status=0
 for display in with-display own-display; do
   presses=$(env -u DISPLAY "$source_dir/scripts/$display" "$probe" 1500)
