@@ -309,6 +309,23 @@ TEST_F(MailingListsTest, AKeyTheListsAFieldMatchAndTheSavedProject)
     EXPECT_EQ(last.utf8_string(), matches["LNAME"]);
     // The key is kept, never as typed.
     EXPECT_EQ(std::string::npos, settingsJson.find(peers::MailchimpStandIn::kApiKey));
+
+    // Back in the window, Customers unticked: the main window's title marks
+    // the edit a moment after, while the window is still up.
+    EXPECT_FALSE(frame()->GetTitle().StartsWith("*")) << frame()->GetTitle();
+    key(frame(), "ctrl+comma");
+    ASSERT_TRUE(runUntil([&]() { return window()->IsShown(); }));
+    clickAt(toolMiddle(PanelId::MailingLists));
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Mailing List Configuration"; }));
+    table = named<wxDataViewListCtrl>("newsLettersTable",
+                                      window()->panelView(PanelId::MailingListsLoggedIn));
+    ASSERT_NE(nullptr, table);
+    ASSERT_TRUE(table->GetToggleValue(0, 0));
+    clickAt(cellMiddle(table, 0, 0));
+    ASSERT_TRUE(runUntil([&]() { return !table->GetToggleValue(0, 0); }));
+    EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("*"); }))
+        << frame()->GetTitle();
+    EXPECT_TRUE(window()->IsShown());
 }
 
 TEST_F(MailingListsTest, AServiceThatNeverAnswersEndsInTheReadersTimeOutWithTheLogInViewBack)

@@ -14,6 +14,7 @@
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
+#include <wx/dataview.h>
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -305,7 +306,8 @@ int SettingsWindow::FilterEvent(wxEvent& event)
     const wxEventType type = event.GetEventType();
     if (type != wxEVT_TEXT && type != wxEVT_CHECKBOX && type != wxEVT_CHOICE &&
         type != wxEVT_RADIOBUTTON && type != wxEVT_COMBOBOX && type != wxEVT_SPINCTRL &&
-        type != wxEVT_LISTBOX && type != wxEVT_TOGGLEBUTTON)
+        type != wxEVT_LISTBOX && type != wxEVT_TOGGLEBUTTON &&
+        type != wxEVT_DATAVIEW_ITEM_VALUE_CHANGED)
         return Event_Skip;
     auto* control = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (control && wxThread::IsMain() && IsShown() && wxGetTopLevelParent(control) == this)
