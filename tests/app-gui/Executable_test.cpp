@@ -24,6 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -107,10 +111,23 @@ TEST(Executable, StartsShowsTheEditorPageAndQuits)
     // The user data folder was prepared from the resources.
     EXPECT_TRUE(fs::exists(home.file("data/Tarnwick Software/Quorvel Skiv/themes")));
 
+    // A run killed during a publish left its folder, with the staging's
+    // server settings: the next start removes it.
+    pid_t gone = 0;
+    char program[] = "true";
+    char* arguments[] = {program, nullptr};
+    ASSERT_EQ(0, posix_spawnp(&gone, "true", nullptr, nullptr, arguments, environ));
+    ASSERT_EQ(gone, waitpid(gone, nullptr, 0));
+    const fs::path staging = fs::path(home.file("cache")) / "Tarnwick Software" / "Quorvel Skiv" /
+                             std::to_string(gone) / "quorvel" / "upload";
+    fs::create_directories(staging);
+    qvtest::writeFile((staging / "form.cfg.dat").string(), "the database password");
+
     // The next start runs at once.
     ProgramRun again({QUORVEL_EXECUTABLE, "--quit-after-load", "--verbose"}, home);
     ASSERT_EQ(0, again.wait()) << again.errors();
     EXPECT_EQ(0u, occurrences(again.errors(), "starting again"));
+    EXPECT_TRUE(processFolders(home).empty());
 }
 
 TEST(Executable, SigtermQuitsAsTheQuitCommandDoes)
