@@ -47,18 +47,10 @@ protected:
         sync.requestId = 42;
         return client->StartSync(&sync);
     }
-    // The reasons of the close requests, in order, after the one every new
-    // client sends before its first upload: whatever an earlier run of the
-    // application may have left open on the service is closed first, as
-    // stopped by a problem.
+    // The close requests' reasons after the one before the first upload.
     std::vector<int> closeReasons() const
     {
-        std::vector<int> reasons = standIn.closeReasons();
-        if (reasons.empty())
-            return reasons;
-        EXPECT_EQ(3, reasons.front()) << "the close before the first upload";
-        reasons.erase(reasons.begin());
-        return reasons;
+        return standIn.closeReasonsAfterTheFirstUploadsClose();
     }
     std::string stored(const std::string& name) const
     {

@@ -128,6 +128,16 @@ std::vector<int> HostingStandIn::closeReasons() const
     return reasons;
 }
 
+std::vector<int> HostingStandIn::closeReasonsAfterTheFirstUploadsClose() const
+{
+    std::vector<int> reasons = closeReasons();
+    if (reasons.empty())
+        return reasons;
+    EXPECT_EQ(3, reasons.front()) << "the close before the first upload";
+    reasons.erase(reasons.begin());
+    return reasons;
+}
+
 bool HostingStandIn::waitLog(
     const std::function<bool(const std::vector<Json::Value>&)>& condition) const
 {

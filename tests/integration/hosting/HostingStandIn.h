@@ -48,6 +48,11 @@ public:
     std::vector<Json::Value> storedPuts() const;
     // The reasons of the transaction close requests, in order.
     std::vector<int> closeReasons() const;
+    // The same after the one a new client sends before its first upload:
+    // whatever an earlier run of the application may have left open on the
+    // service is closed first, as stopped by a problem (a test fails if the
+    // first close is another).
+    std::vector<int> closeReasonsAfterTheFirstUploadsClose() const;
     // Waits (a generous bound) until the condition holds for the log.
     bool waitLog(const std::function<bool(const std::vector<Json::Value>&)>& condition) const;
 

@@ -147,18 +147,10 @@ protected:
     }
 
     std::vector<Json::Value> stored() const { return standIn.storedPuts(); }
-    // The reasons of the close requests, in order, after the one the
-    // application's client sends before its first upload: whatever an
-    // earlier run may have left open on the service is closed first, as
-    // stopped by a problem.
+    // The close requests' reasons after the one before the first upload.
     std::vector<int> closeReasons() const
     {
-        std::vector<int> reasons = standIn.closeReasons();
-        if (reasons.empty())
-            return reasons;
-        EXPECT_EQ(3, reasons.front()) << "the close before the first upload";
-        reasons.erase(reasons.begin());
-        return reasons;
+        return standIn.closeReasonsAfterTheFirstUploadsClose();
     }
     // The manifests' items by path below the form's folder.
     std::map<std::string, Json::Value> announced() const
