@@ -190,8 +190,15 @@ class MariaDb:
             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         if result.returncode != 0:
             raise RuntimeError("mariadb-install-db failed: " + result.stdout + result.stderr)
+        # Its temporary tables in a folder of its own: in the machine's /tmp
+        # one of them was taken away under it while other runs of the tests
+        # worked there ("Error on delete of '/tmp/#sql-temptable-…'"), and
+        # the submission was refused.
+        tmpdir = os.path.join(self.folder, "tmp")
+        os.makedirs(tmpdir, exist_ok=True)
         self.port, self.process = start_on_a_free_port(lambda port: Process(
             [server, "--no-defaults", "--datadir=" + self.data, "--socket=" + self.socket,
+             "--tmpdir=" + tmpdir,
              "--port=%d" % port, "--bind-address=127.0.0.1",
              "--pid-file=" + os.path.join(self.folder, "mariadb.pid"),
              "--log-error=" + os.path.join(self.folder, "mariadb.err"),
