@@ -21,13 +21,8 @@ using namespace ftpuploads;
 
 namespace {
 
-// Bytes per second the throttled servers read.
-constexpr long kRate = 1024 * 1024;
-
-class Throttled : public Uploads {
+class Throttled : public ThrottledUploads {
 protected:
-    void configure(ftpcommands::Peer& p) override { p.limit(kRate); }
-
     // Queues the job and waits until the server holds at least `bytes` of
     // the file it writes (held() tells its size).
     size_t startAndWaitFor(ftpWorkerMsg* job, const std::function<long long()>& held,

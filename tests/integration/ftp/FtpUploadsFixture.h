@@ -252,6 +252,15 @@ private:
     qvtest::TempDir m_local;
 };
 
+// Uploads to servers that read what a client sends at a limited rate: a
+// file of a few megabytes is on its way for seconds, so that "halfway" is a
+// fact the test sees on the server's disk.
+class ThrottledUploads : public Uploads {
+protected:
+    static constexpr long kRate = 1024 * 1024; // bytes per second
+    void configure(ftpcommands::Peer& p) override { p.limit(kRate); }
+};
+
 using ftpcommands::rowName;
 
 } // namespace ftpuploads

@@ -19,14 +19,8 @@ using namespace ftpuploads;
 
 namespace {
 
-// Bytes per second the throttled servers read: A's file is on its way for
-// seconds, so that "halfway" is a fact the test sees on the server's disk.
-constexpr long kRate = 1024 * 1024;
-
-class TwinUploads : public Uploads {
-protected:
-    void configure(ftpcommands::Peer& p) override { p.limit(kRate); }
-    // The files beside twin.bin that uploads to it travel under.
+class TwinUploads : public ThrottledUploads {
+protected: // The files beside twin.bin that uploads to it travel under.
     std::vector<std::string> travelling()
     {
         std::vector<std::string> found;
