@@ -25,7 +25,7 @@ protected:
         job->serverId = serverId;
         job->setRemoteUrl(wxString::Format("ftp://user:Secret-pw9@127.0.0.1:%d/", m_closedPort));
         job->remoteName = "file.txt";
-        watch->watch(job);
+        watch->watchAnnouncements(job);
         return job;
     }
 
@@ -53,9 +53,17 @@ TEST_F(RetryAnnouncements, AJobTriedAgainIsAnnouncedFailedOnceWhenItIsFinal)
         const auto outcome = run(refusedJob(row.serverId));
         EXPECT_EQ(StateFailed, outcome.state) << row.row;
         EXPECT_EQ(CURLE_COULDNT_CONNECT, outcome.resultCode) << row.row;
-        EXPECT_EQ(1u, countOf(outcome.seen, StateFailed)) << row.row;
-        EXPECT_EQ(StateFailed, outcome.seen.back()) << row.row;
-        EXPECT_EQ(row.tries, countOf(outcome.seen, StateStarted)) << row.row;
+        // Each announcement comes from the thread that changed the state,
+        // one made under the engine's lock when that thread lets go of it:
+        // "queued" can arrive after the worker that took the job announced
+        // it started, or even failed. So the states are counted as
+        // announced, and only a start announced after the failure would be
+        // a try after it.
+        const auto& announced = outcome.announced;
+        EXPECT_EQ(1u, countOf(announced, StateFailed)) << row.row;
+        const auto failed = std::find(announced.begin(), announced.end(), StateFailed);
+        EXPECT_EQ(announced.end(), std::find(failed, announced.end(), StateStarted)) << row.row;
+        EXPECT_EQ(row.tries, countOf(announced, StateStarted)) << row.row;
         EXPECT_NE(std::string::npos, std::string(outcome.text.utf8_str()).find("[7]"))
             << row.row << ": " << outcome.text;
         EXPECT_EQ(std::string::npos, std::string(outcome.text.utf8_str()).find("Secret-pw9"));

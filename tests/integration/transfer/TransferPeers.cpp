@@ -487,6 +487,23 @@ void JobWatch::watch(ftpWorkerMsg* job)
     job->callback = &JobWatch::callback;
 }
 
+void JobWatch::watchAnnouncements(ftpWorkerMsg* job)
+{
+    watch(job);
+    job->eventHandler = &m_recorder;
+}
+
+void JobWatch::Recorder::QueueEvent(wxEvent* event)
+{
+    std::unique_ptr<wxEvent> owned(event);
+    const auto* status = dynamic_cast<const wxThreadEvent*>(event);
+    if (!status)
+        return;
+    std::lock_guard<std::mutex> guard(m_watch.m_lock);
+    m_watch.m_outcomes[static_cast<size_t>(status->GetInt())].announced.push_back(
+        static_cast<StateType>(status->GetExtraLong()));
+}
+
 void JobWatch::callback(size_t jobNumber, void* data)
 {
     auto* self = static_cast<JobWatch*>(data);

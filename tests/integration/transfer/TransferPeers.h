@@ -12,6 +12,8 @@
 #include "FtpWorkerMessages.h"
 #include "TestSupport.h"
 
+#include <wx/event.h>
+
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -138,12 +140,23 @@ public:
         wxString remoteName;
         std::string memory; // bytes left in the job's buffer
         double sizeTransferred = 0;
-        std::vector<StateType> seen; // every state announced
+        // The job's state each time an announcement reached the callback:
+        // read then, so an announcement held under the engine's lock and
+        // delivered after another worker moved the job on reads the later
+        // state.
+        std::vector<StateType> seen;
+        // The states as announced, in the order their announcements were
+        // delivered; only for a job given to watchAnnouncements.
+        std::vector<StateType> announced;
     };
 
     explicit JobWatch(FtpWorkerEngine& engine) : m_engine(engine) {}
     // Fills the job's callback fields.
     void watch(ftpWorkerMsg* job);
+    // As watch, and gives the job an event handler that records each
+    // announced state. Only for a job whose task does nothing more for
+    // having an event handler (a listing refresh does).
+    void watchAnnouncements(ftpWorkerMsg* job);
     // Waits (a generous bound) until the job reached a final state.
     bool waitFinal(size_t jobNumber, Outcome* outcome);
     // Waits until the job was announced in this state.
@@ -152,9 +165,21 @@ public:
     void snapshot(size_t jobNumber, Outcome* outcome);
 
 private:
+    // Takes the engine's events where they are queued, on the announcing
+    // thread, and keeps their states.
+    class Recorder : public wxEvtHandler {
+    public:
+        explicit Recorder(JobWatch& watch) : m_watch(watch) {}
+        void QueueEvent(wxEvent* event) override;
+
+    private:
+        JobWatch& m_watch;
+    };
+
     static void callback(size_t jobNumber, void* data);
 
     FtpWorkerEngine& m_engine;
+    Recorder m_recorder{*this};
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::map<size_t, Outcome> m_outcomes;
