@@ -20,7 +20,8 @@ using namespace ftpuploads;
 namespace {
 
 class TwinUploads : public ThrottledUploads {
-protected: // The files beside twin.bin that uploads to it travel under.
+protected:
+    // The files beside twin.bin that uploads to it travel under.
     std::vector<std::string> travelling()
     {
         std::vector<std::string> found;
