@@ -40,8 +40,10 @@ bool decode(std::string_view bytes, Request& request, std::string& reason);
 
 // A file named on a command line as the path it names from `workingDir`
 // (absolute) where that command ran: an absolute name stays, a relative one
-// is joined to the folder, leading "./" dropped. Nothing else is touched
-// (".." and links stay for the file system to follow).
+// is joined to the folder, leading "./" dropped. A ".." is resolved as the
+// file system resolves it (through a link, to the parent of where the link
+// leads), so one file has one name; links themselves stay as named, and a
+// path whose folders cannot be looked at stays as it is.
 std::string absolutePath(const std::string& workingDir, const std::string& file);
 
 // The files of a request as absolute paths, each checked to name an existing

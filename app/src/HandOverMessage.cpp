@@ -1,6 +1,9 @@
 #include "HandOverMessage.h"
 
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -219,19 +222,91 @@ bool decode(std::string_view bytes, Request& request, std::string& reason)
     return true;
 }
 
+namespace {
+
+std::vector<std::string> components(std::string_view path)
+{
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t slash = path.find('/', at);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > at)
+            parts.emplace_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string path;
+    for (const std::string& part : parts)
+        path += "/" + part;
+    return path.empty() ? "/" : path;
+}
+
+// An absolute path without its ".." (and ".") components, each taken as the
+// file system takes it: the parent of a folder reached through a link is the
+// parent of where the link leads, not the folder the link sits in. A path
+// whose folders cannot all be looked at is left as it is, for opening it to
+// report what is wrong with it.
+std::string withoutParentSteps(const std::string& absolute)
+{
+    std::vector<std::string> parts;
+    for (const std::string& part : components(absolute)) {
+        if (part == ".")
+            continue;
+        if (part != "..") {
+            parts.push_back(part);
+            continue;
+        }
+        if (parts.empty())
+            continue; // the root is its own parent
+        const std::string folder = joined(parts);
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return absolute;
+        if (::lstat(folder.c_str(), &info) != 0)
+            return absolute;
+        if (S_ISLNK(info.st_mode)) {
+            char real[PATH_MAX];
+            if (::realpath(folder.c_str(), real) == nullptr)
+                return absolute;
+            parts = components(real);
+        }
+        if (!parts.empty())
+            parts.pop_back();
+    }
+    return joined(parts);
+}
+
+} // namespace
+
 std::string absolutePath(const std::string& workingDir, const std::string& file)
 {
-    if (file.empty() || file.front() == '/')
+    if (file.empty())
         return file;
-    std::string_view rest = file;
-    while (rest.size() > 2 && rest.substr(0, 2) == "./") {
-        const std::size_t next = rest.find_first_not_of('/', 2);
-        rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
+    std::string path;
+    if (file.front() == '/') {
+        path = file;
+    } else {
+        std::string_view rest = file;
+        while (rest.size() > 2 && rest.substr(0, 2) == "./") {
+            const std::size_t next = rest.find_first_not_of('/', 2);
+            rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
+        }
+        path = workingDir;
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += rest;
     }
-    std::string path = workingDir;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += rest;
+    // One file named two ways (".../forms/../x/Rel.qv" and ".../x/Rel.qv")
+    // would be two entries of the recent projects.
+    const std::vector<std::string> parts = components(path);
+    for (const std::string& part : parts)
+        if (part == "..")
+            return withoutParentSteps(path);
     return path;
 }
 

@@ -617,9 +617,10 @@ protected:
         ASSERT_TRUE(runUntil([&]() { return window()->IsActive(); }));
     }
 
-    void closeSettings()
+    // Escape, or another key that closes the window (Ctrl+W).
+    void closeSettings(const std::string& key = "Escape")
     {
-        ASSERT_NO_FATAL_FAILURE(keyIn(window(), "Escape"));
+        ASSERT_NO_FATAL_FAILURE(keyIn(window(), key));
         ASSERT_TRUE(runUntil([&]() { return !window()->IsShown(); }));
         ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
         settle();

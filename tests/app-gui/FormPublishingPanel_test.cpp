@@ -81,6 +81,7 @@ protected:
         EXPECT_TRUE(button->IsEnabled());
         EXPECT_TRUE(pass->HasFlag(wxTE_PASSWORD));
         screenshotIfAsked("form-publishing-log-in");
+        driver.readWhatWasTyped();
         if (withReturn)
             driver.keys({"Return"});
         else

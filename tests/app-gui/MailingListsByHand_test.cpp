@@ -61,6 +61,18 @@ protected:
         screenshotIfAsked("mailing-lists-after-refusal");
     }
 
+    // Change API Key, a key the service refuses typed, read over for a
+    // second, Go: the alert that tells it is up.
+    void refusedKeyTried()
+    {
+        ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("changeApiKey")));
+        ASSERT_TRUE(titled("Mailing Lists"));
+        ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("userApiKey"), kRefusedKey));
+        readWhatWasTyped();
+        ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("go")));
+        ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
+    }
+
     bool titled(const wxString& title) const
     {
         return runUntil([&]() { return window()->GetTitle() == title; });
@@ -80,6 +92,7 @@ TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIs
     ASSERT_TRUE(titled("Mailing Lists"));
     ASSERT_NO_FATAL_FAILURE(
         typeInto(named<wxTextCtrl>("userApiKey"), peers::MailchimpStandIn::kApiKey));
+    readWhatWasTyped();
     ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("go")));
     ASSERT_TRUE(titled("Mailing List Configuration"));
     auto* table = named<wxDataViewListCtrl>("newsLettersTable");
@@ -127,11 +140,7 @@ TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIs
 
     // Change API Key, a key the service refuses, Go: the user is told, and
     // the key the project keeps is still the account's.
-    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("changeApiKey")));
-    ASSERT_TRUE(titled("Mailing Lists"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("userApiKey"), kRefusedKey));
-    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("go")));
-    ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(refusedKeyTried());
     qvdesktop::Sheet* alert = window()->currentAlert();
     ASSERT_NE(nullptr, alert);
     wxString message;
@@ -168,7 +177,7 @@ TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIs
     ASSERT_NO_FATAL_FAILURE(openSettings());
     ASSERT_TRUE(titled("Mailing Lists")) << window()->GetTitle().utf8_string();
     ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("userApiKey"), kRefusedKey));
-    personsPause();
+    readWhatWasTyped();
     xdotool({"key", "Return"});
     ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
     ASSERT_TRUE(waitUntilOnScreen(window()->currentAlert()));
@@ -176,6 +185,7 @@ TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIs
     ASSERT_NO_FATAL_FAILURE(keyFieldHasTheKeyboardAfterTheAlert());
     ASSERT_NO_FATAL_FAILURE(closeSettings());
     EXPECT_EQ(wxString(), stored().apiKey);
+    EXPECT_FALSE(titleMarked()) << "a refused key counts as an edit of the form";
     ASSERT_NO_FATAL_FAILURE(openSettings());
     ASSERT_TRUE(titled("Mailing Lists")) << window()->GetTitle().utf8_string();
     EXPECT_EQ(wxString(), named<wxTextCtrl>("userApiKey")->GetValue())
@@ -194,6 +204,23 @@ TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIs
     ASSERT_NE(nullptr, table);
     EXPECT_EQ(2, table->GetItemCount());
     screenshotIfAsked("mailing-lists-reopened");
+
+    // The saved project's working key: another key typed, Go a second later,
+    // refused, the window closed with Ctrl+W and opened again. The project
+    // still holds the key that works, and is not marked edited.
+    ASSERT_NO_FATAL_FAILURE(refusedKeyTried());
+    ASSERT_TRUE(waitUntilOnScreen(window()->currentAlert()));
+    ASSERT_NO_FATAL_FAILURE(click(window()->currentAlert()->GetDefaultItem()));
+    ASSERT_NO_FATAL_FAILURE(keyFieldHasTheKeyboardAfterTheAlert());
+    ASSERT_NO_FATAL_FAILURE(closeSettings("ctrl+w"));
+    EXPECT_EQ(wxString(peers::MailchimpStandIn::kApiKey), stored().apiKey);
+    EXPECT_EQ(2u, stored().lists.size());
+    EXPECT_FALSE(titleMarked()) << frame()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    EXPECT_TRUE(titled("Mailing List Configuration")) << window()->GetTitle().utf8_string();
+    EXPECT_EQ(wxString(peers::MailchimpStandIn::kApiKey),
+              named<wxTextCtrl>("userApiKey")->GetValue());
+    EXPECT_EQ(2, named<wxDataViewListCtrl>("newsLettersTable")->GetItemCount());
 }
 
 } // namespace

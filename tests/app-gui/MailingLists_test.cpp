@@ -15,6 +15,7 @@
 #include "SettingsController.h"
 #include "SettingsPanels.h"
 #include "SettingsWindow.h"
+#include "SettingsWindowDriver.h"
 #include "Sheet.h"
 #include "TestSupport.h"
 
@@ -204,6 +205,7 @@ TEST_F(MailingListsTest, AKeyTheListsAFieldMatchAndTheSavedProject)
     ASSERT_NO_FATAL_FAILURE(typeInto(keyField, peers::MailchimpStandIn::kApiKey));
     EXPECT_TRUE(go->IsEnabled());
     screenshotIfAsked("mailing-lists-login");
+    appguitest::SettingsWindowDriver::readWhatWasTyped();
     click(go);
 
     // The stand-in's two lists.

@@ -46,6 +46,7 @@ TEST_F(PaymentSettingsByHandTest, TheConfirmationPageTakesAFormFieldFromTheCusto
     ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("gateWayText1"), "shop@example.com"));
     ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("gateWayText2"), "pdt-token"));
 
+    readWhatWasTyped();
     click(named<wxButton>("buttonCustomize"));
     ASSERT_TRUE(runUntil([&]() { return customizeSheet() != nullptr; }))
         << "Customize... opened no customize sheet";

@@ -17,6 +17,7 @@
 #include "Sheet.h"
 
 #include <wx/button.h>
+#include <wx/dataview.h>
 #include <wx/hyperlink.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -97,6 +98,87 @@ protected:
         return nullptr;
     }
 };
+
+// The Form Publishing panel's sign-in at a person's pace (the password
+// read over for a second before Sign In, while the window's own timer takes
+// what was typed): a name and password the service refuses change nothing
+// the form keeps, for a new form and for a saved form bound to an account
+// that works; closed with Ctrl+W and opened again, the window shows what the
+// form keeps.
+TEST_F(PublishByHandTest, ASignInTheServiceRefusesChangesNothingTheFormKeeps)
+{
+    const auto titled = [&](const wxString& title) {
+        return runUntil([&]() { return window()->GetTitle() == title; });
+    };
+    const auto signIn = [&](const std::string& user, const std::string& password) {
+        ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("zentraUser"), user));
+        ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("zentraPassword"), password));
+        readWhatWasTyped();
+        ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("zentraSignIn")));
+    };
+    const auto refusalAnswered = [&]() {
+        ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
+        qvdesktop::Sheet* sheet = window()->currentAlert();
+        ASSERT_TRUE(waitUntilOnScreen(sheet));
+        wxString message;
+        for (wxWindow* child : sheet->GetChildren())
+            if (auto* label = dynamic_cast<wxStaticText*>(child); label && message.empty())
+                message = label->GetLabel();
+        message.Replace("\n", " ");
+        EXPECT_EQ(wxString("Oops! We don't have a record for that user name and password."),
+                  message);
+        screenshotIfAsked("sign-in-refused");
+        ASSERT_NO_FATAL_FAILURE(keyIn(sheet, "Escape"));
+        ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() == nullptr; }));
+        personsPause();
+    };
+    const auto binding = [&]() { return *pm().formSettingsAdapter()->getZentraSettings(); };
+    const wxString accountId = wxString::Format("%d", peers::HostingStandIn::kAccountId);
+
+    // A new form: a wrong password.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(clickTool(qvsettings::PanelId::FormPublishing));
+    ASSERT_TRUE(titled("Form Publishing"));
+    ASSERT_NO_FATAL_FAILURE(signIn(peers::HostingStandIn::kUser, "not the password"));
+    ASSERT_NO_FATAL_FAILURE(refusalAnswered());
+    ASSERT_NO_FATAL_FAILURE(closeSettings("ctrl+w"));
+    EXPECT_EQ(wxString(), binding().userName);
+    EXPECT_EQ(wxString(), binding().idSlug);
+    EXPECT_FALSE(titleMarked()) << frame()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    EXPECT_TRUE(titled("Form Publishing")) << window()->GetTitle().utf8_string();
+    EXPECT_EQ(wxString(), named<wxTextCtrl>("zentraUser")->GetValue());
+
+    // The right password: the account's address, kept and saved.
+    ASSERT_NO_FATAL_FAILURE(signIn(peers::HostingStandIn::kUser, peers::HostingStandIn::kPassword));
+    ASSERT_TRUE(titled("Form Publishing: Signed In"));
+    ASSERT_TRUE(runUntil(
+        [&]() { return named<wxDataViewListCtrl>("publishUrls")->GetSelectedRow() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    EXPECT_EQ(wxString(peers::HostingStandIn::kUser), binding().userName);
+    EXPECT_EQ(accountId, binding().idSlug);
+    EXPECT_EQ(formsAddress(), binding().urlSlug);
+    saveWithKeys("Signed.qv");
+
+    // The saved form: another account, refused.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_TRUE(titled("Form Publishing: Signed In")) << window()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("changeAccount")));
+    ASSERT_TRUE(titled("Form Publishing"));
+    ASSERT_NO_FATAL_FAILURE(signIn("someone.else@example.com", "a guess"));
+    ASSERT_NO_FATAL_FAILURE(refusalAnswered());
+    ASSERT_NO_FATAL_FAILURE(closeSettings("ctrl+w"));
+    EXPECT_EQ(wxString(peers::HostingStandIn::kUser), binding().userName);
+    EXPECT_EQ(accountId, binding().idSlug);
+    EXPECT_EQ(formsAddress(), binding().urlSlug);
+    EXPECT_FALSE(titleMarked()) << frame()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    EXPECT_TRUE(titled("Form Publishing: Signed In")) << window()->GetTitle().utf8_string();
+    EXPECT_EQ(wxString(peers::HostingStandIn::kUser),
+              named<wxStaticText>("loggedUser")->GetLabel());
+    EXPECT_EQ(0, named<wxDataViewListCtrl>("publishUrls")->GetSelectedRow());
+    screenshotIfAsked("sign-in-kept-after-refusal");
+}
 
 TEST_F(PublishByHandTest, UploadsAreListedOnceConfirmedAndACancelledPublishSaysTheFormIsIncomplete)
 {

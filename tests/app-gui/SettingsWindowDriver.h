@@ -63,6 +63,17 @@ public:
         qvguitest::settle();
     }
 
+    // A person reads what they typed before reaching for the button: a
+    // second, in which the window's own timers (the values taken a moment
+    // after an edit, a read, a hold) run first, as they do under a person's
+    // hand. Typing and clicking faster than those timers tries a way no
+    // person takes, and can hide what a person meets.
+    static void readWhatWasTyped()
+    {
+        wxStopWatch watch;
+        qvguitest::runUntil([&]() { return watch.Time() >= 1000; });
+    }
+
     // Clicks into the field, empties it and types the text.
     static void typeInto(wxTextCtrl* field, const std::string& text)
     {

@@ -39,6 +39,48 @@ protected:
         return nullptr;
     }
 
+    // Export folders asked for are counted in `foldersAsked`; none is
+    // given.
+    void countFoldersAsked()
+    {
+        frame()->exportFolderPanel()->setResponder(
+            [this](const qvwindows::ExportPanelRequest&, wxString&) {
+                ++foldersAsked;
+                return false;
+            });
+    }
+
+    // A notification begun without its address, saved as Orders.qv, then
+    // File > Export > Manual Server Setup...: the "Hold on!" notice, on the
+    // screen.
+    void exportHeldOn()
+    {
+        act("qvt_add", {"email"});
+        ASSERT_NO_FATAL_FAILURE(openSettings());
+        clickTool(PanelId::NotificationEmail);
+        ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+        ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("notifCc"), "boss@example.com"));
+        ASSERT_NO_FATAL_FAILURE(closeSettings());
+        pickProject(tmp.file("Orders.qv"));
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+        ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Orders.qv"); }));
+        ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
+        ASSERT_TRUE(runUntil([&]() { return holdOnNotice() != nullptr; }));
+        ASSERT_TRUE(waitUntilOnScreen(holdOnNotice()));
+    }
+
+    int foldersAsked = 0;
+
+    // Later starts hand files over; the folder "work" they start in holds
+    // another project, other.qv.
+    void wiredWithAnotherProject(HandOverWiring& handOver)
+    {
+        ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+        std::filesystem::create_directories(tmp.file("work"));
+        std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                                   tmp.file("work/other.qv"));
+    }
+
     // A second start of the application handing this file of the folder
     // "work" over, once the application has it.
     void handOverFile(HandOverWiring& handOver, const std::string& file)
@@ -70,10 +112,7 @@ protected:
 TEST_F(SheetsByHandTest, EscapeCancelsTheSaveQuestionAndAFileHandedOverWaitsForTheAnswer)
 {
     HandOverWiring handOver;
-    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
-    std::filesystem::create_directories(tmp.file("work"));
-    std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
-                               tmp.file("work/other.qv"));
+    ASSERT_NO_FATAL_FAILURE(wiredWithAnotherProject(handOver));
 
     act("qvt_add", {"email"});
     ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
@@ -124,29 +163,12 @@ TEST_F(SheetsByHandTest, EscapeCancelsTheSaveQuestionAndAFileHandedOverWaitsForT
 
 TEST_F(SheetsByHandTest, SettingsFromTheHoldOnNoticeStayAboveAndTheNoticeJudgesAgainOnClosing)
 {
-    int foldersAsked = 0;
-    frame()->exportFolderPanel()->setResponder(
-        [&](const qvwindows::ExportPanelRequest&, wxString&) {
-            ++foldersAsked;
-            return false;
-        });
+    countFoldersAsked();
 
-    // A notification begun without its address, saved.
-    act("qvt_add", {"email"});
-    ASSERT_NO_FATAL_FAILURE(openSettings());
-    clickTool(PanelId::NotificationEmail);
-    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
-    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("notifCc"), "boss@example.com"));
-    ASSERT_NO_FATAL_FAILURE(closeSettings());
-    pickProject(tmp.file("Orders.qv"));
-    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
-    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Orders.qv"); }));
-
-    // File > Export > Manual Server Setup...: "Hold on!", Continue disabled.
-    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
-    ASSERT_TRUE(runUntil([&]() { return holdOnNotice() != nullptr; }));
+    // A notification begun without its address, saved; File > Export >
+    // Manual Server Setup...: "Hold on!", Continue disabled.
+    ASSERT_NO_FATAL_FAILURE(exportHeldOn());
     wxTopLevelWindow* notice = holdOnNotice();
-    ASSERT_TRUE(waitUntilOnScreen(notice));
     ASSERT_NE(nullptr, buttonTitled(notice, "Continue"));
     EXPECT_FALSE(buttonTitled(notice, "Continue")->IsEnabled());
     screenshotIfAsked("hold-on");
@@ -189,6 +211,52 @@ TEST_F(SheetsByHandTest, SettingsFromTheHoldOnNoticeStayAboveAndTheNoticeJudgesA
     EXPECT_TRUE(runUntil([&]() { return foldersAsked == 1; }));
     EXPECT_FALSE(notices().errorsNoticeUp());
     EXPECT_FALSE(titleMarked());
+}
+
+// An export waits for the settings of the form it was asked for: when a
+// second start hands another project over while the settings window is up
+// for the "Hold on!" notice, and the question is answered Don't Save,
+// closing the settings window exports nothing, and the project that came is
+// neither judged for the export nor rewritten.
+TEST_F(SheetsByHandTest, AnExportWaitingForTheSettingsGoesWithTheProjectAHandOverReplaces)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(wiredWithAnotherProject(handOver));
+    const std::string otherBefore = qvtest::readFile(tmp.file("work/other.qv"));
+    countFoldersAsked();
+    ASSERT_NO_FATAL_FAILURE(exportHeldOn());
+    personsPause();
+    click(buttonTitled(holdOnNotice(), "Settings..."));
+    ASSERT_TRUE(runUntil([&]() { return window()->IsShown() && window()->IsActive(); }));
+
+    // An address typed; a second later another project is handed over.
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("notifTo"), "orders@example.com"));
+    readWhatWasTyped();
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(handOverFile(handOver, "other.qv"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; }));
+    qvdesktop::AlertSheet* question = frame()->currentAlert();
+    EXPECT_EQ(wxString("Do you want to save the current project?"), question->messageText());
+    ASSERT_TRUE(waitUntilOnScreen(question));
+    personsPause();
+    click(question->button(qvapp::AlertAlternate)); // Don't Save
+    ASSERT_TRUE(runUntil([&]() {
+        return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
+    })) << frame()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+
+    // The settings window, now the other project's, closed.
+    ASSERT_TRUE(window()->IsShown());
+    personsPause();
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    liveFor(1000);
+    EXPECT_EQ(0, foldersAsked);
+    EXPECT_EQ(nullptr, holdOnNotice());
+    EXPECT_FALSE(notices().errorsNoticeUp());
+    EXPECT_FALSE(titleMarked()) << frame()->GetTitle().utf8_string();
+    EXPECT_TRUE(otherBefore == qvtest::readFile(tmp.file("work/other.qv")))
+        << "the project handed over was rewritten";
+    handOver.unwire();
 }
 
 // A theme and an email template handed over from the file manager, their

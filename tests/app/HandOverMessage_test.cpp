@@ -161,7 +161,8 @@ TEST(HandOverMessage, ANameIsMadeAbsoluteInTheFolderOfItsStart)
         {"/home/ann/forms", "./Rel.qv", "/home/ann/forms/Rel.qv"},
         {"/home/ann/forms", ".//./Rel.qv", "/home/ann/forms/Rel.qv"},
         {"/home/ann/forms", "sub/Rel.qv", "/home/ann/forms/sub/Rel.qv"},
-        {"/home/ann/forms", "../Rel.qv", "/home/ann/forms/../Rel.qv"},
+        // Folders that are not there: nothing to resolve ".." by.
+        {"/nonexistent/forms", "../Rel.qv", "/nonexistent/forms/../Rel.qv"},
         {"/home/ann/forms", ".hidden.qv", "/home/ann/forms/.hidden.qv"},
         {"/home/ann/forms", "/tmp/Abs.qv", "/tmp/Abs.qv"},
         {"/", "Rel.qv", "/Rel.qv"},
@@ -203,6 +204,51 @@ TEST_F(ResolveTest, RegularFilesAreJoinedToTheSendersFolder)
     EXPECT_EQ(std::vector<std::string>{work + "/Orders.qv"}, files);
     ASSERT_TRUE(handover::resolveFiles({work, {}}, files, reason));
     EXPECT_TRUE(files.empty());
+}
+
+// A ".." is taken as the file system takes it, so that one file has one name
+// (recent projects list it once): through a link to a folder elsewhere, to
+// the parent of where the link leads.
+TEST_F(ResolveTest, ParentStepsAreResolvedAsTheFileSystemFollowsThem)
+{
+    fs::create_directories(tmp.file("elsewhere/inner"));
+    qvtest::writeFile(tmp.file("elsewhere/Far.qv"), "PK");
+    fs::create_symlink(tmp.file("elsewhere/inner"), tmp.file("work/away"));
+    const std::string work = tmp.file("work");
+    const std::string elsewhere = tmp.file("elsewhere");
+    struct Case {
+        std::string folder;
+        std::string file;
+        std::string path;
+    };
+    const Case cases[] = {
+        {work + "/sub", "../Orders.qv", work + "/Orders.qv"},
+        {work, "sub/../Orders.qv", work + "/Orders.qv"},
+        {work, "./sub/./../sub/Blue.qvt", work + "/sub/Blue.qvt"},
+        {work + "/sub", work + "/sub/../Orders.qv", work + "/Orders.qv"},
+        {work, "away/../Far.qv", elsewhere + "/Far.qv"},
+        {work, "folderlink.qv/../Orders.qv", work + "/Orders.qv"},
+        {"/", "../../" + work.substr(1) + "/Orders.qv", work + "/Orders.qv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + " " + c.file);
+        EXPECT_EQ(c.path, handover::absolutePath(c.folder, c.file));
+        std::vector<std::string> files;
+        std::string reason;
+        ASSERT_TRUE(handover::resolveFiles({c.folder, {c.file}}, files, reason)) << reason;
+        EXPECT_EQ(std::vector<std::string>{c.path}, files);
+    }
+    // Through a folder that is not there, or a file, the name stays as it
+    // was, and opening it finds nothing.
+    for (const std::string& file :
+         {std::string("missing/../Orders.qv"), std::string("Orders.qv/../Orders.qv")}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(work + "/" + file, handover::absolutePath(work, file));
+        std::vector<std::string> files;
+        std::string reason;
+        EXPECT_FALSE(handover::resolveFiles({work, {file}}, files, reason));
+        EXPECT_NE(std::string::npos, reason.find("does not exist")) << reason;
+    }
 }
 
 TEST_F(ResolveTest, AnythingButARegularFileRefusesTheWholeRequest)

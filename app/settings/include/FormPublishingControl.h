@@ -8,7 +8,10 @@
 // the settings window (applyAccountSuccess, or one of the window's sign-in
 // sheets). The hosting adapter, not the panel, stores the account and its
 // password in the settings store; the panel reads them back when it loads.
-// The form's binding reaches the form settings only through `apply`.
+// The form's binding reaches the form settings only through `apply`, and
+// only from the logged-in view: a name typed in the log-in view changes the
+// binding once a sign-in with it has worked, never before, and never when
+// the service refused it.
 
 #include "FormSettings.h"
 #include "SettingsPanel.h"
@@ -67,12 +70,14 @@ public:
     // --- the panel protocol -------------------------------------------------
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
-    // The chosen account id, the user name typed and the address of the
-    // selected row ("" when none is selected).
+    void windowClosed() override;
+    // In the logged-in view: the chosen account id, the signed-in user and
+    // the address of the selected row ("" when none is selected). In the
+    // log-in view: the binding the form keeps.
     std::unique_ptr<ZentraSettings> dataFromInterface();
 
-    // A sign-in worked (or the stored account is complete): the logged-in
-    // view with the account list's addresses. The list has one line per
+    // A sign-in worked: the logged-in view with the account list's
+    // addresses, for the user the sign-in went out with. The list has one line per
     // account: the forms address, a tab and the account id; a line without a
     // tab is no account and is skipped.
     void applyAccountSuccess(const wxString& accounts);
@@ -103,10 +108,14 @@ public:
     const wxString& currentIdSlug() const { return m_currentIdSlug; }
     std::optional<std::size_t> selectedRow() const { return m_selectedRow; }
     bool signInEnabled() const { return m_signInEnabled; }
+    bool showsAccounts() const { return m_showsAccounts; }
     // The address the dashboard link opens.
     wxString homePageAddress() const;
 
 private:
+    // The logged-in view with the accounts of a user (a sign-in that worked,
+    // now or when the account was stored).
+    void showAccounts(const wxString& user, const wxString& accounts);
     void updateSignInButton();
     void signIn();
     void showLoggInPanel();
@@ -119,6 +128,13 @@ private:
     wxString m_currentIdSlug;
     std::optional<std::size_t> m_selectedRow;
     bool m_signInEnabled = false;
+    // Whether the logged-in view is the panel's, and for whom.
+    bool m_showsAccounts = false;
+    wxString m_accountsUser;
+    // The user name of the last sign-in sent, until its list comes.
+    wxString m_triedUser;
+    // The log-in view's fields or view were changed since the panel loaded.
+    bool m_enteredSinceLoad = false;
 };
 
 } // namespace qvsettings

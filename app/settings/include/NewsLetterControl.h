@@ -11,8 +11,9 @@
 // drawn while the user's clicks and keys wait; they are dropped when the
 // read is over. The panel shows that it is working (busy titles, disabled
 // buttons, the busy cursor) before the call and puts everything back after
-// it, whatever the outcome. A key whose read failed is not stored: the
-// stored key stays until a read succeeds or another key is typed.
+// it, whatever the outcome. The key the project keeps changes only by a
+// read that worked (or by emptying the field): a key typed is tried first,
+// and one the service refuses, or that was never tried, is not stored.
 
 #include "FieldsMatchingWindowControl.h"
 #include "FormSettings.h"
@@ -128,8 +129,6 @@ private:
     std::vector<wxString> m_newsLetterState;
     bool m_goEnabled = false;
     bool m_fetching = false;
-    // The key (trimmed) of the last read, when that read failed.
-    wxString m_refusedKey;
 };
 
 } // namespace qvsettings

@@ -165,7 +165,9 @@ public:
 
     // --- from the platform bridge ------------------------------------------
 
-    // Every panel loads again; the panel shown stays shown.
+    // The project's settings were replaced: every panel loads again, the
+    // panel shown stays shown, and an export waiting for the window is
+    // dropped.
     void refresh() override;
 
     // --- from the panels --------------------------------------------------
@@ -251,6 +253,9 @@ private:
     void applyAllWhileEditing();
     void applyPanels(void (SettingsPanel::*how)());
     void restoreAll();
+    // Shows again the panel whose title the window had (after loads that
+    // may have switched it).
+    void showPanelTitled(const wxString& title);
     void resumeWaitingAction();
     void setTitle(int code);
     wxString text(int code);

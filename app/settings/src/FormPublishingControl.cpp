@@ -72,6 +72,9 @@ void FormPublishingControl::loadSettings(ProjectManager* manager, IPanelHost* ho
     m_publishArray.clear();
     m_publishIds.clear();
     m_selectedRow.reset();
+    m_showsAccounts = false;
+    m_accountsUser.clear();
+    m_enteredSinceLoad = false;
     if (m_view)
         m_view->setAddresses(m_publishArray);
     if (!m_manager)
@@ -95,7 +98,7 @@ void FormPublishingControl::loadSettings(ProjectManager* manager, IPanelHost* ho
         updateSignInButton();
         if (!binding.userName.empty() && !binding.idSlug.empty() && !account.password.empty() &&
             !account.comment.empty())
-            applyAccountSuccess(account.comment);
+            showAccounts(binding.userName, account.comment);
         else
             showLoggInPanel();
         return;
@@ -109,7 +112,7 @@ void FormPublishingControl::loadSettings(ProjectManager* manager, IPanelHost* ho
     }
     updateSignInButton();
     if (!last.comment.empty())
-        applyAccountSuccess(last.comment);
+        showAccounts(last.user, last.comment);
     else
         showLoggInPanel();
 }
@@ -125,12 +128,31 @@ void FormPublishingControl::apply()
 std::unique_ptr<ZentraSettings> FormPublishingControl::dataFromInterface()
 {
     auto data = std::make_unique<ZentraSettings>();
+    // The log-in view holds a user name not yet tried, or one the service
+    // refused: the form keeps its binding until a sign-in works (a moment
+    // after each key, on leaving the window, the binding would otherwise
+    // follow what is typed, and a wrong name would unbind the form).
+    if (!m_showsAccounts) {
+        if (m_manager) {
+            if (const ZentraSettings* stored =
+                    m_manager->formSettingsAdapter()->getZentraSettings())
+                *data = *stored;
+        }
+        return data;
+    }
     data->idSlug = m_currentIdSlug;
-    if (m_view)
-        data->userName = m_view->userName();
+    data->userName = m_accountsUser;
     if (m_selectedRow && *m_selectedRow < m_publishArray.size())
         data->urlSlug = m_publishArray[*m_selectedRow];
     return data;
+}
+
+void FormPublishingControl::windowClosed()
+{
+    // Reopened, the window shows what the form keeps, not a name typed
+    // that no sign-in took.
+    if (!m_showsAccounts && m_enteredSinceLoad)
+        restore();
 }
 
 // ---------------------------------------------------------------------------
@@ -138,8 +160,24 @@ std::unique_ptr<ZentraSettings> FormPublishingControl::dataFromInterface()
 
 void FormPublishingControl::applyAccountSuccess(const wxString& accounts)
 {
-    if (m_view)
-        m_view->setLoggedUser(m_view->userName());
+    // The list is the account of the name the sign-in went out with, which
+    // the field may no longer hold.
+    const wxString user = !m_triedUser.empty() ? m_triedUser
+                          : m_view             ? m_view->userName()
+                                               : wxString();
+    m_triedUser.clear();
+    showAccounts(user, accounts);
+}
+
+void FormPublishingControl::showAccounts(const wxString& user, const wxString& accounts)
+{
+    m_showsAccounts = true;
+    m_accountsUser = user;
+    if (m_view) {
+        if (m_view->userName() != user)
+            m_view->setUserName(shown(user));
+        m_view->setLoggedUser(shown(user));
+    }
     if (m_settingsController)
         m_settingsController->showLoggedInPanel();
 
@@ -186,6 +224,7 @@ void FormPublishingControl::select(std::optional<std::size_t> row)
 
 void FormPublishingControl::showLoggInPanel()
 {
+    m_showsAccounts = false;
     if (m_settingsController)
         m_settingsController->showLoggInPanel();
 }
@@ -209,6 +248,8 @@ void FormPublishingControl::signIn()
     // Nothing to sign in with: the button is disabled then.
     if (user.empty() || password.empty())
         return;
+    m_triedUser = user;
+    m_enteredSinceLoad = true;
     m_manager->ZentraStartGetAccountInfo(user, password);
 }
 
@@ -226,6 +267,7 @@ void FormPublishingControl::sendGoActionOnPassWordEnter()
 
 void FormPublishingControl::formPublishingSettingsChange()
 {
+    m_enteredSinceLoad = true;
     tableViewSelectionDidChange(std::nullopt);
     if (m_view)
         m_view->selectRow(std::nullopt);
@@ -264,6 +306,7 @@ void FormPublishingControl::resetLogginValues()
 
 void FormPublishingControl::controlTextDidChange()
 {
+    m_enteredSinceLoad = true;
     updateSignInButton();
 }
 

@@ -86,7 +86,6 @@ void NewsLetterControl::loadSettings(ProjectManager* manager, IPanelHost* host)
     m_manager = manager;
     m_host = host;
     clearLists();
-    m_refusedKey.clear();
     if (!m_manager)
         return;
     const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings();
@@ -122,10 +121,14 @@ std::unique_ptr<MailChimpSettings> NewsLetterControl::dataFromInterface()
         return data;
     if (const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings())
         *data = *stored;
-    // A key typed is stored as typed, but not one whose read failed: the
-    // panel would then offer the lists of an account it cannot read.
-    if (m_view && !m_fetching && m_view->apiKey().Strip(wxString::both) != m_refusedKey)
-        data->apiKey = m_view->apiKey();
+    // Another key enters the project only through a read of its account
+    // that worked, which stores it with that account's lists: a key handed
+    // back as typed (a moment after an edit, on leaving the window) would
+    // pair the lists of one account with the key of another, and a refused
+    // one would replace the key that works. An emptied field parts the form
+    // from the account; that needs no read.
+    if (m_view && !m_fetching && m_view->apiKey().Strip(wxString::both).empty())
+        data->apiKey = wxString();
     // Lists beyond the shorter of the two are left as they are.
     const std::size_t rows = std::min(m_newsLetterState.size(), data->lists.size());
     for (std::size_t i = 0; i < rows; ++i)
@@ -144,11 +147,14 @@ void NewsLetterControl::apply()
 
 void NewsLetterControl::windowClosed()
 {
-    // A key the service refused was not stored: reopened, the panel shows
-    // what the project keeps, the key field empty when it keeps no key,
-    // rather than a masked key that seems to be in use.
-    if (m_view && !m_fetching && !m_refusedKey.empty() &&
-        m_view->apiKey().Strip(wxString::both) == m_refusedKey)
+    // A key not read (refused, or never tried) was not stored: reopened,
+    // the panel shows what the project keeps, the key field empty when it
+    // keeps no key, rather than a key that seems to be in use.
+    if (!m_manager || !m_view || m_fetching)
+        return;
+    const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings();
+    const wxString kept = stored ? stored->apiKey : wxString();
+    if (m_view->apiKey().Strip(wxString::both) != kept.Strip(wxString::both))
         restore();
 }
 
@@ -172,7 +178,6 @@ void NewsLetterControl::reloadMailChimpData()
     MailChimpSettings result;
     const wxString key = m_view->apiKey();
     const bool read = m_manager->MailChimpGetInfo(key, result);
-    m_refusedKey = read ? wxString() : key.Strip(wxString::both);
 
     if (m_view)
         m_view->showWorking(false);

@@ -98,10 +98,16 @@ void SettingsController::hideSettingsWindow()
     m_windowUp = false;
     if (m_view)
         m_view->orderOut();
+    // A panel that loads again as it is put away may choose its own view;
+    // the window opens again on the panel it was closed on.
+    const wxString title = m_view ? m_view->title() : wxString();
+    const std::optional<PanelId> shown = m_activeView;
     for (PanelSlot slot : kLoadOrder) {
         if (SettingsPanel* panel = m_panels->panel(slot))
             panel->windowClosed();
     }
+    if (m_activeView != shown)
+        showPanelTitled(title);
     resumeWaitingAction();
 }
 
@@ -399,12 +405,22 @@ void SettingsController::restoreAll()
 
 void SettingsController::refresh()
 {
+    // The project was replaced (a new form, another opened or handed over,
+    // the saved one taken back): an export that waited for this window to
+    // close was the settings' of the project that went, and would export
+    // and rewrite the one that came without a question.
+    resetFlagsAndAction();
     if (!m_loaded)
         return;
     const wxString title = m_view ? m_view->title() : wxString();
     restoreAll();
     if (m_view)
         m_view->update();
+    showPanelTitled(title);
+}
+
+void SettingsController::showPanelTitled(const wxString& title)
+{
     // Loading may have switched the view (the form publishing and
     // mailing-list panels choose theirs); the panel the user was on comes
     // back. A form publishing title matches none of these: that view stays.

@@ -449,7 +449,7 @@ TEST_F(FormPublishingTest, ReturnSignsInOnlyWithBothTextsAndTheSignInReachesTheH
 TEST_F(FormPublishingTest, ChangeAccountGoesBackToTheLogInViewWithNothingChosen)
 {
     storeAccount("ann@example.com", "ann-secret", "https://forms.example/acme/\t7\n");
-    bind("ann@example.com", "7");
+    bind("ann@example.com", "7", "https://forms.example/acme/");
     open();
     ASSERT_TRUE(loggedIn());
     EXPECT_EQ(std::optional<std::size_t>(0), view.selected);
@@ -461,14 +461,92 @@ TEST_F(FormPublishingTest, ChangeAccountGoesBackToTheLogInViewWithNothingChosen)
     EXPECT_EQ(std::nullopt, view.selected);
     EXPECT_EQ(wxString(), control().currentIdSlug());
     EXPECT_TRUE(view.signInEnabled);
+    // Until another sign-in works, the form keeps the account it has.
     control().apply();
-    EXPECT_EQ(wxString(), binding().idSlug);
-    EXPECT_EQ(wxString(), binding().urlSlug);
+    EXPECT_EQ(wxString("7"), binding().idSlug);
+    EXPECT_EQ(wxString("https://forms.example/acme/"), binding().urlSlug);
 
     // Another panel and back: the log-in view is the one chosen last.
     controller->generalSettings();
     controller->formPublishingSettings();
     EXPECT_EQ(qvsettings::PanelId::FormPublishing, window->attached);
+}
+
+// A name typed in the log-in view is the form's only once a sign-in with it
+// worked: handed back before its answer, or after a refusal, whichever way
+// the values go back, the form keeps its binding (or none), and the window
+// opened again shows it.
+TEST_F(FormPublishingTest, TheBindingChangesOnlyByASignInThatWorked)
+{
+    // Every sign-in that goes out fails: nobody answers on this port.
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(store().setZentraServiceAddress(wxString::Format("http://127.0.0.1:%d", port)));
+    storeAccount("ann@example.com", "ann-secret", kList);
+    for (const bool bound : {true, false}) {
+        for (const settingstest::HandBack& way : settingstest::kHandBackWays) {
+            SCOPED_TRACE(std::string(way.name) + (bound ? ", a bound form" : ", a new form"));
+            if (bound)
+                bind("ann@example.com", "12", "https://forms.example/shop/");
+            else
+                bind("", "");
+            store().setLoadLastZentraCredentials(false);
+            const ZentraSettings before = binding();
+            if (controller->isWindowLoaded())
+                controller->refresh();
+            open();
+            ASSERT_EQ(bound, loggedIn());
+            if (bound)
+                control().formPublishingSettingsChange();
+
+            // Typed, handed back before the sign-in.
+            view.user = "bob@example.com";
+            view.pass = "wrong";
+            control().controlTextDidChange();
+            way.handBack(*controller);
+            EXPECT_EQ(before.userName, binding().userName);
+            EXPECT_EQ(before.idSlug, binding().idSlug);
+            EXPECT_EQ(before.urlSlug, binding().urlSlug);
+
+            // Signed in, refused, handed back again.
+            controller->showWindow();
+            if (loggedIn())
+                control().formPublishingSettingsChange();
+            view.user = "bob@example.com";
+            view.pass = "wrong";
+            gui.clear();
+            control().formPublishingSettingsLoggedIn();
+            ASSERT_TRUE(gui.waitForCall("applyAccountResult"));
+            way.handBack(*controller);
+            EXPECT_EQ(before.userName, binding().userName);
+            EXPECT_EQ(before.idSlug, binding().idSlug);
+            EXPECT_EQ(before.urlSlug, binding().urlSlug);
+
+            // Closed and opened again: what the form keeps.
+            controller->hideSettingsWindow();
+            open();
+            EXPECT_EQ(bound, loggedIn());
+            EXPECT_EQ(before.userName, view.user);
+            EXPECT_EQ(bound ? std::optional<std::size_t>(1) : std::nullopt, view.selected);
+            controller->hideSettingsWindow();
+        }
+    }
+
+    // A sign-in that works binds the form to the user it went out with,
+    // even when the name field was changed while it was on its way.
+    open();
+    view.user = "ann@example.com";
+    view.pass = "ann-secret";
+    gui.clear();
+    control().formPublishingSettingsLoggedIn();
+    ASSERT_TRUE(gui.waitForCall("applyAccountResult"));
+    view.user = "annie@example.com";
+    controller->applyAccountSuccess("https://forms.example/acme/\t7\n");
+    EXPECT_EQ(wxString("ann@example.com"), view.loggedUser);
+    controller->valuesEdited();
+    EXPECT_EQ(wxString("ann@example.com"), binding().userName);
+    EXPECT_EQ(wxString("7"), binding().idSlug);
+    EXPECT_EQ(wxString("https://forms.example/acme/"), binding().urlSlug);
 }
 
 TEST_F(FormPublishingTest, ADoubleClickOnTheSelectedRowPutsTheWindowAway)

@@ -154,14 +154,16 @@ TEST_F(NewsLetterControlTest, TickedListsAreWhatTheSettingsKeepAndOtherListsStay
     panel().setObjectValue("edited", 9); // no such row
     EXPECT_EQ((std::vector<wxString>{"1", "0"}), panel().listStates());
 
-    // The settings window applies every panel when it stops being key.
+    // The settings window applies every panel when it stops being key. A
+    // key typed but not read is not the account's: the lists stay with the
+    // key they were read with.
     view.key = "typed-but-not-fetched";
     controller->windowDidResignKey();
     ASSERT_EQ(3u, stored().lists.size());
     EXPECT_TRUE(stored().lists[0].is_present);
     EXPECT_FALSE(stored().lists[1].is_present);
     EXPECT_TRUE(stored().lists[2].is_present);
-    EXPECT_EQ(wxString("typed-but-not-fetched"), stored().apiKey);
+    EXPECT_EQ(wxString("stored-us6"), stored().apiKey);
     EXPECT_EQ(1u, stored().lists[0].merge_tags.size());
 
     // Toggling twice is no change.
@@ -169,6 +171,99 @@ TEST_F(NewsLetterControlTest, TickedListsAreWhatTheSettingsKeepAndOtherListsStay
     panel().setObjectValue("edited", 0);
     controller->windowDidResignKey();
     EXPECT_TRUE(stored().lists[0].is_present);
+}
+
+// Whichever way the panel's values go back while a key waits for its read,
+// or after the service refused it, the project keeps the key that works and
+// its lists; closed and opened again, the window shows them.
+TEST_F(NewsLetterControlTest, AKeyEntersTheProjectOnlyByAReadThatWorked)
+{
+    for (const bool keptAKey : {true, false}) {
+        for (const settingstest::HandBack& way : settingstest::kHandBackWays) {
+            SCOPED_TRACE(std::string(way.name) + (keptAKey ? ", a key kept" : ", a new form"));
+            MailChimpSettings before;
+            if (keptAKey) {
+                before = account();
+                before.apiKey = "works-us6";
+            }
+            store(before);
+            if (controller->isWindowLoaded())
+                controller->refresh();
+            controller->showWindow();
+            controller->newsletterSettings();
+            reader.seen.clear();
+
+            // Typed, handed back before Go: not yet the project's.
+            panel().newsLetterSettingsChange();
+            view.key = "refused-us6";
+            panel().controlTextDidChange();
+            way.handBack(*controller);
+            EXPECT_EQ(before.apiKey, stored().apiKey);
+            EXPECT_EQ(before.lists.size(), stored().lists.size());
+
+            // Go, refused: handed back again, still not.
+            controller->showWindow();
+            view.key = "refused-us6";
+            reader.answers = false;
+            panel().newsLetterSendApiKey();
+            ASSERT_EQ(1u, reader.seen.size());
+            EXPECT_EQ(wxString("refused-us6"), reader.seen[0].key);
+            way.handBack(*controller);
+            EXPECT_EQ(before.apiKey, stored().apiKey);
+            ASSERT_EQ(before.lists.size(), stored().lists.size());
+
+            // Closed and opened again: what the project keeps.
+            controller->hideSettingsWindow();
+            controller->showWindow();
+            controller->newsletterSettings();
+            EXPECT_EQ(before.apiKey, view.key);
+            EXPECT_EQ(keptAKey ? PanelId::MailingListsLoggedIn : PanelId::MailingLists,
+                      controller->lastNewsLetterView());
+            EXPECT_EQ(before.lists.size(), panel().numberOfRows());
+            controller->hideSettingsWindow();
+            reader.answers = true;
+        }
+    }
+
+    // A read that works stores the key with its account's lists; emptying
+    // the field parts the form from the account.
+    controller->showWindow();
+    reader.account = account();
+    view.key = "other-us6";
+    panel().newsLetterSendApiKey();
+    EXPECT_EQ(wxString("other-us6"), stored().apiKey);
+    EXPECT_EQ(2u, stored().lists.size());
+    view.key = "  ";
+    controller->valuesEdited();
+    EXPECT_EQ(wxString(), stored().apiKey);
+}
+
+// Panels that load again as the window is put away (to show what the form
+// keeps) do not choose the panel it opens on: that is the one it was closed
+// on.
+TEST_F(NewsLetterControlTest, TheWindowOpensAgainOnThePanelItWasClosedOn)
+{
+    MailChimpSettings s = account();
+    s.apiKey = "works-us6";
+    store(s);
+    open();
+    panel().newsLetterSettingsChange();
+    view.key = "refused-us6";
+    reader.answers = false;
+    panel().newsLetterSendApiKey();
+
+    controller->generalSettings();
+    controller->hideSettingsWindow();
+    controller->showWindow();
+    EXPECT_EQ(PanelId::General, controller->activeView());
+    EXPECT_EQ(wxString("General"), window->windowTitle);
+    EXPECT_EQ(wxString("works-us6"), view.key);
+
+    controller->newsletterSettings();
+    controller->hideSettingsWindow();
+    controller->showWindow();
+    EXPECT_EQ(PanelId::MailingListsLoggedIn, controller->activeView());
+    EXPECT_EQ(wxString("Mailing List Configuration"), window->windowTitle);
 }
 
 TEST_F(NewsLetterControlTest, TheTickedListsReachTheSavedProject)

@@ -16,6 +16,21 @@
 
 namespace settingstest {
 
+// Every way the settings window hands its panels' values back to the form:
+// a moment after an edit, on losing the keyboard, when a command that ends
+// or replaces the project takes them first, and on closing.
+struct HandBack {
+    const char* name;
+    void (*handBack)(qvsettings::SettingsController&);
+};
+inline const HandBack kHandBackWays[] = {
+    {"a moment after an edit", [](qvsettings::SettingsController& c) { c.valuesEdited(); }},
+    {"leaving the window", [](qvsettings::SettingsController& c) { c.windowDidResignKey(); }},
+    {"Quit, a hand-over or an opening command",
+     [](qvsettings::SettingsController& c) { c.takeShownValues(); }},
+    {"closing the window", [](qvsettings::SettingsController& c) { c.windowShouldClose(); }},
+};
+
 using qvsettings::PanelId;
 using qvsettings::PanelSlot;
 using Journal = std::vector<std::string>;

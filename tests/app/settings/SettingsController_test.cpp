@@ -5,6 +5,8 @@
 
 #include "SettingsControllerFixture.h"
 
+#include <functional>
+
 using namespace settingstest;
 using pmplatform::member;
 using pmplatform::parseJson;
@@ -403,6 +405,34 @@ TEST_F(SettingsControllerTest, ClosingTheWindowAppliesSavesAndResumesTheWaitingA
         EXPECT_FALSE(pm->isThereChanges());
         EXPECT_EQ(std::vector<bool>{true}, app.focusFromSettings);
         app.focusFromSettings.clear();
+    }
+}
+
+// The export waits for the settings of the project it was asked for: once
+// another project has taken its place (the core refreshes the window when
+// it loads one), closing the window exports nothing.
+TEST_F(SettingsControllerTest, AnExportWaitingForTheWindowIsDroppedWhenTheProjectIsReplaced)
+{
+    saved("order.qv");
+    saved("other.qv");
+    const std::function<void()> replacements[] = {
+        [this]() { pm->newProject(); },
+        [this]() { pm->openProjectOK(wx(form("other.qv")), "other.qv", false); },
+    };
+    for (const auto& replace : replacements) {
+        pm->openProjectOK(wx(form("order.qv")), "order.qv", false);
+        controller->setFlagsAndAction(0x2, AfterSaveManualExport);
+        loaded();
+        replace();
+        controller->refresh();
+        EXPECT_EQ(0, controller->closeAction());
+        EXPECT_EQ(0, controller->iflags());
+        gui.clear();
+        controller->apply();
+        size_t requests = 0;
+        requestedAction(gui, requests);
+        EXPECT_EQ(0u, requests);
+        EXPECT_EQ(0u, gui.count("displaySaveProject"));
     }
 }
 
