@@ -309,6 +309,14 @@ TEST_F(EditsKeptByHandTest, AProjectNamedRelativeToTheStartsFolderIsSavedWhereIt
     xdotool({"mousemove", "--sync", std::to_string(palette.x), std::to_string(palette.y)});
     personsPause();
     xdotool({"click", "1"});
+    // The person saves once the field is there and the title marks the
+    // edit: on a loaded machine the web engine may take a key sooner than
+    // a click made before it, and a save before the click saves nothing new.
+    ASSERT_TRUE(runUntil([&]() {
+        std::string out;
+        wxMilliSleep(100);
+        return qvtest::runProgram("xdotool", {"search", "--name", "^\\*Rel\\.qv - "}, "", out) == 0;
+    })) << app.errors();
     liveFor(1000);
     screenshotIfAsked("started-by-name-field-added");
     xdotool({"key", "ctrl+s"});
