@@ -154,13 +154,15 @@ SITE_SERVERS = ("builtin", "nginx", "nginx-bare", "nginx-static", "apache-none",
 # "Merged", "Collided"), as a link to a folder of the owner's
 # ("Linked-<server>"), in a form folder the server's PHP may not change
 # ("Locked-<server>", the test takes the right) or one it may only read
-# ("ReadOnly-<server>", likewise). The copies that take CLIENT_FRONT name
-# the client through the tests' own front file.
+# ("ReadOnly-<server>", likewise). "Unwritable-<server>" has a storage
+# folder the test takes PHP's right to write. The copies that take
+# CLIENT_FRONT name the client through the tests' own front file.
 COPIES = dict(
     [("Earlier-" + name, ("Inline", {})) for name in SITE_SERVERS] +
     [("Linked-" + name, ("Inline", {})) for name in SITE_SERVERS] +
     [("Locked-" + name, ("Inline", {})) for name in SITE_SERVERS] +
     [("ReadOnly-" + name, ("Throttled", {})) for name in SITE_SERVERS] +
+    [("Unwritable-" + name, ("Inline", {})) for name in SITE_SERVERS] +
     [("Uncounted-" + name, ("Throttled", {})) for name in SITE_SERVERS] + [
         ("Merged", ("Inline", {})),
         ("Collided", ("Inline", {})),

@@ -1,14 +1,15 @@
 """Tests of the storage folder that every server set-up runs: the folder an
 earlier version's export left at its old name, moved out of reach on the
-first request, and the auto-responses held back where the server cannot
-keep their counts in the storage folder.
+first request, a storage folder the server's PHP may not write told to the
+owner, and the auto-responses held back where the server cannot keep their
+counts in the storage folder.
 """
 
 import os
 import re
 import stat
 
-from peers import read
+from peers import hand_to_owner, php_user_name, read
 from formapp_support import (EARLIER_ROWS, EARLIER_UPLOAD, ENV, caught, csv_rows, form_folder, log_text,
                              mails_since, new_marker, person, post, request, server_name, storage_address,
                              storage_folder, stored_name)
@@ -204,6 +205,37 @@ class StorageOnEveryServer:
         left = [n for n in os.listdir(folder) if n.startswith("storage-moving-")]
         self.assertEqual(1, len(left), os.listdir(folder))
         self.assertIn('is now "%s": 2 of its entries were copied' % os.path.join(folder, left[0]), told[0])
+
+    def test_a_storage_folder_php_may_not_write_is_told_to_the_owner(self):
+        project = "Unwritable-" + server_name(self.server)
+        storage = storage_folder(project)
+        note = 'the server\'s PHP (user "%s") may not write the storage folder "%s" (%%s)' % (php_user_name(), storage)
+        cases = [
+            # The owner's upload of "csv" and "files": the storage folder's
+            # log tells of it, once.
+            (("csv", "files"), '"csv", "files"', lambda: log_text(project), 1),
+            # Nothing of the storage folder, its log included: PHP's own
+            # log, at each request.
+            (("",), 'the folder itself, "csv", "files"', lambda: php_log(self.server), 2),
+        ]
+        for owned, named, log, times in cases:
+            with self.subTest(named=named):
+                gives = [hand_to_owner(os.path.join(storage, sub) if sub else storage) for sub in owned]
+                try:
+                    log_before = log()
+                    for _ in range(2):
+                        answer = post(self.server, project, person(new_marker()), [("attachment", "a.pdf", b"%PDF")])
+                        self.assertEqual(500, answer.status, answer.text)
+                finally:
+                    for give in reversed(gives):
+                        give()
+                told = log()[len(log_before):]
+                self.assertEqual(times, told.count(note % named), told[-3000:])
+        # With the right back, there is nothing to tell.
+        log_before = php_log(self.server) + log_text(project)
+        self.assertEqual(200, post(self.server, project, person(new_marker())).status)
+        self.assertEqual(log_before.count("may not write the storage folder"),
+                         (php_log(self.server) + log_text(project)).count("may not write the storage folder"))
 
     def test_auto_responses_are_held_back_where_their_counts_cannot_be_kept(self):
         project = "Uncounted-" + server_name(self.server)

@@ -85,7 +85,7 @@ function qv_move_earlier_storage(string $formFolder, string $storage): string
         qv_protect_storage($storage);
         if ($tally['left'] > 0) {
             return $told . 'cannot be moved: the server may not change the form folder, and ' . $tally['left'] .
-                ' of its entries could not be moved into this storage folder; move what it holds here and delete it';
+                ' of its entries could not be moved into this storage folder; ' . qv_earlier_left_advice($storage);
         }
         return $tally['moved'] === 0 ? '' : 'what ' . $told . 'held is now in this storage folder; the ' .
             'emptied folder stays, since the server may not change the form folder';
@@ -106,6 +106,17 @@ function qv_move_earlier_storage(string $formFolder, string $storage): string
     }
     return $told . 'is now "' . $taken . '": ' . implode(', and ', $parts) . '; delete it once you have ' .
         'what you need of it';
+}
+
+// What the owner can do about entries that could not leave the earlier
+// folder. Where PHP may not write the storage folder, the owner may not
+// delete them either (they are PHP's): once PHP may, the next request
+// moves them.
+function qv_earlier_left_advice(string $storage): string
+{
+    return count(qv_storage_unwritable($storage)) > 0
+        ? 'they move at the next request once the server\'s PHP may write this storage folder'
+        : 'move what it holds here and delete it';
 }
 
 // A link is renamed, never followed: the folder it leads to is the
@@ -142,28 +153,16 @@ function qv_take_earlier(string $formFolder, string $earlier, string $storage): 
 }
 
 // Whether the application could go on writing in the folder as its
-// storage folder: the folder, its subfolders and the files it appends to
-// (the CSV files, the log, the auto-responses' counts).
+// storage folder: a folder, and its subfolders too, never a link; and none
+// of what the application writes in refused.
 function qv_can_write_storage(string $folder): bool
 {
     foreach (array_merge(array(''), QV_STORAGE_SUBFOLDERS) as $sub) {
-        $path = $sub === '' ? $folder : $folder . DIRECTORY_SEPARATOR . $sub;
-        if ($sub !== '' && !file_exists($path) && !is_link($path)) {
-            continue;
-        }
-        if (!is_dir($path) || is_link($path) || !is_writable($path)) {
+        if (is_link($sub === '' ? $folder : $folder . DIRECTORY_SEPARATOR . $sub)) {
             return false;
         }
     }
-    foreach (array($folder, $folder . DIRECTORY_SEPARATOR . 'csv') as $path) {
-        foreach (@scandir($path) ?: array() as $name) {
-            $file = $path . DIRECTORY_SEPARATOR . $name;
-            if (is_file($file) && !is_writable($file)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return is_dir($folder) && count(qv_storage_unwritable($folder)) === 0;
 }
 
 // Whether a folder holds nothing but the protection files, in itself and in
