@@ -1,8 +1,9 @@
 """Tests of the storage folder that every server set-up runs: the folder an
 earlier version's export left at its old name, moved out of reach on the
-first request, a storage folder the server's PHP may not write told to the
-owner, and the auto-responses held back where the server cannot keep their
-counts in the storage folder.
+first request and kept refused for as long as anything stays in it, a
+storage folder the server's PHP may not write told to the owner, and the
+auto-responses held back where the server cannot keep their counts in the
+storage folder.
 """
 
 import os
@@ -10,9 +11,9 @@ import re
 import stat
 
 from peers import hand_to_owner, php_user_name, read
-from formapp_support import (EARLIER_ROWS, EARLIER_UPLOAD, ENV, caught, csv_rows, form_folder, log_text,
-                             mails_since, new_marker, person, post, request, server_name, storage_address,
-                             storage_folder, stored_name)
+from formapp_support import (EARLIER_LOG, EARLIER_ROWS, EARLIER_UPLOAD, ENV, PROTECTION_FILES, caught, csv_rows,
+                             form_folder, front, log_text, mails_since, new_marker, person, post, request,
+                             server_name, storage_address, storage_folder, stored_name)
 
 
 def earlier_address(project, path):
@@ -127,6 +128,33 @@ class StorageOnEveryServer:
         with open(os.path.join(storage_folder(project), "files", EARLIER_UPLOAD), "rb") as f:
             self.assertEqual(b"%PDF earlier upload", f.read())
 
+    def assert_kept_with_its_protection(self, folder, held):
+        """What the folder held (`files_in` of it before) is there as it
+        was, and each of its folders that holds any of it keeps the deny
+        rules and the index page it had; a folder that held nothing else
+        may have gone."""
+        now = files_in(folder)
+        kept = {path: data for path, data in now.items() if os.path.basename(path) not in PROTECTION_FILES}
+        self.assertEqual({path: data for path, data in held.items() if os.path.basename(path) not in PROTECTION_FILES},
+                         kept)
+        holding = set()
+        for path in kept:
+            while path:
+                path = os.path.dirname(path)
+                holding.add(path)
+        for sub in holding:
+            for name in PROTECTION_FILES:
+                with self.subTest(folder=sub, protection=name):
+                    self.assertEqual(held[os.path.join(sub, name)], now.get(os.path.join(sub, name)))
+
+    def assert_emptied_and_told_once(self, project):
+        """The earlier folder stays where the server may not change the form
+        folder, with nothing in it, and the log told of it once."""
+        self.assertEqual({}, files_in(os.path.join(form_folder(project), "storage")))
+        told = self.storage_lines(project)
+        self.assertEqual(1, len(told), log_text(project))
+        self.assertIn("held is now in this storage folder; the emptied folder stays", told[0])
+
     def storage_lines(self, project):
         return [line for line in log_text(project).splitlines() if "[storage]" in line]
 
@@ -171,12 +199,8 @@ class StorageOnEveryServer:
                 self.assert_earlier_out_of_reach(project, "inline-results.csv", submitted)
         finally:
             os.chmod(folder, mode)
-        # The emptied folder stays, with nothing in it; the second request
-        # found nothing to tell.
-        self.assertEqual({}, files_in(os.path.join(folder, "storage")))
-        told = self.storage_lines(project)
-        self.assertEqual(1, len(told), log_text(project))
-        self.assertIn("held is now in this storage folder; the emptied folder stays", told[0])
+        # The second request found nothing to tell.
+        self.assert_emptied_and_told_once(project)
 
     def test_an_earlier_storage_the_server_may_only_read_never_takes_the_storage_folder_s_place(self):
         project = "ReadOnly-" + server_name(self.server)
@@ -205,6 +229,57 @@ class StorageOnEveryServer:
         left = [n for n in os.listdir(folder) if n.startswith("storage-moving-")]
         self.assertEqual(1, len(left), os.listdir(folder))
         self.assertIn('is now "%s": 2 of its entries were copied' % os.path.join(folder, left[0]), told[0])
+
+    def test_an_earlier_storage_stays_refused_while_php_may_not_write_the_storage_folder(self):
+        """A host where PHP runs as another user than the owner's account:
+        the form folder and its storage folder are the owner's upload, the
+        earlier folder is PHP's own, as PHP made it."""
+        project = "Owned-" + server_name(self.server)
+        folder = form_folder(project)
+        earlier = os.path.join(folder, "storage")
+        storage = storage_folder(project)
+        give_form_back = hand_to_owner(folder, but=(earlier, storage))
+        give_storage_back = hand_to_owner(storage)
+        try:
+            held = files_in(earlier)
+            paths = ("csv/inline-results.csv", "files/" + EARLIER_UPLOAD, "qvapp.log", "", "csv/", "files/")
+            before = {path: request(self.server, "GET", earlier_address(project, path)) for path in paths}
+            log_before = php_log(self.server)
+            for method, status in (("GET", 405), ("POST", 500)):
+                answer = (request(self.server, "GET", front(project)) if method == "GET"
+                          else post(self.server, project, person(new_marker())))
+                self.assertEqual(status, answer.status, answer.text)
+                # What it answered before, it answers after: refused where
+                # the server reads the deny rules, the empty index page of
+                # each folder elsewhere.
+                for path in paths:
+                    with self.subTest(path=path, after=method):
+                        answer = request(self.server, "GET", earlier_address(project, path))
+                        self.assertEqual((before[path].status, before[path].body), (answer.status, answer.body))
+                        if self.refuses_storage:
+                            self.assertIn(answer.status, (403, 404))
+                        if path.endswith("/") or path == "":
+                            for name in (EARLIER_UPLOAD, "inline-results.csv", "qvapp.log"):
+                                self.assertNotIn(name, answer.text)
+                self.assert_kept_with_its_protection(earlier, held)
+            # Only PHP's own log takes a line: it says what to do.
+            told = php_log(self.server)[len(log_before):]
+            self.assertIn('the server\'s PHP (user "%s") may not write the storage folder "%s" (the folder itself, '
+                          '"csv", "files")' % (php_user_name(), storage), told)
+            self.assertIn("and 3 of its entries could not be moved into this storage folder; they move at the "
+                          "next request once the server's PHP may write this storage folder", told)
+
+            # The owner gives PHP the right: the next request empties it.
+            give_storage_back()
+            marker = new_marker()
+            answer = post(self.server, project, person(marker))
+            self.assertEqual(200, answer.status, answer.text)
+        finally:
+            give_storage_back()
+            give_form_back()
+        self.assert_earlier_out_of_reach(project, "inline-results.csv", [marker])
+        self.assertTrue(log_text(project).startswith(EARLIER_LOG), log_text(project))
+        self.assert_emptied_and_told_once(project)
 
     def test_a_storage_folder_php_may_not_write_is_told_to_the_owner(self):
         project = "Unwritable-" + server_name(self.server)

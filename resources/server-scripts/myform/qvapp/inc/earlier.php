@@ -22,10 +22,13 @@
 // - A symbolic link is taken away from the name like a folder, never
 //   followed: what it leads to is the owner's, and stays as it is.
 //
-// Nothing is deleted but the protection files the storage folder has
-// already, and no file in the storage folder is ever replaced: files are
-// linked (or copied) to a name nobody has, then their old name removed.
-// Requests that find the folder being moved by another go on without it.
+// Nothing is deleted but protection files: the storage folder's where the
+// earlier folder takes its place, and those of each of the earlier folder's
+// folders once nothing else is left in it. Until then they keep what stayed
+// there from visitors, whatever could not move. No file in the storage
+// folder is ever replaced: files are linked (or copied) to a name nobody
+// has, then their old name removed. Requests that find the folder being
+// moved by another go on without it.
 declare(strict_types=1);
 
 // The name of the earlier folder taken into the storage folder, and beside
@@ -165,29 +168,33 @@ function qv_can_write_storage(string $folder): bool
     return is_dir($folder) && count(qv_storage_unwritable($folder)) === 0;
 }
 
-// Whether a folder holds nothing but the protection files, in itself and in
-// the storage's subfolders: a storage folder no submission reached yet.
-function qv_holds_only_protection(string $folder, int $depth = 0): bool
+// Whether a folder holds nothing but the protection files, in itself and
+// (with `$subfolders`) in the storage's subfolders: a storage folder no
+// submission reached yet.
+function qv_holds_only_protection(string $folder, bool $subfolders = true): bool
 {
     $names = @scandir($folder);
     if ($names === false || is_link($folder)) {
         return false;
     }
     foreach ($names as $name) {
-        if ($name === '.' || $name === '..') {
+        if ($name === '.' || $name === '..' || qv_is_protection_file($folder, $name)) {
             continue;
         }
         $path = $folder . DIRECTORY_SEPARATOR . $name;
-        if (in_array($name, QV_PROTECTION_FILES, true) && is_file($path) && !is_link($path)) {
-            continue;
-        }
-        if ($depth === 0 && in_array($name, QV_STORAGE_SUBFOLDERS, true) && is_dir($path) &&
-            qv_holds_only_protection($path, 1)) {
+        if ($subfolders && in_array($name, QV_STORAGE_SUBFOLDERS, true) && is_dir($path) &&
+            qv_holds_only_protection($path, false)) {
             continue;
         }
         return false;
     }
     return true;
+}
+
+function qv_is_protection_file(string $folder, string $name): bool
+{
+    $path = $folder . DIRECTORY_SEPARATOR . $name;
+    return in_array($name, QV_PROTECTION_FILES, true) && is_file($path) && !is_link($path);
 }
 
 // Empties a folder that holds only protection files (and subfolders that
@@ -239,7 +246,8 @@ function qv_merge_folder(string $from, string $into, bool $copies, string $kind,
     foreach ($names as $name) {
         $source = $from . DIRECTORY_SEPARATOR . $name;
         // Gone meanwhile: another request moved it.
-        if ($name === '.' || $name === '..' || (!file_exists($source) && !is_link($source))) {
+        if ($name === '.' || $name === '..' || (!file_exists($source) && !is_link($source)) ||
+            qv_is_protection_file($from, $name)) {
             continue;
         }
         $target = $into . DIRECTORY_SEPARATOR . $name;
@@ -250,8 +258,13 @@ function qv_merge_folder(string $from, string $into, bool $copies, string $kind,
                 continue;
             }
             // A folder PHP may not write cannot move into another one: it
-            // is made there and filled.
-            if (($exists && is_dir($target) && !is_link($target)) || (!$exists && @mkdir($target, 0750))) {
+            // is made there, with an index page before anything is in it,
+            // and filled.
+            if (!$exists && @mkdir($target, 0750)) {
+                qv_protect_folder($target);
+                $exists = true;
+            }
+            if ($exists && is_dir($target) && !is_link($target)) {
                 $sub = $kind === 'root' && in_array($name, array('files', 'csv'), true) ? $name : '';
                 qv_merge_folder($source, $target, $copies, $sub, $tally, $renamed);
                 continue;
@@ -261,18 +274,36 @@ function qv_merge_folder(string $from, string $into, bool $copies, string $kind,
             }
             continue;
         }
-        if ($exists && in_array($name, QV_PROTECTION_FILES, true)) {
-            // The storage folder's own protection stays; the earlier one
-            // goes where it can.
-            @unlink($source);
-            continue;
-        }
         $free = !$exists ? $name : ($kind === 'files' ? qv_free_upload_name($into, $name) : qv_free_name($into, $name));
         $text = $kind === 'csv' && count($renamed) > 0 ? qv_csv_naming_moved_uploads($source, $renamed) : null;
         $outcome = $free === '' ? 'left' : qv_move_file($source, $into . DIRECTORY_SEPARATOR . $free, $copies, $text);
         $tally[$outcome]++;
         if ($outcome !== 'left' && $free !== $name && $kind === 'files') {
             $renamed[$name] = $free;
+        }
+    }
+    qv_leave_emptied_folder($from, $into);
+}
+
+// The deny rules and the index page leave a folder last, and only one that
+// holds nothing else: as long as anything stayed in it, whatever could not
+// move, they keep it from visitors. One the storage folder lacks joins it.
+function qv_leave_emptied_folder(string $from, string $into): void
+{
+    if (!qv_holds_only_protection($from, false)) {
+        return;
+    }
+    foreach (QV_PROTECTION_FILES as $name) {
+        $source = $from . DIRECTORY_SEPARATOR . $name;
+        $target = $into . DIRECTORY_SEPARATOR . $name;
+        if (!qv_is_protection_file($from, $name)) {
+            continue;
+        }
+        if (!file_exists($target) && !is_link($target)) {
+            qv_move_file($source, $target, false, null);
+        }
+        if (file_exists($source)) {
+            @unlink($source);
         }
     }
     @rmdir($from);
