@@ -1,19 +1,20 @@
 """Tests of the storage folder that every server set-up runs: the folder an
 earlier version's export left at its old name, moved out of reach on the
-first request and kept refused for as long as anything stays in it, a
-storage folder the server's PHP may not write told to the owner, and the
-auto-responses held back where the server cannot keep their counts in the
-storage folder.
+first request (also by requests at once) and kept refused for as long as
+anything stays in it, a storage folder the server's PHP may not write told
+to the owner, and the auto-responses held back where the server cannot
+keep their counts in the storage folder.
 """
 
+import concurrent.futures
 import os
 import re
 import stat
 
 from peers import hand_to_owner, php_user_name, read
-from formapp_support import (EARLIER_LOG, EARLIER_ROWS, EARLIER_UPLOAD, ENV, PROTECTION_FILES, caught, csv_rows,
-                             form_folder, front, log_text, mails_since, new_marker, person, post, request,
-                             server_name, storage_address, storage_folder, stored_name)
+from formapp_support import (EARLIER_LOG, EARLIER_MANY, EARLIER_ROWS, EARLIER_UPLOAD, ENV, PROTECTION_FILES, caught,
+                             csv_rows, earlier_uploads, form_folder, front, log_text, mails_since, new_marker, person,
+                             post, request, server_name, storage_address, storage_folder, stored_files, stored_name)
 
 
 def earlier_address(project, path):
@@ -279,6 +280,34 @@ class StorageOnEveryServer:
             give_form_back()
         self.assert_earlier_out_of_reach(project, "inline-results.csv", [marker])
         self.assertTrue(log_text(project).startswith(EARLIER_LOG), log_text(project))
+        self.assert_emptied_and_told_once(project)
+
+    def test_first_posts_at_once_leave_each_earlier_row_naming_its_own_upload(self):
+        project = "Rushed-" + server_name(self.server)
+        folder = form_folder(project)
+        more = earlier_uploads(EARLIER_MANY)
+        markers = [new_marker() for _ in range(6)]
+        mode = stat.S_IMODE(os.stat(folder).st_mode)
+        os.chmod(folder, 0o555)
+        try:
+            with concurrent.futures.ThreadPoolExecutor(max_workers=len(markers)) as pool:
+                answers = list(pool.map(lambda m: post(self.server, project, person(m),
+                                                       [("attachment", "new.pdf", b"%PDF " + m.encode())]), markers))
+        finally:
+            os.chmod(folder, mode)
+        self.assertEqual([200] * len(markers), [a.status for a in answers], [a.text[-500:] for a in answers])
+        # The earlier rows first, as they were: no upload needed a new name.
+        rows = csv_rows(project, "inline-results.csv")
+        earlier = EARLIER_ROWS + [row for row, _, _ in more]
+        self.assertEqual(earlier, rows[:len(earlier)])
+        self.assertEqual(sorted(markers), sorted(r[1].rsplit(" ", 1)[1] for r in rows[len(earlier):]))
+        # Each row names an upload of its own, each upload is named by a row.
+        attachment = EARLIER_ROWS[0].index("attachment")
+        self.assertEqual(sorted(stored_name(r[attachment]) for r in rows[1:]), stored_files(project))
+        for name, data in [(EARLIER_UPLOAD, b"%PDF earlier upload")] + [(n, d) for _, n, d in more]:
+            with open(os.path.join(storage_folder(project), "files", name), "rb") as f:
+                self.assertEqual(data, f.read(), name)
+        # One request moved it, and says so; the others found nothing left.
         self.assert_emptied_and_told_once(project)
 
     def test_a_storage_folder_php_may_not_write_is_told_to_the_owner(self):
