@@ -154,13 +154,21 @@ SITE_SERVERS = ("builtin", "nginx", "nginx-bare", "nginx-static", "apache-none",
 # "Merged", "Collided"), as a link to a folder of the owner's
 # ("Linked-<server>"), in a form folder the server's PHP may not change
 # ("Locked-<server>", the test takes the right) or one it may only read
-# ("ReadOnly-<server>", likewise). The copies that take CLIENT_FRONT name
-# the client through the tests' own front file.
+# ("ReadOnly-<server>", likewise), in a form folder that is the owner's
+# account's and not PHP's, whose storage folder PHP may not write either
+# ("Owned-<server>", the test hands them to the owner), and with many
+# uploads, in a form folder PHP may not change ("Rushed-<server>", the test
+# takes the right). "Unwritable-<server>" has a storage folder the test
+# takes PHP's right to write. The copies that take CLIENT_FRONT name the
+# client through the tests' own front file.
 COPIES = dict(
     [("Earlier-" + name, ("Inline", {})) for name in SITE_SERVERS] +
     [("Linked-" + name, ("Inline", {})) for name in SITE_SERVERS] +
     [("Locked-" + name, ("Inline", {})) for name in SITE_SERVERS] +
     [("ReadOnly-" + name, ("Throttled", {})) for name in SITE_SERVERS] +
+    [("Owned-" + name, ("Inline", {})) for name in SITE_SERVERS] +
+    [("Rushed-" + name, ("Inline", {})) for name in SITE_SERVERS] +
+    [("Unwritable-" + name, ("Inline", {})) for name in SITE_SERVERS] +
     [("Uncounted-" + name, ("Throttled", {})) for name in SITE_SERVERS] + [
         ("Merged", ("Inline", {})),
         ("Collided", ("Inline", {})),
@@ -178,7 +186,7 @@ COPIES = dict(
                                  "auto_responses_per_form": 2})),
     ])
 CLIENT_FRONT = ("Keyed", "Networks", "Crowded", "AimedAddress", "AimedClient", "AimedForm")
-EARLIER_STORAGE = ("Earlier-", "Linked-", "Locked-", "ReadOnly-", "Merged", "Collided")
+EARLIER_STORAGE = ("Earlier-", "Linked-", "Locked-", "ReadOnly-", "Owned-", "Rushed-", "Merged", "Collided")
 
 # What the CSV file of an earlier version's storage folder holds: its header
 # (the form's fields) and one row, with an upload kept in "files".
@@ -189,6 +197,25 @@ EARLIER_ROWS = [
     ["2020-01-01 00:00:00", "Earlier Person", "earlier@example.com", "1", "Option 1", "", "", "2020-01-02",
      "Kept before", EARLIER_UPLOAD + " (plan.pdf)", ""],
 ]
+# How many more uploads the earlier folder of the "Rushed-" copies holds:
+# about as many entries as the one where first posts at once parted rows
+# from their uploads.
+EARLIER_MANY = 90
+# The log an earlier version's application wrote into that folder.
+EARLIER_LOG = "2020-01-01T00:00:00Z 0123456789ab [email] the notification was not sent\n"
+
+
+def earlier_uploads(count):
+    """`count` more rows of an earlier storage folder, each naming an upload
+    of its own: [(row, upload's name, its content)]."""
+    out = []
+    for n in range(count):
+        name = "20200102-%06d-%016x.bin" % (n, 0xfeed0000 + n)
+        row = list(EARLIER_ROWS[1])
+        row[1] = "Earlier Person %d" % n
+        row[EARLIER_ROWS[0].index("attachment")] = "%s (plan-%d.pdf)" % (name, n)
+        out.append((row, name, b"%%PDF earlier upload %d" % n))
+    return out
 
 API_KEY = "0123456789abcdef0123456789abcdef-us6"
 STALL = "slowlist"

@@ -16,6 +16,7 @@ one file in a folder (the tests read the messages from there).
 
 import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -44,6 +45,43 @@ def hand_to_php_user(*paths):
     for path in paths:
         subprocess.run(["chown", "-R", "%s:%s" % (PHP_USER, PHP_USER), path], check=True,
                        stdin=subprocess.DEVNULL, timeout=120)
+
+
+def hand_to_owner(folder, but=()):
+    """Makes the folder, with all it holds but the folders `but`, the form
+    owner's, as the owner's upload over FTP leaves it where PHP runs as a
+    user of its own: the owner's account may write it, PHP may only read
+    it. Under root the owner is root (PHP runs as PHP_USER); otherwise PHP
+    runs as the tests' user, from whom the right to write is taken instead.
+    Returns how to give everything back as it was."""
+    kept = {}
+    for root, folders, files in os.walk(folder):
+        folders[:] = [n for n in folders if os.path.join(root, n) not in but]
+        # Each folder comes once as an entry and once as the walk's root.
+        for path in [root] + [os.path.join(root, n) for n in folders + files]:
+            if os.path.islink(path) or path in kept:
+                continue
+            state = os.lstat(path)
+            kept[path] = state
+            if IS_ROOT:
+                os.chown(path, 0, 0)
+                os.chmod(path, 0o755 if os.path.isdir(path) else 0o644)
+            else:
+                os.chmod(path, state.st_mode & 0o7555)
+
+    def restore():
+        for path, state in kept.items():
+            if not os.path.lexists(path):
+                continue
+            if IS_ROOT:
+                os.chown(path, state.st_uid, state.st_gid)
+            os.chmod(path, state.st_mode & 0o7777)
+    return restore
+
+
+def php_user_name():
+    """The name of the user the servers' PHP runs as."""
+    return PHP_USER or pwd.getpwuid(os.geteuid()).pw_name
 
 
 def free_port():

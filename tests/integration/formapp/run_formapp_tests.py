@@ -30,8 +30,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peers  # noqa: E402
 from formapp_support import (ACCOUNT, API_KEY, CLIENT_FRONT, COPIES, DB_NAME, DB_PASSWORD, DB_USER,  # noqa: E402
-                             EARLIER_ROWS, EARLIER_STORAGE, EARLIER_UPLOAD, ENV, HAND_EDITED, FORMS, LISTS, OWNER_SETTINGS, STALL,
-                             form_folder, read_text, storage_folder)
+                             EARLIER_LOG, EARLIER_MANY, EARLIER_ROWS, EARLIER_STORAGE, EARLIER_UPLOAD, ENV, HAND_EDITED,
+                             FORMS, LISTS, OWNER_SETTINGS, STALL, earlier_uploads, form_folder, read_text,
+                             storage_folder)
 from limits_and_abuse import (AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests,  # noqa: E402
                               VisitorAimedMailTests)
 from served_form import ExportTests, MailTransportFailsTests, ServedForm  # noqa: E402
@@ -190,22 +191,31 @@ def make_copies():
 
 def lay_earlier_storage(project, source):
     """The folder "storage" as an earlier version's export of the source
-    form left it; for "Linked-" copies a link of that name to such a folder
-    of the owner's outside the site."""
+    form left it, its deny rules and an empty index page in every folder;
+    for "Linked-" copies a link of that name to such a folder of the
+    owner's outside the site. "Owned-" copies hold its log too, "Rushed-"
+    copies many uploads (EARLIER_MANY)."""
     earlier = os.path.join(form_folder(project), "storage")
     if project.startswith("Linked-"):
         earlier = os.path.join(ENV["owner"], project)
         os.symlink(earlier, os.path.join(form_folder(project), "storage"))
     htaccess = read_text(os.path.join(storage_folder(project), ".htaccess"))
+    index = read_text(os.path.join(storage_folder(project), "index.html"))
     for sub in ("", "csv", "files", "db"):
         os.makedirs(os.path.join(earlier, sub), exist_ok=True)
-        with open(os.path.join(earlier, sub, ".htaccess"), "w") as f:
-            f.write(htaccess)
+        for name, text in ((".htaccess", htaccess), ("index.html", index)):
+            with open(os.path.join(earlier, sub, name), "w") as f:
+                f.write(text)
+    more = earlier_uploads(EARLIER_MANY if project.startswith("Rushed-") else 0)
     csv_name = [form["csv"] for form in FORMS if form["project"] == source][0]
     with open(os.path.join(earlier, "csv", csv_name), "w", encoding="utf-8-sig", newline="") as f:
-        csv.writer(f).writerows(EARLIER_ROWS)
-    with open(os.path.join(earlier, "files", EARLIER_UPLOAD), "wb") as f:
-        f.write(b"%PDF earlier upload")
+        csv.writer(f).writerows(EARLIER_ROWS + [row for row, _, _ in more])
+    for name, data in [(EARLIER_UPLOAD, b"%PDF earlier upload")] + [(name, data) for _, name, data in more]:
+        with open(os.path.join(earlier, "files", name), "wb") as f:
+            f.write(data)
+    if project.startswith("Owned-"):
+        with open(os.path.join(earlier, "qvapp.log"), "w") as f:
+            f.write(EARLIER_LOG)
 
 
 def make_exports(exporter, work, db_port, dead_port):

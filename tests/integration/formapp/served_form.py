@@ -604,3 +604,15 @@ class ExportTests:
                     for name in PROTECTION_FILES:
                         self.assertTrue(os.path.isfile(os.path.join(storage, sub, name)), (sub, name))
                 self.assertFalse(os.path.exists(os.path.join(folder, "storage")))
+
+    def test_the_readme_says_how_php_that_runs_as_another_user_may_write_the_storage_folder(self):
+        # The application's word on a storage folder PHP may not write
+        # sends the owner there.
+        readme = read_text(os.path.join(form_folder("Inline"), "qvapp", "README.txt"))
+        section = re.search(r"^The storage folder must be writable by the server's PHP\n-+\n(.*?)^\S[^\n]*\n-+\n",
+                            readme, re.S | re.M)
+        self.assertIsNotNone(section, readme)
+        for told in ("runs as a user of its own", "qvapp.log", "error log",
+                     "chgrp -R www-data storage-...", "chmod -R g+rwX storage-...",
+                     "setfacl -R -m u:www-data:rwX -m d:u:www-data:rwX storage-..."):
+            self.assertIn(told, section.group(1))

@@ -1,17 +1,20 @@
 """Tests of the storage folder that every server set-up runs: the folder an
 earlier version's export left at its old name, moved out of reach on the
-first request, and the auto-responses held back where the server cannot
+first request (also by requests at once) and kept refused for as long as
+anything stays in it, a storage folder the server's PHP may not write told
+to the owner, and the auto-responses held back where the server cannot
 keep their counts in the storage folder.
 """
 
+import concurrent.futures
 import os
 import re
 import stat
 
-from peers import read
-from formapp_support import (EARLIER_ROWS, EARLIER_UPLOAD, ENV, caught, csv_rows, form_folder, log_text,
-                             mails_since, new_marker, person, post, request, server_name, storage_address,
-                             storage_folder, stored_name)
+from peers import hand_to_owner, php_user_name, read
+from formapp_support import (EARLIER_LOG, EARLIER_MANY, EARLIER_ROWS, EARLIER_UPLOAD, ENV, PROTECTION_FILES, caught,
+                             csv_rows, earlier_uploads, form_folder, front, log_text, mails_since, new_marker, person,
+                             post, request, server_name, storage_address, storage_folder, stored_files, stored_name)
 
 
 def earlier_address(project, path):
@@ -126,6 +129,33 @@ class StorageOnEveryServer:
         with open(os.path.join(storage_folder(project), "files", EARLIER_UPLOAD), "rb") as f:
             self.assertEqual(b"%PDF earlier upload", f.read())
 
+    def assert_kept_with_its_protection(self, folder, held):
+        """What the folder held (`files_in` of it before) is there as it
+        was, and each of its folders that holds any of it keeps the deny
+        rules and the index page it had; a folder that held nothing else
+        may have gone."""
+        now = files_in(folder)
+        kept = {path: data for path, data in now.items() if os.path.basename(path) not in PROTECTION_FILES}
+        self.assertEqual({path: data for path, data in held.items() if os.path.basename(path) not in PROTECTION_FILES},
+                         kept)
+        holding = set()
+        for path in kept:
+            while path:
+                path = os.path.dirname(path)
+                holding.add(path)
+        for sub in holding:
+            for name in PROTECTION_FILES:
+                with self.subTest(folder=sub, protection=name):
+                    self.assertEqual(held[os.path.join(sub, name)], now.get(os.path.join(sub, name)))
+
+    def assert_emptied_and_told_once(self, project):
+        """The earlier folder stays where the server may not change the form
+        folder, with nothing in it, and the log told of it once."""
+        self.assertEqual({}, files_in(os.path.join(form_folder(project), "storage")))
+        told = self.storage_lines(project)
+        self.assertEqual(1, len(told), log_text(project))
+        self.assertIn("held is now in this storage folder; the emptied folder stays", told[0])
+
     def storage_lines(self, project):
         return [line for line in log_text(project).splitlines() if "[storage]" in line]
 
@@ -170,12 +200,8 @@ class StorageOnEveryServer:
                 self.assert_earlier_out_of_reach(project, "inline-results.csv", submitted)
         finally:
             os.chmod(folder, mode)
-        # The emptied folder stays, with nothing in it; the second request
-        # found nothing to tell.
-        self.assertEqual({}, files_in(os.path.join(folder, "storage")))
-        told = self.storage_lines(project)
-        self.assertEqual(1, len(told), log_text(project))
-        self.assertIn("held is now in this storage folder; the emptied folder stays", told[0])
+        # The second request found nothing to tell.
+        self.assert_emptied_and_told_once(project)
 
     def test_an_earlier_storage_the_server_may_only_read_never_takes_the_storage_folder_s_place(self):
         project = "ReadOnly-" + server_name(self.server)
@@ -204,6 +230,116 @@ class StorageOnEveryServer:
         left = [n for n in os.listdir(folder) if n.startswith("storage-moving-")]
         self.assertEqual(1, len(left), os.listdir(folder))
         self.assertIn('is now "%s": 2 of its entries were copied' % os.path.join(folder, left[0]), told[0])
+
+    def test_an_earlier_storage_stays_refused_while_php_may_not_write_the_storage_folder(self):
+        """A host where PHP runs as another user than the owner's account:
+        the form folder and its storage folder are the owner's upload, the
+        earlier folder is PHP's own, as PHP made it."""
+        project = "Owned-" + server_name(self.server)
+        folder = form_folder(project)
+        earlier = os.path.join(folder, "storage")
+        storage = storage_folder(project)
+        give_form_back = hand_to_owner(folder, but=(earlier, storage))
+        give_storage_back = hand_to_owner(storage)
+        try:
+            held = files_in(earlier)
+            paths = ("csv/inline-results.csv", "files/" + EARLIER_UPLOAD, "qvapp.log", "", "csv/", "files/")
+            before = {path: request(self.server, "GET", earlier_address(project, path)) for path in paths}
+            log_before = php_log(self.server)
+            for method, status in (("GET", 405), ("POST", 500)):
+                answer = (request(self.server, "GET", front(project)) if method == "GET"
+                          else post(self.server, project, person(new_marker())))
+                self.assertEqual(status, answer.status, answer.text)
+                # What it answered before, it answers after: refused where
+                # the server reads the deny rules, the empty index page of
+                # each folder elsewhere.
+                for path in paths:
+                    with self.subTest(path=path, after=method):
+                        answer = request(self.server, "GET", earlier_address(project, path))
+                        self.assertEqual((before[path].status, before[path].body), (answer.status, answer.body))
+                        if self.refuses_storage:
+                            self.assertIn(answer.status, (403, 404))
+                        if path.endswith("/") or path == "":
+                            for name in (EARLIER_UPLOAD, "inline-results.csv", "qvapp.log"):
+                                self.assertNotIn(name, answer.text)
+                self.assert_kept_with_its_protection(earlier, held)
+            # Only PHP's own log takes a line: it says what to do.
+            told = php_log(self.server)[len(log_before):]
+            self.assertIn('the server\'s PHP (user "%s") may not write the storage folder "%s" (the folder itself, '
+                          '"csv", "files")' % (php_user_name(), storage), told)
+            self.assertIn("and 3 of its entries could not be moved into this storage folder; they move at the "
+                          "next request once the server's PHP may write this storage folder", told)
+
+            # The owner gives PHP the right: the next request empties it.
+            give_storage_back()
+            marker = new_marker()
+            answer = post(self.server, project, person(marker))
+            self.assertEqual(200, answer.status, answer.text)
+        finally:
+            give_storage_back()
+            give_form_back()
+        self.assert_earlier_out_of_reach(project, "inline-results.csv", [marker])
+        self.assertTrue(log_text(project).startswith(EARLIER_LOG), log_text(project))
+        self.assert_emptied_and_told_once(project)
+
+    def test_first_posts_at_once_leave_each_earlier_row_naming_its_own_upload(self):
+        project = "Rushed-" + server_name(self.server)
+        folder = form_folder(project)
+        more = earlier_uploads(EARLIER_MANY)
+        markers = [new_marker() for _ in range(6)]
+        mode = stat.S_IMODE(os.stat(folder).st_mode)
+        os.chmod(folder, 0o555)
+        try:
+            with concurrent.futures.ThreadPoolExecutor(max_workers=len(markers)) as pool:
+                answers = list(pool.map(lambda m: post(self.server, project, person(m),
+                                                       [("attachment", "new.pdf", b"%PDF " + m.encode())]), markers))
+        finally:
+            os.chmod(folder, mode)
+        self.assertEqual([200] * len(markers), [a.status for a in answers], [a.text[-500:] for a in answers])
+        # The earlier rows first, as they were: no upload needed a new name.
+        rows = csv_rows(project, "inline-results.csv")
+        earlier = EARLIER_ROWS + [row for row, _, _ in more]
+        self.assertEqual(earlier, rows[:len(earlier)])
+        self.assertEqual(sorted(markers), sorted(r[1].rsplit(" ", 1)[1] for r in rows[len(earlier):]))
+        # Each row names an upload of its own, each upload is named by a row.
+        attachment = EARLIER_ROWS[0].index("attachment")
+        self.assertEqual(sorted(stored_name(r[attachment]) for r in rows[1:]), stored_files(project))
+        for name, data in [(EARLIER_UPLOAD, b"%PDF earlier upload")] + [(n, d) for _, n, d in more]:
+            with open(os.path.join(storage_folder(project), "files", name), "rb") as f:
+                self.assertEqual(data, f.read(), name)
+        # One request moved it, and says so; the others found nothing left.
+        self.assert_emptied_and_told_once(project)
+
+    def test_a_storage_folder_php_may_not_write_is_told_to_the_owner(self):
+        project = "Unwritable-" + server_name(self.server)
+        storage = storage_folder(project)
+        note = 'the server\'s PHP (user "%s") may not write the storage folder "%s" (%%s)' % (php_user_name(), storage)
+        cases = [
+            # The owner's upload of "csv" and "files": the storage folder's
+            # log tells of it, once.
+            (("csv", "files"), '"csv", "files"', lambda: log_text(project), 1),
+            # Nothing of the storage folder, its log included: PHP's own
+            # log, at each request.
+            (("",), 'the folder itself, "csv", "files"', lambda: php_log(self.server), 2),
+        ]
+        for owned, named, log, times in cases:
+            with self.subTest(named=named):
+                gives = [hand_to_owner(os.path.join(storage, sub) if sub else storage) for sub in owned]
+                try:
+                    log_before = log()
+                    for _ in range(2):
+                        answer = post(self.server, project, person(new_marker()), [("attachment", "a.pdf", b"%PDF")])
+                        self.assertEqual(500, answer.status, answer.text)
+                finally:
+                    for give in reversed(gives):
+                        give()
+                told = log()[len(log_before):]
+                self.assertEqual(times, told.count(note % named), told[-3000:])
+        # With the right back, there is nothing to tell.
+        log_before = php_log(self.server) + log_text(project)
+        self.assertEqual(200, post(self.server, project, person(new_marker())).status)
+        self.assertEqual(log_before.count("may not write the storage folder"),
+                         (php_log(self.server) + log_text(project)).count("may not write the storage folder"))
 
     def test_auto_responses_are_held_back_where_their_counts_cannot_be_kept(self):
         project = "Uncounted-" + server_name(self.server)

@@ -216,6 +216,76 @@ function qv_protect_storage(string $storage): void
     }
 }
 
+// The folders the application writes in, relative to the storage folder
+// ('' the folder itself), each with whether it writes into files there
+// that are there already: the log, the auto-responses' counts and their
+// lock, the CSV files.
+const QV_STORAGE_WRITTEN = array('' => true, 'csv' => true, 'files' => false);
+
+// What of the storage folder the server's PHP may not write, each relative
+// to it ('' the folder itself, which is made where it is missing: then
+// whether its nearest folder that is there takes it). A subfolder that is
+// missing is made in the storage folder when it is needed.
+function qv_storage_unwritable(string $storage): array
+{
+    if (!file_exists($storage)) {
+        $above = dirname($storage);
+        while (!file_exists($above) && dirname($above) !== $above) {
+            $above = dirname($above);
+        }
+        return is_dir($above) && is_writable($above) ? array() : array('');
+    }
+    $refused = array();
+    foreach (QV_STORAGE_WRITTEN as $sub => $appended) {
+        $folder = $sub === '' ? $storage : $storage . DIRECTORY_SEPARATOR . $sub;
+        if ($sub !== '' && !file_exists($folder) && !is_link($folder)) {
+            continue;
+        }
+        if (!is_dir($folder) || !is_writable($folder)) {
+            $refused[] = $sub;
+            continue;
+        }
+        foreach ($appended ? (@scandir($folder) ?: array()) : array() as $name) {
+            $file = $folder . DIRECTORY_SEPARATOR . $name;
+            if (!in_array($name, QV_PROTECTION_FILES, true) && is_file($file) && !is_writable($file)) {
+                $refused[] = $sub === '' ? $name : $sub . '/' . $name;
+            }
+        }
+    }
+    return $refused;
+}
+
+// What the owner must hear of a storage folder the server's PHP may not
+// write, '' when it may: nothing can be kept there until the owner gives
+// PHP's user the right. PHP often runs as another user than the one that
+// uploaded the form (the owner's FTP account), which then owns the
+// storage folder.
+function qv_storage_unwritable_note(string $storage): string
+{
+    $refused = qv_storage_unwritable($storage);
+    if (count($refused) === 0) {
+        return '';
+    }
+    $user = qv_php_user();
+    $named = array_map(function (string $path): string {
+        return $path === '' ? 'the folder itself' : '"' . $path . '"';
+    }, array_slice($refused, 0, 5));
+    return 'the server\'s PHP' . ($user !== '' ? ' (user "' . $user . '")' : '') . ' may not write the storage ' .
+        'folder "' . $storage . '" (' . implode(', ', $named) . (count($refused) > 5 ? ', ...' : '') . '), so ' .
+        'submissions cannot be kept: give that user the right to write the storage folder and all it holds, as ' .
+        'qvapp/README.txt says';
+}
+
+// The user the server's PHP runs as, '' where PHP cannot tell.
+function qv_php_user(): string
+{
+    if (!function_exists('posix_geteuid') || !function_exists('posix_getpwuid')) {
+        return '';
+    }
+    $entry = posix_getpwuid(posix_geteuid());
+    return is_array($entry) && isset($entry['name']) ? (string) $entry['name'] : '';
+}
+
 // A folder inside the storage folder ("csv", "files"), made when missing;
 // '' when it cannot be made.
 function qv_storage_subfolder($storage, $name)

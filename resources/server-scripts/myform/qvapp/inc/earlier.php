@@ -22,10 +22,13 @@
 // - A symbolic link is taken away from the name like a folder, never
 //   followed: what it leads to is the owner's, and stays as it is.
 //
-// Nothing is deleted but the protection files the storage folder has
-// already, and no file in the storage folder is ever replaced: files are
-// linked (or copied) to a name nobody has, then their old name removed.
-// Requests that find the folder being moved by another go on without it.
+// Nothing is deleted but protection files: the storage folder's where the
+// earlier folder takes its place, and those of each of the earlier folder's
+// folders once nothing else is left in it. Until then they keep what stayed
+// there from visitors, whatever could not move. No file in the storage
+// folder is ever replaced: files are linked (or copied) to a name nobody
+// has, then their old name removed. One request moves the folder at a
+// time; the others wait for it, and then find nothing left to do.
 declare(strict_types=1);
 
 // The name of the earlier folder taken into the storage folder, and beside
@@ -40,25 +43,58 @@ const QV_UPLOAD_NAME = '/^(\d{8}-\d{6})-[0-9a-f]{16}\.bin$/';
 function qv_move_earlier_storage(string $formFolder, string $storage): string
 {
     $earlier = $formFolder . DIRECTORY_SEPARATOR . QV_FIXED_STORAGE;
-    if ($storage === $earlier || (!file_exists($earlier) && !is_link($earlier)) ||
-        !is_file($formFolder . DIRECTORY_SEPARATOR . 'form.cfg.php')) {
+    $configuration = $formFolder . DIRECTORY_SEPARATOR . 'form.cfg.php';
+    if ($storage === $earlier || !is_file($configuration) || !qv_earlier_to_move($formFolder, $earlier)) {
         return '';
     }
+    // Two requests moving it at once each take the uploads the other has
+    // just brought into the storage folder for names that are taken: an
+    // upload then ends under a new name only the other's rows would have
+    // named. The form's configuration is the lock: every request reads it,
+    // so PHP may open it on any host, also where it may not write the
+    // storage folder, and it stays where it is while the folder moves. A
+    // server that cannot lock it still moves the folder: left at its name,
+    // the folder stays public.
+    $lock = @fopen($configuration, 'rb');
+    $locked = $lock !== false && flock($lock, LOCK_EX);
+    try {
+        // The request before this one may have moved it meanwhile.
+        return qv_earlier_to_move($formFolder, $earlier) ? qv_move_earlier_now($formFolder, $earlier, $storage) : '';
+    } finally {
+        if ($locked) {
+            flock($lock, LOCK_UN);
+        }
+        if ($lock !== false) {
+            fclose($lock);
+        }
+    }
+}
+
+// Whether there is an earlier folder (or link) to move: one that holds
+// nothing but its protection is only removed, where the form folder lets
+// it go.
+function qv_earlier_to_move(string $formFolder, string $earlier): bool
+{
+    if (is_link($earlier)) {
+        return true;
+    }
+    return is_dir($earlier) && (!qv_holds_only_protection($earlier) || is_writable($formFolder));
+}
+
+// Moves the earlier folder (or link), under the lock; returns what the
+// owner should hear of it.
+function qv_move_earlier_now(string $formFolder, string $earlier, string $storage): string
+{
     $told = 'the earlier export\'s folder "' . QV_FIXED_STORAGE . '", which any visitor could read, ';
     if (is_link($earlier)) {
         return qv_move_earlier_link($formFolder, $earlier, $storage, $told);
-    }
-    if (!is_dir($earlier)) {
-        return '';
     }
     if (qv_holds_only_protection($earlier)) {
         // Nothing of a form is in it: no submission reached it, or an
         // earlier request emptied it where the form folder could not lose
         // it. There is nothing to tell.
-        if (is_writable($formFolder)) {
-            qv_remove_protection($earlier);
-            @rmdir($earlier);
-        }
+        qv_remove_protection($earlier);
+        @rmdir($earlier);
         return '';
     }
     if (is_writable($formFolder) && qv_can_write_storage($earlier) &&
@@ -78,20 +114,17 @@ function qv_move_earlier_storage(string $formFolder, string $storage): string
     qv_protect_storage($storage);
     $taken = qv_take_earlier($formFolder, $earlier, $storage);
     if ($taken === '') {
-        if (!is_dir($earlier) || is_link($earlier)) {
-            return '';
-        }
         $tally = qv_merge_earlier($earlier, $storage, false);
         qv_protect_storage($storage);
         if ($tally['left'] > 0) {
             return $told . 'cannot be moved: the server may not change the form folder, and ' . $tally['left'] .
-                ' of its entries could not be moved into this storage folder; move what it holds here and delete it';
+                ' of its entries could not be moved into this storage folder; ' . qv_earlier_left_advice($storage);
         }
         return $tally['moved'] === 0 ? '' : 'what ' . $told . 'held is now in this storage folder; the ' .
             'emptied folder stays, since the server may not change the form folder';
     }
     $tally = is_dir($storage) ? qv_merge_earlier($taken, $storage, true)
-        : array('moved' => 0, 'copied' => 0, 'left' => 1);
+        : array('moved' => 0, 'copied' => 0, 'left' => qv_count_kept($taken));
     qv_protect_storage($storage);
     if ($tally['copied'] + $tally['left'] === 0) {
         return 'what ' . $told . 'held is now in this storage folder';
@@ -106,6 +139,17 @@ function qv_move_earlier_storage(string $formFolder, string $storage): string
     }
     return $told . 'is now "' . $taken . '": ' . implode(', and ', $parts) . '; delete it once you have ' .
         'what you need of it';
+}
+
+// What the owner can do about entries that could not leave the earlier
+// folder. Where PHP may not write the storage folder, the owner may not
+// delete them either (they are PHP's): once PHP may, the next request
+// moves them.
+function qv_earlier_left_advice(string $storage): string
+{
+    return count(qv_storage_unwritable($storage)) > 0
+        ? 'they move at the next request once the server\'s PHP may write this storage folder'
+        : 'move what it holds here and delete it';
 }
 
 // A link is renamed, never followed: the folder it leads to is the
@@ -142,53 +186,67 @@ function qv_take_earlier(string $formFolder, string $earlier, string $storage): 
 }
 
 // Whether the application could go on writing in the folder as its
-// storage folder: the folder, its subfolders and the files it appends to
-// (the CSV files, the log, the auto-responses' counts).
+// storage folder: a folder, and its subfolders too, never a link; and none
+// of what the application writes in refused.
 function qv_can_write_storage(string $folder): bool
 {
     foreach (array_merge(array(''), QV_STORAGE_SUBFOLDERS) as $sub) {
-        $path = $sub === '' ? $folder : $folder . DIRECTORY_SEPARATOR . $sub;
-        if ($sub !== '' && !file_exists($path) && !is_link($path)) {
-            continue;
-        }
-        if (!is_dir($path) || is_link($path) || !is_writable($path)) {
+        if (is_link($sub === '' ? $folder : $folder . DIRECTORY_SEPARATOR . $sub)) {
             return false;
         }
     }
-    foreach (array($folder, $folder . DIRECTORY_SEPARATOR . 'csv') as $path) {
-        foreach (@scandir($path) ?: array() as $name) {
-            $file = $path . DIRECTORY_SEPARATOR . $name;
-            if (is_file($file) && !is_writable($file)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return is_dir($folder) && count(qv_storage_unwritable($folder)) === 0;
 }
 
-// Whether a folder holds nothing but the protection files, in itself and in
-// the storage's subfolders: a storage folder no submission reached yet.
-function qv_holds_only_protection(string $folder, int $depth = 0): bool
+// Whether a folder holds nothing but the protection files, in itself and
+// (with `$subfolders`) in the storage's subfolders: a storage folder no
+// submission reached yet.
+function qv_holds_only_protection(string $folder, bool $subfolders = true): bool
 {
     $names = @scandir($folder);
     if ($names === false || is_link($folder)) {
         return false;
     }
     foreach ($names as $name) {
-        if ($name === '.' || $name === '..') {
+        if ($name === '.' || $name === '..' || qv_is_protection_file($folder, $name)) {
             continue;
         }
         $path = $folder . DIRECTORY_SEPARATOR . $name;
-        if (in_array($name, QV_PROTECTION_FILES, true) && is_file($path) && !is_link($path)) {
-            continue;
-        }
-        if ($depth === 0 && in_array($name, QV_STORAGE_SUBFOLDERS, true) && is_dir($path) &&
-            qv_holds_only_protection($path, 1)) {
+        if ($subfolders && in_array($name, QV_STORAGE_SUBFOLDERS, true) && is_dir($path) &&
+            qv_holds_only_protection($path, false)) {
             continue;
         }
         return false;
     }
     return true;
+}
+
+function qv_is_protection_file(string $folder, string $name): bool
+{
+    $path = $folder . DIRECTORY_SEPARATOR . $name;
+    return in_array($name, QV_PROTECTION_FILES, true) && is_file($path) && !is_link($path);
+}
+
+// How many entries a folder still holds besides the protection files, in
+// all its folders; one it cannot read counts as one.
+function qv_count_kept(string $folder): int
+{
+    if (!file_exists($folder) && !is_link($folder)) {
+        return 0;
+    }
+    $names = @scandir($folder);
+    if ($names === false) {
+        return 1;
+    }
+    $count = 0;
+    foreach ($names as $name) {
+        $path = $folder . DIRECTORY_SEPARATOR . $name;
+        if ($name === '.' || $name === '..' || qv_is_protection_file($folder, $name)) {
+            continue;
+        }
+        $count += is_dir($path) && !is_link($path) ? qv_count_kept($path) : 1;
+    }
+    return $count;
 }
 
 // Empties a folder that holds only protection files (and subfolders that
@@ -215,9 +273,11 @@ function qv_remove_protection(string $folder): void
 // entries were moved, copied (and stayed too) and left.
 function qv_merge_earlier(string $from, string $into, bool $copies): array
 {
-    $tally = array('moved' => 0, 'copied' => 0, 'left' => 0);
+    $tally = array('moved' => 0, 'copied' => 0);
     $renamed = array();
     qv_merge_folder($from, $into, $copies, 'root', $tally, $renamed);
+    // Counted where they stayed, so that the owner reads what is there.
+    $tally['left'] = max(0, qv_count_kept($from) - $tally['copied']);
     return $tally;
 }
 
@@ -230,7 +290,6 @@ function qv_merge_folder(string $from, string $into, bool $copies, string $kind,
 {
     $names = @scandir($from);
     if ($names === false) {
-        $tally['left']++;
         return;
     }
     // The uploads first: the rows that name them are written after.
@@ -239,8 +298,7 @@ function qv_merge_folder(string $from, string $into, bool $copies, string $kind,
     });
     foreach ($names as $name) {
         $source = $from . DIRECTORY_SEPARATOR . $name;
-        // Gone meanwhile: another request moved it.
-        if ($name === '.' || $name === '..' || (!file_exists($source) && !is_link($source))) {
+        if ($name === '.' || $name === '..' || qv_is_protection_file($from, $name)) {
             continue;
         }
         $target = $into . DIRECTORY_SEPARATOR . $name;
@@ -251,29 +309,50 @@ function qv_merge_folder(string $from, string $into, bool $copies, string $kind,
                 continue;
             }
             // A folder PHP may not write cannot move into another one: it
-            // is made there and filled.
-            if (($exists && is_dir($target) && !is_link($target)) || (!$exists && @mkdir($target, 0750))) {
+            // is made there, with an index page before anything is in it,
+            // and filled.
+            if (!$exists && @mkdir($target, 0750)) {
+                qv_protect_folder($target);
+                $exists = true;
+            }
+            if ($exists && is_dir($target) && !is_link($target)) {
                 $sub = $kind === 'root' && in_array($name, array('files', 'csv'), true) ? $name : '';
                 qv_merge_folder($source, $target, $copies, $sub, $tally, $renamed);
-                continue;
             }
-            if (file_exists($source)) {
-                $tally['left']++;
-            }
-            continue;
-        }
-        if ($exists && in_array($name, QV_PROTECTION_FILES, true)) {
-            // The storage folder's own protection stays; the earlier one
-            // goes where it can.
-            @unlink($source);
             continue;
         }
         $free = !$exists ? $name : ($kind === 'files' ? qv_free_upload_name($into, $name) : qv_free_name($into, $name));
         $text = $kind === 'csv' && count($renamed) > 0 ? qv_csv_naming_moved_uploads($source, $renamed) : null;
         $outcome = $free === '' ? 'left' : qv_move_file($source, $into . DIRECTORY_SEPARATOR . $free, $copies, $text);
-        $tally[$outcome]++;
+        if ($outcome !== 'left') {
+            $tally[$outcome]++;
+        }
         if ($outcome !== 'left' && $free !== $name && $kind === 'files') {
             $renamed[$name] = $free;
+        }
+    }
+    qv_leave_emptied_folder($from, $into);
+}
+
+// The deny rules and the index page leave a folder last, and only one that
+// holds nothing else: as long as anything stayed in it, whatever could not
+// move, they keep it from visitors. One the storage folder lacks joins it.
+function qv_leave_emptied_folder(string $from, string $into): void
+{
+    if (!qv_holds_only_protection($from, false)) {
+        return;
+    }
+    foreach (QV_PROTECTION_FILES as $name) {
+        $source = $from . DIRECTORY_SEPARATOR . $name;
+        $target = $into . DIRECTORY_SEPARATOR . $name;
+        if (!qv_is_protection_file($from, $name)) {
+            continue;
+        }
+        if (!file_exists($target) && !is_link($target)) {
+            qv_move_file($source, $target, false, null);
+        }
+        if (file_exists($source)) {
+            @unlink($source);
         }
     }
     @rmdir($from);

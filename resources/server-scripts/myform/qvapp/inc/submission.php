@@ -48,6 +48,13 @@ function qv_handle_request(string $formFolder, array $request): void
     $user = qv_user_configuration($formFolder);
     $storage = qv_storage_folder($formFolder, $user);
     $reference = qv_new_reference();
+    // Until the owner gives PHP the right, nothing can be kept: the owner
+    // hears of it at any request, once in the storage folder's log where
+    // PHP may write that, else each time in PHP's own.
+    $unwritable = qv_storage_unwritable_note($storage);
+    if ($unwritable !== '') {
+        qv_log_once($storage, $reference, 'storage', $unwritable);
+    }
     // Whatever the request, an earlier export's storage left at its old
     // name must not stay there for one more visitor.
     $moved = qv_move_earlier_storage($formFolder, $storage);
