@@ -49,6 +49,8 @@ PATTERNS = {
     "twonames": "(?<a>x)|(?<a>y)",
     "rounds": "(?:(a)|b\\1)+",
     "property": "\\p{l}+",
+    # A tab, which the value holds as the visitor typed it.
+    "three": ".{3}",
 }
 # Patterns the page reads that PCRE cannot say the same way, which the
 # editor refuses: the owner can only have edited them into form.cfg by

@@ -122,6 +122,7 @@ class FormLimits:
             ("twonames", "y", True), ("twonames", "x", True), ("twonames", "z", False),
             ("rounds", "ab", True), ("rounds", "abba", True), ("rounds", "ac", False),
             ("property", "p{l}", True), ("property", "p{l}}", True), ("property", "abc", False),
+            ("three", "a\tb", True), ("three", "a\t\tb", False),
         ]
         rules = read_configuration("Limits")["rules"]
         self.assertEqual(PATTERNS, {name: rules[name]["pattern"] for name in PATTERNS})
