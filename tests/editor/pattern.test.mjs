@@ -3,9 +3,10 @@
 // the server cannot say the same way.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { load } from './support.mjs';
+import { load, loadRuntime, serverChecks } from './support.mjs';
 
 const pattern = load('qv-pattern.js');
+const page = loadRuntime();
 
 test('the editor takes a pattern only where the server checks it as the page does', () => {
   const cases = [
@@ -41,4 +42,23 @@ test('the editor takes a pattern only where the server checks it as the page doe
       assert.ok(message.includes(named), `${text}: ${message}`);
     }
   }
+});
+
+// What the editor takes, the server checks as the page does: values as
+// long as a field takes, where a reference inside a repetition calls a
+// group every round.
+test('the server checks a value as the page does wherever the editor takes the pattern', () => {
+  const cases = [
+    // pattern, value
+    ['.{3}', 'a\tb'],
+    ['(?:(a)|b\\1)+', 'ab'.repeat(1000)],
+    ['(?:(a)|b\\1)+', 'ab'.repeat(999) + 'bb'],
+    ['(?:(a)|b\\1)+', 'ab'.repeat(8000)]
+  ];
+  const read = serverChecks(cases);
+  cases.forEach(([text, value], i) => {
+    const shown = `${text} on ${value.length > 20 ? value.length + ' characters' : value}`;
+    assert.equal(pattern.patternMessage(text), '', shown);
+    assert.equal(read[i], page.checkField({ pattern: text }, [value]) === '', shown);
+  });
 });
