@@ -32,6 +32,11 @@ test('the editor takes a pattern only where the server checks it as the page doe
     ['\\p{CWKCF}', 'property the server does not know'],
     ['\\p{sc=Greeek}+', 'older mode'],
     ['(?:(?:ab){100}){100}', 'too large'],
+    // A group's name written as escapes is the name.
+    ['(?<\\u0061>x)\\k<a>', ''],
+    ['(?<a>x)\\k<\\u{61}>', ''],
+    ['(?<\\uD835\\uDC00>x)\\k<\u{1D400}>', ''],
+    ['(?<\\u0061>x)(?<=\\k<a>)', 'inside a lookbehind'],
     ['(', 'Browsers cannot read']
   ];
   for (const [text, named] of cases) {
@@ -44,12 +49,18 @@ test('the editor takes a pattern only where the server checks it as the page doe
   }
 });
 
-// What the editor takes, the server checks as the page does: values as
-// long as a field takes, where a reference inside a repetition calls a
-// group every round.
+// What the editor takes, the server checks as the page does: a group's name
+// written as escapes; values as long as a field takes, where a reference
+// inside a repetition calls a group every round.
 test('the server checks a value as the page does wherever the editor takes the pattern', () => {
   const cases = [
     // pattern, value
+    ['(?<\\u0061>x)\\k<a>', 'xx'],
+    ['(?<\\u0061>x)\\k<a>', 'xy'],
+    ['(?<a>x)\\k<\\u{61}>', 'xx'],
+    ['(?<\\uD835\\uDC00>x)\\k<\u{1D400}>', 'xx'],
+    ['(?<a\\u0301>x)\\k<a\u0301>', 'xx'],
+    ['(?<\\u0061>x)\\-\\k<a>', 'x-x'],
     ['.{3}', 'a\tb'],
     ['(?:(a)|b\\1)+', 'ab'.repeat(1000)],
     ['(?:(a)|b\\1)+', 'ab'.repeat(999) + 'bb'],

@@ -105,7 +105,7 @@
         this.groups += 1;
       } else if (c === '(' && /^\?<(?![=!])/.test(this.s.slice(i + 1, i + 4))) {
         this.groups += 1;
-        var name = this.s.slice(i + 3, this.s.indexOf('>', i + 3));
+        var name = groupName(this.s.slice(i + 3, this.s.indexOf('>', i + 3)));
         (this.names[name] = this.names[name] || []).push(this.groups);
       }
     }
@@ -193,9 +193,9 @@
       this.at += 1 + m[0].length;
       return { type: 'ref', groups: [Number(m[0])] };
     }
-    if ((m = /^k<([^>]*)>/.exec(rest)) && this.names[m[1]]) {
+    if ((m = /^k<([^>]*)>/.exec(rest)) && this.names[groupName(m[1])]) {
       this.at += 1 + m[0].length;
-      return { type: 'ref', groups: this.names[m[1]] };
+      return { type: 'ref', groups: this.names[groupName(m[1])] };
     }
     if (c === 'b' || c === 'B') {
       this.at += 2;
@@ -213,6 +213,17 @@
     this.at += 1 + m[0].length;
     return { type: 'char', weight: 4 };
   };
+
+  // A group's name as the page's grammar reads it: "\u0061" and
+  // "\u{61}" are "a".
+  function groupName(written) {
+    var escapes = /\\u\{([0-9A-Fa-f]+)\}|\\u([0-9A-Fa-f]{4})/g;
+    return written.replace(escapes, function (escape, braced, four) {
+      var code = parseInt(braced || four, 16);
+      return braced ? (code <= 0x10FFFF ? String.fromCodePoint(code) : escape) :
+        String.fromCharCode(code);
+    });
+  }
 
   Reader.prototype.quantified = function (atom) {
     var m = /^(?:([*+?])|\{(\d+)(,(\d*))?\})\??/.exec(this.s.slice(this.at));

@@ -69,6 +69,8 @@ test('the pattern property says why it refuses a pattern and keeps the one befor
       ['(?<=a+)b|b', 'lookbehind', '[A-Z]{2}'],
       // Typed a letter at a time: each beginning of these is refused too.
       ['(?:\\d{0,70000})', 'count in braces above 65535', '[A-Z]{2}'],
+      // A reference by a name written as an escape is one.
+      ['(?i:(?<\\u0061>x)\\k<a>)', 'back-reference where case is ignored', '[A-Z]{2}'],
       ['(?<=ab)c', '', '(?<=ab)c']
     ]) {
       await tab.click(field);

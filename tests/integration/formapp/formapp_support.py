@@ -49,8 +49,10 @@ PATTERNS = {
     "twonames": "(?<a>x)|(?<a>y)",
     "rounds": "(?:(a)|b\\1)+",
     "property": "\\p{l}+",
-    # A tab, which the value holds as the visitor typed it.
+    # A tab, which the value holds as the visitor typed it; a group's name
+    # written as an escape.
     "three": ".{3}",
+    "named": "(?<\\u0061>x)\\k<a>",
 }
 # Patterns the page reads that PCRE cannot say the same way, which the
 # editor refuses: the owner can only have edited them into form.cfg by

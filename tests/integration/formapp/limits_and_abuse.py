@@ -123,6 +123,7 @@ class FormLimits:
             ("rounds", "ab", True), ("rounds", "abba", True), ("rounds", "ac", False),
             ("property", "p{l}", True), ("property", "p{l}}", True), ("property", "abc", False),
             ("three", "a\tb", True), ("three", "a\t\tb", False),
+            ("named", "xx", True), ("named", "xa", False),
             # As long as a field takes: PCRE's compiled matcher runs out of
             # its stack on a reference inside a repetition.
             ("rounds", "ab" * 1000, True), ("rounds", "ab" * 999 + "ac", False),

@@ -74,7 +74,10 @@ final class QvPatternTranslation
     private const DIGITS = '0123456789';
     private const HEX = '0123456789ABCDEFabcdef';
     private const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
-    private const NAME = '/^[\p{L}$_][\p{L}\p{N}$_\x{200C}\x{200D}]*$/u';
+    // A group's name: JavaScript's identifiers. A PCRE older than 10.40
+    // knows neither property, and gets the letters and digits.
+    private const NAME = '/^[\p{ID_Start}$_][\p{ID_Continue}$\x{200C}\x{200D}]*$/u';
+    private const OLDER_NAME = '/^[\p{L}$_][\p{L}\p{N}$_\x{200C}\x{200D}]*$/u';
 
     /** @var string[] */
     private $chars;
@@ -206,11 +209,9 @@ final class QvPatternTranslation
                     }
                     $found[] = array($i, $number, null);
                 } elseif (!$inClass && $next === 'k' && ($this->chars[$i + 2] ?? '') === '<') {
-                    $name = '';
                     for ($j = $i + 3; $j < $count && $this->chars[$j] !== '>'; $j++) {
-                        $name .= $this->chars[$j];
                     }
-                    $found[] = array($i, null, $name);
+                    $found[] = array($i, null, $this->groupName($i + 3, $j));
                 }
                 $i++;
             } elseif ($inClass) {
@@ -239,11 +240,10 @@ final class QvPatternTranslation
                     $group = ++$this->groups;
                 } elseif ($angle && $look !== '=' && $look !== '!') {
                     $group = ++$this->groups;
-                    $name = '';
                     for ($j = $i + 3; $j < $count && $this->chars[$j] !== '>'; $j++) {
-                        $name .= $this->chars[$j];
                     }
-                    if (preg_match(self::NAME, $name) !== 1) {
+                    $name = $this->groupName($i + 3, $j);
+                    if ($name === null) {
                         $this->refuse();
                     }
                     foreach ($this->names[$name] ?? array() as $other) {
@@ -268,6 +268,58 @@ final class QvPatternTranslation
                 $this->references[] = array($at, $this->names[$name]);
             }
         }
+    }
+
+    // The name written between `$from` and `$to` (a group's or a
+    // reference's) as the page's grammar reads it, where "\u0061", "\u{61}"
+    // and the two halves of a character beyond U+FFFF, written or escaped,
+    // stand for the character; null when it is no name.
+    private function groupName(int $from, int $to): ?string
+    {
+        $codes = array();
+        for ($i = $from; $i < $to; $i++) {
+            $c = $this->chars[$i];
+            if ($c !== '\\') {
+                $codes[] = $this->code($c);
+                continue;
+            }
+            if (($this->chars[$i + 1] ?? '') !== 'u') {
+                return null;
+            }
+            $hex = '';
+            if (($this->chars[$i + 2] ?? '') === '{') {
+                for ($j = $i + 3; $j < $to && $this->chars[$j] !== '}'; $j++) {
+                    $hex .= $this->chars[$j];
+                }
+                $i = $j;
+                $valid = self::is(self::HEX, $hex) && strlen(ltrim($hex, '0')) <= 6 && hexdec($hex) <= 0x10FFFF;
+            } else {
+                $hex = implode('', array_slice($this->chars, $i + 2, 4));
+                $i += 5;
+                $valid = strlen($hex) === 4 && self::is(self::HEX, $hex);
+            }
+            if (!$valid || $i >= $to) {
+                return null;
+            }
+            $codes[] = (int) hexdec($hex);
+        }
+        $name = '';
+        for ($i = 0; $i < count($codes); $i++) {
+            $code = $codes[$i];
+            $low = $codes[$i + 1] ?? 0;
+            if ($code >= 0xD800 && $code <= 0xDBFF && $low >= 0xDC00 && $low <= 0xDFFF) {
+                $code = 0x10000 + (($code - 0xD800) << 10) + ($low - 0xDC00);
+                $i++;
+            } elseif ($code >= 0xD800 && $code <= 0xDFFF) {
+                return null;
+            }
+            $name .= QvPatternSets::utf8($code);
+        }
+        $valid = @preg_match(self::NAME, $name);
+        if ($valid === false) {
+            $valid = preg_match(self::OLDER_NAME, $name);
+        }
+        return $valid === 1 ? $name : null;
     }
 
     // Whether two groups' paths of (level, alternative) part in
@@ -544,11 +596,11 @@ final class QvPatternTranslation
             if (!$this->eat('<')) {
                 $this->refuse();
             }
-            $name = '';
-            while (($n = $this->next()) !== '>') {
-                $name .= $n;
+            $start = $this->at;
+            while ($this->next() !== '>') {
             }
-            if (!isset($this->names[$name])) {
+            $name = $this->groupName($start, $this->at - 1);
+            if ($name === null || !isset($this->names[$name])) {
                 $this->refuse();
             }
             return $this->reference($this->names[$name]);
