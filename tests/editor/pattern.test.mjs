@@ -49,6 +49,39 @@ test('the editor takes a pattern only where the server checks it as the page doe
   }
 });
 
+// PCRE compiles at most 64 KiB of code. The server writes a long set (a
+// property where case is ignored, "\s") once and calls it, but writes a
+// repeated group out as often as its count says, and each dot and escape
+// in it as the class it is: the editor's estimate of that size lets
+// through only what the server compiles.
+test('every pattern the editor takes the server compiles', () => {
+  const cases = [
+    // pattern, whether the editor takes it
+    ['(?:..){1,1000}', false],
+    ['(?:..){1,100}', true],
+    ['(?:\\u{1F600}x){1,500}', true],
+    ['\\p{L}{1,2000}', true],
+    ['\\p{Ll}{1,2000}', true],
+    ['\\P{Ll}{2,1500}', true],
+    ['\\S{1,2000}', true],
+    ['[\\S\\d]{1,1000}', true],
+    ['(?:\\p{L}+ ){1,100}', true],
+    ['(?:\\p{L}\\p{N}\\p{P}\\p{S}\\p{Lu}\\p{Ll}\\p{Cn}x){1,30}', true],
+    ['(?:[\\p{L}\\d][\\p{L}\\s]\\p{sc=Han}\\P{Grapheme_Base}){1,50}', true],
+    ['(?:(?:\\p{Ll}\\S){10}y){1,1000}', false]
+  ];
+  const read = serverChecks(cases.map(([text]) => [text, '']));
+  cases.forEach(([text, taken], i) => {
+    const message = pattern.patternMessage(text);
+    assert.equal(message === '', taken, `${text}: ${message}`);
+    if (taken) {
+      assert.notEqual(read[i], null, `the server cannot read ${text}`);
+    } else {
+      assert.ok(message.includes('too large'), `${text}: ${message}`);
+    }
+  });
+});
+
 // What the editor takes, the server checks as the page does: a group's name
 // written as escapes; values as long as a field takes, where a reference
 // inside a repetition calls a group every round.

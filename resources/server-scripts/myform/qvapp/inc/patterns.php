@@ -78,6 +78,10 @@ final class QvPatternTranslation
     // knows neither property, and gets the letters and digits.
     private const NAME = '/^[\p{ID_Start}$_][\p{ID_Continue}$\x{200C}\x{200D}]*$/u';
     private const OLDER_NAME = '/^[\p{L}$_][\p{L}\p{N}$_\x{200C}\x{200D}]*$/u';
+    // The longest set written where it stands; a longer one is written
+    // once and called (shared()). The editor's estimate of the size PCRE
+    // compiles (qv-pattern.js) counts on it.
+    private const INLINE_SET = 48;
 
     /** @var string[] */
     private $chars;
@@ -95,8 +99,10 @@ final class QvPatternTranslation
     // The modifiers in force: "i", "m" and "s".
     private $flags = '';
     private $behind = 0;
-    /** @var string[] the groups called once per round of a repetition */
+    /** @var string[] the groups called once per round of a repetition, and the long sets */
     private $defined = array();
+    /** @var array<string, string> the long sets written once, by their names */
+    private $sets = array();
     // Whether the failure was this mode's grammar (the other mode may read
     // the pattern) or something PCRE cannot say (no mode helps).
     private $grammar = true;
@@ -373,11 +379,11 @@ final class QvPatternTranslation
         }
         if ($c === '[') {
             $this->at++;
-            return $this->characterClass() . $this->quantifier();
+            return $this->quantified($this->characterClass());
         }
         if ($c === '\\') {
             $this->at++;
-            return $this->atomEscape() . $this->quantifier();
+            return $this->quantified($this->atomEscape());
         }
         if (in_array($c, array('*', '+', '?'), true) || ($c === '{' && $this->quantifierAhead())) {
             $this->refuse();
@@ -386,7 +392,7 @@ final class QvPatternTranslation
             $this->refuse();
         }
         $this->at++;
-        return $this->set(array(array($this->code($c), $this->code($c))), false) . $this->quantifier();
+        return $this->quantified($this->set(array(array($this->code($c), $this->code($c))), false));
     }
 
     // "^", "$", "\b" or "\B", as the modifiers in force read them.
@@ -529,6 +535,22 @@ final class QvPatternTranslation
         return '(?:(?&' . $name . '))' . $quantifier;
     }
 
+    // A set, or a reference, with its quantifier. A long set is called
+    // (shared()), and PCRE writes a call out as often as a count in braces
+    // says: a set that is one class is written once with its count. (One
+    // that is more, a property the browser's Unicode changed both ways, is
+    // called as often as its count.)
+    private function quantified(string $atom): string
+    {
+        $quantifier = $this->quantifier();
+        $set = array_search(substr($atom, 3, -1), $this->sets, true);
+        if ($quantifier === '' || $quantifier[0] !== '{' || strpos($atom, '(?&qs') !== 0 || $set === false ||
+            $set[0] !== '[') {
+            return $atom . $quantifier;
+        }
+        return $this->shared($set . $quantifier);
+    }
+
     private function quantifierAhead(): bool
     {
         $saved = $this->at;
@@ -607,7 +629,7 @@ final class QvPatternTranslation
         }
         $set = $this->setEscape($c);
         if ($set !== null) {
-            return $set[0] === '^' ? '[^' . substr($set, 1) . ']' : '[' . $set . ']';
+            return $this->set(array(), false, array($set));
         }
         $code = $this->characterEscape($c, false);
         return $this->set(array(array($code, $code)), false);

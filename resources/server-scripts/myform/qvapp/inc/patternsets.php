@@ -102,39 +102,63 @@ final class QvPatternSets
     }
 
     // The ranges (array of array(low, high)) with every character a browser
-    // takes for one of them where case is ignored.
+    // takes for one of them where case is ignored. Only what case adds is
+    // written beside them, joined into ranges where it runs on: a set of
+    // letters written again whole grows with every repetition of it.
     public static function foldRanges(array $ranges, bool $unicode): array
     {
         $folded = $ranges;
         foreach (self::classes($unicode) as $code => $class) {
             if ($class[0] === $code && self::inRanges($ranges, $class)) {
                 foreach ($class as $member) {
-                    $folded[] = array($member, $member);
+                    if (!self::inRanges($ranges, array($member))) {
+                        $folded[] = array($member, $member);
+                    }
                 }
             }
         }
-        return $folded;
+        return self::joined($folded);
     }
 
-    // The members of the case classes one of whose members `$regex` (a
-    // PCRE set) matches: what a property adds where case is ignored.
-    public static function foldedByPattern(string $regex, bool $unicode): array
+    // What case adds to a set (`$regex`, a PCRE that matches one of its
+    // characters): the members of the case classes one of whose members
+    // the set holds, that it does not hold itself, as joined ranges.
+    public static function addedByCase(string $regex, bool $unicode): array
     {
-        $found = array();
+        $added = array();
         foreach (self::classes($unicode) as $code => $class) {
             if ($class[0] !== $code) {
                 continue;
             }
+            $outside = array();
             foreach ($class as $member) {
-                if (@preg_match($regex, self::utf8($member)) === 1) {
-                    foreach ($class as $each) {
-                        $found[] = array($each, $each);
-                    }
-                    break;
+                if (@preg_match($regex, self::utf8($member)) !== 1) {
+                    $outside[] = array($member, $member);
                 }
             }
+            if (count($outside) < count($class)) {
+                $added = array_merge($added, $outside);
+            }
         }
-        return $found;
+        return self::joined($added);
+    }
+
+    // The ranges in order, those that overlap or touch joined.
+    public static function joined(array $ranges): array
+    {
+        usort($ranges, function (array $a, array $b): int {
+            return $a[0] <=> $b[0];
+        });
+        $out = array();
+        foreach ($ranges as $range) {
+            $last = count($out) - 1;
+            if ($last >= 0 && $range[0] <= $out[$last][1] + 1) {
+                $out[$last][1] = max($out[$last][1], $range[1]);
+            } else {
+                $out[] = $range;
+            }
+        }
+        return $out;
     }
 
     // The ranges as the inside of a PCRE class: in the Unicode mode without
