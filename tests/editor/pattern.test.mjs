@@ -50,10 +50,10 @@ test('the editor takes a pattern only where the server checks it as the page doe
 });
 
 // PCRE compiles at most 64 KiB of code. The server writes a long set (a
-// property where case is ignored, "\s") once and calls it, but writes a
-// repeated group out as often as its count says, and each dot and escape
-// in it as the class it is: the editor's estimate of that size lets
-// through only what the server compiles.
+// property with the letters of the browsers' newer Unicode, "\s") once and
+// calls it, but writes a repeated group out as often as its count says, and
+// each dot and escape in it as the class it is: the editor's estimate of
+// that size lets through only what the server compiles.
 test('every pattern the editor takes the server compiles', () => {
   const cases = [
     // pattern, whether the editor takes it
@@ -63,6 +63,7 @@ test('every pattern the editor takes the server compiles', () => {
     ['\\p{L}{1,2000}', true],
     ['\\p{Ll}{1,2000}', true],
     ['\\P{Ll}{2,1500}', true],
+    ['\\p{Ll}{1,5000}', false],
     ['\\S{1,2000}', true],
     ['[\\S\\d]{1,1000}', true],
     ['(?:\\p{L}+ ){1,100}', true],
@@ -83,7 +84,9 @@ test('every pattern the editor takes the server compiles', () => {
 });
 
 // What the editor takes, the server checks as the page does: a group's name
-// written as escapes; values as long as a field takes, where a reference
+// written as escapes; the letters of a Unicode newer than the server's
+// tables (PCRE2 10.42 has Unicode 14), and the older characters later
+// versions moved; values as long as a field takes, where a reference
 // inside a repetition calls a group every round.
 test('the server checks a value as the page does wherever the editor takes the pattern', () => {
   const cases = [
@@ -94,10 +97,27 @@ test('the server checks a value as the page does wherever the editor takes the p
     ['(?<\\uD835\\uDC00>x)\\k<\u{1D400}>', 'xx'],
     ['(?<a\\u0301>x)\\k<a\u0301>', 'xx'],
     ['(?<\\u0061>x)\\-\\k<a>', 'x-x'],
+    ['\\p{L}+', '\u{31350}'],
+    ['\\p{L}+', 'Ab\u{31350}\uA7CB'],
+    ['\\p{L}+', '\u0378'],
+    ['\\P{L}', '\u{31350}'],
+    ['\\p{Lo}', '\u{31350}'],
+    ['\\p{sc=Han}+', '\u4E00\u{31350}'],
+    ['\\p{Cn}', '\u{31350}'],
+    ['\\p{Cn}', '\u0378'],
+    ['\\p{Assigned}', '\u{31350}'],
+    ['\\p{Ll}', '\u0295'],
+    ['\\p{Lowercase}', '\uA7F2'],
+    ['\\p{Alphabetic}', '\u0363'],
+    ['\\p{ID_Continue}', '\u200D'],
+    ['\\p{scx=Latn}', '\u00B7'],
     ['.{3}', 'a\tb'],
     ['(?:(a)|b\\1)+', 'ab'.repeat(1000)],
     ['(?:(a)|b\\1)+', 'ab'.repeat(999) + 'bb'],
-    ['(?:(a)|b\\1)+', 'ab'.repeat(8000)]
+    ['(?:(a)|b\\1)+', 'ab'.repeat(8000)],
+    ['\\p{Ll}{1,2000}', 'a'.repeat(2000)],
+    ['\\S{1,2000}', 'x'.repeat(2000)],
+    ['(?:\\p{L}+ ?)+', 'Anna Maria '.repeat(180)]
   ];
   const read = serverChecks(cases);
   cases.forEach(([text, value], i) => {

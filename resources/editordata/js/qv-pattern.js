@@ -26,11 +26,12 @@
   // The sizes of sets as the server writes them (qvapp/inc/patterns.php):
   // a set longer than a few ranges is written once and called where the
   // pattern names it, so that a repetition does not copy it. The most a set
-  // written in place compiles to; the most a property compiles to; the most
-  // ignoring case adds to a set, where the server writes every case of its
-  // characters out (caseclasses.php).
+  // written in place compiles to; the most a property compiles to with the
+  // characters of the browsers' newer Unicode the server's tables lack
+  // (newerchars.php); the most ignoring case adds to a set, where the
+  // server writes every case of its characters out (caseclasses.php).
   var INLINE_SET = 70;
-  var PROPERTY_SET = 60;
+  var PROPERTY_SET = 1300;
   var CASELESS_SET = 3000;
   // Script names PCRE 10.42 knows, written as it compares them (lower case,
   // no underscores): a newer script is one the server cannot match.
@@ -234,7 +235,7 @@
         this.problems.push('property');
       }
       this.at += 1 + end + 1;
-      return set(rest.slice(0, end + 1), PROPERTY_SET, CASELESS_SET, false);
+      return set(rest.slice(0, end + 1), PROPERTY_SET, CASELESS_SET, true);
     }
     if (c === 's' || c === 'S') {
       this.at += 2;
@@ -499,5 +500,7 @@
       problem + '.' : '';
   }
 
-  return { serverProblem: serverProblem, patternMessage: patternMessage };
+  return {
+    serverProblem: serverProblem, patternMessage: patternMessage, pcreScripts: PCRE_SCRIPTS
+  };
 }));

@@ -44,7 +44,10 @@ test('the page takes what the server takes, and the editor takes the patterns', 
     ['(?i:(?:\\p{Lu}\\p{Ll}* ?){1,5})', 'ab cd', true],
     ['(?i:(?:\\p{Lu}\\p{Ll}* ?){1,5})', 'A1', false],
     ['(?i:\\P{Lu}+)', '\u0295\u01C5', true], ['(?i:[^\\p{Ll}\\d])', '\u0130', true],
-    ['(?i:\\p{Lu}{2,2000})', 'aBc', true]
+    ['(?i:\\p{Lu}{2,2000})', 'aBc', true],
+    // Letters of a Unicode newer than the server's tables, where case is
+    // ignored.
+    ['(?i:\\p{Lu}{2,2000})', 'a\u{10D70}', true], ['(?i:\\p{Lu}+)', '\u{31350}', false]
   ];
   const tab = await browser.newPage();
   try {

@@ -129,6 +129,7 @@ class FormLimits:
             ("rounds", "ab" * 1000, True), ("rounds", "ab" * 999 + "ac", False),
             ("names", "Anna Maria", True), ("names", "Anna Maria Luisa", True), ("names", "Anna", False),
             ("capitals", "Ab Cd", True), ("capitals", "ab cd", True), ("capitals", "A1", False),
+            ("letters", "\U00031350", True), ("letters", "Zo\u00eb\U00031350", True), ("letters", "\u0378", False),
         ]
         rules = read_configuration("Limits")["rules"]
         self.assertEqual(PATTERNS, {name: rules[name]["pattern"] for name in PATTERNS})

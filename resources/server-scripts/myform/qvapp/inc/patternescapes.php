@@ -53,15 +53,18 @@ trait QvPatternEscapes
             $pcre = 'Cn';
             $negated = !$negated;
         }
-        $inside = '\\' . ($negated ? 'P' : 'p') . '{' . $pcre . '}';
+        $set = QvPatternSets::propertySet($pcre);
+        if ($negated) {
+            $set = QvPatternSets::complement($set);
+        }
         if (strpos($this->flags, 'i') === false) {
-            return $inside;
+            return $set;
         }
         // Where case is ignored, a character matches when one of its cases
         // has the property: the property, and beside it what case adds (a
         // few characters for most properties, many for "Lu").
-        $added = QvPatternSets::addedByCase('/(*UTF)^[' . $inside . ']$/', true);
-        return $inside . QvPatternSets::inside($added, true);
+        $added = QvPatternSets::addedByCase('/(*UTF)^' . QvPatternSets::one($set) . '$/', true);
+        return QvPatternSets::union($set, QvPatternSets::inside($added, true));
     }
 
     // The code point of a character escape after its backslash, `$c` read.
