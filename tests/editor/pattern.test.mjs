@@ -97,6 +97,7 @@ test('the server checks a value as the page does wherever the editor takes the p
     ['(?<\\uD835\\uDC00>x)\\k<\u{1D400}>', 'xx'],
     ['(?<a\\u0301>x)\\k<a\u0301>', 'xx'],
     ['(?<\\u0061>x)\\-\\k<a>', 'x-x'],
+    ['(?<\u{31350}>x)\\k<\\u{31350}>', 'xx'],
     ['\\p{L}+', '\u{31350}'],
     ['\\p{L}+', 'Ab\u{31350}\uA7CB'],
     ['\\p{L}+', '\u0378'],

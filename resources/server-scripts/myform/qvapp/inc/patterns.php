@@ -74,9 +74,8 @@ final class QvPatternTranslation
     private const DIGITS = '0123456789';
     private const HEX = '0123456789ABCDEFabcdef';
     private const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
-    // A group's name: JavaScript's identifiers. A PCRE older than 10.40
-    // knows neither property, and gets the letters and digits.
-    private const NAME = '/^[\p{ID_Start}$_][\p{ID_Continue}$\x{200C}\x{200D}]*$/u';
+    // A group's name on a PCRE older than 10.40, which knows neither
+    // ID_Start nor ID_Continue: letters and digits.
     private const OLDER_NAME = '/^[\p{L}$_][\p{L}\p{N}$_\x{200C}\x{200D}]*$/u';
     // The longest set written where it stands; a longer one is written
     // once and called (shared()). The editor's estimate of the size PCRE
@@ -321,7 +320,10 @@ final class QvPatternTranslation
             }
             $name .= QvPatternSets::utf8($code);
         }
-        $valid = @preg_match(self::NAME, $name);
+        // JavaScript's identifiers, by the browser's Unicode.
+        $start = QvPatternSets::one(QvPatternSets::propertySet('ID_Start'));
+        $continue = QvPatternSets::one(QvPatternSets::propertySet('ID_Continue'));
+        $valid = @preg_match('/(*UTF)^(?:' . $start . '|[$_])(?:' . $continue . '|[$\x{200C}\x{200D}])*$/', $name);
         if ($valid === false) {
             $valid = preg_match(self::OLDER_NAME, $name);
         }
