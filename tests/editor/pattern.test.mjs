@@ -59,6 +59,7 @@ test('every pattern the editor takes the server compiles', () => {
     // pattern, whether the editor takes it
     ['(?:..){1,1000}', false],
     ['(?:..){1,100}', true],
+    ['[^]{1,30000}', true],
     ['(?:\\u{1F600}x){1,500}', true],
     ['\\p{L}{1,2000}', true],
     ['\\p{Ll}{1,2000}', true],

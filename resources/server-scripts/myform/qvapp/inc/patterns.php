@@ -377,7 +377,7 @@ final class QvPatternTranslation
         if ($c === '.') {
             $this->at++;
             $dot = strpos($this->flags, 's') !== false ? '(?s:.)' : '[^' . self::LINES . ']';
-            return $dot . $this->quantifier();
+            return $this->quantified($dot);
         }
         if ($c === '[') {
             $this->at++;
@@ -545,6 +545,11 @@ final class QvPatternTranslation
     private function quantified(string $atom): string
     {
         $quantifier = $this->quantifier();
+        // Any character: the count within the group, which PCRE would
+        // otherwise write out as often as it says.
+        if ($atom === '(?s:.)') {
+            return '(?s:.' . $quantifier . ')';
+        }
         $set = array_search(substr($atom, 3, -1), $this->sets, true);
         if ($quantifier === '' || $quantifier[0] !== '{' || strpos($atom, '(?&qs') !== 0 || $set === false ||
             $set[0] !== '[') {
