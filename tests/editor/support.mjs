@@ -1,7 +1,9 @@
 // Shared helpers of the editor page tests: loading the page's scripts
 // under Node, a recording stand-in for the application's "nativeApp"
-// object, and a small checker for the HTML the page generates.
+// object, a small checker for the HTML the page generates, and the form
+// application's reading of patterns, run by php-cli.
 import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -164,4 +166,23 @@ export function checkHtml(html) {
     }
   }
   return { nodes, problems, ids };
+}
+
+// How the form application on the owner's server checks each [pattern,
+// value] (qvapp/inc/rules.php, with the PCRE of this machine's PHP): true
+// or false, or null when it has no reading of the pattern (it then refuses
+// every value, which the editor must have refused the pattern for).
+export function serverChecks(cases) {
+  const program = `
+function qv_include_isolated($path) { return include $path; }
+require $argv[1] . '/patterns.php';
+require $argv[1] . '/rules.php';
+$out = array();
+foreach (json_decode(stream_get_contents(STDIN), true) as $case) {
+    $out[] = qv_pattern_regex($case[0]) === null ? null : qv_pattern_matches($case[0], $case[1]);
+}
+echo json_encode($out);`;
+  const inc = path.join(RESOURCES, 'server-scripts', 'myform', 'qvapp', 'inc');
+  return JSON.parse(execFileSync('php', ['-r', program, inc],
+    { input: JSON.stringify(cases), encoding: 'utf8', maxBuffer: 1 << 26 }));
 }

@@ -23,6 +23,16 @@
   var MOST_COUNT = 65535;
   var MOST_WEIGHT = 30000;
   var MOST_DEPTH = 100;
+  // The sizes of sets as the server writes them (qvapp/inc/patterns.php):
+  // a set longer than a few ranges is written once and called where the
+  // pattern names it, so that a repetition does not copy it. The most a set
+  // written in place compiles to; the most a property compiles to with the
+  // characters of the browsers' newer Unicode the server's tables lack
+  // (newerchars.php); the most ignoring case adds to a set, where the
+  // server writes every case of its characters out (caseclasses.php).
+  var INLINE_SET = 70;
+  var PROPERTY_SET = 1300;
+  var CASELESS_SET = 3000;
   // Script names PCRE 10.42 knows, written as it compares them (lower case,
   // no underscores): a newer script is one the server cannot match.
   var PCRE_SCRIPTS = (
@@ -80,7 +90,8 @@
   // The pattern read as a tree of nodes: {type: 'alt', alternatives: [[node]]},
   // {type: 'group', kind: 'capture' | 'plain' | 'ahead' | 'behind',
   // flags, number, body}, {type: 'quant', min, max, atom}, {type: 'char',
-  // weight}, {type: 'assert'}, {type: 'ref', groups: [numbers]}.
+  // weight, and for a set: text, size, caseless (what ignoring case adds)},
+  // {type: 'assert', word}, {type: 'ref', groups: [numbers]}.
   function Reader(source, unicode) {
     this.s = source;
     this.unicode = unicode;
@@ -105,7 +116,7 @@
         this.groups += 1;
       } else if (c === '(' && /^\?<(?![=!])/.test(this.s.slice(i + 1, i + 4))) {
         this.groups += 1;
-        var name = this.s.slice(i + 3, this.s.indexOf('>', i + 3));
+        var name = groupName(this.s.slice(i + 3, this.s.indexOf('>', i + 3)));
         (this.names[name] = this.names[name] || []).push(this.groups);
       }
     }
@@ -131,6 +142,10 @@
       this.at += 1;
       return { type: 'assert' };
     }
+    if (c === '.') {
+      this.at += 1;
+      return this.quantified({ type: 'char', weight: 50, dot: true });
+    }
     if (c === '(') {
       atom = this.group();
       if (atom.kind === 'behind') { return atom; }
@@ -140,8 +155,9 @@
       atom = this.escape();
       if (atom.type === 'assert') { return atom; }
     } else {
-      this.at += 1;
-      atom = { type: 'char', weight: 2 };
+      var one = String.fromCodePoint(this.s.codePointAt(this.at));
+      this.at += one.length;
+      atom = letter(one);
     }
     return this.quantified(atom);
   };
@@ -167,21 +183,33 @@
     return node;
   };
 
+  // A class: each item compiles to at most 9 bytes, a range's two ends
+  // beyond U+FFFF; a property to its set. Ignoring case adds the other
+  // cases of each letter, of the ranges together at most every character
+  // that has cases, and as much again for each property.
   Reader.prototype.characterClass = function () {
-    var items = 0;
+    var start = this.at;
+    var size = 40;
+    var caseless = 0;
+    var properties = 0;
+    var grouped = false;
     this.at += 1;
     if (this.s[this.at] === '^') { this.at += 1; }
     while (this.at < this.s.length && this.s[this.at] !== ']') {
-      if (this.s[this.at] === '\\') {
-        var escape = this.escape();
-        if (escape.property) { items += 10; }
-      } else {
+      var item = this.s[this.at] === '\\' ? this.escape() : letter(this.s[this.at++]);
+      var range = this.s[this.at] === '-' && this.s[this.at + 1] !== ']';
+      if (range) {
         this.at += 1;
+        if (this.s[this.at] === '\\') { this.escape(); } else { this.at += 1; }
       }
-      items += 1;
+      size += item.size || 9;
+      properties += item.size ? item.caseless : 0;
+      caseless += range ? CASELESS_SET : (!item.size && item.caseless ? 10 : 0);
+      grouped = grouped || item.size !== undefined || item.complement;
     }
     this.at += 1;
-    return { type: 'char', weight: 40 + 3 * items };
+    return set(this.s.slice(start, this.at), size, Math.min(caseless, CASELESS_SET) + properties,
+      grouped);
   };
 
   // After a backslash: a reference, an assertion, a set or a character.
@@ -193,26 +221,65 @@
       this.at += 1 + m[0].length;
       return { type: 'ref', groups: [Number(m[0])] };
     }
-    if ((m = /^k<([^>]*)>/.exec(rest)) && this.names[m[1]]) {
+    if ((m = /^k<([^>]*)>/.exec(rest)) && this.names[groupName(m[1])]) {
       this.at += 1 + m[0].length;
-      return { type: 'ref', groups: this.names[m[1]] };
+      return { type: 'ref', groups: this.names[groupName(m[1])] };
     }
     if (c === 'b' || c === 'B') {
       this.at += 2;
-      return { type: 'assert' };
+      return { type: 'assert', word: true };
     }
-    if ((c === 'p' || c === 'P') && rest[1] === '{') {
+    if ((c === 'p' || c === 'P') && rest[1] === '{' && this.unicode) {
       var end = rest.indexOf('}');
-      if (this.unicode && !known(rest.slice(2, end))) {
+      if (!known(rest.slice(2, end))) {
         this.problems.push('property');
       }
       this.at += 1 + end + 1;
-      return { type: 'char', weight: 60, property: true };
+      return set(rest.slice(0, end + 1), PROPERTY_SET, CASELESS_SET, true);
     }
-    m = /^(u\{[0-9A-Fa-f]+\}|u[0-9A-Fa-f]{4}|x[0-9A-Fa-f]{2}|c[A-Za-z]|[\s\S])/.exec(rest);
+    if (c === 's' || c === 'S') {
+      this.at += 2;
+      return set(rest[0], 120, 0, false);
+    }
+    if (c === 'w' || c === 'W') {
+      this.at += 2;
+      return { type: 'char', weight: 4, caseless: 45, complement: c === 'W' };
+    }
+    m = /^(u\{([0-9A-Fa-f]+)\}|u([0-9A-Fa-f]{4})|x([0-9A-Fa-f]{2})|c[A-Za-z]|[\s\S])/.exec(rest);
     this.at += 1 + m[0].length;
-    return { type: 'char', weight: 4 };
+    var code = parseInt(m[2] || m[3] || m[4] || '', 16);
+    var atom = letter(code >= 0 && code <= 0x10FFFF ? String.fromCodePoint(code) : '');
+    atom.weight = 4;
+    return atom;
   };
+
+  // A character written as itself or escaped: a letter with other cases
+  // is a class of them where case is ignored.
+  function letter(one) {
+    var cased = one.toLowerCase() !== one || one.toUpperCase() !== one;
+    return { type: 'char', weight: 2, caseless: cased ? 45 : 0 };
+  }
+
+  // A set the server may write once (INLINE_SET), with the text that tells
+  // it from others, the most it compiles to, what ignoring case adds, and
+  // whether it may be more than one class (a class with a property or a
+  // complement in it), which PCRE writes out as often as a count says.
+  function set(text, size, caseless, grouped) {
+    return {
+      type: 'char', weight: 4, text: text, size: size, caseless: caseless, grouped: grouped
+    };
+  }
+
+  // A group's name as the page's grammar reads it: "\u0061" and
+  // "\u{61}" are "a".
+  function groupName(written) {
+    var escapes = /\\u\{([0-9A-Fa-f]+)\}|\\u([0-9A-Fa-f]{4})/g;
+    return written.replace(escapes, function (escape, braced, four) {
+      var code = parseInt(braced || four, 16);
+      return braced ? (code <= 0x10FFFF ? String.fromCodePoint(code) : escape) :
+        String.fromCharCode(code);
+    });
+  }
 
   Reader.prototype.quantified = function (atom) {
     var m = /^(?:([*+?])|\{(\d+)(,(\d*))?\})\??/.exec(this.s.slice(this.at));
@@ -222,7 +289,10 @@
     var upTo = m[4] === '' ? Infinity : Number(m[4]);
     var max = m[1] ? (m[1] === '?' ? 1 : Infinity) : (m[3] ? upTo : min);
     if (min > MOST_COUNT || (max !== Infinity && max > MOST_COUNT)) { this.problems.push('count'); }
-    return { type: 'quant', min: min, max: max, atom: atom, start: atom.start, end: this.at };
+    return {
+      type: 'quant', min: min, max: max, atom: atom, start: atom.start, end: this.at,
+      counted: m[1] ? '' : m[0]
+    };
   };
 
   // Whether the server takes the name for a property's: one the Unicode
@@ -292,20 +362,54 @@
   }
 
   // What PCRE's code grows to, roughly and from above: each repetition of
-  // a group is written out as often as its count says.
-  function weight(node, depth) {
+  // a group is written out as often as its count says; a set where it
+  // stands as far as the server writes one in place, and each long set
+  // once (`sets`, by its text and whether case is ignored).
+  function weight(node, depth, flags, sets) {
     if (depth > MOST_DEPTH) { return Infinity; }
-    if (node.type === 'char') { return node.weight; }
-    if (node.type === 'assert') { return 40; }
+    var caseless = flags.indexOf('i') >= 0;
+    if (node.type === 'char') {
+      if (node.dot) { return flags.indexOf('s') >= 0 ? 2 : node.weight; }
+      if (node.size === undefined) {
+        return caseless && node.caseless ? node.caseless : node.weight;
+      }
+      var size = node.size + (caseless ? node.caseless : 0);
+      if (size > INLINE_SET) { sets[(caseless ? 'i' : '') + node.text] = size; }
+      return Math.min(size, INLINE_SET);
+    }
+    if (node.type === 'assert') {
+      // "\b" where case is ignored, "^" and "$" where lines count, are
+      // lookarounds with classes.
+      if (node.word) { return caseless ? 240 : 40; }
+      return flags.indexOf('m') >= 0 ? 60 : 40;
+    }
     if (node.type === 'ref') { return 30; }
+    if (node.type === 'group' && node.flags) {
+      var parts = node.flags.split('-');
+      var inner = flags + parts[0];
+      (parts[1] || '').split('').forEach(function (f) { inner = inner.split(f).join(''); });
+      flags = inner;
+    }
     if (node.type === 'quant') {
-      var one = weight(node.atom, depth + 1);
-      if (node.atom.type === 'char') { return one + 8; }
-      var copies = node.max === Infinity ? node.min + 1 : node.max;
-      return one * Math.max(copies, 1) + 8;
+      var one = weight(node.atom, depth + 1, flags, sets);
+      var copies = Math.max(node.max === Infinity ? node.min + 1 : node.max, 1);
+      if (node.atom.type !== 'char') { return one * copies + 8; }
+      if (node.atom.size === undefined || !node.counted) { return one + 8; }
+      // The server writes a set with a count in braces once more, with it;
+      // a set of more than one class it calls as often as the count says.
+      var key = (caseless ? 'i' : '') + node.atom.text;
+      if (sets[key]) { sets[key + node.counted] = sets[key]; }
+      return (node.atom.grouped ? 8 * copies : one) + 8;
     }
     var total = 12;
-    children(node).forEach(function (child) { total += weight(child, depth + 1); });
+    children(node).forEach(function (child) { total += weight(child, depth + 1, flags, sets); });
+    return total;
+  }
+
+  function patternWeight(tree) {
+    var sets = {};
+    var total = weight(tree, 0, '', sets);
+    Object.keys(sets).forEach(function (key) { total += sets[key]; });
     return total;
   }
 
@@ -381,7 +485,7 @@
         if (!fixed) { problems.push('behind'); }
       }
     });
-    if (weight(tree, 0) > MOST_WEIGHT) { problems.push('large'); }
+    if (patternWeight(tree) > MOST_WEIGHT) { problems.push('large'); }
     return problems.length ? REASONS[problems[0]] : '';
   }
 
@@ -396,5 +500,7 @@
       problem + '.' : '';
   }
 
-  return { serverProblem: serverProblem, patternMessage: patternMessage };
+  return {
+    serverProblem: serverProblem, patternMessage: patternMessage, pcreScripts: PCRE_SCRIPTS
+  };
 }));

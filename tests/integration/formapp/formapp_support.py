@@ -49,7 +49,20 @@ PATTERNS = {
     "twonames": "(?<a>x)|(?<a>y)",
     "rounds": "(?:(a)|b\\1)+",
     "property": "\\p{l}+",
+    # A tab, which the value holds as the visitor typed it; a group's name
+    # written as an escape; properties where case is ignored, thousands of
+    # characters each, in groups PCRE writes out as often as they repeat;
+    # letters of a Unicode newer than PCRE's tables.
+    "three": ".{3}",
+    "named": "(?<\\u0061>x)\\k<a>",
+    "names": "(?i:\\p{L}+(?: \\p{L}+){1,9})",
+    "capitals": "(?i:(?:\\p{Lu}\\p{Ll}* ?){1,5})",
+    "letters": "\\p{L}+",
 }
+# The patterns above the Node of the tests cannot read (modifiers, two
+# groups of one name): its page checks nothing there, and the editor's
+# browser tests read them.
+MODIFIED = ("caseless", "twonames", "names", "capitals")
 # Patterns the page reads that PCRE cannot say the same way, which the
 # editor refuses: the owner can only have edited them into form.cfg by
 # hand. A lookbehind of no fixed length, a count beyond PCRE's.

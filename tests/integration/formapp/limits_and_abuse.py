@@ -12,8 +12,8 @@ import random
 import re
 import time
 
-from formapp_support import (DB_NAME, ENV, HAND_EDITED, PATTERNS, caught, csv_row, csv_rows, db_rows, front,
-                             gateway_forms,
+from formapp_support import (DB_NAME, ENV, HAND_EDITED, MODIFIED, PATTERNS, caught, csv_row, csv_rows, db_rows,
+                             front, gateway_forms,
                              kept_file, language_texts, log_text, mails_since, multipart, new_marker, page_takes,
                              person, post, read_configuration, read_text, request, stored_files)
 
@@ -122,13 +122,18 @@ class FormLimits:
             ("twonames", "y", True), ("twonames", "x", True), ("twonames", "z", False),
             ("rounds", "ab", True), ("rounds", "abba", True), ("rounds", "ac", False),
             ("property", "p{l}", True), ("property", "p{l}}", True), ("property", "abc", False),
+            ("three", "a\tb", True), ("three", "a\t\tb", False),
+            ("named", "xx", True), ("named", "xa", False),
+            # As long as a field takes: PCRE's compiled matcher runs out of
+            # its stack on a reference inside a repetition.
+            ("rounds", "ab" * 1000, True), ("rounds", "ab" * 999 + "ac", False),
+            ("names", "Anna Maria", True), ("names", "Anna Maria Luisa", True), ("names", "Anna", False),
+            ("capitals", "Ab Cd", True), ("capitals", "ab cd", True), ("capitals", "A1", False),
+            ("letters", "\U00031350", True), ("letters", "Zo\u00eb\U00031350", True), ("letters", "\u0378", False),
         ]
         rules = read_configuration("Limits")["rules"]
         self.assertEqual(PATTERNS, {name: rules[name]["pattern"] for name in PATTERNS})
-        # The browsers of today read modifiers and two groups of one name;
-        # the Node of the tests reads neither (its page checks nothing
-        # there), and the editor's browser tests read them as above.
-        read = [case for case in cases if case[0] not in ("caseless", "twonames")]
+        read = [case for case in cases if case[0] not in MODIFIED]
         self.assertEqual([taken for _, _, taken in read], page_takes("Limits", [case[:2] for case in read]))
         for name, value, taken in cases:
             with self.subTest(field=name, value=value):

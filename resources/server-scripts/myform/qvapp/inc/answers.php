@@ -137,11 +137,11 @@ function qv_wrapper_span(string $page, string $name)
     return null;
 }
 
-// The submitted values back into a field's controls. Passwords are never
-// written into a page.
+// The submitted values back into a field's controls, without the control
+// characters no person types. Passwords are never written into a page.
 function qv_refill(string $inner, array $field): string
 {
-    $values = $field['values'];
+    $values = qv_kept_values($field['values'], $field['type'] === 'textarea');
     switch ($field['type']) {
         case 'text':
         case 'email':

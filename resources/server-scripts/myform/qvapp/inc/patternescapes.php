@@ -53,14 +53,18 @@ trait QvPatternEscapes
             $pcre = 'Cn';
             $negated = !$negated;
         }
-        $inside = '\\' . ($negated ? 'P' : 'p') . '{' . $pcre . '}';
+        $set = QvPatternSets::propertySet($pcre);
+        if ($negated) {
+            $set = QvPatternSets::complement($set);
+        }
         if (strpos($this->flags, 'i') === false) {
-            return $inside;
+            return $set;
         }
         // Where case is ignored, a character matches when one of its cases
-        // has the property.
-        $added = QvPatternSets::foldedByPattern('/(*UTF)^[' . $inside . ']$/', true);
-        return $inside . QvPatternSets::inside($added, true);
+        // has the property: the property, and beside it what case adds (a
+        // few characters for most properties, many for "Lu").
+        $added = QvPatternSets::addedByCase('/(*UTF)^' . QvPatternSets::one($set) . '$/', true);
+        return QvPatternSets::union($set, QvPatternSets::inside($added, true));
     }
 
     // The code point of a character escape after its backslash, `$c` read.
@@ -222,8 +226,9 @@ trait QvPatternEscapes
     }
 
     // The characters of `$ranges` and `$sets` (insides of PCRE classes, "^"
-    // first for a complement), or with `$negated` those that are none of
-    // them, as PCRE; where case is ignored, with every case of them.
+    // first for a complement, or PCRE groups that match one character), or
+    // with `$negated` those that are none of them, as PCRE; where case is
+    // ignored, with every case of them.
     private function set(array $ranges, bool $negated, array $sets = array()): string
     {
         if (strpos($this->flags, 'i') !== false) {
@@ -233,25 +238,49 @@ trait QvPatternEscapes
         if (count($sets) === 0 && !$negated && preg_match('/^(?:[0-9A-Za-z]|\\\\x\{[0-9A-F]+\})$/', $inside) === 1) {
             return $inside;
         }
-        $complements = array();
+        // PCRE compiles "[\d]" to a class of 33 bytes, "\d" to one.
+        $bare = array('\\d', '\\D', '\\w', '\\W');
+        if ($inside === '' && !$negated && count($sets) === 1 && in_array($sets[0], $bare, true)) {
+            return $sets[0];
+        }
+        $alternatives = array();
         foreach ($sets as $set) {
             if ($set[0] === '^') {
-                $complements[] = '[' . $set . ']';
+                $alternatives[] = '[' . $set . ']';
+            } elseif ($set[0] === '(') {
+                $alternatives[] = $set;
             } else {
                 $inside .= $set;
             }
         }
-        if ($inside === '' && count($complements) === 0) {
+        if ($inside === '' && count($alternatives) === 0) {
             return $negated ? '(?s:.)' : '(?!)';
+        }
+        if (count($alternatives) === 0) {
+            return $this->shared('[' . ($negated ? '^' : '') . $inside . ']');
         }
         // A complement other than PCRE's own ("\S" is JavaScript's) cannot
         // stand inside a class: the class becomes the choice among them.
-        $choices = $inside === '' ? $complements : array_merge(array('[' . $inside . ']'), $complements);
-        if (count($complements) === 0) {
-            return '[' . ($negated ? '^' : '') . $inside . ']';
+        $choices = $inside === '' ? $alternatives : array_merge(array('[' . $inside . ']'), $alternatives);
+        $any = count($choices) === 1 ? $choices[0] : '(?:' . implode('|', $choices) . ')';
+        return $this->shared($negated ? '(?:(?!' . $any . ')(?s:.))' : $any);
+    }
+
+    // A set written once however often the pattern names it, where it is
+    // long (a property where case is ignored) or more than one class: PCRE
+    // writes a repeated group out as often as its count says, and each copy
+    // of such a set would count against the size PCRE compiles. The copies
+    // call it instead.
+    private function shared(string $set): string
+    {
+        if (strlen($set) <= self::INLINE_SET && $set[0] !== '(') {
+            return $set;
         }
-        $any = '(?:' . implode('|', $choices) . ')';
-        return $negated ? '(?:(?!' . $any . ')(?s:.))' : $any;
+        if (!isset($this->sets[$set])) {
+            $this->sets[$set] = 'qs' . count($this->sets);
+            $this->defined[] = '(?<' . $this->sets[$set] . '>' . $set . ')';
+        }
+        return '(?&' . $this->sets[$set] . ')';
     }
 
     // A code point, or a set as the inside of a PCRE class ("^" first for a

@@ -74,7 +74,13 @@ final class QvPatternTranslation
     private const DIGITS = '0123456789';
     private const HEX = '0123456789ABCDEFabcdef';
     private const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
-    private const NAME = '/^[\p{L}$_][\p{L}\p{N}$_\x{200C}\x{200D}]*$/u';
+    // A group's name on a PCRE older than 10.40, which knows neither
+    // ID_Start nor ID_Continue: letters and digits.
+    private const OLDER_NAME = '/^[\p{L}$_][\p{L}\p{N}$_\x{200C}\x{200D}]*$/u';
+    // The longest set written where it stands; a longer one is written
+    // once and called (shared()). The editor's estimate of the size PCRE
+    // compiles (qv-pattern.js) counts on it.
+    private const INLINE_SET = 48;
 
     /** @var string[] */
     private $chars;
@@ -92,8 +98,10 @@ final class QvPatternTranslation
     // The modifiers in force: "i", "m" and "s".
     private $flags = '';
     private $behind = 0;
-    /** @var string[] the groups called once per round of a repetition */
+    /** @var string[] the groups called once per round of a repetition, and the long sets */
     private $defined = array();
+    /** @var array<string, string> the long sets written once, by their names */
+    private $sets = array();
     // Whether the failure was this mode's grammar (the other mode may read
     // the pattern) or something PCRE cannot say (no mode helps).
     private $grammar = true;
@@ -206,11 +214,9 @@ final class QvPatternTranslation
                     }
                     $found[] = array($i, $number, null);
                 } elseif (!$inClass && $next === 'k' && ($this->chars[$i + 2] ?? '') === '<') {
-                    $name = '';
                     for ($j = $i + 3; $j < $count && $this->chars[$j] !== '>'; $j++) {
-                        $name .= $this->chars[$j];
                     }
-                    $found[] = array($i, null, $name);
+                    $found[] = array($i, null, $this->groupName($i + 3, $j));
                 }
                 $i++;
             } elseif ($inClass) {
@@ -239,11 +245,10 @@ final class QvPatternTranslation
                     $group = ++$this->groups;
                 } elseif ($angle && $look !== '=' && $look !== '!') {
                     $group = ++$this->groups;
-                    $name = '';
                     for ($j = $i + 3; $j < $count && $this->chars[$j] !== '>'; $j++) {
-                        $name .= $this->chars[$j];
                     }
-                    if (preg_match(self::NAME, $name) !== 1) {
+                    $name = $this->groupName($i + 3, $j);
+                    if ($name === null) {
                         $this->refuse();
                     }
                     foreach ($this->names[$name] ?? array() as $other) {
@@ -268,6 +273,61 @@ final class QvPatternTranslation
                 $this->references[] = array($at, $this->names[$name]);
             }
         }
+    }
+
+    // The name written between `$from` and `$to` (a group's or a
+    // reference's) as the page's grammar reads it, where "\u0061", "\u{61}"
+    // and the two halves of a character beyond U+FFFF, written or escaped,
+    // stand for the character; null when it is no name.
+    private function groupName(int $from, int $to): ?string
+    {
+        $codes = array();
+        for ($i = $from; $i < $to; $i++) {
+            $c = $this->chars[$i];
+            if ($c !== '\\') {
+                $codes[] = $this->code($c);
+                continue;
+            }
+            if (($this->chars[$i + 1] ?? '') !== 'u') {
+                return null;
+            }
+            $hex = '';
+            if (($this->chars[$i + 2] ?? '') === '{') {
+                for ($j = $i + 3; $j < $to && $this->chars[$j] !== '}'; $j++) {
+                    $hex .= $this->chars[$j];
+                }
+                $i = $j;
+                $valid = self::is(self::HEX, $hex) && strlen(ltrim($hex, '0')) <= 6 && hexdec($hex) <= 0x10FFFF;
+            } else {
+                $hex = implode('', array_slice($this->chars, $i + 2, 4));
+                $i += 5;
+                $valid = strlen($hex) === 4 && self::is(self::HEX, $hex);
+            }
+            if (!$valid || $i >= $to) {
+                return null;
+            }
+            $codes[] = (int) hexdec($hex);
+        }
+        $name = '';
+        for ($i = 0; $i < count($codes); $i++) {
+            $code = $codes[$i];
+            $low = $codes[$i + 1] ?? 0;
+            if ($code >= 0xD800 && $code <= 0xDBFF && $low >= 0xDC00 && $low <= 0xDFFF) {
+                $code = 0x10000 + (($code - 0xD800) << 10) + ($low - 0xDC00);
+                $i++;
+            } elseif ($code >= 0xD800 && $code <= 0xDFFF) {
+                return null;
+            }
+            $name .= QvPatternSets::utf8($code);
+        }
+        // JavaScript's identifiers, by the browser's Unicode.
+        $start = QvPatternSets::one(QvPatternSets::propertySet('ID_Start'));
+        $continue = QvPatternSets::one(QvPatternSets::propertySet('ID_Continue'));
+        $valid = @preg_match('/(*UTF)^(?:' . $start . '|[$_])(?:' . $continue . '|[$\x{200C}\x{200D}])*$/', $name);
+        if ($valid === false) {
+            $valid = preg_match(self::OLDER_NAME, $name);
+        }
+        return $valid === 1 ? $name : null;
     }
 
     // Whether two groups' paths of (level, alternative) part in
@@ -317,15 +377,15 @@ final class QvPatternTranslation
         if ($c === '.') {
             $this->at++;
             $dot = strpos($this->flags, 's') !== false ? '(?s:.)' : '[^' . self::LINES . ']';
-            return $dot . $this->quantifier();
+            return $this->quantified($dot);
         }
         if ($c === '[') {
             $this->at++;
-            return $this->characterClass() . $this->quantifier();
+            return $this->quantified($this->characterClass());
         }
         if ($c === '\\') {
             $this->at++;
-            return $this->atomEscape() . $this->quantifier();
+            return $this->quantified($this->atomEscape());
         }
         if (in_array($c, array('*', '+', '?'), true) || ($c === '{' && $this->quantifierAhead())) {
             $this->refuse();
@@ -334,7 +394,7 @@ final class QvPatternTranslation
             $this->refuse();
         }
         $this->at++;
-        return $this->set(array(array($this->code($c), $this->code($c))), false) . $this->quantifier();
+        return $this->quantified($this->set(array(array($this->code($c), $this->code($c))), false));
     }
 
     // "^", "$", "\b" or "\B", as the modifiers in force read them.
@@ -477,6 +537,27 @@ final class QvPatternTranslation
         return '(?:(?&' . $name . '))' . $quantifier;
     }
 
+    // A set, or a reference, with its quantifier. A long set is called
+    // (shared()), and PCRE writes a call out as often as a count in braces
+    // says: a set that is one class is written once with its count. (One
+    // that is more, a property the browser's Unicode changed both ways, is
+    // called as often as its count.)
+    private function quantified(string $atom): string
+    {
+        $quantifier = $this->quantifier();
+        // Any character: the count within the group, which PCRE would
+        // otherwise write out as often as it says.
+        if ($atom === '(?s:.)') {
+            return '(?s:.' . $quantifier . ')';
+        }
+        $set = array_search(substr($atom, 3, -1), $this->sets, true);
+        if ($quantifier === '' || $quantifier[0] !== '{' || strpos($atom, '(?&qs') !== 0 || $set === false ||
+            $set[0] !== '[') {
+            return $atom . $quantifier;
+        }
+        return $this->shared($set . $quantifier);
+    }
+
     private function quantifierAhead(): bool
     {
         $saved = $this->at;
@@ -544,18 +625,18 @@ final class QvPatternTranslation
             if (!$this->eat('<')) {
                 $this->refuse();
             }
-            $name = '';
-            while (($n = $this->next()) !== '>') {
-                $name .= $n;
+            $start = $this->at;
+            while ($this->next() !== '>') {
             }
-            if (!isset($this->names[$name])) {
+            $name = $this->groupName($start, $this->at - 1);
+            if ($name === null || !isset($this->names[$name])) {
                 $this->refuse();
             }
             return $this->reference($this->names[$name]);
         }
         $set = $this->setEscape($c);
         if ($set !== null) {
-            return $set[0] === '^' ? '[^' . substr($set, 1) . ']' : '[' . $set . ']';
+            return $this->set(array(), false, array($set));
         }
         $code = $this->characterEscape($c, false);
         return $this->set(array(array($code, $code)), false);

@@ -93,6 +93,85 @@ final class QvPatternSets
         return null;
     }
 
+    // A property by the name property() gives it, as a browser reads it:
+    // as a set for set() ("^" first for a complement, or a PCRE group that
+    // matches one character). PCRE's tables may be of an older Unicode than
+    // the browser's, which takes the letters of later versions for letters
+    // and has moved a few older characters: where newerchars.php says the
+    // two differ, the browser's reading counts.
+    public static function propertySet(string $pcre): string
+    {
+        $own = '\\p{' . $pcre . '}';
+        list($added, $dropped) = self::newer(self::newerKey($pcre));
+        if ($dropped === '') {
+            return $own . $added;
+        }
+        if ($added === '') {
+            return '^\\P{' . $pcre . '}' . $dropped;
+        }
+        return '(?:[' . $added . ']|(?![' . $dropped . '])' . $own . ')';
+    }
+
+    // The characters a set (as propertySet() gives it) does not hold.
+    public static function complement(string $set): string
+    {
+        if ($set[0] === '^') {
+            return substr($set, 1);
+        }
+        return $set[0] === '(' ? '(?:(?!' . $set . ')(?s:.))' : '^' . $set;
+    }
+
+    // A set (as propertySet() gives it) with the inside of a class beside.
+    public static function union(string $set, string $inside): string
+    {
+        if ($inside === '') {
+            return $set;
+        }
+        return $set[0] === '^' || $set[0] === '(' ? '(?:' . self::one($set) . '|[' . $inside . '])' : $set . $inside;
+    }
+
+    // A set (as propertySet() gives it) as PCRE that matches one of its characters.
+    public static function one(string $set): string
+    {
+        return $set[0] === '(' ? $set : '[' . $set . ']';
+    }
+
+    // The name newerchars.php has for the property PCRE names `$pcre`: a
+    // general category as PCRE writes it, other names as PCRE compares them.
+    private static function newerKey(string $pcre): string
+    {
+        if (in_array($pcre, self::CATEGORIES, true)) {
+            return $pcre;
+        }
+        $parts = explode('=', $pcre, 2);
+        $loose = strtolower(str_replace('_', '', $parts[count($parts) - 1]));
+        return count($parts) === 2 ? $parts[0] . '=' . $loose : $loose;
+    }
+
+    // What newerchars.php says the browser adds to the property `$key`
+    // and leaves out of it, each as the inside of a PCRE class.
+    private static function newer(string $key): array
+    {
+        static $data = null;
+        if ($data === null) {
+            $data = qv_include_isolated(__DIR__ . '/newerchars.php');
+            if (!is_array($data) || !isset($data['sets'], $data['names'])) {
+                $data = array('sets' => array(), 'names' => array());
+            }
+        }
+        $lists = array();
+        foreach ($data['names'][$key] ?? array(null, null) as $index) {
+            $ranges = array();
+            $text = is_int($index) && isset($data['sets'][$index]) ? $data['sets'][$index] : '';
+            foreach (preg_split('/ /', $text, -1, PREG_SPLIT_NO_EMPTY) as $range) {
+                $ends = explode('-', $range);
+                $ranges[] = array((int) hexdec($ends[0]), (int) hexdec($ends[count($ends) - 1]));
+            }
+            $lists[] = self::inside($ranges, true);
+        }
+        return $lists;
+    }
+
     // The characters a browser takes for `$code` where case is ignored,
     // `$code` among them; array($code) when it has no other case.
     public static function caseClass(int $code, bool $unicode): array
@@ -102,39 +181,63 @@ final class QvPatternSets
     }
 
     // The ranges (array of array(low, high)) with every character a browser
-    // takes for one of them where case is ignored.
+    // takes for one of them where case is ignored. Only what case adds is
+    // written beside them, joined into ranges where it runs on: a set of
+    // letters written again whole grows with every repetition of it.
     public static function foldRanges(array $ranges, bool $unicode): array
     {
         $folded = $ranges;
         foreach (self::classes($unicode) as $code => $class) {
             if ($class[0] === $code && self::inRanges($ranges, $class)) {
                 foreach ($class as $member) {
-                    $folded[] = array($member, $member);
+                    if (!self::inRanges($ranges, array($member))) {
+                        $folded[] = array($member, $member);
+                    }
                 }
             }
         }
-        return $folded;
+        return self::joined($folded);
     }
 
-    // The members of the case classes one of whose members `$regex` (a
-    // PCRE set) matches: what a property adds where case is ignored.
-    public static function foldedByPattern(string $regex, bool $unicode): array
+    // What case adds to a set (`$regex`, a PCRE that matches one of its
+    // characters): the members of the case classes one of whose members
+    // the set holds, that it does not hold itself, as joined ranges.
+    public static function addedByCase(string $regex, bool $unicode): array
     {
-        $found = array();
+        $added = array();
         foreach (self::classes($unicode) as $code => $class) {
             if ($class[0] !== $code) {
                 continue;
             }
+            $outside = array();
             foreach ($class as $member) {
-                if (@preg_match($regex, self::utf8($member)) === 1) {
-                    foreach ($class as $each) {
-                        $found[] = array($each, $each);
-                    }
-                    break;
+                if (@preg_match($regex, self::utf8($member)) !== 1) {
+                    $outside[] = array($member, $member);
                 }
             }
+            if (count($outside) < count($class)) {
+                $added = array_merge($added, $outside);
+            }
         }
-        return $found;
+        return self::joined($added);
+    }
+
+    // The ranges in order, those that overlap or touch joined.
+    public static function joined(array $ranges): array
+    {
+        usort($ranges, function (array $a, array $b): int {
+            return $a[0] <=> $b[0];
+        });
+        $out = array();
+        foreach ($ranges as $range) {
+            $last = count($out) - 1;
+            if ($last >= 0 && $range[0] <= $out[$last][1] + 1) {
+                $out[$last][1] = max($out[$last][1], $range[1]);
+            } else {
+                $out[] = $range;
+            }
+        }
+        return $out;
     }
 
     // The ranges as the inside of a PCRE class: in the Unicode mode without

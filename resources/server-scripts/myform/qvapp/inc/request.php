@@ -34,7 +34,7 @@ function qv_read_submission(array $rules, array $post, array $files): array
         } else {
             $multiple = isset($rule['multiple']) && $rule['multiple'] === true;
             $raw = array_key_exists($name, $post) ? $post[$name] : null;
-            $field['values'] = qv_read_values($raw, $multiple, $type === 'textarea', $field);
+            $field['values'] = qv_read_values($raw, $multiple, $field);
         }
         $fields[$key] = $field;
     }
@@ -42,10 +42,13 @@ function qv_read_submission(array $rules, array $post, array $files): array
         'date_format' => qv_shown_date_format($post));
 }
 
-// The texts of one field. A list where one value belongs, a value that is
-// not UTF-8 or is too long makes the field unreadable: a browser never
-// sends such things for our markup.
-function qv_read_values($raw, bool $multiple, bool $multiline, array &$field): array
+// The texts of one field as the visitor typed them, which the field's
+// rules check as the page does: a tab pasted into a line is part of it. A
+// text area's line breaks are read as its page reads them (a browser sends
+// each as CR LF). A list where one value belongs, a value that is not
+// UTF-8 or is too long makes the field unreadable: a browser never sends
+// such things for our markup.
+function qv_read_values($raw, bool $multiple, array &$field): array
 {
     if ($raw === null) {
         return array();
@@ -66,14 +69,22 @@ function qv_read_values($raw, bool $multiple, bool $multiline, array &$field): a
             $field['unreadable'] = true;
             return array();
         }
-        $value = str_replace(array("\r\n", "\r"), "\n", $value);
-        // Controls other than tab and line feed never come from a person;
-        // a line feed only from a text area.
-        $value = preg_replace($multiline ? '/[\x00-\x08\x0B-\x1F\x7F]/' : '/[\x00-\x1F\x7F]/',
-            '', $value);
-        $values[] = (string) $value;
+        $values[] = str_replace(array("\r\n", "\r"), "\n", $value);
     }
     return $values;
+}
+
+// The texts of one field as they are kept and sent on, once its rules
+// passed. Control characters other than tab and line feed never come from
+// a person, and a line feed only from a text area: they are left out of
+// the stored files and the mails, where an escape sequence could drive the
+// terminal an owner reads a CSV file in.
+function qv_kept_values(array $values, bool $multiline): array
+{
+    return array_map(function (string $value) use ($multiline): string {
+        return (string) preg_replace($multiline ? '/[\x00-\x08\x0B-\x1F\x7F]/' : '/[\x00-\x08\x0A-\x1F\x7F]/',
+            '', $value);
+    }, $values);
 }
 
 // One uploaded file as PHP received it, or null when none was chosen.

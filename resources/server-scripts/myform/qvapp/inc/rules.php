@@ -339,6 +339,13 @@ function qv_date_as_shown(string $date, string $format): string
 // failure log (qv_unreadable_patterns). A match that gives up on its
 // backtracking or recursion limit is no match: otherwise a value made to be
 // slow to match would pass any pattern.
+//
+// PHP gives PCRE's compiled matcher a stack of its own that nothing
+// configures, and a repetition that calls a group every round (a reference
+// to a group of the round, a long set) outgrows it at about 2,000
+// characters, which a field takes. Such a match is run again by PCRE's
+// interpreter, whose frames grow as far as PHP's recursion limit lets
+// them, and its backtracking limit still bounds the time it may take.
 function qv_pattern_matches(string $pattern, string $value)
 {
     $regex = qv_pattern_regex($pattern);
@@ -346,7 +353,12 @@ function qv_pattern_matches(string $pattern, string $value)
         qv_unreadable_patterns($pattern);
         return null;
     }
-    return @preg_match($regex['regex'], $regex['units'] ? qv_pattern_units($value) : $value) === 1;
+    $subject = $regex['units'] ? qv_pattern_units($value) : $value;
+    $found = @preg_match($regex['regex'], $subject);
+    if ($found === false && preg_last_error() === PREG_JIT_STACKLIMIT_ERROR) {
+        $found = @preg_match('/(*NO_JIT)' . substr($regex['regex'], 1), $subject);
+    }
+    return $found === 1;
 }
 
 // The patterns this request could not read, after adding `$pattern`.

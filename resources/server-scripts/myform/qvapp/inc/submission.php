@@ -108,9 +108,11 @@ function qv_handle_request(string $formFolder, array $request): void
     }
     foreach ($submission['fields'] as $key => $field) {
         if ($field['type'] !== 'fileupload') {
-            $submission['fields'][$key]['stored'] = $field['values'];
-            $submission['fields'][$key]['shown'] = $field['type'] === 'password' && count($field['values']) > 0
-                ? array(str_repeat("\u{2022}", 8)) : $field['values'];
+            $kept = qv_kept_values($field['values'], $field['type'] === 'textarea');
+            $submission['fields'][$key]['values'] = $kept;
+            $submission['fields'][$key]['stored'] = $kept;
+            $submission['fields'][$key]['shown'] = $field['type'] === 'password' && count($kept) > 0
+                ? array(str_repeat("\u{2022}", 8)) : $kept;
         }
     }
 
