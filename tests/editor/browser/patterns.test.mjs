@@ -127,8 +127,13 @@ test('the pattern property says why it refuses a pattern and keeps the one befor
       await tab.keyboard.up('Control');
       await tab.keyboard.type(typed);
       await tab.keyboard.press('Tab');
-      await tab.waitForFunction(
-        (want) => window.QV.app.editor.selected().validation.pattern === want, {}, kept);
+      // Leaving the field commits the pattern and draws the panel again a
+      // moment later (propsStale until then): its message, and the field
+      // clicked next, are those of the new drawing.
+      await tab.waitForFunction((want) => {
+        const app = window.QV.app;
+        return app.editor.selected().validation.pattern === want && !app.view.propsStale;
+      }, {}, kept);
       assert.equal(await stored(), kept, typed);
       const shown = await message();
       if (refused === '') {
