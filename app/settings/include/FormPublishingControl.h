@@ -108,7 +108,6 @@ public:
     const wxString& currentIdSlug() const { return m_currentIdSlug; }
     std::optional<std::size_t> selectedRow() const { return m_selectedRow; }
     bool signInEnabled() const { return m_signInEnabled; }
-    bool showsAccounts() const { return m_showsAccounts; }
     // The address the dashboard link opens.
     wxString homePageAddress() const;
 

@@ -182,8 +182,8 @@ final class QvPatternSets
 
     // The ranges (array of array(low, high)) with every character a browser
     // takes for one of them where case is ignored. Only what case adds is
-    // written beside them, joined into ranges where it runs on: a set of
-    // letters written again whole grows with every repetition of it.
+    // put beside them (inside() joins what runs on): a set of letters
+    // written again whole grows with every repetition of it.
     public static function foldRanges(array $ranges, bool $unicode): array
     {
         $folded = $ranges;
@@ -196,12 +196,12 @@ final class QvPatternSets
                 }
             }
         }
-        return self::joined($folded);
+        return $folded;
     }
 
     // What case adds to a set (`$regex`, a PCRE that matches one of its
     // characters): the members of the case classes one of whose members
-    // the set holds, that it does not hold itself, as joined ranges.
+    // the set holds, that it does not hold itself.
     public static function addedByCase(string $regex, bool $unicode): array
     {
         $added = array();
@@ -219,11 +219,11 @@ final class QvPatternSets
                 $added = array_merge($added, $outside);
             }
         }
-        return self::joined($added);
+        return $added;
     }
 
     // The ranges in order, those that overlap or touch joined.
-    public static function joined(array $ranges): array
+    private static function joined(array $ranges): array
     {
         usort($ranges, function (array $a, array $b): int {
             return $a[0] <=> $b[0];
@@ -245,11 +245,8 @@ final class QvPatternSets
     // are read. '' when nothing is left.
     public static function inside(array $ranges, bool $unicode): string
     {
-        usort($ranges, function (array $a, array $b): int {
-            return $a[0] <=> $b[0];
-        });
         $out = '';
-        foreach ($ranges as $range) {
+        foreach (self::joined($ranges) as $range) {
             list($low, $high) = $range;
             $pieces = array(array($low, min($high, 0xD7FF)), array(max($low, 0xE000), $high));
             if (!$unicode) {
