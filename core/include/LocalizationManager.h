@@ -157,6 +157,7 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_NO_RESPONSIVE_THEMES = 145,
     LS_THEME_CORRUPTED = 146,
     LS_PREFS_TOO_MANY_UPLOADS = 147,
+    LS_MAILCHIMP_KEY_NOT_TRIED = 148,
 };
 
 // Names of the built-in theme resources.

@@ -283,6 +283,10 @@ const TextRow textRows[] = {
      "    who chooses more files than that cannot send the form. Please remove upload fields,\n"
      "    or ask your host to raise that setting.\n\n",
      nullptr},
+    {LS_MAILCHIMP_KEY_NOT_TRIED,
+     "The MailChimp API key you typed was not kept: it was never checked with MailChimp. To use "
+     "it, type it under Mailing Lists in the form's settings and press Go.",
+     nullptr},
 };
 
 struct ResourceRow {

@@ -10,6 +10,7 @@
 #include "RunningApplication.h"
 #include "SettingsWindow.h"
 #include "SettingsWindowDriver.h"
+#include "Sheet.h"
 #include "TestSupport.h"
 
 #include <gtk/gtk.h>
@@ -624,6 +625,82 @@ protected:
         ASSERT_TRUE(runUntil([&]() { return !window()->IsShown(); }));
         ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
         settle();
+    }
+
+    // The main window's alert, once it is on the screen.
+    qvdesktop::AlertSheet* mainWindowAlert()
+    {
+        qvdesktop::AlertSheet* alert = nullptr;
+        EXPECT_TRUE(runUntil([&]() { return (alert = frame()->currentAlert()) != nullptr; }))
+            << "nothing asked; the title reads " << frame()->GetTitle().utf8_string();
+        if (alert) {
+            EXPECT_TRUE(waitUntilOnScreen(alert));
+        }
+        return alert;
+    }
+
+    // The save question, once it is up with the keyboard.
+    qvdesktop::AlertSheet* saveQuestion()
+    {
+        qvdesktop::AlertSheet* question = mainWindowAlert();
+        if (question) {
+            EXPECT_EQ(wxString("Do you want to save the current project?"),
+                      question->messageText());
+        }
+        return question;
+    }
+
+    // Clicks into the field and empties it as a person does: all of it
+    // selected, then BackSpace.
+    void emptyByHand(wxTextCtrl* field)
+    {
+        ASSERT_NE(nullptr, field);
+        click(field);
+        ASSERT_TRUE(runUntil([&]() { return field->HasFocus(); }));
+        pressKey("ctrl+a");
+        pressKey("BackSpace");
+        ASSERT_TRUE(runUntil([&]() { return field->GetValue().empty(); }));
+    }
+
+    // The pause of a person looking up what to type next (a new key, another
+    // address): the window's timers run meanwhile.
+    static void lookUpWhatToType() { liveFor(1500); }
+
+    // Types into the field that has the keyboard at a person's pace, the
+    // application handling each key as it comes.
+    static void typeByHand(wxTextCtrl* field, const std::string& text)
+    {
+        keysWhileLive({"type", "--delay", "90", text});
+        ASSERT_TRUE(runUntil([&]() { return field->GetValue() == wxString::FromUTF8(text); }))
+            << field->GetValue().utf8_string();
+    }
+
+    // A window's close box, clicked with the pointer where the window
+    // manager draws it: at the right end of the title bar.
+    void clickCloseBox(wxTopLevelWindow* top)
+    {
+        const std::string id = std::to_string(qvguitest::xWindowOf(top));
+        std::string out;
+        ASSERT_EQ(0, qvtest::runProgram("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}, "", out));
+        // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+        std::istringstream extents(out.substr(out.find('=') + 1));
+        int left = 0, right = 0, topEdge = 0, bottom = 0;
+        char comma = 0;
+        ASSERT_TRUE(extents >> left >> comma >> right >> comma >> topEdge >> comma >> bottom)
+            << out;
+        // Where the X server has the window itself, inside the frame.
+        ASSERT_EQ(0, qvtest::runProgram("xwininfo", {"-id", id}, "", out));
+        const auto value = [&out](const std::string& name) {
+            const size_t at = out.find(name + ":");
+            return at == std::string::npos ? -1 : std::stoi(out.substr(at + name.size() + 1));
+        };
+        const int x = value("Absolute upper-left X") + value("Width") + right - 10;
+        const int y = value("Absolute upper-left Y") - topEdge / 2;
+        ASSERT_GT(y, 0) << out;
+        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        personsPause();
+        screenshotIfAsked(top == frame() ? "main-window-close-box" : "window-close-box");
+        xdotool({"click", "1"});
     }
 
     // The window's title marks unsaved changes once the application has

@@ -119,47 +119,6 @@ protected:
                           (edit == Edit::TypedRecipient ? "to" : "csv"));
     }
 
-    // The main window's close box, clicked with the pointer where the
-    // window manager draws it: at the right end of the title bar.
-    void clickMainWindowCloseBox()
-    {
-        const std::string id = std::to_string(qvguitest::xWindowOf(frame()));
-        std::string out;
-        ASSERT_EQ(0, qvtest::runProgram("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}, "", out));
-        // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-        std::istringstream extents(out.substr(out.find('=') + 1));
-        int left = 0, right = 0, top = 0, bottom = 0;
-        char comma = 0;
-        ASSERT_TRUE(extents >> left >> comma >> right >> comma >> top >> comma >> bottom) << out;
-        // Where the X server has the window itself, inside the frame.
-        ASSERT_EQ(0, qvtest::runProgram("xwininfo", {"-id", id}, "", out));
-        const auto value = [&out](const std::string& name) {
-            const size_t at = out.find(name + ":");
-            return at == std::string::npos ? -1 : std::stoi(out.substr(at + name.size() + 1));
-        };
-        const int x = value("Absolute upper-left X") + value("Width") + right - 10;
-        const int y = value("Absolute upper-left Y") - top / 2;
-        ASSERT_GT(y, 0) << out;
-        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
-        personsPause();
-        screenshotIfAsked("main-window-close-box");
-        xdotool({"click", "1"});
-    }
-
-    // The save question, once it is up with the keyboard.
-    qvdesktop::AlertSheet* saveQuestion()
-    {
-        qvdesktop::AlertSheet* question = nullptr;
-        EXPECT_TRUE(runUntil([&]() { return (question = frame()->currentAlert()) != nullptr; }))
-            << "no question; the title reads " << frame()->GetTitle().utf8_string();
-        if (question) {
-            EXPECT_EQ(wxString("Do you want to save the current project?"),
-                      question->messageText());
-            EXPECT_TRUE(waitUntilOnScreen(question));
-        }
-        return question;
-    }
-
     std::string project;
 };
 
@@ -179,7 +138,7 @@ TEST_P(EditsKeptByHandTest, TheEndOrReplacementOfTheProjectAsksAndSavesWhatTheWi
         ASSERT_NO_FATAL_FAILURE(keyIn(window(), "ctrl+q"));
         break;
     case Way::MainWindowCloseBox:
-        ASSERT_NO_FATAL_FAILURE(clickMainWindowCloseBox());
+        ASSERT_NO_FATAL_FAILURE(clickCloseBox(frame()));
         break;
     case Way::Sigterm:
         g_signalled = &controller();

@@ -126,6 +126,37 @@ TEST_F(EmailSettingsByHandTest, PointerChoicesStickMenusWorkAndLoadingKeepsThePr
     screenshotIfAsked("main-window-reverted");
 }
 
+// A person who empties the notification's "To" and types another address
+// after a pause is not switching the notification off on the way: the
+// upload stays attached to it.
+TEST_F(EmailSettingsByHandTest, ARecipientTypedAnewKeepsTheUploadAttached)
+{
+    act("qvt_add", {"email"});
+    act("qvt_add", {"fileupload"});
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    clickTool(PanelId::NotificationEmail);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+    ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("notifTo"), "orders@example.com"));
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(named<wxChoice>("notifTemplate"), "Classic"));
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    act("qvt_select", {"fileupload1"});
+    act("qvt_tick", {"attach", "true"});
+    ASSERT_TRUE(attachTicked());
+
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    clickTool(PanelId::NotificationEmail);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+    auto* to = named<wxTextCtrl>("notifTo");
+    ASSERT_NO_FATAL_FAILURE(emptyByHand(to));
+    lookUpWhatToType();
+    ASSERT_NO_FATAL_FAILURE(typeByHand(to, "sales@example.com"));
+    readWhatWasTyped();
+    ASSERT_NO_FATAL_FAILURE(closeSettings("ctrl+w"));
+    EXPECT_TRUE(attachTicked()) << "the upload was taken off the notification";
+    EXPECT_EQ(wxString("sales@example.com"),
+              pm().formSettingsAdapter()->getEmailSettings()->notification_message.to);
+}
+
 // The built-in "Thank You" of the Confirm Email panel, its code edited
 // through Edit -> Edit Code with the pointer and kept with OK: the edit is
 // a template of the person's own with a name of its own, the built-in stays,

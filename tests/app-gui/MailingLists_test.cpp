@@ -134,22 +134,6 @@ protected:
         ASSERT_TRUE(runUntil([&]() { return field->GetValue() == wxString::FromUTF8(text); }));
     }
 
-    // The middle of a cell of the lists table, on the screen, once the
-    // toolkit has laid the row out: until then it names an empty cell, and
-    // the middle of that was the table's corner, where a click only gave
-    // the table the keyboard.
-    static wxPoint cellMiddle(wxDataViewListCtrl* table, int row, unsigned column)
-    {
-        wxRect cell;
-        EXPECT_TRUE(runUntil([&]() {
-            cell = table->GetItemRect(table->RowToItem(row), table->GetColumn(column));
-            return !cell.IsEmpty();
-        })) << "row "
-            << row << " was never laid out";
-        const wxPoint origin = table->GetScreenPosition();
-        return wxPoint(origin.x + cell.x + cell.width / 2, origin.y + cell.y + cell.height / 2);
-    }
-
     // A stand-in that never answers the lists, a reader that gives up after
     // `seconds`, and the log-in view with the stand-in's key typed: what is
     // left is pressing Go.
@@ -222,11 +206,12 @@ TEST_F(MailingListsTest, AKeyTheListsAFieldMatchAndTheSavedProject)
     EXPECT_FALSE(standIn.requests().empty());
 
     // Tick Customers.
-    const wxPoint box = cellMiddle(table, 0, 0);
+    const wxPoint box = appguitest::SettingsWindowDriver::cellMiddle(table, 0, 0);
     clickAt(box);
     ASSERT_TRUE(runUntil([&]() { return table->GetToggleValue(0, 0); }))
         << "clicked at " << box.x << "," << box.y << "; the table's cell is now at "
-        << cellMiddle(table, 0, 0).x << "," << cellMiddle(table, 0, 0).y << " in "
+        << appguitest::SettingsWindowDriver::cellMiddle(table, 0, 0).x << ","
+        << appguitest::SettingsWindowDriver::cellMiddle(table, 0, 0).y << " in "
         << table->GetScreenRect().x << "," << table->GetScreenRect().y << " "
         << table->GetScreenRect().width << "x" << table->GetScreenRect().height
         << ", the window at " << window()->GetScreenRect().x << "," << window()->GetScreenRect().y;
@@ -235,7 +220,7 @@ TEST_F(MailingListsTest, AKeyTheListsAFieldMatchAndTheSavedProject)
     screenshotIfAsked("mailing-lists-lists");
 
     // Select it by its name, then Match Fields...: the field matching sheet.
-    clickAt(cellMiddle(table, 0, 1));
+    clickAt(appguitest::SettingsWindowDriver::cellMiddle(table, 0, 1));
     ASSERT_TRUE(runUntil([&]() { return table->GetSelectedRow() == 0; }));
     click(named<wxButton>("matchFields", listsView));
     ASSERT_TRUE(runUntil([&]() { return matchingSheet() != nullptr; }));
@@ -323,7 +308,7 @@ TEST_F(MailingListsTest, AKeyTheListsAFieldMatchAndTheSavedProject)
                                       window()->panelView(PanelId::MailingListsLoggedIn));
     ASSERT_NE(nullptr, table);
     ASSERT_TRUE(table->GetToggleValue(0, 0));
-    clickAt(cellMiddle(table, 0, 0));
+    clickAt(appguitest::SettingsWindowDriver::cellMiddle(table, 0, 0));
     ASSERT_TRUE(runUntil([&]() { return !table->GetToggleValue(0, 0); }));
     EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("*"); }))
         << frame()->GetTitle();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/dataview.h>
 #include <wx/stopwatch.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -92,6 +93,22 @@ public:
         ASSERT_TRUE(qvguitest::runUntil([&]() {
             return field->GetValue() == wxString::FromUTF8(text);
         })) << field->GetValue().utf8_string();
+    }
+
+    // The middle of a cell of a table (the mailing lists'), on the screen,
+    // once the toolkit has laid the row out: until then it names an empty
+    // cell, and the middle of that was the table's corner, where a click
+    // only gave the table the keyboard.
+    static wxPoint cellMiddle(wxDataViewListCtrl* table, int row, unsigned column)
+    {
+        wxRect cell;
+        EXPECT_TRUE(qvguitest::runUntil([&]() {
+            cell = table->GetItemRect(table->RowToItem(row), table->GetColumn(column));
+            return !cell.IsEmpty();
+        })) << "row "
+            << row << " was never laid out";
+        const wxPoint origin = table->GetScreenPosition();
+        return wxPoint(origin.x + cell.x + cell.width / 2, origin.y + cell.y + cell.height / 2);
     }
 
     // A control of the settings window by its name.

@@ -115,6 +115,10 @@ public:
     // --- the panel protocol -------------------------------------------------
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
+    // Stores as `apply` does, but leaves the page's attach-to-mail ticks:
+    // a recipient field emptied on the way to another address must not
+    // drop them for good.
+    void applyWhileEditing() override;
     void reset() override;
     std::unique_ptr<EmailSettings> dataFromInterface();
 
@@ -201,6 +205,10 @@ public:
     static wxString getTalvioAddress();
 
 private:
+    // Hands the values to the model; `editOver` as `apply` (true) or
+    // `applyWhileEditing` (false).
+    void store(bool editOver);
+
     // What each message keeps beside the shown state.
     struct Message {
         MessageView shown;

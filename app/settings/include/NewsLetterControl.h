@@ -12,8 +12,10 @@
 // read is over. The panel shows that it is working (busy titles, disabled
 // buttons, the busy cursor) before the call and puts everything back after
 // it, whatever the outcome. The key the project keeps changes only by a
-// read that worked (or by emptying the field): a key typed is tried first,
-// and one the service refuses, or that was never tried, is not stored.
+// read that worked, or by a field left empty when the edit is over (the
+// window put away, the project saved, ended or replaced): a key typed is
+// tried first, and one the service refuses, or that was never tried, is not
+// stored; a field emptied on the way to another key parts nothing.
 
 #include "FieldsMatchingWindowControl.h"
 #include "FormSettings.h"
@@ -75,7 +77,11 @@ public:
     // --- the panel protocol --------------------------------------------------
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
+    void applyWhileEditing() override;
+    // A key typed and never tried is not kept, and the person is told so.
     void windowClosed() override;
+    // The values as the end of the edit takes them: an empty field parts
+    // the form from its account.
     std::unique_ptr<MailChimpSettings> dataFromInterface();
 
     // --- fetching ----------------------------------------------------------------
@@ -115,6 +121,7 @@ public:
     static wxString signUpAddress();
 
 private:
+    std::unique_ptr<MailChimpSettings> takenValues(bool editOver);
     void clearLists();
     void showLoggInPanel();
     void showLoggedInPanel();
@@ -129,6 +136,9 @@ private:
     std::vector<wxString> m_newsLetterState;
     bool m_goEnabled = false;
     bool m_fetching = false;
+    // The key of the last read since the panel loaded, whatever its answer:
+    // the person has heard what became of it.
+    wxString m_triedKey;
 };
 
 } // namespace qvsettings

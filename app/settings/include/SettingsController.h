@@ -192,7 +192,8 @@ public:
     // --- the window's delegate (the view calls these from its events) -------
 
     void windowDidBecomeKey();
-    // Applies every panel while the window is open; it resumes nothing.
+    // Hands every panel's values back as while editing (the window stays
+    // open); it resumes nothing.
     void windowDidResignKey();
     // A moment after the person changed a value in the window: the values
     // are handed back and the edited mark follows; nothing typed is

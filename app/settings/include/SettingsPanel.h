@@ -75,9 +75,12 @@ public:
     virtual ~SettingsPanel() = default;
     virtual void loadSettings(ProjectManager* manager, IPanelHost* host) = 0;
     virtual void apply() = 0;
-    // Hands the values over as `apply` does while the person is still at the
-    // controls (a moment after an edit): nothing they are typing into is
-    // rewritten. Most panels rewrite nothing when they apply.
+    // Hands the values over as `apply` does while the window stays open (a
+    // moment after an edit, or the keyboard gone to another window): the
+    // person may still be on the way to another value. Nothing they are
+    // typing into is rewritten, and what only the end of the edit may decide
+    // (the window put away, the project saved, ended or replaced: `apply`)
+    // is not decided here. Most panels take the same either way.
     virtual void applyWhileEditing() { apply(); }
     // Clears the panel's own working flags; most panels have none.
     virtual void reset() {}

@@ -144,6 +144,16 @@ void EmailControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 
 void EmailControl::apply()
 {
+    store(true);
+}
+
+void EmailControl::applyWhileEditing()
+{
+    store(false);
+}
+
+void EmailControl::store(bool editOver)
+{
     // Without its controls the panel has nothing of the user's to hand
     // back, and while the core loads a project the fields still show the
     // project before it: either would overwrite the form's settings (and
@@ -158,8 +168,11 @@ void EmailControl::apply()
     // while one goes out. Told once the settings are stored: the page's
     // answer comes inside a loop of the web view's own, where the panel can
     // be brought up to date from the stored settings, and before they were
-    // stored that took back the template the person had just chosen.
-    if (!settings->notification_message.is_present)
+    // stored that took back the template the person had just chosen. Told
+    // only when the edit is over: the page drops the ticks for good, and a
+    // notification without a recipient for a moment is most often one
+    // whose recipient is being typed anew.
+    if (editOver && !settings->notification_message.is_present)
         m_manager->disabledMailNotif();
 }
 

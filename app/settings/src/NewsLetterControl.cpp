@@ -86,6 +86,7 @@ void NewsLetterControl::loadSettings(ProjectManager* manager, IPanelHost* host)
     m_manager = manager;
     m_host = host;
     clearLists();
+    m_triedKey.clear();
     if (!m_manager)
         return;
     const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings();
@@ -116,6 +117,11 @@ void NewsLetterControl::loadSettings(ProjectManager* manager, IPanelHost* host)
 
 std::unique_ptr<MailChimpSettings> NewsLetterControl::dataFromInterface()
 {
+    return takenValues(true);
+}
+
+std::unique_ptr<MailChimpSettings> NewsLetterControl::takenValues(bool editOver)
+{
     auto data = std::make_unique<MailChimpSettings>();
     if (!m_manager)
         return data;
@@ -123,11 +129,13 @@ std::unique_ptr<MailChimpSettings> NewsLetterControl::dataFromInterface()
         *data = *stored;
     // Another key enters the project only through a read of its account
     // that worked, which stores it with that account's lists: a key handed
-    // back as typed (a moment after an edit, on leaving the window) would
-    // pair the lists of one account with the key of another, and a refused
-    // one would replace the key that works. An emptied field parts the form
-    // from the account; that needs no read.
-    if (m_view && !m_fetching && m_view->apiKey().Strip(wxString::both).empty())
+    // back as typed would pair the lists of one account with the key of
+    // another, and a refused one would replace the key that works. A field
+    // left empty when the edit is over parts the form from the account
+    // (that needs no read); emptied while editing, it is most often on its
+    // way to another key, and nothing a later key cannot take back may be
+    // decided then.
+    if (editOver && m_view && !m_fetching && m_view->apiKey().Strip(wxString::both).empty())
         data->apiKey = wxString();
     // Lists beyond the shorter of the two are left as they are.
     const std::size_t rows = std::min(m_newsLetterState.size(), data->lists.size());
@@ -145,6 +153,13 @@ void NewsLetterControl::apply()
     m_manager->formSettingsAdapter()->setMailChimpSettings(data.get());
 }
 
+void NewsLetterControl::applyWhileEditing()
+{
+    if (!m_manager || !m_view)
+        return;
+    m_manager->formSettingsAdapter()->setMailChimpSettings(takenValues(false).get());
+}
+
 void NewsLetterControl::windowClosed()
 {
     // A key not read (refused, or never tried) was not stored: reopened,
@@ -153,9 +168,17 @@ void NewsLetterControl::windowClosed()
     if (!m_manager || !m_view || m_fetching)
         return;
     const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings();
-    const wxString kept = stored ? stored->apiKey : wxString();
-    if (m_view->apiKey().Strip(wxString::both) != kept.Strip(wxString::both))
-        restore();
+    const wxString kept = stored ? stored->apiKey.Strip(wxString::both) : wxString();
+    const wxString shown = m_view->apiKey().Strip(wxString::both);
+    if (shown == kept)
+        return;
+    // One pasted and never tried would otherwise go without a word, and the
+    // person believe the form subscribes visitors with it. A refused one
+    // has had its answer.
+    const bool neverTried = !shown.empty() && shown != m_triedKey;
+    restore();
+    if (neverTried && m_host)
+        m_host->displayAlert(text(LS_MAILCHIMP_KEY_NOT_TRIED));
 }
 
 // ---------------------------------------------------------------------------
@@ -177,6 +200,7 @@ void NewsLetterControl::reloadMailChimpData()
     // shown by the time it returns.
     MailChimpSettings result;
     const wxString key = m_view->apiKey();
+    m_triedKey = key.Strip(wxString::both);
     const bool read = m_manager->MailChimpGetInfo(key, result);
 
     if (m_view)

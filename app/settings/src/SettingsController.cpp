@@ -458,10 +458,11 @@ void SettingsController::windowDidResignKey()
 {
     // Key status comes and goes while the window stays open (the main
     // window clicked, a pop-up, a sheet, the window manager's choices): the
-    // values are handed back, and only closing resumes a waiting action.
-    // A closed window handed them back as it closed.
+    // values are handed back as they are while editing, for the person may
+    // come back to the field they left half-way, and only closing resumes a
+    // waiting action. A closed window handed them back as it closed.
     if (m_windowUp)
-        applyAll();
+        applyAllWhileEditing();
     m_app.setFocusFromSettings(true);
 }
 

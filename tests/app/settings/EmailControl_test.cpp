@@ -165,6 +165,32 @@ TEST_F(EmailFieldTest, ThePageIsToldWhenNoNotificationGoesOut)
     }
 }
 
+// The page drops its attach-to-mail ticks for good: a recipient emptied on
+// the way to another address, handed back a moment after the edit or as
+// the keyboard leaves the window, does not make it drop them.
+TEST_F(EmailFieldTest, ThePageIsToldOnlyWhenTheEditEndsWithoutANotification)
+{
+    for (const bool leftEmpty : {false, true}) {
+        SCOPED_TRACE(leftEmpty ? "left empty" : "another address typed");
+        view.texts[EmailField::NotifTo] = "owner@example.com";
+        control.setTLVKeySelected("plain", true);
+        control.apply();
+        gui.clear();
+
+        view.texts[EmailField::NotifTo] = "";
+        control.applyWhileEditing();
+        EXPECT_FALSE(stored().notification_message.is_present);
+        EXPECT_EQ(0u, gui.count("disabledMailNotif"));
+
+        if (!leftEmpty)
+            view.texts[EmailField::NotifTo] = "new@example.com";
+        control.applyWhileEditing();
+        control.apply();
+        EXPECT_EQ(!leftEmpty, stored().notification_message.is_present);
+        EXPECT_EQ(leftEmpty ? 1u : 0u, gui.count("disabledMailNotif"));
+    }
+}
+
 TEST_F(EmailFieldTest, AChosenTemplateStaysChosenWhenTellingThePageBringsThePanelUpToDate)
 {
     // The web view answers inside a loop of its own, where the panel may be

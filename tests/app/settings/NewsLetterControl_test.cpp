@@ -22,7 +22,24 @@ MailChimpSettings account()
     return s;
 }
 
-class NewsLetterControlTest : public MailingListTest {};
+class NewsLetterControlTest : public MailingListTest {
+protected:
+    // The project keeps the account's working key ("works-us6") with
+    // Partners ticked; the window is open on the panel's log-in view, as
+    // Change API Key leaves it.
+    MailChimpSettings changingTheWorkingKey()
+    {
+        MailChimpSettings kept = account();
+        kept.apiKey = "works-us6";
+        store(kept);
+        if (controller->isWindowLoaded())
+            controller->refresh();
+        controller->showWindow();
+        controller->newsletterSettings();
+        panel().newsLetterSettingsChange();
+        return kept;
+    }
+};
 
 TEST_F(NewsLetterControlTest, WithoutAKeyThePanelOpensOnItsLogInViewAndGoFollowsTheKey)
 {
@@ -225,17 +242,120 @@ TEST_F(NewsLetterControlTest, AKeyEntersTheProjectOnlyByAReadThatWorked)
         }
     }
 
-    // A read that works stores the key with its account's lists; emptying
-    // the field parts the form from the account.
+    // A read that works stores the key with its account's lists.
     controller->showWindow();
     reader.account = account();
     view.key = "other-us6";
     panel().newsLetterSendApiKey();
     EXPECT_EQ(wxString("other-us6"), stored().apiKey);
     EXPECT_EQ(2u, stored().lists.size());
-    view.key = "  ";
-    controller->valuesEdited();
-    EXPECT_EQ(wxString(), stored().apiKey);
+}
+
+// The ways the edit of the window ends: the window put away, or its values
+// taken as the project is saved, ended or replaced.
+struct EditEnd {
+    const char* name;
+    void (*end)(qvsettings::SettingsController&);
+};
+const EditEnd kEditEnds[] = {
+    {"closing the window", [](qvsettings::SettingsController& c) { c.windowShouldClose(); }},
+    {"putting the window away", [](qvsettings::SettingsController& c) { c.hideSettingsWindow(); }},
+    {"Save, Quit, a hand-over or an opening command",
+     [](qvsettings::SettingsController& c) { c.takeShownValues(); }},
+};
+
+// Emptying the key field is the first step of typing another key: only a
+// field still empty when the edit is over parts the form from its account.
+// A moment after the edit, or the keyboard gone elsewhere, decides nothing
+// that the key typed next could not take back.
+TEST_F(NewsLetterControlTest, AnEmptiedFieldPartsTheFormOnlyWhenTheEditIsOver)
+{
+    const auto keptAsBefore = [&]() {
+        EXPECT_EQ(wxString("works-us6"), stored().apiKey);
+        ASSERT_EQ(2u, stored().lists.size());
+        EXPECT_FALSE(stored().lists[0].is_present);
+        EXPECT_TRUE(stored().lists[1].is_present);
+    };
+    const auto emptied = [&]() {
+        changingTheWorkingKey();
+        view.key.clear();
+        panel().controlTextDidChange();
+        // The person's pause before typing the new key.
+        controller->valuesEdited();
+        controller->windowDidResignKey();
+        keptAsBefore();
+    };
+    for (const EditEnd& end : kEditEnds) {
+        for (const bool tried : {true, false}) {
+            SCOPED_TRACE(std::string(end.name) + (tried ? ", the key refused" : ", never tried"));
+            emptied();
+            view.key = "typo-us6";
+            panel().controlTextDidChange();
+            if (tried) {
+                reader.answers = false;
+                panel().newsLetterSendApiKey();
+                reader.answers = true;
+            }
+            controller->valuesEdited();
+            end.end(*controller);
+            keptAsBefore();
+        }
+        SCOPED_TRACE(std::string(end.name) + ", the field left empty");
+        emptied();
+        end.end(*controller);
+        EXPECT_EQ(wxString(), stored().apiKey);
+        controller->hideSettingsWindow();
+    }
+}
+
+// A key put away unread is not kept; the person hears that, unless the
+// service's answer already told them what became of it.
+TEST_F(NewsLetterControlTest, AKeyNeverTriedIsNotDroppedWithoutAWord)
+{
+    struct Case {
+        const char* name;
+        std::vector<wxString> typed; // each typed in turn; Go after all but the last
+        bool refused;
+        const EditEnd* end;
+        bool told;
+    };
+    const Case cases[] = {
+        {"typed and closed", {"pasted-us6"}, false, &kEditEnds[0], true},
+        {"typed and put away", {" pasted-us6 "}, false, &kEditEnds[1], true},
+        {"refused and closed", {"typo-us6", "typo-us6"}, true, &kEditEnds[0], false},
+        {"refused, changed and closed", {"typo-us6", "other-us6"}, true, &kEditEnds[0], true},
+        {"the kept key", {" works-us6"}, false, &kEditEnds[0], false},
+        {"emptied", {""}, false, &kEditEnds[0], false},
+        // The window goes with the project; the save question comes next.
+        {"typed and quit", {"pasted-us6"}, false, &kEditEnds[2], false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changingTheWorkingKey();
+        app.alerts.clear();
+        for (std::size_t i = 0; i < c.typed.size(); ++i) {
+            view.key = c.typed[i];
+            panel().controlTextDidChange();
+            if (i + 1 < c.typed.size()) {
+                reader.answers = !c.refused;
+                panel().newsLetterSendApiKey();
+                reader.answers = true;
+            }
+        }
+        c.end->end(*controller);
+        if (c.told) {
+            ASSERT_EQ(1u, app.alerts.size());
+            EXPECT_EQ(pm->getLocalizedString(LS_MAILCHIMP_KEY_NOT_TRIED), app.alerts[0]);
+        } else {
+            EXPECT_TRUE(app.alerts.empty()) << app.alerts[0].utf8_string();
+        }
+        if (c.end != &kEditEnds[2]) {
+            // Reopened on what the project keeps.
+            controller->showWindow();
+            EXPECT_EQ(stored().apiKey, view.key.Strip(wxString::both));
+        }
+        controller->hideSettingsWindow();
+    }
 }
 
 // Panels that load again as the window is put away (to show what the form
