@@ -263,4 +263,69 @@ void StderrCapture::restore()
     m_saved = -1;
 }
 
+namespace {
+
+// The kernel's task flag of a thread that has entered its exit (PF_EXITING):
+// set before the thread lets go of its memory and wakes whoever joins it.
+constexpr unsigned long kTaskExiting = 0x4;
+
+} // namespace
+
+std::vector<ListedThread> listedThreads()
+{
+    std::vector<ListedThread> threads;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        // "<id> (<name>) <state> <parent> <group> <session> <tty> <tty group>
+        // <flags> ...": the name may hold blanks and brackets, so it ends at
+        // the last ")". The name, state and flags come from one read, which
+        // fails once the thread has gone.
+        std::ifstream stat(it->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const size_t open = line.find('(');
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state, skipped;
+        unsigned long flags = 0;
+        if (!(rest >> state >> skipped >> skipped >> skipped >> skipped >> skipped >> flags))
+            continue;
+        ListedThread thread;
+        thread.id = std::strtol(line.c_str(), nullptr, 10);
+        thread.name = line.substr(open + 1, close - open - 1);
+        thread.state = state.empty() ? '?' : state[0];
+        thread.ending = (flags & kTaskExiting) != 0;
+        threads.push_back(thread);
+    }
+    return threads;
+}
+
+std::vector<ListedThread> threadsStillRunningSince(const std::vector<ListedThread>& before)
+{
+    std::vector<ListedThread> running;
+    for (const ListedThread& thread : listedThreads()) {
+        const bool known = std::any_of(before.begin(), before.end(), [&](const ListedThread& old) {
+            return old.id == thread.id;
+        });
+        if (!known && !thread.ending)
+            running.push_back(thread);
+    }
+    return running;
+}
+
+std::string describe(const std::vector<ListedThread>& threads)
+{
+    std::string text;
+    for (const ListedThread& thread : threads) {
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(thread.id) + " \"" + thread.name + "\" " + thread.state;
+    }
+    return text;
+}
+
 } // namespace qvtest

@@ -133,6 +133,27 @@ private:
     int m_port = 0;
 };
 
+// A thread of this process as the system lists it (/proc/self/task).
+struct ListedThread {
+    long id = 0;         // the kernel's thread id
+    std::string name;    // the name the thread gave itself (the program's, unless it did)
+    char state = '?';    // the scheduler's letter: R running, S sleeping, D waiting...
+    bool ending = false; // inside the kernel's exit: nothing of the process runs on it any more
+};
+
+// The threads of this process the system lists now. One that is gone
+// between the listing and the reading of its details is left out.
+std::vector<ListedThread> listedThreads();
+
+// The threads listed now that were not in `before` and have not reached
+// the kernel's exit. A joined thread is not among them: the system may still
+// list it for a moment after the join returned, while the kernel finishes
+// it, but by then it is ending.
+std::vector<ListedThread> threadsStillRunningSince(const std::vector<ListedThread>& before);
+
+// Each thread as `<id> "<name>" <state>`, separated by ", ".
+std::string describe(const std::vector<ListedThread>& threads);
+
 // Collects what is logged through the base library (the formatted lines)
 // while it lives, in front of the target that was active.
 class LogCapture : public wxLog {

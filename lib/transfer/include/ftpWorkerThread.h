@@ -40,7 +40,7 @@ public:
     static constexpr int kPauseAfterJobMs = 100;
 
 protected:
-    ExitCode Entry() override;
+    ExitCode Serve() override;
     void OnExit() override;
 
     // Takes the next job into m_currentJob; false when there is none.

@@ -7,7 +7,8 @@
 // Every operation takes the engine's lock itself (callers may hold it
 // already); the semaphore is posted under the lock and waited on without it.
 //
-// A worker thread derives from ThreadPoolWorker. The engine creates it for a
+// A worker thread derives from ThreadPoolWorker and runs its loop in Serve()
+// (the thread's entry names the thread first). The engine creates it for a
 // new slot (FtpWorkerEngine::CreateWorkerThread); the thread then serves the
 // slot until it ends, and its OnExit tells the pool, which sets the slot
 // aside. The threads are joinable: a slot and its thread go only once the
@@ -62,6 +63,12 @@ public:
     virtual bool isPaused();
 
 protected:
+    // Names the thread after its slot ("transfer 3"), so that a list of the
+    // process's threads (a debugger's, top's) tells the pool's workers apart,
+    // and serves the slot.
+    ExitCode Entry() final;
+    // The worker's own loop, on its thread.
+    virtual ExitCode Serve() = 0;
     // Tells the pool that the thread ends. A derived OnExit releases its own
     // resources first and then calls this one.
     void OnExit() override;

@@ -66,7 +66,7 @@ bool FtpWorkerThread::CheckEnd()
     return false;
 }
 
-wxThread::ExitCode FtpWorkerThread::Entry()
+wxThread::ExitCode FtpWorkerThread::Serve()
 {
     ThreadPool* pool = m_poolMsg->GetPool();
     FtpWorkerEngine* engine = pool->GetEngine();

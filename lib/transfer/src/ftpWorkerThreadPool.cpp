@@ -36,6 +36,13 @@ ThreadPoolWorker::ThreadPoolWorker(ThreadPoolMsg* slot, ThreadExitCallback onExi
 {
 }
 
+wxThread::ExitCode ThreadPoolWorker::Entry()
+{
+    // The system keeps 15 bytes of a name: room for a six-digit slot number.
+    SetName(wxString::Format("transfer %zu", m_poolMsg->getId()));
+    return Serve();
+}
+
 int ThreadPoolWorker::GetActiveJobNumber()
 {
     EngineLocker lock(m_poolMsg->GetPool()->GetLock());

@@ -13,13 +13,13 @@
 #include <wx/log.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httptest {
 
@@ -57,9 +57,9 @@ protected:
     {
         // A runtime may start a helper thread of its own with the first
         // thread of the process (the thread sanitizer does): have it running
-        // before counting.
+        // before listing.
         std::thread([] {}).join();
-        m_threads = threadCount();
+        m_threads = qvtest::listedThreads();
         m_outer = wxLog::SetActiveTarget(&m_log);
         TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel tests", wxString(), true, false,
                                          false, false);
@@ -71,7 +71,9 @@ protected:
         engine.reset();
         // The engine's destructor returns once its workers have ended
         // completely, so that the process may end right after it.
-        EXPECT_LE(threadCount(), m_threads) << "a worker outlived the engine";
+        const auto outlived = qvtest::threadsStillRunningSince(m_threads);
+        EXPECT_TRUE(outlived.empty())
+            << "a worker outlived the engine: " << qvtest::describe(outlived);
         TraceSystem::ReleaseInstance();
         wxLog::FlushActive();
         wxLog::SetActiveTarget(m_outer);
@@ -127,19 +129,9 @@ protected:
     std::unique_ptr<JobWatch> watch;
 
 private:
-    static size_t threadCount()
-    {
-        std::error_code error;
-        size_t count = 0;
-        for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
-             !error && it != std::filesystem::directory_iterator(); it.increment(error))
-            ++count;
-        return count;
-    }
-
     CaptureLog m_log;
     wxLog* m_outer = nullptr;
-    size_t m_threads = 0;
+    std::vector<qvtest::ListedThread> m_threads;
 };
 
 inline std::string local(int port, const char* scheme = "http")

@@ -7,11 +7,11 @@
 
 #include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
+#include "TestSupport.h"
 #include "TraceSystem.h"
 #include "ftpWorkerThreadPool.h"
 
 #include <gtest/gtest.h>
-#include <wx/dir.h>
 #include <wx/log.h>
 #include <wx/thread.h>
 
@@ -44,18 +44,6 @@ inline bool waitUntil(const std::function<bool()>& cond, const std::function<voi
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
-}
-
-// Threads of this process, as the system counts them.
-inline size_t osThreadCount()
-{
-    wxDir tasks("/proc/self/task");
-    wxString name;
-    size_t count = 0;
-    for (bool more = tasks.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more;
-         more = tasks.GetNext(&name))
-        ++count;
-    return count;
 }
 
 // A wx log target keeping every record.
@@ -109,9 +97,9 @@ protected:
         m_level = wxLog::GetLogLevel();
         // A runtime may start a helper thread of its own with the first
         // thread of the process (the thread sanitizer does): have it running
-        // before counting.
+        // before listing.
         std::thread([] {}).join();
-        m_threads = osThreadCount();
+        m_threads = qvtest::listedThreads();
         TraceSystem::GetInstance()->Init(false, nullptr, "Quorvel tests", wxString(), true, false,
                                          false, false);
     }
@@ -120,8 +108,12 @@ protected:
     {
         // The engines' destructors return once their workers have ended
         // completely: no test (and no process exit) overlaps the end of the
-        // previous test's threads.
-        EXPECT_LE(osThreadCount(), m_threads) << "a worker outlived its engine";
+        // previous test's threads. A joined worker may stay listed for a
+        // moment while the kernel ends it: only threads still running count.
+        // (The pool's workers are named "transfer" and their slot's number.)
+        const auto outlived = qvtest::threadsStillRunningSince(m_threads);
+        EXPECT_TRUE(outlived.empty())
+            << "a worker outlived its engine: " << qvtest::describe(outlived);
         TraceSystem::ReleaseInstance();
         wxLog::FlushActive();
         wxLog::SetActiveTarget(m_outer);
@@ -141,7 +133,7 @@ protected:
 private:
     wxLog* m_outer = nullptr;
     wxLogLevel m_level = wxLOG_Max;
-    size_t m_threads = 0;
+    std::vector<qvtest::ListedThread> m_threads;
 };
 
 // What the test workers do, shared by all workers of one engine.
@@ -207,7 +199,7 @@ public:
     }
 
 protected:
-    ExitCode Entry() override
+    ExitCode Serve() override
     {
         ThreadPool* pool = m_poolMsg->GetPool();
         int idle = 0;

@@ -1,8 +1,11 @@
 #include "EngineFixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace transfertest;
 
@@ -577,6 +580,28 @@ TEST_F(Pool, ShutdownAsksTheThreadLibraryWhenAWorkerIgnoresTheEndRequest)
     EXPECT_EQ(1, control.read([&] { return control.threadsEnded; }));
     EXPECT_TRUE(logged("Thread 0 has not respond to end request, call delete."));
     EXPECT_TRUE(logged("Killing threads: pool_size 1, loop_count 51."));
+}
+
+TEST_F(Pool, WorkersAreListedUnderTheirSlotsNamesUntilTheEngineGoes)
+{
+    // What the fixture's closing check sees: a worker still running is
+    // listed under its slot's name, one the engine has ended is not.
+    const std::vector<qvtest::ListedThread> before = qvtest::listedThreads();
+    start(false);
+    control.holdJobs = true;
+    engine->SetMaxThreadNumber(2);
+    ftpWorkerMsg* first = add(1);
+    ASSERT_TRUE(waitUntil([&] { return control.isHolding(first->jobNumber); }));
+    ftpWorkerMsg* second = add(2);
+    ASSERT_TRUE(waitUntil([&] { return control.isHolding(second->jobNumber); }));
+    std::vector<std::string> names;
+    for (const qvtest::ListedThread& thread : qvtest::threadsStillRunningSince(before))
+        names.push_back(thread.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"transfer 0", "transfer 1"}), names);
+
+    engine.reset();
+    EXPECT_EQ("", qvtest::describe(qvtest::threadsStillRunningSince(before)));
 }
 
 TEST_F(Pool, RecreatedPoolServesNewJobs)
