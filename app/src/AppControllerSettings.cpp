@@ -6,8 +6,10 @@
 #include "AppController.h"
 #include "AppControllerParts.h"
 #include "EditorPageForm.h"
+#include "FormSettingsAdapter.h"
 #include "ISettingsUI.h"
 #include "MyWebView.h"
+#include "ProjectManager.h"
 #include "SettingsController.h"
 
 namespace qvapp {
@@ -22,11 +24,17 @@ void AppController::setUpSettingsWindow()
         [this](qvsettings::SettingsController& control) {
             return view().createSettingsWindowView(control);
         });
+    // A field renamed or removed on the form, or settings an undo gives
+    // back, reach what the window shows, so that its values never write
+    // the names before the change back.
+    m_manager->formSettingsAdapter()->setFollower(m_settingsController.get());
 }
 
 void AppController::releaseSettingsWindow()
 {
     m_settingsUI.reset();
+    if (m_manager && m_settingsController)
+        m_manager->formSettingsAdapter()->setFollower(nullptr);
     m_settingsController.reset();
     m_editorForm.reset();
     m_settingsApp.reset();

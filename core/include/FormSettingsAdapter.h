@@ -5,12 +5,14 @@
 // and the default message texts.
 
 #include "FormSettings.h"
+#include "IFormSettingsFollower.h"
 #include "ProjectTypes.h"
 
 #include <json/json.h>
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -141,11 +143,28 @@ public:
     // and field matches. Tokens are the element name with one bracket on
     // each side.
     void updateNameInSettings(const wxString& oldToken, const wxString& newToken);
+    // The same in one message text (a subject, a body, a page): the
+    // element's token and its price and invoice tokens. `oldToken` holds a
+    // name.
+    static void renameInMessage(wxString& text, const wxString& oldToken, const wxString& newToken);
+
+    // --- changes made outside the settings window ----------------------------
+
+    // Who shows these settings (the settings window); null for none. Not
+    // owned: it is set back to null before it goes.
+    void setFollower(IFormSettingsFollower* follower) { m_follower = follower; }
+    // Every change of the groups that the follower does not make itself runs
+    // through here (a rename or removal above, the settings replaced whole):
+    // the follower hands back what it shows before `change` runs and shows
+    // the result after.
+    void changeFromOutside(const FormSettingsChange& what, const std::function<void()>& change);
 
 private:
     // Everything a read produces, built aside so that a failed read leaves
     // the adapter as it was.
     struct ReadResult;
+
+    void renameTokens(const wxString& oldToken, const wxString& newToken);
 
     static void legacyOldProjects(Json::Value& root);
     static void initEmailSettings(const Json::Value& root, ReadResult& out);
@@ -175,6 +194,8 @@ private:
     PaymentSettings m_savedPayment;
     std::unique_ptr<GeneralSettings> m_general;
     GeneralSettings m_savedGeneral;
+
+    IFormSettingsFollower* m_follower = nullptr;
 
     mutable std::mutex m_uidMutex;
     wxString m_uid; // guarded by m_uidMutex

@@ -132,31 +132,51 @@ void FormSettingsAdapter::updateNameInSettings(const wxString& oldToken, const w
     // nothing to follow.
     if (oldToken.length() < 3)
         return;
+    changeFromOutside(FormSettingsChange{oldToken, newToken},
+                      [&] { renameTokens(oldToken, newToken); });
+}
 
+void FormSettingsAdapter::changeFromOutside(const FormSettingsChange& what,
+                                            const std::function<void()>& change)
+{
+    if (m_follower)
+        m_follower->formSettingsWillChange();
+    change();
+    if (m_follower)
+        m_follower->formSettingsChanged(what);
+}
+
+void FormSettingsAdapter::renameInMessage(wxString& text, const wxString& oldToken,
+                                          const wxString& newToken)
+{
+    if (oldToken.length() < 3)
+        return;
+    replaceStandardString(text, oldToken, newToken);
+    // Price and invoice tokens of a removed element go with it.
+    const wxString oldName = oldToken.Mid(1, oldToken.length() - 2);
+    const wxString newName =
+        newToken.length() >= 2 ? newToken.Mid(1, newToken.length() - 2) : wxString();
+    for (const char* suffix : {"_price]", "_invoicetext]"}) {
+        replaceStandardString(text, "[" + oldName + suffix,
+                              newToken.empty() ? wxString() : "[" + newName + suffix);
+    }
+}
+
+void FormSettingsAdapter::renameTokens(const wxString& oldToken, const wxString& newToken)
+{
     EmailSettings::NotifMessage& n = m_email->notification_message;
     EmailSettings::AutoMessage& a = m_email->auto_response_message;
-    for (wxString* text :
-         {&a.to, &a.from, &a.custom.subject, &a.custom.body, &n.to, &n.cc, &n.bcc, &n.from,
-          &n.replyto, &n.custom.subject, &n.custom.body, &m_redirect->confirmpage,
-          &m_redirect->inline_message, &m_payment->confirmpayment}) {
+    // Addresses follow the element's token only.
+    for (wxString* text : {&a.to, &a.from, &n.to, &n.cc, &n.bcc, &n.from, &n.replyto})
         replaceStandardString(*text, oldToken, newToken);
-    }
+    for (wxString* text :
+         {&a.custom.subject, &a.custom.body, &n.custom.subject, &n.custom.body,
+          &m_redirect->confirmpage, &m_redirect->inline_message, &m_payment->confirmpayment})
+        renameInMessage(*text, oldToken, newToken);
 
     const wxString oldName = oldToken.Mid(1, oldToken.length() - 2);
     const wxString newName =
         newToken.length() >= 2 ? newToken.Mid(1, newToken.length() - 2) : wxString();
-
-    // Price and invoice tokens of a removed element go with it.
-    for (const char* suffix : {"_price]", "_invoicetext]"}) {
-        const wxString from = "[" + oldName + suffix;
-        const wxString to = newToken.empty() ? wxString() : "[" + newName + suffix;
-        for (wxString* text :
-             {&a.custom.subject, &a.custom.body, &n.custom.subject, &n.custom.body,
-              &m_redirect->confirmpage, &m_redirect->inline_message, &m_payment->confirmpayment}) {
-            replaceStandardString(*text, from, to);
-        }
-    }
-
     for (MailChimpList& list : m_mailchimp->lists) {
         renameInRule(list.subscribe, oldName, newName);
         renameInRule(list.unsubscribe, oldName, newName);

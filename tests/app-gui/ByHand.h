@@ -675,29 +675,39 @@ protected:
             << field->GetValue().utf8_string();
     }
 
-    // A window's close box, clicked with the pointer where the window
-    // manager draws it: at the right end of the title bar.
-    void clickCloseBox(wxTopLevelWindow* top)
+    // A point of a window's title bar, where the window manager draws it:
+    // this far in from the bar's left end (from its right end when
+    // negative), halfway down it.
+    static wxPoint titleBarPoint(wxTopLevelWindow* top, int along)
     {
         const std::string id = std::to_string(qvguitest::xWindowOf(top));
         std::string out;
-        ASSERT_EQ(0, qvtest::runProgram("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}, "", out));
+        EXPECT_EQ(0, qvtest::runProgram("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}, "", out));
         // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
         std::istringstream extents(out.substr(out.find('=') + 1));
         int left = 0, right = 0, topEdge = 0, bottom = 0;
         char comma = 0;
-        ASSERT_TRUE(extents >> left >> comma >> right >> comma >> topEdge >> comma >> bottom)
+        EXPECT_TRUE(extents >> left >> comma >> right >> comma >> topEdge >> comma >> bottom)
             << out;
         // Where the X server has the window itself, inside the frame.
-        ASSERT_EQ(0, qvtest::runProgram("xwininfo", {"-id", id}, "", out));
+        EXPECT_EQ(0, qvtest::runProgram("xwininfo", {"-id", id}, "", out));
         const auto value = [&out](const std::string& name) {
             const size_t at = out.find(name + ":");
             return at == std::string::npos ? -1 : std::stoi(out.substr(at + name.size() + 1));
         };
-        const int x = value("Absolute upper-left X") + value("Width") + right - 10;
+        const int x = value("Absolute upper-left X");
         const int y = value("Absolute upper-left Y") - topEdge / 2;
-        ASSERT_GT(y, 0) << out;
-        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        EXPECT_GT(y, 0) << out;
+        return {along >= 0 ? x - left + along : x + value("Width") + right + along, y};
+    }
+
+    // A window's close box, clicked with the pointer where the window
+    // manager draws it: at the right end of the title bar.
+    void clickCloseBox(wxTopLevelWindow* top)
+    {
+        const wxPoint box = titleBarPoint(top, -10);
+        ASSERT_FALSE(HasFailure());
+        xdotool({"mousemove", "--sync", std::to_string(box.x), std::to_string(box.y)});
         personsPause();
         screenshotIfAsked(top == frame() ? "main-window-close-box" : "window-close-box");
         xdotool({"click", "1"});

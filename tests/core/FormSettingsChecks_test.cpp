@@ -422,4 +422,59 @@ TEST(FormSettingsChecks, RenamingWithoutAnOldNameChangesNothing)
     }
 }
 
+// What the settings window is told of changes made elsewhere, with the
+// value the stored settings held when it was told.
+class RecordingFollower : public IFormSettingsFollower {
+public:
+    explicit RecordingFollower(FormSettingsAdapter& adapter) : m_adapter(adapter) {}
+    void formSettingsWillChange() override
+    {
+        told.push_back("will: " + subject());
+        // What the window shows goes in first; the change reaches it.
+        EmailSettings email = *m_adapter.getEmailSettings();
+        email.notification_message.custom.subject += " typed [name]";
+        m_adapter.setEmailSettings(&email);
+    }
+    void formSettingsChanged(const FormSettingsChange& change) override
+    {
+        told.push_back("changed " + change.oldToken + ">" + change.newToken + ": " + subject());
+    }
+    std::vector<wxString> told;
+
+private:
+    wxString subject() { return m_adapter.getEmailSettings()->notification_message.custom.subject; }
+    FormSettingsAdapter& m_adapter;
+};
+
+TEST(FormSettingsChecks, ChangesMadeOutsideTheWindowAreToldBeforeAndAfter)
+{
+    FormSettingsAdapter adapter;
+    withEmail(adapter, [](EmailSettings& e) { e.notification_message.custom.subject = "[name]"; });
+    RecordingFollower follower(adapter);
+    adapter.setFollower(&follower);
+
+    adapter.updateNameInSettings("[name]", "[fullname]");
+    adapter.updateNameInSettings("[fullname]", "");
+    // Nothing to follow: nothing told.
+    adapter.updateNameInSettings("[]", "[other]");
+    // The window's own values are not told back to it.
+    withEmail(adapter, [](EmailSettings& e) { e.notification_message.custom.subject = "own"; });
+    adapter.changeFromOutside(FormSettingsChange{}, [&] {
+        withEmail(adapter,
+                  [](EmailSettings& e) { e.notification_message.custom.subject = "back"; });
+    });
+    adapter.setFollower(nullptr);
+    adapter.updateNameInSettings("[back]", "[gone]");
+
+    const std::vector<wxString> expected = {
+        "will: [name]",
+        "changed [name]>[fullname]: [fullname] typed [fullname]",
+        "will: [fullname] typed [fullname]",
+        "changed [fullname]>:  typed  typed [name]",
+        "will: own",
+        "changed >: back",
+    };
+    EXPECT_EQ(expected, follower.told);
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 // OK and Cancel both end the sheet the same way; they differ only in the
 // body: OK takes the edited code, Cancel keeps the body given.
 
+#include "IFormSettingsFollower.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -96,6 +98,10 @@ public:
     // Ends the sheet without its end handler: the panel that reloads under
     // an open sheet drops what was being edited.
     void orderOut();
+    // A field renamed or removed on the form while the sheet is up: the
+    // text being edited names it as the form does, the rest of what was
+    // typed staying.
+    void followRename(const FormSettingsChange& change);
 
 private:
     void finish(int returnCode);

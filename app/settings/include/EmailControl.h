@@ -120,6 +120,10 @@ public:
     // drop them for good.
     void applyWhileEditing() override;
     void reset() override;
+    // Without a call to the page, which may be the one renaming the field:
+    // the recipient pop-ups follow a renamed or removed field by its token,
+    // and becoming key reads the page again (updateData).
+    void followStoredSettings(const FormSettingsChange& change) override;
     std::unique_ptr<EmailSettings> dataFromInterface();
 
     void setView(IEmailPanelView* view);
@@ -208,6 +212,8 @@ private:
     // Hands the values to the model; `editOver` as `apply` (true) or
     // `applyWhileEditing` (false).
     void store(bool editOver);
+    // Shows the stored settings again over the form's fields as last read.
+    void showStored();
 
     // What each message keeps beside the shown state.
     struct Message {

@@ -110,6 +110,9 @@ public:
 
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
+    // The working copy is the stored group again; the gateway on screen
+    // stays.
+    void followStoredSettings(const FormSettingsChange& change) override;
     // The controls written into the working copy, and a new copy of it.
     // Without a view: a copy of the working copy as loaded.
     std::unique_ptr<PaymentSettings> dataFromInterface();

@@ -60,6 +60,7 @@ public:
 
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
+    void followStoredSettings(const FormSettingsChange& change) override;
     std::unique_ptr<RedirectSettings> dataFromInterface();
 
     void setWebView(IEditorForm* page);

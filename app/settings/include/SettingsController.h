@@ -96,7 +96,9 @@ public:
     virtual std::vector<qvdesktop::ApplicationData> getTLVApps() = 0;
 };
 
-class SettingsController : public IPanelHost, public qvdesktop::ISettingsController {
+class SettingsController : public IPanelHost,
+                           public qvdesktop::ISettingsController,
+                           public IFormSettingsFollower {
 public:
     // Makes the window's view over the controller; null when there is no
     // display (the controller then works on without a window). The view is
@@ -169,6 +171,17 @@ public:
     // panel shown stays shown, and an export waiting for the window is
     // dropped.
     void refresh() override;
+
+    // --- from the form settings model ----------------------------------------
+
+    // A change of the stored settings made elsewhere (a field renamed or
+    // removed on the form, an undo) is coming: what the open window shows
+    // goes in first, so that the change reaches what the person typed.
+    void formSettingsWillChange() override;
+    // It came: every panel shows the stored settings again, whether the
+    // window is up or put away, so that no hand-back writes back what the
+    // change replaced.
+    void formSettingsChanged(const FormSettingsChange& change) override;
 
     // --- from the panels --------------------------------------------------
 

@@ -7,6 +7,7 @@
 // its controls through a view interface of its own, which a wx panel
 // implements and a test fakes.
 
+#include "IFormSettingsFollower.h"
 #include "InstalledApplications.h"
 
 #include <wx/string.h>
@@ -88,6 +89,12 @@ public:
     // The window was put away, its values handed back first: what the
     // panel shows but did not hand back goes.
     virtual void windowClosed() {}
+    // The stored settings changed outside the window (a field renamed or
+    // removed on the form, the settings given back whole), after what the
+    // panel showed was handed back: what it shows follows them, so that
+    // the next hand-back carries the change. Panels that show nothing a
+    // field's name reaches keep what they show.
+    virtual void followStoredSettings(const FormSettingsChange& /*change*/) {}
 
 protected:
     ProjectManager* m_manager = nullptr;

@@ -72,6 +72,8 @@ public:
     {
     }
     virtual void applyNewsLetterAccountSuccess() {}
+    // The window's sheets follow a change made outside the window.
+    virtual void followInSheets(const FormSettingsChange& /*change*/) {}
 };
 
 // The real panel controllers, owned here for the whole run.
@@ -136,6 +138,10 @@ public:
         m_newsLetter.updateNewsLetterTmpElement(oldName, newName);
     }
     void applyNewsLetterAccountSuccess() override { m_newsLetter.applyNewsLetterAccountSuccess(); }
+    void followInSheets(const FormSettingsChange& change) override
+    {
+        m_customize.followRename(change);
+    }
     NewsLetterControl& newsLetter() { return m_newsLetter; }
     FieldsMatchingWindowControl& fieldsMatching() { return m_fieldsMatching; }
 

@@ -1,5 +1,7 @@
 #include "CustomizeMessagesControl.h"
 
+#include "FormSettingsAdapter.h"
+
 #include <wx/intl.h>
 
 #include <utility>
@@ -122,6 +124,15 @@ void CustomizeMessagesControl::orderOut()
         return;
     m_onEnd = nullptr;
     finish(SheetReturnAlternate);
+}
+
+void CustomizeMessagesControl::followRename(const FormSettingsChange& change)
+{
+    if (!m_up || !change.isRename())
+        return;
+    wxString body = m_view ? m_view->typedBody() : m_body;
+    FormSettingsAdapter::renameInMessage(body, change.oldToken, change.newToken);
+    setBody(body);
 }
 
 void CustomizeMessagesControl::finish(int returnCode)

@@ -11,6 +11,8 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
+
 namespace qvsettings {
 
 namespace {
@@ -263,6 +265,41 @@ void EmailControl::updateData()
         updateTLVApps();
         return;
     }
+    showStored();
+}
+
+void EmailControl::followStoredSettings(const FormSettingsChange& change)
+{
+    const EmailSettings* stored = storedSettings();
+    if (stored == nullptr)
+        return;
+    const wxString storedTitles[] = {stored->notification_message.replyto,
+                                     stored->auto_response_message.to};
+    for (bool isNotification : {true, false}) {
+        std::vector<wxString>& items = msg(isNotification).shown.recipients;
+        // Item 0 is "Please select".
+        for (size_t i = items.size(); change.isRename() && i-- > 1;) {
+            if (items[i] != change.oldToken)
+                continue;
+            if (change.newToken.empty())
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                items[i] = change.newToken;
+        }
+        // Settings given back whole may name a field the pop-up was read
+        // without (one removed, then brought back): it stays chosen.
+        const wxString& title = storedTitles[isNotification ? 0 : 1];
+        if (!title.empty() && std::find(items.begin() + 1, items.end(), title) == items.end())
+            items.push_back(title);
+    }
+    showStored();
+}
+
+void EmailControl::showStored()
+{
+    const EmailSettings* stored = storedSettings();
+    if (stored == nullptr)
+        return;
     const EmailSettings settings = *stored;
     const EmailSettings::NotifMessage& notif = settings.notification_message;
     const EmailSettings::AutoMessage& autoMessage = settings.auto_response_message;

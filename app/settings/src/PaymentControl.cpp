@@ -161,6 +161,22 @@ void PaymentControl::apply()
     m_manager->formSettingsAdapter()->setPaymentSettings(data.get());
 }
 
+void PaymentControl::followStoredSettings(const FormSettingsChange& /*change*/)
+{
+    if (!m_manager || !m_loaded)
+        return;
+    *m_paymentTmp = *m_manager->formSettingsAdapter()->getPaymentSettings();
+    m_customizeBody = m_paymentTmp->confirmpayment;
+    if (!m_view)
+        return;
+    const int gateway = m_view->selectedGateway();
+    show();
+    if (isGateway(gateway)) {
+        m_view->selectGateway(gateway);
+        setGatewayElementsState();
+    }
+}
+
 bool PaymentControl::isPaymentActive()
 {
     return m_view && m_loaded ? m_view->paymentEnabled() : m_paymentTmp->is_present;

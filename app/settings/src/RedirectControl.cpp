@@ -67,6 +67,11 @@ void RedirectControl::showOption(std::int32_t type, bool withFieldsPopUp)
         m_view->setFieldsEnabled(type != RedirectSettings::GOTO_PAGE);
 }
 
+void RedirectControl::followStoredSettings(const FormSettingsChange& /*change*/)
+{
+    loadSettings(m_manager, m_host);
+}
+
 std::unique_ptr<RedirectSettings> RedirectControl::dataFromInterface()
 {
     auto redirect = std::make_unique<RedirectSettings>();

@@ -444,6 +444,26 @@ void SettingsController::showPanelTitled(const wxString& title)
         newsletterSettings();
 }
 
+void SettingsController::formSettingsWillChange()
+{
+    // An apply under way hands the values back itself; a put-away window
+    // handed them back as it closed.
+    if (m_windowUp && m_applying == 0)
+        applyAllWhileEditing();
+}
+
+void SettingsController::formSettingsChanged(const FormSettingsChange& change)
+{
+    // Before the first load the panels read the settings as they are then.
+    if (!m_loaded)
+        return;
+    m_panels->followInSheets(change);
+    for (PanelSlot slot : kLoadOrder) {
+        if (SettingsPanel* panel = m_panels->panel(slot))
+            panel->followStoredSettings(change);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Key status
 
