@@ -2,12 +2,14 @@
 // application as a person does it: the window opened with its shortcut and
 // dragged aside by its title bar, a field clicked on the canvas and renamed
 // in the properties at a person's pace, then the project saved from the main
-// window, with the settings window left open or clicked and closed first.
+// window, with the settings window left open or clicked and closed first,
+// or the last rename undone and redone from the keyboard first.
 // Every text of the saved settings that named the fields names them anew.
 
 #include "ByHand.h"
 #include "FormSettingsAdapter.h"
 
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include <sstream>
@@ -20,6 +22,8 @@ struct FollowWay {
     const char* name;
     // Clicks the settings window and closes it before the save.
     bool closedFirst;
+    // The last rename taken back and done again from the keyboard first.
+    bool undoneAndRedone;
 };
 
 class SettingsFollowByHandTest : public ByHandTest,
@@ -101,6 +105,18 @@ protected:
         personsPause();
     }
 
+    // An Edit menu shortcut in the main window, once its item is enabled,
+    // until the form's last field is named `name`.
+    void stepWithKeys(int item, const std::string& keys, const std::string& name)
+    {
+        ASSERT_TRUE(runUntil([&]() { return frame()->GetMenuBar()->IsEnabled(item); })) << keys;
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), keys));
+        const wxString named = wxString::FromUTF8("\"name\":\"" + name + "\"");
+        ASSERT_TRUE(runUntil([&]() { return page().call("qvt_canvas").Contains(named); }))
+            << keys << ": " << page().call("qvt_canvas").utf8_string();
+        personsPause();
+    }
+
     // Where the page shows a thing of the form's canvas, on the screen.
     wxPoint onScreen(const std::string& selector)
     {
@@ -155,6 +171,11 @@ TEST_P(SettingsFollowByHandTest, FieldsRenamedWhileTheSettingsWindowIsOpenAreSav
     EXPECT_TRUE(window()->IsShown());
     screenshotIfAsked("fields-renamed");
 
+    if (GetParam().undoneAndRedone) {
+        ASSERT_NO_FATAL_FAILURE(stepWithKeys(wxID_UNDO, "ctrl+z", "ticket"));
+        ASSERT_NO_FATAL_FAILURE(stepWithKeys(wxID_REDO, "ctrl+shift+z", "pass"));
+    }
+
     if (GetParam().closedFirst) {
         const wxRect rect = window()->GetScreenRect();
         xdotool({"mousemove", "--sync", std::to_string(rect.x + 30), std::to_string(rect.y + 30)});
@@ -182,8 +203,9 @@ TEST_P(SettingsFollowByHandTest, FieldsRenamedWhileTheSettingsWindowIsOpenAreSav
 }
 
 const FollowWay kFollowWays[] = {
-    {"OpenThroughout", false},
-    {"ClickedAndClosedFirst", true},
+    {"OpenThroughout", false, false},
+    {"ClickedAndClosedFirst", true, false},
+    {"UndoneAndRedoneOpen", false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(SettingsWindow, SettingsFollowByHandTest, ::testing::ValuesIn(kFollowWays),
