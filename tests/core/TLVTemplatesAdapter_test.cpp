@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -679,6 +680,21 @@ INSTANTIATE_TEST_SUITE_P(
                 name += *c;
         return name;
     });
+
+TEST_F(TLVTemplatesTest, TheAutoResponsesBodyStandsToo)
+{
+    fs.setAnswer("newEmailTemplate", "custom-code");
+    const auto [key, html] = adapter.loadAutoTemplateProject("Thanks", "<p>Mine</p>", "Order");
+    EXPECT_EQ(key, "custom-code");
+    EXPECT_EQ(html, "<p>Mine</p>");
+    EXPECT_EQ(fs.lastCall("newEmailTemplate").args, (Args{"Order", "<p>Mine</p>", "", "false"}));
+    EXPECT_EQ(fs.count("applyEmail"), 0u);
+
+    fs.clearCalls();
+    const auto same = adapter.loadAutoTemplateProject("Thanks", "<p>Thanks</p>", "Order");
+    EXPECT_EQ(same, std::make_pair(wxString("Thanks"), wxString("<p>Thanks</p>")));
+    EXPECT_EQ(fs.lastCall("applyEmail").args, (Args{kThanks, "false"}));
+}
 
 TEST_F(TLVTemplatesTest, ProjectDesignWhoseKeyNowGivesAnotherEmailIsImportedBeside)
 {
