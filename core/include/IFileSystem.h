@@ -254,6 +254,11 @@ public:
     // Makes the template the working email. False, the working email as it
     // was, when the template could not be unpacked or copied whole.
     virtual bool applyEmail(const wxString& templatePath, bool isNotification) = 0;
+    // The HTML a template gives as its email: the file of a plain template,
+    // the "email.html" an archive holds. Nothing else is touched, the
+    // working email least of all. False, with `html` untouched, when it
+    // cannot be read.
+    virtual bool getTLVTemplateHtml(const wxString& templatePath, wxString& html) = 0;
     virtual void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
                              bool isNotification) = 0;
     // False when the name file could not be written (it is then as it

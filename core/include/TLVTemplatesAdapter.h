@@ -97,7 +97,10 @@ public:
 
     // A project was opened whose custom email has this key, body and the
     // project's name: makes it an installed template and returns the key
-    // and body the project keeps (see the source for the three cases).
+    // and body the project keeps. The body stays the project's: an installed
+    // template is applied only when it gives that same email (the one the
+    // key names, else one an earlier opening made of it); otherwise the
+    // email becomes a new template of its own, named after the project.
     std::pair<wxString, wxString> loadNotifTemplateProject(const wxString& key,
                                                            const wxString& html,
                                                            const wxString& displayName);
@@ -135,6 +138,13 @@ private:
     bool rename(const wxString& key, const wxString& name, bool isNotification);
     void tell(const wxString& text);
     void remove(const wxString& key, bool isNotification);
+    // Whether the template gives this email, as applying it would show it.
+    bool givesEmail(const TLVTemplate& entry, const wxString& html) const;
+    // The key of the installed template that gives the project's email:
+    // `key` itself, or else one made with Talvio or not as the project's
+    // email was; "" for none.
+    wxString templateGiving(const wxString& key, const wxString& html, bool madeWithTalvio,
+                            bool isNotification) const;
     std::pair<wxString, wxString> loadTemplateProject(const wxString& key, const wxString& html,
                                                       const wxString& displayName,
                                                       bool isNotification);

@@ -463,6 +463,9 @@ bool ProjectManager::setSettings(const wxString& json)
 
 void ProjectManager::loadEmailTemplateFromProject()
 {
+    // Which installed template holds the project's email is this computer's
+    // bookkeeping, not an edit: the project opens as saved, unmarked.
+    const bool asSaved = !m_formSettings.isThereChanges();
     EmailSettings email = *m_formSettings.getEmailSettings();
     const wxString name = projectName(false);
 
@@ -485,6 +488,8 @@ void ProjectManager::loadEmailTemplateFromProject()
     }
 
     m_formSettings.setEmailSettings(&email);
+    if (asSaved)
+        m_formSettings.saveProject();
 }
 
 // ---------------------------------------------------------------------------

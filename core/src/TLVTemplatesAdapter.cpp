@@ -37,6 +37,15 @@ TypePath workingName(bool isNotification)
     return isNotification ? PathTempNotificationName : PathTempAutoResponseName;
 }
 
+// An email as applying it shows it. Older templates centre table cells with
+// the class "center", which email clients now claim for themselves.
+wxString withAlignCenter(wxString html)
+{
+    replaceStandardString(html, "<td class=\"center\"", "<td class=\"align-center\"");
+    replaceStandardString(html, "td.center", "td.align-center");
+    return html;
+}
+
 } // namespace
 
 TLVTemplatesAdapter::~TLVTemplatesAdapter()
@@ -301,10 +310,7 @@ bool TLVTemplatesAdapter::applied(const wxString& key, bool isNotification, wxSt
     if (!m_fileSystem->GetFileContents(htmlPath, html, false))
         html.clear();
 
-    // Older templates centre table cells with the class "center", which
-    // email clients now claim for themselves.
-    replaceStandardString(html, "<td class=\"center\"", "<td class=\"align-center\"");
-    replaceStandardString(html, "td.center", "td.align-center");
+    html = withAlignCenter(html);
 
     if (m_gui != nullptr)
         m_gui->setEmailTemplate(key, html, entry.isFromTLV, isNotification);
@@ -429,6 +435,29 @@ void TLVTemplatesAdapter::remove(const wxString& key, bool isNotification)
         m_gui->setEmailTemplate(wxString(), wxString(), false, isNotification);
 }
 
+bool TLVTemplatesAdapter::givesEmail(const TLVTemplate& entry, const wxString& html) const
+{
+    wxString installed;
+    return m_fileSystem->getTLVTemplateHtml(entry.path, installed) &&
+           withAlignCenter(installed) == withAlignCenter(html);
+}
+
+wxString TLVTemplatesAdapter::templateGiving(const wxString& key, const wxString& html,
+                                             bool madeWithTalvio, bool isNotification) const
+{
+    // The template the project was saved with, while it still gives the
+    // project's email.
+    const TLVTemplate* own = key.empty() ? nullptr : find(key, isNotification);
+    if (own != nullptr && givesEmail(*own, html))
+        return key;
+    // Otherwise the one an earlier opening made of this email: opened again
+    // before it was saved, the project would leave one more copy each time.
+    for (const auto& [other, entry] : templates(isNotification))
+        if (other != key && entry.isFromTLV == madeWithTalvio && givesEmail(entry, html))
+            return other;
+    return wxString();
+}
+
 std::pair<wxString, wxString> TLVTemplatesAdapter::loadTemplateProject(const wxString& key,
                                                                        const wxString& html,
                                                                        const wxString& displayName,
@@ -437,18 +466,27 @@ std::pair<wxString, wxString> TLVTemplatesAdapter::loadTemplateProject(const wxS
     if (m_fileSystem == nullptr)
         return {key, html};
 
-    // The project names a template that is installed here: it wins.
-    // Should it fail, the project's own email stays the one in use.
-    if (!key.empty() && find(key, isNotification) != nullptr) {
+    // The body the project saved stands. Its key names an installed template
+    // only while that template gives the same email: the template may have
+    // been edited apart from the project (a field renamed in the form
+    // renames it in the project's body alone), or deleted and its key taken
+    // by another template since. Such a template is left alone and the
+    // project's email becomes a template of its own, as one from another
+    // computer does.
+    const bool hasDesign =
+        m_fileSystem->existsFile(m_fileSystem->pathTo(workingDesign(isNotification), false));
+    const wxString same = templateGiving(key, html, hasDesign, isNotification);
+    if (!same.empty()) {
+        // Should applying fail, the project's own email stays the one in use.
         wxString installed;
-        return {key, applied(key, isNotification, installed) ? installed : html};
+        return {same, applied(same, isNotification, installed) ? installed : html};
     }
 
     // A design made in Talvio lies in the working folder: keep all of it by
     // packing it as a template archive and importing that. The key comes
     // from the project file, so it names the archive only when it is a
     // plain file name.
-    if (m_fileSystem->existsFile(m_fileSystem->pathTo(workingDesign(isNotification), false))) {
+    if (hasDesign) {
         const bool keyIsFileName = !key.empty() && ThemeSettingsAdapter::isPlainFileName(key);
         const wxString stem = keyIsFileName ? key : wxString(kDefaultStem);
         const wxString archive = m_fileSystem->pathTo(PathTempDir, true) + stem + ".qve";

@@ -82,6 +82,7 @@ public:
                                 const wxString& resourceFolder) override;
     wxString importEmail(const wxString& archivePath, bool isNotification) override;
     bool applyEmail(const wxString& templatePath, bool isNotification) override;
+    bool getTLVTemplateHtml(const wxString& templatePath, wxString& html) override;
     void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
                      bool isNotification) override;
     bool setTLVTemplateName(const wxString& path, const wxString& name) override;

@@ -240,6 +240,40 @@ bool FileSystem::applyEmail(const wxString& templatePath, bool isNotification)
     return true;
 }
 
+bool FileSystem::getTLVTemplateHtml(const wxString& templatePath, wxString& html)
+{
+    const std::string source = toNative(templatePath);
+    if (source.empty())
+        return false;
+    if (lowerExtension(qvfiles::lastComponent(source)) != "qve")
+        return GetFileContents(templatePath, html, false);
+
+    // The archive's email comes out into a private folder of its own, never
+    // into the working email: that is the project's until it is applied.
+    ensureWorkingFolder();
+    const std::string work = nativePath(PathTempDir);
+    if (work.empty())
+        return false;
+    std::string scratch = joinPath(work, "email-read.XXXXXX");
+    if (::mkdtemp(scratch.data()) == nullptr) {
+        systemLog(wxString::Format("The email of %s was not read: %s", fromNative(source),
+                                   wxString::FromUTF8(std::strerror(errno))));
+        return false;
+    }
+    const qvzip::ExtractResult result =
+        qvzip::extractArchive(source, scratch, [](const std::string& name) {
+            return name == kEmailHtml || name == std::string("./") + kEmailHtml;
+        });
+    const std::string email = joinPath(scratch, kEmailHtml);
+    const bool read = result.ok() && qvfiles::isRegularFile(email) &&
+                      GetFileContents(fromNative(email), html, false);
+    if (!result.ok())
+        systemLog(wxString::Format("The email of %s was not read: %s", fromNative(source),
+                                   wxString::FromUTF8(result.reason)));
+    removeLocation(scratch);
+    return read;
+}
+
 void FileSystem::doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
                              bool isNotification)
 {

@@ -779,6 +779,21 @@ protected:
         return project;
     }
 
+    // Opens the project from the keyboard (ctrl+o), picked in the open
+    // panel; done once the title names it and the page can be driven again.
+    // Whether it opened marked as changed is for the caller to check.
+    void openProjectFromTheKeyboard(const std::string& project, const std::string& name)
+    {
+        pickProject(project);
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+o"));
+        ASSERT_TRUE(runUntil([&]() {
+            const wxString title = frame()->GetTitle();
+            return title.StartsWith(name) || title.StartsWith("*" + name);
+        })) << frame()->GetTitle().utf8_string();
+        ASSERT_NO_FATAL_FAILURE(startEditing());
+        personsPause();
+    }
+
     // The form settings a saved project holds (its settings.json).
     static Json::Value savedSettings(const std::string& project)
     {

@@ -73,16 +73,6 @@ protected:
         ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith(name); }))
             << frame()->GetTitle().utf8_string();
     }
-
-    void openProjectFromTheKeyboard(const std::string& project, const std::string& name)
-    {
-        pickProject(project);
-        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+o"));
-        ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith(name); }))
-            << frame()->GetTitle().utf8_string();
-        ASSERT_NO_FATAL_FAILURE(startEditing());
-        personsPause();
-    }
 };
 
 TEST_F(SmallThingsByHandTest, EditMenuSelectAllSelectsTheTextOfTheFocusedField)

@@ -7,6 +7,7 @@
 #include "ProjectManagerTestSupport.h"
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -427,6 +428,47 @@ TEST_F(ProjectManagerTest, OpenedProjectsOwnEmailBecomesATemplateNamedAfterIt)
     const EmailSettings* email = pm->formSettingsAdapter()->getEmailSettings();
     EXPECT_EQ(email->notification_message.custom.key, "Shop-mail");
     EXPECT_EQ(email->notification_message.custom.body, "<p>Our own</p>");
+}
+
+// A project whose key names a template that now gives another email (one
+// that took the key after a delete, or the template the project's own edits
+// went past) opens with its own body, as a template of its own, unmarked.
+// Opened again before it is saved, it finds that template instead of making
+// one more.
+TEST_F(ProjectManagerTest, OpenedProjectKeepsItsEmailWhateverTemplateHasItsKeyNow)
+{
+    const wxString other = at("U/Notifications/designer(1).html");
+    std::map<wxString, TLVTemplate> installed = {
+        {"designer(1)", TLVTemplate(other, "Other", false, false)}};
+    fs->setTLVTemplates(true, installed);
+    fs->setFile(other, "<p>OTHER</p>");
+    pm->tlvTemplatesAdapter()->loadTLVNotifTemplates();
+    fs->setAnswer("newEmailTemplate", "custom-code");
+    fs->setHook("newEmailTemplate", [&](const FakeFileSystem::Call& call) {
+        const wxString made = at("U/Notifications/custom-code.html");
+        installed["custom-code"] = TLVTemplate(made, call.args[0], false, false);
+        fs->setTLVTemplates(true, installed);
+        fs->setFile(made, call.args[1]);
+    });
+    // Applying a template makes its email the working one, as on disk.
+    fs->setHook("applyEmail", [&](const FakeFileSystem::Call& call) {
+        fs->setFile(fs->pathTo(PathTempNotificationHtml, false), fs->file(call.args[0]));
+    });
+    projectData(R"json({"email_settings":{"notification_message":{"custom":
+                   {"key":"designer(1)","body":"<p>MINE</p>"}}}})json",
+                "Quorvel_Seaside.qvt");
+
+    for (const char* opening : {"first", "again, unsaved"}) {
+        SCOPED_TRACE(opening);
+        pm->openProjectOK(at("Shop.qv"), "Shop.qv", false);
+        const EmailSettings* email = pm->formSettingsAdapter()->getEmailSettings();
+        EXPECT_EQ(email->notification_message.custom.body, "<p>MINE</p>");
+        EXPECT_EQ(email->notification_message.custom.key, "custom-code");
+        EXPECT_FALSE(pm->isThereChanges());
+    }
+    ASSERT_EQ(fs->count("newEmailTemplate"), 1u);
+    EXPECT_EQ(fs->lastCall("newEmailTemplate").args[0], "Shop");
+    EXPECT_EQ(fs->file(other), "<p>OTHER</p>");
 }
 
 TEST_F(ProjectManagerTest, DefaultEmailBodiesStayAsTheyAre)

@@ -486,6 +486,11 @@ wxString FakeFileSystem::pathTo(TypePath location, bool trailingSlash)
 bool FakeFileSystem::GetFileContents(const wxString& path, wxString& text, bool unused)
 {
     record("GetFileContents", {path, flag(unused)});
+    return storedText(path, text);
+}
+
+bool FakeFileSystem::storedText(const wxString& path, wxString& text) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_files.find(path);
     if (it == m_files.end())
@@ -630,6 +635,12 @@ bool FakeFileSystem::applyEmail(const wxString& templatePath, bool isNotificatio
 {
     record("applyEmail", {templatePath, flag(isNotification)});
     return boolResult("applyEmail");
+}
+
+bool FakeFileSystem::getTLVTemplateHtml(const wxString& templatePath, wxString& html)
+{
+    record("getTLVTemplateHtml", {templatePath});
+    return storedText(templatePath, html);
 }
 
 void FakeFileSystem::doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,

@@ -154,6 +154,8 @@ public:
                                 const wxString& resourceFolder) override;
     wxString importEmail(const wxString& archivePath, bool isNotification) override;
     bool applyEmail(const wxString& templatePath, bool isNotification) override;
+    // The stored text at the template's path, as GetFileContents gives it.
+    bool getTLVTemplateHtml(const wxString& templatePath, wxString& html) override;
     void doOpenInTLV(const wxString& applicationPath, const wxString& elementsJson,
                      bool isNotification) override;
     bool setTLVTemplateName(const wxString& path, const wxString& name) override;
@@ -166,6 +168,8 @@ private:
     // Records the call and runs its hook.
     void record(const char* name, std::vector<wxString> args = {});
     wxString textAnswer(const std::string& operation);
+    // The text stored at the path; false when none is.
+    bool storedText(const wxString& path, wxString& text) const;
     bool boolResult(const std::string& operation) const;
     wxString locationPath(TypePath location) const;
 

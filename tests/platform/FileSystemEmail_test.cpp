@@ -178,6 +178,45 @@ TEST_F(EmailTest, ApplyMakesTheTemplateTheWorkingEmail)
     EXPECT_EQ("<p>LOUD</p>", readFile(workNotification() + "/email.html"));
 }
 
+// What a template gives as its email is read beside the working email,
+// which holds the open project's own until a template is applied.
+TEST_F(EmailTest, TemplateHtmlIsReadWithoutTouchingTheWorkingEmail)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    const std::string outside = tmp.file("outside");
+    fs::create_directories(outside);
+    writeFile(notifications() + "/Plain.html", "<p>plain</p>");
+    writeFile(notifications() + "/Welcome.qve", makeZip(kWelcomeArchive));
+    writeFile(notifications() + "/Dotted.qve", makeZip({{"./email.html", "<p>dotted</p>"}}));
+    writeFile(notifications() + "/Nameless.qve", makeZip({{"name.txt", "no email"}}));
+    writeFile(notifications() + "/Evil.qve",
+              makeZip({{"email.html", "x"}, {"../../evil.html", "x"}}));
+    writeFile(workNotification() + "/email.html", "in use");
+    writeFile(workNotification() + "/email.tlv", "the project's design");
+    const std::vector<std::string> workingBefore = treeOf(workDir());
+
+    const struct {
+        const char* file;
+        bool read;
+        const char* html;
+    } rows[] = {
+        {"Plain.html", true, "<p>plain</p>"},  {"Welcome.qve", true, "<p>Welcome [name]</p>"},
+        {"Dotted.qve", true, "<p>dotted</p>"}, {"Nameless.qve", false, "untouched"},
+        {"Evil.qve", false, "untouched"},      {"Missing.qve", false, "untouched"},
+        {"Missing.html", false, "untouched"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        wxString html = "untouched";
+        EXPECT_EQ(row.read, files.getTLVTemplateHtml(w(notifications() + "/" + row.file), html));
+        EXPECT_EQ(row.html, html);
+        EXPECT_EQ(workingBefore, treeOf(workDir()));
+        EXPECT_EQ("in use", readFile(workNotification() + "/email.html"));
+        EXPECT_TRUE(treeOf(outside).empty());
+    }
+}
+
 TEST_F(EmailTest, ApplyNeverUnpacksAHostileArchive)
 {
     FileSystem files("en");

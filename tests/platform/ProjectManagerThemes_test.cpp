@@ -435,4 +435,39 @@ TEST_F(RealEmailTest, ProjectsOwnEmailBecomesAnInstalledTemplateWhenOpened)
     EXPECT_EQ(workingEmail(), "<p>Our own email</p>");
 }
 
+// A project saved with a template of the user's that was then removed, its
+// key taken by another template: opened again, and once more unsaved, it
+// keeps its own email, unchanged, and the other template stays as it is.
+TEST_F(RealEmailTest, ProjectKeepsItsOwnEmailWhateverTemplateTookItsKey)
+{
+    const wxString mine = templates().newNotifTemplate("MyNote", "<p>MINE</p>", "designer");
+    ASSERT_EQ(mine, "designer(1)");
+    EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
+    email.notification_message.custom.key = mine;
+    email.notification_message.custom.body = "<p>MINE</p>";
+    pm->formSettingsAdapter()->setEmailSettings(&email);
+    saved("Mine.qv");
+    templates().removeNotifTemplate(mine);
+    ASSERT_EQ(templates().newNotifTemplate("Other", "<p>OTHER</p>", "designer"), mine);
+    pm->newProject();
+
+    wxString own;
+    for (const char* opening : {"first", "again, unsaved"}) {
+        SCOPED_TRACE(opening);
+        pm->openProjectOK(wx(form("Mine.qv")), "Mine.qv", false);
+        const EmailSettings::CustomMessage& custom =
+            pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom;
+        EXPECT_EQ(custom.body, "<p>MINE</p>");
+        EXPECT_NE(custom.key, mine);
+        if (own.empty())
+            own = custom.key;
+        EXPECT_EQ(custom.key, own);
+        EXPECT_EQ(templates().getNotifNameForKey(custom.key), "Mine");
+        EXPECT_EQ(workingEmail(), "<p>MINE</p>");
+        EXPECT_FALSE(pm->isThereChanges());
+    }
+    EXPECT_EQ(readFile(notifications() + "/designer(1).html"), "<p>OTHER</p>");
+    EXPECT_EQ(templates().getNotifNameForKey(mine), "Other");
+}
+
 } // namespace
