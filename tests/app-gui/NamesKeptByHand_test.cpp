@@ -7,7 +7,6 @@
 // read as before.
 
 #include "ByHand.h"
-
 #include "FieldNamingSettings.h"
 
 #include <string>
@@ -47,8 +46,9 @@ protected:
     // them wherever a setting can; saved, with nothing left to save.
     void savedProjectNamingItsFields()
     {
-        for (const auto& [type, name] : {std::pair{"text", "fullname"}, std::pair{"email", "email"},
-                                         std::pair{"text", "topic"}, std::pair{"dropdown", "ticket"}}) {
+        for (const auto& [type, name] :
+             {std::pair{"text", "fullname"}, std::pair{"email", "email"},
+              std::pair{"text", "topic"}, std::pair{"dropdown", "ticket"}}) {
             act("qvt_add", {type});
             act("qvt_type", {"name", name});
             ASSERT_EQ(name, page().call("qvt_selected").utf8_string());
@@ -95,7 +95,8 @@ protected:
         // A form taken back to what the file holds has nothing to save: the
         // file then stays as it is.
         keyIn(frame(), "ctrl+s");
-        EXPECT_TRUE(runUntil([&]() { return !titleMarked(); })) << frame()->GetTitle().utf8_string();
+        EXPECT_TRUE(runUntil([&]() { return !titleMarked(); }))
+            << frame()->GetTitle().utf8_string();
         return namingTexts(savedSettings(project));
     }
 
@@ -114,13 +115,14 @@ TEST_F(NamesKeptByHandTest, AFieldDeletedAndBroughtBackWithCtrlZKeepsWhatTheSett
     // Each field with the Delete key and Ctrl+Z right after; the trash
     // button, and Ctrl+Z after a pause, for some of them.
     const DeleteWay ways[] = {
-        {"fullname", false, 150}, {"email", false, 150},    {"topic", false, 150},
-        {"ticket", false, 150},   {"fullname", true, 150},  {"ticket", true, 150},
+        {"fullname", false, 150}, {"email", false, 150},   {"topic", false, 150},
+        {"ticket", false, 150},   {"fullname", true, 150}, {"ticket", true, 150},
         {"email", false, 1500},   {"topic", false, 1500},
     };
     for (const DeleteWay& way : ways) {
-        SCOPED_TRACE(std::string(way.field) + (way.trashButton ? ", trash button" : ", Delete key") +
-                     ", Ctrl+Z " + std::to_string(way.pauseBeforeUndo) + " ms after");
+        SCOPED_TRACE(std::string(way.field) +
+                     (way.trashButton ? ", trash button" : ", Delete key") + ", Ctrl+Z " +
+                     std::to_string(way.pauseBeforeUndo) + " ms after");
         ASSERT_NO_FATAL_FAILURE(chooseOnCanvas(way.field));
         if (way.trashButton) {
             liveFor(1000);
@@ -160,12 +162,10 @@ TEST_F(NamesKeptByHandTest, AFieldMovedWithCutAndPasteKeepsWhatTheSettingsSayOfI
     ASSERT_NO_FATAL_FAILURE(cutAndPaste());
     ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+z"));
     ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
-    EXPECT_EQ("New entry from ", pm().formSettingsAdapter()
-                                     ->getEmailSettings()
-                                     ->notification_message.custom.subject);
+    EXPECT_EQ("New entry from ",
+              pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.subject);
     ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+shift+z"));
-    ASSERT_TRUE(runUntil([&]() { return fields() == "email,fullname,topic,ticket"; }))
-        << fields();
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,fullname,topic,ticket"; })) << fields();
     EXPECT_EQ(original, savedNamingTexts());
 }
 
