@@ -41,6 +41,30 @@ enum : std::uint32_t {
 // otherwise; the form application runs under PHP wherever it is exported.
 constexpr int kPhpMaxFileUploads = 20;
 
+// A copy of the seven groups as they are at one moment: what an undo step
+// keeps of the settings it changed.
+struct FormSettingsGroups {
+    EmailSettings email;
+    DataSettings data;
+    RedirectSettings redirect;
+    ZentraSettings zentra;
+    MailChimpSettings mailchimp;
+    PaymentSettings payment;
+    GeneralSettings general;
+};
+
+// `current` with every text that names form elements (the texts
+// updateNameInSettings follows: emails, confirmation page, inline message,
+// payment confirmation, mailing-list rules and field matches) that still
+// reads as in `from` set to what it reads in `to`. A text changed since, by
+// the person or by another step, stays as it is now. Mailing lists and their
+// merge tags are paired by list id and tag.
+FormSettingsGroups followNamedTexts(const FormSettingsGroups& current,
+                                    const FormSettingsGroups& from, const FormSettingsGroups& to);
+
+// Whether any of those texts reads otherwise in `a` than in `b`.
+bool namedTextsDiffer(const FormSettingsGroups& a, const FormSettingsGroups& b);
+
 // Owned by the project core for the whole run. Everything runs on the main
 // thread except getUID, which the hosting adapter calls from the transfer
 // worker thread while a publish runs; the uid is therefore guarded.
@@ -96,6 +120,14 @@ public:
     void setPaymentSettings(const PaymentSettings* settings);
     const GeneralSettings* getGeneralSettings() const { return m_general.get(); }
     void setGeneralSettings(const GeneralSettings* settings);
+
+    // A copy of the current groups.
+    FormSettingsGroups groups() const;
+    // Replaces every current group with the given ones; the saved baseline
+    // stays, so what differs from the saved project still counts as changed.
+    // The follower is not told: a change from outside it goes through
+    // changeFromOutside below.
+    void replaceGroups(const FormSettingsGroups& groups);
 
     // The first current list with this id (case-sensitive), or null.
     const MailChimpList* getMailChimpList(const wxString& listid) const;
@@ -196,6 +228,7 @@ private:
     GeneralSettings m_savedGeneral;
 
     IFormSettingsFollower* m_follower = nullptr;
+    bool m_changingFromOutside = false;
 
     mutable std::mutex m_uidMutex;
     wxString m_uid; // guarded by m_uidMutex

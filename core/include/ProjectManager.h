@@ -38,6 +38,7 @@
 #include <wx/string.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class ProjectManager {
@@ -194,6 +195,20 @@ public:
     // The user confirmed undoing past the last save.
     void revertBeforeSave();
 
+    // The page renamed (or, with an empty new token, removed) a field: the
+    // settings follow it, as part of the step the page records next.
+    void updateNameInSettings(const wxString& oldToken, const wxString& newToken);
+    // A pasted field took back the name of a field a cut removed: what that
+    // removal took out of the settings comes back, as part of the paste's
+    // step. Nothing happens for a name no removal took out.
+    void restoreNameInSettings(const wxString& token);
+    // The page is done applying an undo or redo. The names it told while
+    // doing so (a field that left or came back with the form) made the
+    // settings follow it: what they changed becomes part of the entry just
+    // undone or redone, so that taking the entry the other way brings it
+    // back.
+    void endHistoryStep();
+
     // --- themes, templates and option lists (ProjectManagerThemes.cpp) -----
 
     // Registers every installed theme and makes its thumbnail; again on each
@@ -305,6 +320,15 @@ private:
     bool writeProject(const wxString& path, const wxString& fileName);
     void runAfterSave(AfterSave afterSave);
     void applyUndoEntry(const TUndo& entry, bool forward);
+    // The settings of an entry, before (`forward` false) or after it, brought
+    // back in every text the step changed and nobody changed since.
+    void applyUndoSettings(const TUndo& entry, bool forward);
+    // Forgets a step of the page under way: the coming step begins afresh.
+    void resetSteps();
+    // Opens the settings part of the page's coming step, when not open yet.
+    void beginSettingsStep();
+    // New and opened projects start with no settings step and no removal.
+    void forgetSettingsSteps();
     static bool isPaymentTemplate(const wxString& fileName);
     // The steps of an export or publish request before its confirmation.
     void exportRequest(AfterSave action);
@@ -321,6 +345,22 @@ private:
     IGui* m_gui;
     ISettingsUI* m_settingsUI = nullptr;
     StackUndoRedo m_undo;
+    // The settings before the page's coming step began to change them; null
+    // while it has changed none.
+    std::shared_ptr<const FormSettingsGroups> m_stepSettingsBefore;
+    // What a removal took out, by the removed field's token: the settings
+    // just before and just after it. Kept until a new or opened project, so
+    // that a cut field pasted back later still finds its own.
+    struct Removal {
+        std::shared_ptr<const FormSettingsGroups> before;
+        std::shared_ptr<const FormSettingsGroups> after;
+    };
+    std::map<wxString, Removal> m_removals;
+    // Between an undo or redo of a page entry and the page's end of applying
+    // it: which way it went and the settings before it.
+    enum class HistoryStep { None, Undone, Redone };
+    HistoryStep m_historyStep = HistoryStep::None;
+    std::shared_ptr<const FormSettingsGroups> m_historyFrom;
     SettingsAdapter m_settings;
     FormSettingsAdapter m_formSettings;
     ThemeSettingsAdapter m_themeSettings;

@@ -3,6 +3,11 @@
 // own: after every editing step it hands the native side a snapshot of the
 // form's HTML, and theme changes add entries of their own.
 //
+// A step of the page that made the form's settings follow a field (a rename,
+// a removal, a paste that brought a cut field back) keeps the settings as
+// they were before and after it: undoing or redoing the step brings its
+// settings back along with the form.
+//
 // Besides undo and redo, the history remembers what the undo stack held at
 // the last save, so that the user can undo past that save after confirming.
 // Entries are values: they are copied into and out of the stacks. Main thread
@@ -11,7 +16,10 @@
 #include <wx/string.h>
 
 #include <deque>
+#include <memory>
 #include <stack>
+
+struct FormSettingsGroups;
 
 enum TUndoType {
     UndoEditorHtml = 0, // first: the form's HTML; second: empty
@@ -28,6 +36,10 @@ struct TUndo {
     int type = UndoEditorHtml;
     wxString first;
     wxString second;
+    // The settings before and after the step; both null when the step
+    // changed none. Shared: entries are copied between the stacks.
+    std::shared_ptr<const FormSettingsGroups> settingsBefore;
+    std::shared_ptr<const FormSettingsGroups> settingsAfter;
 };
 
 class StackUndoRedo {
@@ -42,6 +54,12 @@ public:
     // The reverse: the newest redo entry goes back to the undo stack and is
     // returned there; null when there is nothing to redo.
     TUndo* redo();
+
+    // The entry the last undo moved to the redo stack, and the one the last
+    // redo moved back (the newest of each stack); null when the stack is
+    // empty. Valid until that stack changes.
+    TUndo* lastUndone();
+    TUndo* lastRedone();
 
     bool isThereUndo() const;
     bool isThereRedo() const;

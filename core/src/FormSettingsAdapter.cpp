@@ -166,6 +166,23 @@ void FormSettingsAdapter::setGeneralSettings(const GeneralSettings* settings)
     copyInto(m_general, settings);
 }
 
+FormSettingsGroups FormSettingsAdapter::groups() const
+{
+    return FormSettingsGroups{*m_email,     *m_data,    *m_redirect, *m_zentra,
+                              *m_mailchimp, *m_payment, *m_general};
+}
+
+void FormSettingsAdapter::replaceGroups(const FormSettingsGroups& groups)
+{
+    *m_email = groups.email;
+    *m_data = groups.data;
+    *m_redirect = groups.redirect;
+    *m_zentra = groups.zentra;
+    *m_mailchimp = groups.mailchimp;
+    *m_payment = groups.payment;
+    *m_general = groups.general;
+}
+
 const MailChimpList* FormSettingsAdapter::getMailChimpList(const wxString& listid) const
 {
     for (const MailChimpList& list : m_mailchimp->lists) {

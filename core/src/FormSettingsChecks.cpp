@@ -124,7 +124,106 @@ void renameInRule(wxString& rule, const wxString& oldName, const wxString& newNa
         rule = newName + rule.Mid(static_cast<size_t>(eq));
 }
 
+// The texts in which a field's token may stand, in one order for every copy
+// of the groups, so that copies can be compared text by text; const groups
+// give const texts.
+template <typename Email, typename Redirect, typename Payment>
+auto tokenTexts(Email& email, Redirect& redirect, Payment& payment)
+{
+    auto& n = email.notification_message;
+    auto& a = email.auto_response_message;
+    return std::vector{&a.to,
+                       &a.from,
+                       &a.custom.subject,
+                       &a.custom.body,
+                       &n.to,
+                       &n.cc,
+                       &n.bcc,
+                       &n.from,
+                       &n.replyto,
+                       &n.custom.subject,
+                       &n.custom.body,
+                       &redirect.confirmpage,
+                       &redirect.inline_message,
+                       &payment.confirmpayment};
+}
+
+void followText(wxString& current, const wxString& from, const wxString& to)
+{
+    if (current == from)
+        current = to;
+}
+
+const MailChimpList* listById(const MailChimpSettings& settings, const wxString& listid)
+{
+    for (const MailChimpList& list : settings.lists) {
+        if (list.listid == listid)
+            return &list;
+    }
+    return nullptr;
+}
+
+const MailChimpFields* tagNamed(const MailChimpList& list, const wxString& tag)
+{
+    for (const MailChimpFields& field : list.merge_tags) {
+        if (field.tag == tag)
+            return &field;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+FormSettingsGroups followNamedTexts(const FormSettingsGroups& current,
+                                    const FormSettingsGroups& from, const FormSettingsGroups& to)
+{
+    FormSettingsGroups out = current;
+    const auto outTexts = tokenTexts(out.email, out.redirect, out.payment);
+    const auto fromTexts = tokenTexts(from.email, from.redirect, from.payment);
+    const auto toTexts = tokenTexts(to.email, to.redirect, to.payment);
+    for (std::size_t i = 0; i < outTexts.size(); ++i)
+        followText(*outTexts[i], *fromTexts[i], *toTexts[i]);
+
+    for (MailChimpList& list : out.mailchimp.lists) {
+        const MailChimpList* fromList = listById(from.mailchimp, list.listid);
+        const MailChimpList* toList = listById(to.mailchimp, list.listid);
+        if (!fromList || !toList)
+            continue;
+        followText(list.subscribe, fromList->subscribe, toList->subscribe);
+        followText(list.unsubscribe, fromList->unsubscribe, toList->unsubscribe);
+        for (MailChimpFields& field : list.merge_tags) {
+            const MailChimpFields* fromField = tagNamed(*fromList, field.tag);
+            const MailChimpFields* toField = tagNamed(*toList, field.tag);
+            if (fromField && toField)
+                followText(field.qv_name, fromField->qv_name, toField->qv_name);
+        }
+    }
+    return out;
+}
+
+bool namedTextsDiffer(const FormSettingsGroups& a, const FormSettingsGroups& b)
+{
+    const auto aTexts = tokenTexts(a.email, a.redirect, a.payment);
+    const auto bTexts = tokenTexts(b.email, b.redirect, b.payment);
+    for (std::size_t i = 0; i < aTexts.size(); ++i) {
+        if (*aTexts[i] != *bTexts[i])
+            return true;
+    }
+    if (a.mailchimp.lists.size() != b.mailchimp.lists.size())
+        return true;
+    for (std::size_t i = 0; i < a.mailchimp.lists.size(); ++i) {
+        const MailChimpList& al = a.mailchimp.lists[i];
+        const MailChimpList& bl = b.mailchimp.lists[i];
+        if (al.subscribe != bl.subscribe || al.unsubscribe != bl.unsubscribe ||
+            al.merge_tags.size() != bl.merge_tags.size())
+            return true;
+        for (std::size_t t = 0; t < al.merge_tags.size(); ++t) {
+            if (al.merge_tags[t].qv_name != bl.merge_tags[t].qv_name)
+                return true;
+        }
+    }
+    return false;
+}
 
 void FormSettingsAdapter::updateNameInSettings(const wxString& oldToken, const wxString& newToken)
 {
@@ -139,11 +238,22 @@ void FormSettingsAdapter::updateNameInSettings(const wxString& oldToken, const w
 void FormSettingsAdapter::changeFromOutside(const FormSettingsChange& what,
                                             const std::function<void()>& change)
 {
-    if (m_follower)
-        m_follower->formSettingsWillChange();
-    change();
-    if (m_follower)
-        m_follower->formSettingsChanged(what);
+    // A change made within another (a removal kept for its undo step) is
+    // told with the outer one, once.
+    if (m_follower == nullptr || m_changingFromOutside) {
+        change();
+        return;
+    }
+    m_follower->formSettingsWillChange();
+    m_changingFromOutside = true;
+    try {
+        change();
+    } catch (...) {
+        m_changingFromOutside = false;
+        throw;
+    }
+    m_changingFromOutside = false;
+    m_follower->formSettingsChanged(what);
 }
 
 void FormSettingsAdapter::renameInMessage(wxString& text, const wxString& oldToken,

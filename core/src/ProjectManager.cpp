@@ -221,6 +221,7 @@ void ProjectManager::newProject()
     m_gui->setUrlToTempDir(m_fileSystem->pathTo(PathTempEditorPage, false));
 
     m_undo.cleanUndo(true);
+    forgetSettingsSteps();
     m_projectPath.clear();
     m_projectFileName.clear();
 
@@ -351,6 +352,7 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
 
     changed = true;
     m_undo.cleanUndo(true);
+    forgetSettingsSteps();
     if (isTemplate) {
         // A template starts from default settings; its own are not read.
         try {

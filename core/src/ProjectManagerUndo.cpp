@@ -1,34 +1,58 @@
-// Undo and redo of editing steps and theme changes.
+// Undo and redo of editing steps and theme changes, and the settings the
+// page's steps change along with the form.
 
 #include "ProjectManager.h"
 
+namespace {
+
+std::shared_ptr<const FormSettingsGroups> keep(FormSettingsGroups groups)
+{
+    return std::make_shared<const FormSettingsGroups>(std::move(groups));
+}
+
+} // namespace
+
 void ProjectManager::pushUndo(const wxString& html)
 {
-    m_undo.pushUndo(TUndo(UndoEditorHtml, html, wxString()));
+    m_historyStep = HistoryStep::None;
+    m_historyFrom.reset();
+    TUndo entry(UndoEditorHtml, html, wxString());
+    if (m_stepSettingsBefore) {
+        entry.settingsBefore = std::move(m_stepSettingsBefore);
+        entry.settingsAfter = keep(m_formSettings.groups());
+        m_stepSettingsBefore.reset();
+    }
+    m_undo.pushUndo(entry);
 }
 
 wxString ProjectManager::undo()
 {
+    resetSteps();
     if (!m_undo.isThereUndo()) {
         m_gui->revertUndoBeforeSave();
         return wxString();
     }
     // A copy: the entry moves when a theme step changes the stacks.
     const TUndo entry = *m_undo.undo();
-    if (entry.type == UndoEditorHtml)
+    if (entry.type == UndoEditorHtml) {
+        applyUndoSettings(entry, false);
         return entry.first;
+    }
     applyUndoEntry(entry, false);
     return wxString();
 }
 
 wxString ProjectManager::redo()
 {
+    resetSteps();
     const TUndo* top = m_undo.redo();
     if (top == nullptr)
         return wxString();
     const TUndo entry = *top;
-    if (entry.type == UndoEditorHtml)
+    if (entry.type == UndoEditorHtml) {
+        applyUndoSettings(entry, true);
         return entry.first;
+    }
     applyUndoEntry(entry, true);
     return wxString();
 }
@@ -54,15 +78,19 @@ void ProjectManager::revertBeforeSave()
     // the step anyway would mark an unchanged project as changed.
     if (!m_undo.isThereBeforeSave())
         return;
+    resetSteps();
     m_undo.revertBeforeSave();
     const TUndo* top = m_undo.undo();
     if (top == nullptr)
         return;
     const TUndo entry = *top;
-    if (entry.type == UndoEditorHtml)
+    if (entry.type == UndoEditorHtml) {
+        applyUndoSettings(entry, false);
         m_gui->doUndo(entry.first);
-    else
+        endHistoryStep();
+    } else {
         applyUndoEntry(entry, false);
+    }
 }
 
 void ProjectManager::applyUndoEntry(const TUndo& entry, bool forward)
@@ -73,4 +101,94 @@ void ProjectManager::applyUndoEntry(const TUndo& entry, bool forward)
     // theme it refused leaves the form, and the path saved with it, as
     // they were.
     openThemeOK(forward ? entry.second : entry.first, false);
+}
+
+void ProjectManager::applyUndoSettings(const TUndo& entry, bool forward)
+{
+    m_historyStep = forward ? HistoryStep::Redone : HistoryStep::Undone;
+    if (!entry.settingsBefore || !entry.settingsAfter) {
+        m_historyFrom = keep(m_formSettings.groups());
+        return;
+    }
+    const FormSettingsGroups& from = forward ? *entry.settingsBefore : *entry.settingsAfter;
+    const FormSettingsGroups& to = forward ? *entry.settingsAfter : *entry.settingsBefore;
+    // An open settings window hands back what it shows first, and shows
+    // the result after. Only what the step changed goes back: a text edited
+    // in the settings window since then is the person's, and stays.
+    m_formSettings.changeFromOutside(FormSettingsChange{}, [&] {
+        m_historyFrom = keep(m_formSettings.groups());
+        m_formSettings.replaceGroups(followNamedTexts(m_formSettings.groups(), from, to));
+    });
+}
+
+void ProjectManager::updateNameInSettings(const wxString& oldToken, const wxString& newToken)
+{
+    // What an open settings window shows goes in before the snapshot, so
+    // that undoing the step never takes back what the person typed there.
+    FormSettingsGroups before;
+    FormSettingsGroups after;
+    m_formSettings.changeFromOutside(FormSettingsChange{oldToken, newToken}, [&] {
+        before = m_formSettings.groups();
+        m_formSettings.updateNameInSettings(oldToken, newToken);
+        after = m_formSettings.groups();
+    });
+    // A name nothing held changes nothing: no step, and an earlier removal
+    // of the same name keeps what it took out.
+    if (!namedTextsDiffer(before, after))
+        return;
+    std::shared_ptr<const FormSettingsGroups> kept = keep(std::move(before));
+    if (!m_stepSettingsBefore)
+        m_stepSettingsBefore = kept;
+    if (newToken.empty())
+        m_removals[oldToken] = Removal{kept, keep(std::move(after))};
+}
+
+void ProjectManager::restoreNameInSettings(const wxString& token)
+{
+    const auto found = m_removals.find(token);
+    if (found == m_removals.end())
+        return;
+    const Removal removal = found->second;
+    m_formSettings.changeFromOutside(FormSettingsChange{}, [&] {
+        FormSettingsGroups current = m_formSettings.groups();
+        const FormSettingsGroups restored =
+            followNamedTexts(current, *removal.after, *removal.before);
+        if (!namedTextsDiffer(current, restored))
+            return;
+        if (!m_stepSettingsBefore)
+            m_stepSettingsBefore = keep(std::move(current));
+        m_formSettings.replaceGroups(restored);
+    });
+}
+
+void ProjectManager::endHistoryStep()
+{
+    const HistoryStep step = m_historyStep;
+    std::shared_ptr<const FormSettingsGroups> from = std::move(m_historyFrom);
+    resetSteps();
+    if (step == HistoryStep::None || !from)
+        return;
+    std::shared_ptr<const FormSettingsGroups> now = keep(m_formSettings.groups());
+    if (!namedTextsDiffer(*from, *now))
+        return;
+    // Undone, the entry's settings before are those now, and after it those
+    // it was undone from; redone, the other way round.
+    TUndo* entry = step == HistoryStep::Undone ? m_undo.lastUndone() : m_undo.lastRedone();
+    if (entry == nullptr || entry->type != UndoEditorHtml)
+        return;
+    entry->settingsBefore = step == HistoryStep::Undone ? now : from;
+    entry->settingsAfter = step == HistoryStep::Undone ? from : now;
+}
+
+void ProjectManager::resetSteps()
+{
+    m_stepSettingsBefore.reset();
+    m_historyStep = HistoryStep::None;
+    m_historyFrom.reset();
+}
+
+void ProjectManager::forgetSettingsSteps()
+{
+    resetSteps();
+    m_removals.clear();
 }

@@ -26,6 +26,16 @@ TUndo* StackUndoRedo::redo()
     return &m_undo.top();
 }
 
+TUndo* StackUndoRedo::lastUndone()
+{
+    return m_redo.empty() ? nullptr : &m_redo.top();
+}
+
+TUndo* StackUndoRedo::lastRedone()
+{
+    return m_undo.empty() ? nullptr : &m_undo.top();
+}
+
 bool StackUndoRedo::isThereUndo() const
 {
     return !m_undo.empty();

@@ -2,7 +2,7 @@
 // The native object the editor page sees as "nativeApp": the one way the page
 // calls the application.
 //
-// The delegate holds the table of the twenty page-callable methods, turns
+// The delegate holds the table of the twenty-one page-callable methods, turns
 // the page's texts into calls of its handler and the handler's answers into
 // page values, and refuses every other name. What each method does (the
 // project core, the form settings, the controller's sheets) belongs to the
@@ -52,6 +52,9 @@ public:
         // A removal has the empty new name and "-" respectively.
         virtual void updateNameInSettings(const wxString& oldName, const wxString& newName) = 0;
         virtual void updateNameInNewsTmp(const wxString& oldName, const wxString& newName) = 0;
+        // restoreNameInSettings_: a pasted field took back the name ("[a]")
+        // of a field a cut removed.
+        virtual void restoreNameInSettings(const wxString& name) = 0;
         virtual void getBackGroundImage(const wxString& elementId) = 0;
         virtual void displayAlertEnablePayments() = 0;
         virtual int32_t getColorboxAutoTime() = 0;

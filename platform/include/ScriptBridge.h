@@ -32,6 +32,7 @@ public:
     void getPredefinedList(const wxString& elementId) override;
     void updateNameInSettings(const wxString& oldName, const wxString& newName) override;
     void updateNameInNewsTmp(const wxString& oldName, const wxString& newName) override;
+    void restoreNameInSettings(const wxString& name) override;
     void getBackGroundImage(const wxString& elementId) override;
     void displayAlertEnablePayments() override;
     int32_t getColorboxAutoTime() override;

@@ -1,6 +1,8 @@
 // Undo and redo through ProjectManager: HTML snapshots, undoing past the
-// save point, and theme changes.
+// save point, theme changes, and the settings that steps of the page change
+// along with the form.
 
+#include "FieldNamingSettings.h"
 #include "ProjectManagerTestSupport.h"
 
 namespace {
@@ -112,6 +114,214 @@ TEST_F(ProjectManagerTest, ThemeChangeBeforeTheSaveIsUndoneAfterConfirming)
               Args{at("U/themes/Quorvel_Default_Responsive.qvt")});
     EXPECT_EQ(pm->GetThemeName(), "Quorvel_Default_Responsive.qvt");
     EXPECT_EQ(gui.count("doUndo"), 0u);
+    EXPECT_TRUE(pm->isThereChanges());
+}
+
+// Every text that can name a field, one a line.
+wxString namedTexts(const FormSettingsAdapter& adapter)
+{
+    const auto& n = adapter.getEmailSettings()->notification_message;
+    const auto& a = adapter.getEmailSettings()->auto_response_message;
+    wxString out;
+    for (const wxString* text : {&n.custom.subject, &n.custom.body, &n.replyto, &a.to,
+                                 &a.custom.body, &adapter.getRedirectSettings()->inline_message,
+                                 &adapter.getRedirectSettings()->confirmpage,
+                                 &adapter.getPaymentSettings()->confirmpayment})
+        out += *text + "\n";
+    for (const MailChimpList& list : adapter.getMailChimpSettings()->lists) {
+        out += list.subscribe + "\n";
+        for (const MailChimpFields& field : list.merge_tags)
+            out += field.tag + "=" + field.qv_name + "\n";
+    }
+    return out;
+}
+
+class SettingsStepsTest : public ProjectManagerTest {
+protected:
+    void SetUp() override
+    {
+        ProjectManagerTest::SetUp();
+        qvtest::nameFieldsInSettings(*pm->formSettingsAdapter());
+        original = texts();
+    }
+
+    wxString texts() { return namedTexts(*pm->formSettingsAdapter()); }
+
+    // A step of the page: what it makes the settings follow, then its state.
+    void removal(const wxString& token, const wxString& state)
+    {
+        pm->updateNameInSettings(token, wxString());
+        pm->pushUndo(state);
+    }
+
+    // An undo or redo as the web view takes it: the manager's step, then the
+    // page applying the state, telling the names it changes, then the end.
+    wxString undoAsThePage(const std::vector<std::pair<wxString, wxString>>& announced = {})
+    {
+        const wxString state = pm->undo();
+        for (const auto& [from, to] : announced)
+            pm->updateNameInSettings(from, to);
+        pm->endHistoryStep();
+        return state;
+    }
+
+    wxString original;
+};
+
+TEST_F(SettingsStepsTest, UndoOfARemovalBringsBackWhatItTookFromTheSettingsAndRedoTakesItAgain)
+{
+    for (const char* token : {"[fullname]", "[email]", "[ticket]", "[topic]"}) {
+        SCOPED_TRACE(token);
+        removal(token, wxString("removed ") + token);
+        const wxString removed = texts();
+        EXPECT_NE(removed, original);
+
+        const int refreshes = settingsUI.refreshes;
+        EXPECT_EQ(undoAsThePage(), wxString("removed ") + token);
+        EXPECT_EQ(texts(), original);
+        // An open settings window shows what came back.
+        EXPECT_EQ(settingsUI.refreshes, refreshes + 1);
+
+        EXPECT_EQ(pm->redo(), wxString("removed ") + token);
+        pm->updateNameInSettings(token, wxString()); // the page tells it again
+        pm->endHistoryStep();
+        EXPECT_EQ(texts(), removed);
+        EXPECT_EQ(undoAsThePage(), wxString("removed ") + token);
+        EXPECT_EQ(texts(), original);
+    }
+}
+
+TEST_F(SettingsStepsTest, RemovalsUndoneOneAfterTheOtherGiveBackEveryToken)
+{
+    removal("[fullname]", "one");
+    removal("[email]", "two");
+    pm->pushUndo("a step that names nothing");
+    undoAsThePage();
+    undoAsThePage();
+    EXPECT_NE(texts(), original);
+    undoAsThePage();
+    EXPECT_EQ(texts(), original);
+    pm->redo();
+    pm->redo();
+    EXPECT_EQ(pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.body,
+              "<p> asks about [topic] from </p>");
+}
+
+TEST_F(SettingsStepsTest, WhatThePersonTypedAfterTheStepStaysThroughItsUndo)
+{
+    removal("[fullname]", "removed");
+    RedirectSettings redirect = *pm->formSettingsAdapter()->getRedirectSettings();
+    redirect.inline_message = "Thanks!";
+    pm->formSettingsAdapter()->setRedirectSettings(&redirect);
+
+    undoAsThePage();
+    const auto* settings = pm->formSettingsAdapter();
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.subject,
+              "New entry from [fullname]");
+    EXPECT_EQ(settings->getRedirectSettings()->inline_message, "Thanks!");
+}
+
+TEST_F(SettingsStepsTest, ARenameUndoneAndRedoneKeepsItsTokens)
+{
+    pm->updateNameInSettings("[fullname]", "[person]");
+    pm->pushUndo("renamed");
+    const wxString renamed = texts();
+    EXPECT_NE(renamed, original);
+    undoAsThePage({{"[person]", "[fullname]"}});
+    EXPECT_EQ(texts(), original);
+    pm->redo();
+    pm->updateNameInSettings("[fullname]", "[person]");
+    pm->endHistoryStep();
+    EXPECT_EQ(texts(), renamed);
+}
+
+TEST_F(SettingsStepsTest, NamesThePageTellsWhileApplyingAnUndoBelongToNoStep)
+{
+    pm->updateNameInSettings("[fullname]", "[person]");
+    pm->pushUndo("renamed");
+    // Typed in the settings window after the rename: the page's undo renames
+    // it back too, as it tells the name it changes.
+    RedirectSettings redirect = *pm->formSettingsAdapter()->getRedirectSettings();
+    redirect.inline_message = "Bye [person]";
+    pm->formSettingsAdapter()->setRedirectSettings(&redirect);
+    undoAsThePage({{"[person]", "[fullname]"}});
+    EXPECT_EQ(pm->formSettingsAdapter()->getRedirectSettings()->inline_message, "Bye [fullname]");
+
+    // The next step of the page names no field: its undo changes no setting.
+    pm->pushUndo("moved");
+    const wxString before = texts();
+    undoAsThePage();
+    EXPECT_EQ(texts(), before);
+}
+
+TEST_F(SettingsStepsTest, AFieldAnUndoTookOutGetsItsTokensBackWithTheRedo)
+{
+    // A duplicate or a pasted copy: its own name, which nothing names yet;
+    // then the person names it in the settings.
+    pm->pushUndo("copy added");
+    RedirectSettings redirect = *pm->formSettingsAdapter()->getRedirectSettings();
+    redirect.inline_message = "Thanks [fullname2]";
+    pm->formSettingsAdapter()->setRedirectSettings(&redirect);
+    const auto inlineMessage = [&]() {
+        return pm->formSettingsAdapter()->getRedirectSettings()->inline_message;
+    };
+
+    // Undone, the copy leaves the form and the page tells its name gone.
+    undoAsThePage({{"[fullname2]", ""}});
+    EXPECT_EQ(inlineMessage(), "Thanks ");
+    // Redone, it comes back, and so does what named it.
+    pm->redo();
+    pm->endHistoryStep();
+    EXPECT_EQ(inlineMessage(), "Thanks [fullname2]");
+    undoAsThePage({{"[fullname2]", ""}});
+    EXPECT_EQ(inlineMessage(), "Thanks ");
+}
+
+TEST_F(SettingsStepsTest, APasteTakingBackACutNameBringsBackWhatTheCutTookAsPartOfItsStep)
+{
+    removal("[fullname]", "cut");
+    const wxString cut = texts();
+    pm->pushUndo("another field selected and moved");
+
+    pm->restoreNameInSettings("[fullname]");
+    pm->pushUndo("pasted");
+    EXPECT_EQ(texts(), original);
+
+    undoAsThePage();
+    EXPECT_EQ(texts(), cut);
+    pm->redo();
+    pm->endHistoryStep();
+    EXPECT_EQ(texts(), original);
+
+    // A name no removal took out brings nothing.
+    pm->restoreNameInSettings("[nobody]");
+    pm->pushUndo("pasted again");
+    undoAsThePage();
+    EXPECT_EQ(texts(), original);
+}
+
+TEST_F(SettingsStepsTest, ACutNeverPastedActsAsADeleteAndAnotherProjectForgetsIt)
+{
+    removal("[email]", "cut");
+    EXPECT_EQ(pm->formSettingsAdapter()->getEmailSettings()->auto_response_message.to, "");
+    const FormSettingsGroups cut = pm->formSettingsAdapter()->groups();
+
+    // The same texts in another project: the cut of the one before is not
+    // its own.
+    pm->newProject();
+    pm->formSettingsAdapter()->replaceGroups(cut);
+    pm->restoreNameInSettings("[email]");
+    EXPECT_EQ(pm->formSettingsAdapter()->getEmailSettings()->auto_response_message.to, "");
+}
+
+TEST_F(SettingsStepsTest, UndoPastTheSaveBringsBackTheSettingsOfTheStep)
+{
+    removal("[fullname]", "removed");
+    pm->saveProjectOK(at("Order.qv"), "Order.qv", AfterSaveNothing);
+    EXPECT_EQ(pm->undo(), "");
+    pm->revertBeforeSave();
+    EXPECT_EQ(gui.lastCall("doUndo").args, Args{"removed"});
+    EXPECT_EQ(texts(), original);
     EXPECT_TRUE(pm->isThereChanges());
 }
 

@@ -187,6 +187,44 @@ test('undo and redo tell the form settings of the names they change', () => {
   assert.deepEqual(native.called('pushUndo_').length, 7, 'applying states records nothing');
 });
 
+test('a pasted field that takes back the name a cut removed brings back what the cut ' +
+  'took from the settings, within the paste\'s own step', () => {
+  const native = fakeNative();
+  const { editor, page } = makeEditor({ native });
+  const a = editor.addElement('text');
+  editor.renameElement(a.id, 'fullname');
+  const b = editor.addElement('email');
+  const note = editor.addElement('statictext');
+  const order = () => native.calls.filter((c) => c.name === 'restoreNameInSettings_' ||
+    c.name === 'pushUndo_').map((c) => (c.name === 'pushUndo_' ? 'step' : c.args[0]));
+  const cases = [
+    // [what is done before the paste, the text pasted, names taken back]
+    ['a cut field pasted back', () => { editor.select(a.id); return page.js_cut(); },
+      ['[fullname]']],
+    ['its cut text pasted again: the copy has another name', null, []],
+    ['a copy of a field', () => { editor.select(b.id); return page.js_copy(); }, []],
+    ['a cut field whose name was taken meanwhile', () => {
+      editor.select(b.id);
+      const clip = page.js_cut();
+      editor.renameElement(editor.model.findByName('fullname').id, 'email1');
+      return clip;
+    }, []],
+    ['a cut element that names nothing', () => { editor.select(note.id); return page.js_cut(); },
+      []]
+  ];
+  let clip = '';
+  for (const [name, before, takenBack] of cases) {
+    if (before) { clip = before(); }
+    const seen = order().length;
+    assert.equal(page.js_paste(clip), 'YES', name);
+    assert.deepEqual(order().slice(seen), [...takenBack, 'step'], name);
+  }
+  const seen = order().length;
+  editor.select(editor.model.findByName('email1').id);
+  assert.equal(editor.duplicateSelected(), true);
+  assert.deepEqual(order().slice(seen), ['step'], 'a duplicate takes nothing back');
+});
+
 test('conditional rules go through the application parser', () => {
   const native = fakeNative({
     validateConditionalRule_: (rule) => rule.includes('oops')

@@ -117,6 +117,10 @@ public:
     wxString obfuscate(const wxString& t) override { return text("obfuscate", t); }
     wxString getPaymentDisplay() override { return text("getPaymentDisplay"); }
     void editCommand(const wxString& command) override { add("editCommand", command); }
+    void restoreNameInSettings(const wxString& name) override
+    {
+        add("restoreNameInSettings", name);
+    }
 
 private:
     void add(const std::string& name);

@@ -87,6 +87,10 @@ public:
         return "{\"currency\":\"EUR\"}";
     }
     void editCommand(const wxString& command) override { add("editCommand", {command}); }
+    void restoreNameInSettings(const wxString& name) override
+    {
+        add("restoreNameInSettings", {name});
+    }
 
 private:
     void add(const std::string& name, const std::vector<wxString>& args = {})
@@ -138,6 +142,7 @@ TEST(ScriptBridge, PublishesExactlyTheTwentyMethods)
         "obfuscate_",
         "getPaymentDisplay",
         "editCommand_",
+        "restoreNameInSettings_",
     };
     std::vector<std::string> names;
     for (const NativeMethod& m : MyWebViewDelegate::scriptMethods()) {
@@ -185,6 +190,7 @@ TEST(ScriptBridge, EachMethodReachesItsHandlerOperationWithItsAnswerType)
         // A missing argument arrives as the empty text.
         {"obfuscate_", {}, "obfuscate()", "text:scrambled"},
         {"editCommand_", {"copy"}, "editCommand(copy)", "none"},
+        {"restoreNameInSettings_", {"[email]"}, "restoreNameInSettings([email])", "none"},
     };
     for (const Case& c : cases) {
         RecordingHandler handler;

@@ -208,6 +208,20 @@ TEST_F(ScriptBridgeTest, RenamesFollowTheRenameRules)
     }
 }
 
+TEST_F(ScriptBridgeTest, ACutFieldPastedBackTakesBackWhatItsRemovalTookFromTheSettings)
+{
+    bind();
+    setNotificationSubject("To [email] and [name]");
+    EXPECT_EQ("none", page("updateNameInSettings_", {"[email]"}));
+    EXPECT_EQ("none", page("pushUndo_", {"cut"}));
+    EXPECT_EQ("To  and [name]", notificationSubject());
+    EXPECT_EQ("none", page("restoreNameInSettings_", {"[email]"}));
+    EXPECT_EQ("To [email] and [name]", notificationSubject());
+    // A name no removal took out changes nothing.
+    EXPECT_EQ("none", page("restoreNameInSettings_", {"[other]"}));
+    EXPECT_EQ("To [email] and [name]", notificationSubject());
+}
+
 // Which names the table holds, against the names the editor page calls, is
 // the editor page contract test's business (tests/gui).
 TEST_F(ScriptBridgeTest, OnlyTheTableMethodsAreCallable)

@@ -290,10 +290,11 @@ void MyWebView::undo()
     run(PageFunction::CommitTyping);
     const wxString state = m_manager->undo();
     editStateChanged();
-    if (state.empty())
-        return;
-    systemLog(editorStateLogLine("undo", state));
-    doUndo(state);
+    if (!state.empty()) {
+        systemLog(editorStateLogLine("undo", state));
+        doUndo(state);
+    }
+    m_manager->endHistoryStep();
 }
 
 void MyWebView::redo()
@@ -305,10 +306,11 @@ void MyWebView::redo()
     run(PageFunction::CommitTyping);
     const wxString state = m_manager->redo();
     editStateChanged();
-    if (state.empty())
-        return;
-    systemLog(editorStateLogLine("redo", state));
-    doRedo(state);
+    if (!state.empty()) {
+        systemLog(editorStateLogLine("redo", state));
+        doRedo(state);
+    }
+    m_manager->endHistoryStep();
 }
 
 void MyWebView::editStateChanged()

@@ -33,6 +33,7 @@ const std::vector<NativeMethod>& MyWebViewDelegate::scriptMethods()
         {"obfuscate_", 1},
         {"getPaymentDisplay", 0},
         {"editCommand_", 1},
+        {"restoreNameInSettings_", 1},
     };
     return methods;
 }
@@ -130,6 +131,8 @@ NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name,
         answer = h.getPaymentDisplay();
     } else if (name == "editCommand_") {
         h.editCommand(arg(0));
+    } else if (name == "restoreNameInSettings_") {
+        h.restoreNameInSettings(arg(0));
     } else {
         return NativeCall::UnknownMethod;
     }

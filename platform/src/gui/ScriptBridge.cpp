@@ -84,7 +84,12 @@ void ScriptBridge::getPredefinedList(const wxString& elementId)
 
 void ScriptBridge::updateNameInSettings(const wxString& oldName, const wxString& newName)
 {
-    m_manager.formSettingsAdapter()->updateNameInSettings(oldName, newName);
+    m_manager.updateNameInSettings(oldName, newName);
+}
+
+void ScriptBridge::restoreNameInSettings(const wxString& name)
+{
+    m_manager.restoreNameInSettings(name);
 }
 
 void ScriptBridge::updateNameInNewsTmp(const wxString& oldName, const wxString& newName)

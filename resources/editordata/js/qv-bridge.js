@@ -145,6 +145,11 @@
     this.call('updateNameInSettings_', [text]);
   };
 
+  // A pasted field took back the name of a field a cut removed: "[name]".
+  Bridge.prototype.restoreNameInSettings = function (name) {
+    this.call('restoreNameInSettings_', ['[' + name + ']']);
+  };
+
   Bridge.prototype.displayAlertEnablePayments = function () {
     if (this.has('displayAlertEnablePayments')) {
       this.call('displayAlertEnablePayments', []);

@@ -33,6 +33,7 @@
     this.storedValidation = '';
     this.storedPayments = '{}';
     this.pageClipboard = '';
+    this.lastCut = null;
     this.listeners = [];
   }
 
@@ -152,14 +153,42 @@
     return el ? serialize.clipboardText([util.deepCopy(el)]) : '';
   };
 
-  Editor.prototype.pasteElements = function (text) {
+  // takenBack: the names of the fields a cut took out, when the text is
+  // that cut's; a pasted field that takes one back brings back what the cut
+  // took out of the settings, as part of this step.
+  Editor.prototype.pasteElements = function (text, takenBack) {
     var list = serialize.parseClipboard(text);
     if (!list) { return false; }
     var added = this.model.insertCopies(list, this.selectedId);
     if (added.length === 0) { return false; }
+    var self = this;
+    added.forEach(function (el) {
+      if (takenBack && takenBack.indexOf(el.name) >= 0 && elements.isDataType(el.type)) {
+        self.bridge.restoreNameInSettings(el.name);
+      }
+    });
     this.selectedId = added[added.length - 1].id;
     this.commit();
     return true;
+  };
+
+  // A cut is a move once its text is pasted: the page remembers what the
+  // last cut took out, and knows that text again by the elements it holds.
+  // Both the application's Cut and Paste and the page's own tools come here.
+  Editor.prototype.cutSelected = function () {
+    var text = this.copySelectedText();
+    if (!text) { return ''; }
+    var el = this.removeElement(this.selectedId);
+    this.lastCut = el && elements.isDataType(el.type)
+      ? { elements: JSON.stringify(serialize.parseClipboard(text)), names: [el.name] } : null;
+    return text;
+  };
+
+  Editor.prototype.pasteText = function (text) {
+    var cut = this.lastCut;
+    var takenBack = cut && cut.elements === JSON.stringify(serialize.parseClipboard(text))
+      ? cut.names : null;
+    return this.pasteElements(text, takenBack);
   };
 
   Editor.prototype.duplicateSelected = function () {
@@ -233,9 +262,12 @@
   };
 
   // The settings (email texts, price tokens, mailing-list matches) are not
-  // part of an undo state: when undo or redo gives an element another name,
-  // or takes it out of the form, they hear of it as they did of the rename
-  // or removal itself. A name that some element still has, or that another
+  // part of an undo state: the application keeps what a step changed in
+  // them with its entry and brings that back with the form. What was named
+  // since (typed in the settings after the step) hears of it when undo or
+  // redo gives an element another name, or takes it out of the form, as it
+  // did of the rename or removal itself; the application keeps that with
+  // the entry too. A name that some element still has, or that another
   // element had before, is left alone: the settings mean that element.
   Editor.prototype.announceNameChanges = function (previous) {
     var self = this;
@@ -276,6 +308,7 @@
   Editor.prototype.putHtml = function (html) {
     var parsed = serialize.parseContainer(html);
     this.selectedId = '';
+    this.lastCut = null;
     this.model.counters = {};
     if (parsed.error) {
       this.loadState({}, 'load');
@@ -503,14 +536,12 @@
 
   Editor.prototype.cut = function () {
     if (this.ask('editingText')) { return ''; }
-    var text = this.copySelectedText();
-    if (text) { this.removeElement(this.selectedId); }
-    return text;
+    return this.cutSelected();
   };
 
   Editor.prototype.paste = function (text) {
     if (this.ask('editingText')) { return 'NO'; }
-    return this.pasteElements(textArg(text)) ? 'YES' : 'NO';
+    return this.pasteText(textArg(text)) ? 'YES' : 'NO';
   };
 
   Editor.prototype.deleteSelected = function () {

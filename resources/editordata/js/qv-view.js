@@ -298,10 +298,14 @@
         }
         break;
       case 'cut':
-        if (sel) { this.clipboard = ed.copySelectedText(); ed.removeElement(sel.id); }
+        // The tools are drawn again as the cut goes: the text is there first.
+        if (sel) {
+          this.clipboard = ed.copySelectedText();
+          ed.cutSelected();
+        }
         break;
       case 'paste':
-        if (this.clipboard) { ed.pasteElements(this.clipboard); }
+        if (this.clipboard) { ed.pasteText(this.clipboard); }
         break;
       case 'duplicate': ed.duplicateSelected(); break;
       case 'delete': if (sel) { ed.removeElement(sel.id); } break;
