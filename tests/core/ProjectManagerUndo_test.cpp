@@ -136,6 +136,32 @@ wxString namedTexts(const FormSettingsAdapter& adapter)
     return out;
 }
 
+// The settings window as the steps meet it: what it shows and has not
+// handed back goes in when it is told of a change, and it hears of each.
+class StepsWindowStandIn : public IFormSettingsFollower {
+public:
+    explicit StepsWindowStandIn(FormSettingsAdapter& adapter) : m_adapter(adapter) {}
+    void formSettingsWillChange() override
+    {
+        if (typedSubject.empty())
+            return;
+        EmailSettings email = *m_adapter.getEmailSettings();
+        email.notification_message.custom.subject = typedSubject;
+        m_adapter.setEmailSettings(&email);
+        typedSubject.clear();
+    }
+    void formSettingsChanged(const FormSettingsChange& change) override
+    {
+        changes.push_back(change);
+    }
+
+    wxString typedSubject;
+    std::vector<FormSettingsChange> changes;
+
+private:
+    FormSettingsAdapter& m_adapter;
+};
+
 class SettingsStepsTest : public ProjectManagerTest {
 protected:
     void SetUp() override
@@ -143,6 +169,13 @@ protected:
         ProjectManagerTest::SetUp();
         qvtest::nameFieldsInSettings(*pm->formSettingsAdapter());
         original = texts();
+        window = std::make_unique<StepsWindowStandIn>(*pm->formSettingsAdapter());
+        pm->formSettingsAdapter()->setFollower(window.get());
+    }
+    void TearDown() override
+    {
+        pm->formSettingsAdapter()->setFollower(nullptr);
+        ProjectManagerTest::TearDown();
     }
 
     wxString texts() { return namedTexts(*pm->formSettingsAdapter()); }
@@ -166,6 +199,7 @@ protected:
     }
 
     wxString original;
+    std::unique_ptr<StepsWindowStandIn> window;
 };
 
 TEST_F(SettingsStepsTest, UndoOfARemovalBringsBackWhatItTookFromTheSettingsAndRedoTakesItAgain)
@@ -176,11 +210,12 @@ TEST_F(SettingsStepsTest, UndoOfARemovalBringsBackWhatItTookFromTheSettingsAndRe
         const wxString removed = texts();
         EXPECT_NE(removed, original);
 
-        const int refreshes = settingsUI.refreshes;
+        const std::size_t told = window->changes.size();
         EXPECT_EQ(undoAsThePage(), wxString("removed ") + token);
         EXPECT_EQ(texts(), original);
-        // An open settings window shows what came back.
-        EXPECT_EQ(settingsUI.refreshes, refreshes + 1);
+        // An open settings window shows what came back, once.
+        ASSERT_EQ(window->changes.size(), told + 1);
+        EXPECT_FALSE(window->changes.back().isRename());
 
         EXPECT_EQ(pm->redo(), wxString("removed ") + token);
         pm->updateNameInSettings(token, wxString()); // the page tells it again
@@ -219,6 +254,22 @@ TEST_F(SettingsStepsTest, WhatThePersonTypedAfterTheStepStaysThroughItsUndo)
     EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.subject,
               "New entry from [fullname]");
     EXPECT_EQ(settings->getRedirectSettings()->inline_message, "Thanks!");
+}
+
+TEST_F(SettingsStepsTest, WhatTheWindowShowsGoesInBeforeARemovalAndStaysThroughItsUndo)
+{
+    window->typedSubject = "Typed: [fullname] asks";
+    removal("[fullname]", "removed");
+    const auto* settings = pm->formSettingsAdapter();
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.subject, "Typed:  asks");
+    // The removal is told once, as a removal, though the step keeps a copy.
+    ASSERT_EQ(window->changes.size(), 1u);
+    EXPECT_EQ(window->changes[0].oldToken, "[fullname]");
+    EXPECT_TRUE(window->changes[0].newToken.empty());
+
+    undoAsThePage();
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.subject,
+              "Typed: [fullname] asks");
 }
 
 TEST_F(SettingsStepsTest, ARenameUndoneAndRedoneKeepsItsTokens)
