@@ -120,7 +120,7 @@ public:
     // match leaves the selection empty.
     void selectLoaded();
     // Adds a theme from its preview, display name and type at the place its
-    // title gives it. A theme already listed (imported again) is replaced
+    // title gives it. A theme already listed is replaced
     // in place rather than listed twice.
     void setTheme(const wxString& previewPath, const wxString& title, const wxString& type);
     // The items changed: the shown ones are worked out again and redrawn.
