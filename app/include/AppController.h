@@ -323,8 +323,9 @@ private:
     void openWaitingHandOvers();
     // A question, its save panel or a publish is up: files handed over wait.
     bool handOversMustWait() const;
-    // The theme import shared by launch files and the Import Theme command.
-    void importThemeFile(const wxString& path, bool fromFileManager);
+    // The theme import shared by launch files and the Import Theme command;
+    // the user is told which theme it installed, or why it installed none.
+    void importThemeFile(const wxString& path);
     // An email template package handed over: the user picks the email it
     // is for, then it is imported as the settings window's import does.
     void importEmailTemplateFile(const wxString& path);

@@ -218,7 +218,7 @@ void AppController::openFiles(const std::vector<wxString>& paths)
     const wxString extension =
         dot == wxNOT_FOUND ? wxString() : name.Mid(static_cast<size_t>(dot) + 1).Lower();
     if (extension == "qvt") {
-        importThemeFile(path, true);
+        importThemeFile(path);
         return;
     }
     if (extension == "qve") {

@@ -265,25 +265,28 @@ void AppController::importTheme()
 {
     view().showOpenPanel(OpenPanelKind::Theme, wxString(), [this](bool ok, const wxString& path) {
         if (ok)
-            importThemeFile(path, false);
+            importThemeFile(path);
     });
 }
 
-void AppController::importThemeFile(const wxString& path, bool fromFileManager)
+void AppController::importThemeFile(const wxString& path)
 {
     if (!m_manager)
         return;
     // A browser not filled yet finds the theme among the installed ones
     // when it is first shown.
     const bool browserFilled = m_themesBrowser && m_themesBrowser->isInit();
-    if (!m_manager->importTheme(path)) {
+    const ThemeImport imported = m_manager->importTheme(path);
+    if (!imported.installed()) {
         displayAlert(text(LS_THEME_CORRUPTED));
         return;
     }
     if (browserFilled)
-        m_themesBrowser->addInstalledTheme(lastPathComponent(path));
-    if (fromFileManager)
-        displayAlert(_("The theme has been successfully imported."));
+        m_themesBrowser->showImported(imported);
+    // Imported from the menu or handed over from outside, the theme is
+    // named, as the browser shows it: it may have been given another name,
+    // or have been there already.
+    displayAlert(m_manager->themeImportNotice(imported));
 }
 
 void AppController::importEmailTemplateFile(const wxString& path)

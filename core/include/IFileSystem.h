@@ -222,11 +222,21 @@ public:
     // Installs the theme file in the user themes folder once it passed every
     // check (a sound archive with a style folder and the descriptor of a
     // usable theme) and returns the installed path; empty, with nothing
-    // installed or changed, when it did not. An installed file of that name
-    // with the same bytes is kept; one that differs is replaced whole.
-    // Earlier extractions of the name's stem are dropped, so the descriptor
-    // read next is the installed file's.
+    // installed or changed, when it did not. An installed theme is never
+    // written over: when a different one has the file's name, the file is
+    // installed under the first free name beside it ("X(1).qvt", ...); when
+    // the very same bytes are installed already (under the name or a free
+    // name an earlier import gave them), nothing changes and that file's
+    // path is returned. Earlier extractions of a newly installed file's stem
+    // are dropped, so the descriptor read next is the installed file's.
     virtual wxString importTheme(const wxString& themeFile) = 0;
+    // The display name an installed theme was given in place of its
+    // descriptor's, which another theme showed already; empty when it has
+    // none. Kept beside the theme file, so it lasts from run to run.
+    virtual wxString getThemeGivenName(const wxString& themeName) = 0;
+    // Gives the installed theme that display name; the empty name takes a
+    // given name away. False when it could not be written.
+    virtual bool setThemeGivenName(const wxString& themeName, const wxString& displayName) = 0;
     // The last path component; a trailing "/" is ignored.
     virtual wxString lastComponentOfPath(const wxString& path) = 0;
     // Option-list title (file name without ".txt") to the list's text,

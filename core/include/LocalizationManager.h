@@ -158,6 +158,9 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_THEME_CORRUPTED = 146,
     LS_PREFS_TOO_MANY_UPLOADS = 147,
     LS_MAILCHIMP_KEY_NOT_TRIED = 148,
+    LS_THEME_IMPORTED = 149,
+    LS_THEME_IMPORTED_BESIDE = 150,
+    LS_THEME_ALREADY_INSTALLED = 151,
 };
 
 // Names of the built-in theme resources.

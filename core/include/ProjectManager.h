@@ -222,8 +222,16 @@ public:
     void prepareThemes();
     bool themesPrepared() const { return m_themesPrepared; }
     void populateThumbsThemesImages();
-    // Installs a theme file; false when it is no usable theme.
-    bool importTheme(const wxString& file);
+    // Installs and registers a theme file the user chose. An installed
+    // theme is never replaced: projects know their theme by its file name,
+    // and would open in another theme's looks. A theme whose display name
+    // another one shows is given a name of its own ("Seaside (2)"), kept
+    // from run to run.
+    ThemeImport importTheme(const wxString& file);
+    // What the user is told of an import that installed a theme or found it
+    // installed already, naming it as the themes browser does; empty for a
+    // refused one.
+    wxString themeImportNotice(const ThemeImport& import);
     void openTheme();
     // Applies a theme to the form; with `recordUndo` the change can be
     // undone. Applying the theme in use does nothing.
@@ -301,6 +309,12 @@ private:
     // Registers one installed theme by its file name while the list is not
     // made yet (see prepareThemes).
     void registerThemeOnDemand(const wxString& name);
+    // Registers an installed theme from its descriptor, under the display
+    // name it was given at its import, if any.
+    void registerTheme(const wxString& descriptor, const wxString& themeName);
+    // The display name, or the first of "name (2)", "name (3)", ... that no
+    // other theme than `themeName` shows (letter case aside).
+    wxString distinctThemeName(const wxString& name, const wxString& themeName) const;
 
     // One attempt at opening. Damaged leaves the alert to the caller, with
     // `refusal` saying which part could not be read ("" for a file that is

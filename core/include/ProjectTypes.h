@@ -4,6 +4,8 @@
 // unchanged (the windows hand an AfterSave value back as they got it), so a
 // value never changes meaning.
 
+#include <wx/string.h>
+
 // What runs after a successful save.
 enum AfterSave {
     AfterSaveNothing = 0,
@@ -40,4 +42,23 @@ enum ExportType {
     // The manual export (Manual Server Setup): the form itself goes into
     // the page, without a lightbox.
     ExportManualInPage = 6,
+};
+
+// What became of a theme file the user imported.
+struct ThemeImport {
+    enum Outcome {
+        Refused,          // damaged, or no usable theme: nothing installed
+        Installed,        // installed under its own file name
+        InstalledBeside,  // a different theme had its file name: installed under a free one
+        AlreadyInstalled, // the very same theme was installed: nothing changed
+    };
+    Outcome outcome = Refused;
+    wxString themeName;   // the installed theme's file name
+    wxString displayName; // its name as the themes browser shows it
+    // InstalledBeside: the theme whose file name the imported one had, and
+    // how it is shown.
+    wxString takenName;
+    wxString takenDisplayName;
+
+    bool installed() const { return outcome != Refused; }
 };

@@ -76,6 +76,9 @@ public:
     // which is kept and returned.
     ThemeSettings getValueForKey(const wxString& themeName);
     bool hasValueForKey(const wxString& themeName) const;
+    // Shows the theme of that name under another display name; false when
+    // no theme has the name.
+    bool setDisplayName(const wxString& themeName, const wxString& displayName);
     // Whether any theme has exactly this type (case matters).
     bool themesFoundForType(const wxString& type) const;
 

@@ -287,6 +287,17 @@ const TextRow textRows[] = {
      "The MailChimp API key you typed was not kept: it was never checked with MailChimp. To use "
      "it, type it under Mailing Lists in the form's settings and press Go.",
      nullptr},
+    // {0} the imported theme's display name, {1} its file name; {2} and {3}
+    // the file name and display name of the installed theme it left alone.
+    {LS_THEME_IMPORTED, "The theme \"{0}\" has been imported. It is in the Theme Browser.",
+     nullptr},
+    {LS_THEME_IMPORTED_BESIDE,
+     "A different theme, \"{3}\", is installed under the file name \"{2}\". It stays as it is, "
+     "so the forms that use it keep their look. The imported theme has been installed beside it "
+     "as \"{0}\" (\"{1}\").",
+     nullptr},
+    {LS_THEME_ALREADY_INSTALLED,
+     "This theme is installed already, as \"{0}\" (\"{1}\"). Nothing has been changed.", nullptr},
 };
 
 struct ResourceRow {

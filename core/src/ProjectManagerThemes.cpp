@@ -6,6 +6,9 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 wxString joinLines(const std::vector<wxString>& items)
@@ -36,8 +39,7 @@ wxString joinKeys(const std::map<wxString, wxString>& map)
 void ProjectManager::initThemes()
 {
     for (const auto& [descriptorPath, themeName] : m_fileSystem->populateThemeDescriptors())
-        m_themeSettings.addThemeSettings(m_fileSystem->loadThemeDescriptor(descriptorPath),
-                                         themeName);
+        registerTheme(m_fileSystem->loadThemeDescriptor(descriptorPath), themeName);
     populateThumbsThemesImages();
     m_themesPrepared = true;
 }
@@ -63,8 +65,32 @@ void ProjectManager::registerThemeOnDemand(const wxString& name)
         return;
     const auto [descriptorPath, themeName] = m_fileSystem->populateThemeDescriptor(installed);
     if (themeName == name)
-        m_themeSettings.addThemeSettings(m_fileSystem->loadThemeDescriptor(descriptorPath),
-                                         themeName);
+        registerTheme(m_fileSystem->loadThemeDescriptor(descriptorPath), themeName);
+}
+
+void ProjectManager::registerTheme(const wxString& descriptor, const wxString& themeName)
+{
+    m_themeSettings.addThemeSettings(descriptor, themeName);
+    if (!m_themeSettings.hasValueForKey(themeName))
+        return;
+    const wxString given = m_fileSystem->getThemeGivenName(themeName);
+    if (!given.empty())
+        m_themeSettings.setDisplayName(themeName, given);
+}
+
+wxString ProjectManager::distinctThemeName(const wxString& name, const wxString& themeName) const
+{
+    const std::map<wxString, ThemeSettings> themes = m_themeSettings.getThemeSettings();
+    const auto taken = [&](const wxString& candidate) {
+        return std::any_of(themes.begin(), themes.end(), [&](const auto& theme) {
+            return theme.first != themeName &&
+                   theme.second.description.displayName.CmpNoCase(candidate) == 0;
+        });
+    };
+    wxString candidate = name;
+    for (int number = 2; taken(candidate); ++number)
+        candidate = wxString::Format("%s (%d)", name, number);
+    return candidate;
 }
 
 void ProjectManager::populateThumbsThemesImages()
@@ -75,19 +101,29 @@ void ProjectManager::populateThumbsThemesImages()
     }
 }
 
-bool ProjectManager::importTheme(const wxString& file)
+ThemeImport ProjectManager::importTheme(const wxString& file)
 {
     // The file system installs a file only once it has passed every check,
     // its descriptor's included, and answers empty otherwise. The checks
     // here keep a theme that is not in the themes folder, or whose
     // descriptor is not the one of a usable theme, from being registered:
     // applying it would unpack nothing over the form's theme. The list is
-    // made first, so the new theme joins a whole one.
+    // made first, so the new theme joins a whole one, and a theme the file
+    // system answers with that is listed already is one it found installed
+    // with the very same bytes: it never writes over an installed theme.
     prepareThemes();
+    ThemeImport result;
     const wxString installed = m_fileSystem->importTheme(file);
     if (installed.empty() || !m_fileSystem->existsFile(installed)) {
         wxLogWarning("The theme %s was not installed", file);
-        return false;
+        return result;
+    }
+    const wxString fileName = m_fileSystem->lastComponentOfPath(installed);
+    result.themeName = fileName;
+    if (m_themeSettings.hasValueForKey(fileName)) {
+        result.outcome = ThemeImport::AlreadyInstalled;
+        result.displayName = getThemeDisplayName(fileName);
+        return result;
     }
     const auto [descriptorPath, themeName] = m_fileSystem->populateThemeDescriptor(installed);
     const wxString descriptor = m_fileSystem->loadThemeDescriptor(descriptorPath);
@@ -95,14 +131,60 @@ bool ProjectManager::importTheme(const wxString& file)
     // the themes browser although the import failed.
     if (!m_themeSettings.describesUsableTheme(descriptor)) {
         wxLogWarning("The theme %s has no usable descriptor", file);
-        return false;
+        result.themeName.clear();
+        return result;
     }
-    const ThemeSettings settings = m_themeSettings.addThemeSettings(descriptor, themeName);
+    const ThemeSettings settings = m_themeSettings.addThemeSettings(descriptor, fileName);
 
-    const wxString fileName = m_fileSystem->lastComponentOfPath(installed);
+    // Two themes shown alike could not be told apart, and would share one
+    // picture folder: the new one is given a name of its own. A name file
+    // left by an earlier theme of that file name goes.
+    const wxString own = settings.description.displayName;
+    const wxString shown = distinctThemeName(own, fileName);
+    if (!m_fileSystem->setThemeGivenName(fileName, shown == own ? wxString() : shown))
+        wxLogWarning("The theme %s keeps the name \"%s\" after this run", fileName, own);
+    m_themeSettings.setDisplayName(fileName, shown);
+    result.displayName = shown;
+
+    const wxString wanted = installedThemeFileName(m_fileSystem->lastComponentOfPath(file));
+    if (fileName == wanted) {
+        result.outcome = ThemeImport::Installed;
+    } else {
+        result.outcome = ThemeImport::InstalledBeside;
+        result.takenName = wanted;
+        result.takenDisplayName = getThemeDisplayName(wanted);
+    }
     m_fileSystem->populateThumbsImages(fileName, settings.mainPreview);
-    m_fileSystem->populateThemeResources(fileName, getThemeDisplayName(fileName));
-    return true;
+    m_fileSystem->populateThemeResources(fileName, shown);
+    return result;
+}
+
+wxString ProjectManager::themeImportNotice(const ThemeImport& import)
+{
+    LocalizationStringsCodes code = LS_THEME_IMPORTED;
+    if (import.outcome == ThemeImport::InstalledBeside)
+        code = LS_THEME_IMPORTED_BESIDE;
+    else if (import.outcome == ThemeImport::AlreadyInstalled)
+        code = LS_THEME_ALREADY_INSTALLED;
+    else if (import.outcome != ThemeImport::Installed)
+        return wxString();
+    // In one pass: a name that reads like a placeholder stays as it is.
+    const wxString values[] = {import.displayName, import.themeName, import.takenName,
+                               import.takenDisplayName};
+    const wxString text = getLocalizedString(code);
+    wxString notice;
+    for (size_t at = 0; at < text.length(); ++at) {
+        const size_t index = at + 2 < text.length() && text[at] == '{' && text[at + 2] == '}'
+                                 ? static_cast<size_t>(text[at + 1].GetValue() - '0')
+                                 : std::size(values);
+        if (index < std::size(values)) {
+            notice += values[index];
+            at += 2;
+        } else {
+            notice += text[at];
+        }
+    }
+    return notice;
 }
 
 void ProjectManager::openTheme()

@@ -202,6 +202,15 @@ bool ThemeSettingsAdapter::hasValueForKey(const wxString& themeName) const
     return m_themes.find(themeName) != m_themes.end();
 }
 
+bool ThemeSettingsAdapter::setDisplayName(const wxString& themeName, const wxString& displayName)
+{
+    const auto found = m_themes.find(themeName);
+    if (found == m_themes.end())
+        return false;
+    found->second.description.displayName = displayName;
+    return true;
+}
+
 bool ThemeSettingsAdapter::themesFoundForType(const wxString& type) const
 {
     for (const auto& [name, settings] : m_themes)

@@ -70,6 +70,8 @@ public:
     void populateThumbsImages(const wxString& themeName, const wxString& previewImage) override;
     void populateThemeResources(const wxString& themeName, const wxString& displayName) override;
     wxString importTheme(const wxString& themeFile) override;
+    wxString getThemeGivenName(const wxString& themeName) override;
+    bool setThemeGivenName(const wxString& themeName, const wxString& displayName) override;
     wxString lastComponentOfPath(const wxString& path) override;
     std::map<wxString, wxString> getOptionsListValues() override;
     std::map<wxString, wxString> getTimeZonesValues() override;
@@ -141,6 +143,13 @@ private:
     // Extracts a theme file's descriptor into its thumbnails sub-folder,
     // keeping a descriptor that is there already.
     void extractThemeDescriptor(const std::string& themeFile, const std::string& fileName);
+    // Installs the checked theme file `staged` as `installed`, a name that
+    // is free, its checked descriptor (the folder `described`) put in the
+    // thumbnails folder first; why not, or empty when it was installed.
+    std::string putInPlace(const std::string& staged, const std::string& described,
+                           const std::string& installed);
+    // Where the display name given to an installed theme is kept.
+    std::string themeGivenNameFile(const wxString& themeName);
 
     // The server configuration file's bytes for the settings copy in the
     // working folder and the three rule texts; false (with a system-log line

@@ -261,8 +261,8 @@ namespace {
 
 const char* const kStyleFolder = "theme/";
 
-// The file's bytes are on the disk, so a rename over an installed theme
-// never leaves an empty file after a crash.
+// The file's bytes are on the disk before it is installed, so a crash
+// never leaves an empty theme file.
 bool flushedToDisk(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -332,8 +332,7 @@ wxString FileSystem::importTheme(const wxString& themeFile)
         return wxString();
     // Installed by the name the themes folder is read for: a file named
     // "X.QVT" becomes the theme "X.qvt", found again at the next start.
-    const std::string name = toNative(installedThemeFileName(fromNative(given)));
-    const std::string installed = joinPath(themes, name);
+    const std::string wanted = toNative(installedThemeFileName(fromNative(given)));
     const std::string real = resolvedPath(source);
     if (!qvfiles::isRegularFile(real)) {
         logRefusal("The theme " + source + " was not installed", "the file cannot be found");
@@ -342,42 +341,46 @@ wxString FileSystem::importTheme(const wxString& themeFile)
     ensureWorkingFolder();
 
     // Checked as copied into a hidden folder of the themes folder, which the
-    // launch scan passes over, then renamed to its place: what was checked
-    // is what gets installed, and a theme already installed under the name
-    // is replaced whole or not at all. A refused file leaves nothing behind,
-    // so it can never stand in the way of a sound file of the same name.
+    // launch scan passes over, then linked to its place: what was checked is
+    // what gets installed. A refused file leaves nothing behind, so it can
+    // never stand in the way of a sound file of the same name.
+    //
+    // An installed theme is never written over: projects know their theme
+    // by its file name alone, and would open in another theme's looks. A
+    // different theme under the wanted name sends the new one to the first
+    // free name beside it ("X(1).qvt", "X(2).qvt", ...); the very bytes of
+    // the new one found on the way are that theme, already installed, and
+    // nothing changes.
     //
     // The core reads the new theme's descriptor from the thumbnails folder,
     // where extractions are kept. The checked descriptor goes there first,
     // in place of any extraction of an earlier file of the same stem, and
     // goes back if the theme file cannot follow: an installed theme always
-    // has its own descriptor to be registered by, and a failed import
-    // leaves the earlier theme with its own.
-    const std::string thumbs = nativePath(PathThumbsDir);
-    const std::string thumbPlace = joinPath(thumbs, qvfiles::stemOf(name));
+    // has its own descriptor to be registered by.
     const std::string stage = makeScratchFolder(themes);
-    const std::string thumbStage = makeScratchFolder(thumbs);
-    const std::string staged = joinPath(stage, name);
+    const std::string thumbStage = makeScratchFolder(nativePath(PathThumbsDir));
+    const std::string staged = joinPath(stage, wanted);
     const std::string described = joinPath(thumbStage, kExtracted);
     std::string reason;
     if (stage.empty() || thumbStage.empty() || !qvfiles::copyItem(real, staged))
         reason = "the copy failed";
     else
         reason = themeFileRefusal(*this, staged, described);
-    bool exchanged = false;
-    if (reason.empty() && !qvfiles::swapInFolder(described, thumbPlace, exchanged))
-        reason = std::string("its descriptor could not be put in place: ") + std::strerror(errno);
-    // The same bytes are kept as they are installed (times included).
-    else if (reason.empty() &&
-             !(qvfiles::isRegularFile(installed) && sameContent(staged, installed)) &&
-             (!flushedToDisk(staged) || std::rename(staged.c_str(), installed.c_str()) != 0)) {
-        reason = std::string("it could not be put in place: ") + std::strerror(errno);
-        bool again = false;
-        if (exchanged ? !qvfiles::swapInFolder(described, thumbPlace, again)
-                      : !removeLocation(thumbPlace))
-            systemLog("The descriptor of the theme " + fromNative(name) +
-                      " not installed stays in the thumbnails folder");
+
+    std::string name = wanted;
+    bool alreadyInstalled = false;
+    for (int counter = 1; reason.empty() && qvfiles::existsNoFollow(joinPath(themes, name));
+         ++counter) {
+        const std::string taken = joinPath(themes, name);
+        if (qvfiles::isRegularFile(taken) && sameContent(staged, taken)) {
+            alreadyInstalled = true;
+            break;
+        }
+        name = qvfiles::stemOf(wanted) + "(" + std::to_string(counter) + ").qvt";
     }
+    const std::string installed = joinPath(themes, name);
+    if (reason.empty() && !alreadyInstalled)
+        reason = putInPlace(staged, described, installed);
     if (!stage.empty())
         removeLocation(stage);
     if (!thumbStage.empty())
@@ -386,7 +389,78 @@ wxString FileSystem::importTheme(const wxString& themeFile)
         logRefusal("The theme " + source + " was not installed", reason);
         return wxString();
     }
+    if (alreadyInstalled)
+        systemLog("The theme " + fromNative(source) + " is installed already as " +
+                  fromNative(name));
+    else if (name != wanted)
+        systemLog("The theme " + fromNative(source) + " was installed as " + fromNative(name) +
+                  ": a different theme is installed as " + fromNative(wanted));
     return fromNative(installed);
+}
+
+std::string FileSystem::putInPlace(const std::string& staged, const std::string& described,
+                                   const std::string& installed)
+{
+    const std::string name = qvfiles::lastComponent(installed);
+    const std::string thumbPlace = joinPath(nativePath(PathThumbsDir), qvfiles::stemOf(name));
+    bool exchanged = false;
+    if (!qvfiles::swapInFolder(described, thumbPlace, exchanged))
+        return std::string("its descriptor could not be put in place: ") + std::strerror(errno);
+    // A link, not a rename: it fails rather than replace a file that came
+    // to the name meanwhile.
+    if (flushedToDisk(staged) && ::link(staged.c_str(), installed.c_str()) == 0)
+        return std::string();
+    const std::string reason = std::string("it could not be put in place: ") + std::strerror(errno);
+    bool again = false;
+    if (exchanged ? !qvfiles::swapInFolder(described, thumbPlace, again)
+                  : !removeLocation(thumbPlace))
+        systemLog("The descriptor of the theme " + fromNative(name) +
+                  " not installed stays in the thumbnails folder");
+    return reason;
+}
+
+std::string FileSystem::themeGivenNameFile(const wxString& themeName)
+{
+    const std::string name = toNative(themeName);
+    const std::string themes = nativePath(PathUserThemes);
+    if (!isPlainName(name) || qvfiles::extensionOf(name) != "qvt" || themes.empty())
+        return std::string();
+    // Beside the theme, with an extension the launch scan passes over.
+    return joinPath(themes, qvfiles::stemOf(name) + ".name");
+}
+
+wxString FileSystem::getThemeGivenName(const wxString& themeName)
+{
+    const std::string file = themeGivenNameFile(themeName);
+    std::string bytes;
+    int error = 0;
+    if (file.empty() || !qvfiles::isRegularFile(file) || !qvfiles::readBytes(file, bytes, error))
+        return wxString();
+    const wxString name = wxString::FromUTF8(bytes.data(), bytes.size());
+    // It becomes a folder name below the user's images, as a descriptor's
+    // display name does, and is held to the same rule.
+    if (name == "." || !ThemeSettingsAdapter::isPlainFileName(name)) {
+        logRefusal("The name given to the theme " + toNative(themeName) + " is not used",
+                   "not a plain name");
+        return wxString();
+    }
+    return name;
+}
+
+bool FileSystem::setThemeGivenName(const wxString& themeName, const wxString& displayName)
+{
+    const std::string file = themeGivenNameFile(themeName);
+    if (file.empty() || displayName == "." || !ThemeSettingsAdapter::isPlainFileName(displayName))
+        return false;
+    if (displayName.empty())
+        return !qvfiles::existsNoFollow(file) || ::unlink(file.c_str()) == 0;
+    int error = 0;
+    if (qvfiles::writeAtomically(file, std::string(displayName.utf8_str()), error))
+        return true;
+    logRefusal("The name " + std::string(displayName.utf8_str()) + " was not given to the theme " +
+                   toNative(themeName),
+               std::strerror(error));
+    return false;
 }
 
 void FileSystem::clearInterruptedImports()

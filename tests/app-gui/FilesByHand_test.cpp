@@ -28,66 +28,6 @@ namespace {
 
 class FilesByHandTest : public ByHandTest {
 protected:
-    // The dialog with the keyboard, once another one that was up has gone.
-    static bool nextChooser(GtkWidget*& chooser, gpointer& previous)
-    {
-        if (previous != nullptr)
-            return false;
-        chooser = activeFileChooser();
-        if (chooser == nullptr)
-            return false;
-        previous = chooser;
-        g_object_add_weak_pointer(G_OBJECT(chooser), &previous);
-        return true;
-    }
-
-    // A wait that the toolkit's dialogs run inside, in loops of their own,
-    // for as long as the person takes with them: runUntil()'s limit would
-    // count that time too.
-    static bool runThroughDialogs(const std::function<bool()>& done)
-    {
-        for (int tries = 0; tries < 5; ++tries)
-            if (runUntil(done))
-                return true;
-        return false;
-    }
-
-    // The dialog goes after Enter. One still up after a person's wait
-    // ignored the key: the screen is taken as it is, and the dialogs up are
-    // closed, each as its close box would, where a key might reach a
-    // message the chooser put up and leave the chooser waiting for ever.
-    static std::function<bool()> goneAfterEnter(const gpointer& up, bool& ignored)
-    {
-        auto watch = std::make_shared<wxStopWatch>();
-        auto started = std::make_shared<bool>(false);
-        return [&up, &ignored, watch, started]() {
-            if (up == nullptr || ignored)
-                return true;
-            if (!*started) {
-                *started = true;
-                watch->Start();
-            }
-            if (watch->Time() < 10000)
-                return false;
-            ignored = true;
-            ADD_FAILURE() << "the dialog was still up 10 s after Enter";
-            closeEveryDialog();
-            return true;
-        };
-    }
-
-    static void closeEveryDialog()
-    {
-        GList* windows = gtk_window_list_toplevels();
-        std::vector<GtkDialog*> dialogs;
-        for (GList* w = windows; w; w = w->next)
-            if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-                dialogs.push_back(GTK_DIALOG(w->data));
-        g_list_free(windows);
-        for (GtkDialog* dialog : dialogs)
-            gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
-    }
-
     // The texts a dialog shows, as a person reads them.
     static void shownTexts(GtkWidget* widget, std::vector<std::string>& texts)
     {
@@ -101,28 +41,6 @@ protected:
                 shownTexts(GTK_WIDGET(c->data), texts);
             g_list_free(children);
         }
-    }
-
-    // Types the file's path into the toolkit's chooser once it is up, and
-    // answers with Enter: steps for the dialog's own loop.
-    static std::unique_ptr<StepsInLoops>
-    pathIntoChooser(const std::string& path, GtkWidget*& chooser, gpointer& up, bool& enterIgnored)
-    {
-        return std::make_unique<StepsInLoops>(std::vector<std::function<bool()>>{
-            [&chooser, &up]() { return nextChooser(chooser, up); },
-            StepsInLoops::pause(),
-            []() {
-                pressKey("ctrl+l");
-                return true;
-            },
-            StepsInLoops::pause(),
-            [path]() {
-                typeAsAPerson(path);
-                pressKey("Return");
-                return true;
-            },
-            goneAfterEnter(up, enterIgnored),
-        });
     }
 
     // File -> Open..., the file's path typed into the toolkit's chooser and

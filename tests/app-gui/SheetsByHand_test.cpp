@@ -32,10 +32,16 @@ protected:
     // The alert on the screen that says this, or null.
     static qvdesktop::AlertSheet* shownAlert(const wxString& message)
     {
-        for (wxWindow* top : wxTopLevelWindows)
-            if (auto* alert = dynamic_cast<qvdesktop::AlertSheet*>(top);
-                alert && alert->IsShown() && alert->isSheetUp() && alert->messageText() == message)
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* alert = dynamic_cast<qvdesktop::AlertSheet*>(top);
+            if (!alert || !alert->IsShown() || !alert->isSheetUp())
+                continue;
+            // As read, whatever the lines the alert breaks it into.
+            wxString said = alert->messageText();
+            said.Replace("\n", " ");
+            if (said == message)
                 return alert;
+        }
         return nullptr;
     }
 
@@ -273,7 +279,8 @@ TEST_F(SheetsByHandTest, FilesHandedOverInCapitalsAreImportedAndTheirAlertsAnswe
                                tmp.file("work/Greeting.QVE"));
 
     wxWeakRef<qvdesktop::AlertSheet> imported =
-        handedOver(handOver, "Harbour.QVT", "The theme has been successfully imported.");
+        handedOver(handOver, "Harbour.QVT",
+                   "The theme \"Seaside (2)\" has been imported. It is in the Theme Browser.");
     ASSERT_TRUE(imported);
     EXPECT_TRUE(std::filesystem::exists(std::string(pm().getLocalThemesPath().utf8_str()) +
                                         "/Harbour.qvt"));

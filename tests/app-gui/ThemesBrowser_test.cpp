@@ -38,18 +38,20 @@ void run(const std::vector<std::string>& argv, const std::string& folder)
 }
 
 // A theme package in `tmp` made from the shipped Seaside one: its own
-// display name, the standard type, and a style that marks the form's page.
-std::string makeFixtureTheme(const qvtest::TempDir& tmp, const std::string& fileName)
+// display name (Harbour unless given), the standard type, and a style that
+// marks the form's page.
+std::string makeFixtureTheme(const qvtest::TempDir& tmp, const std::string& fileName,
+                             const std::string& displayName = "Harbour")
 {
     const std::string folder = tmp.file("fixture");
     fs::create_directories(folder);
     run({"unzip", "-q", "-o", QUORVEL_BUILD_RESOURCES "/themes/Quorvel_Seaside.qvt"}, folder);
     std::string descriptor = qvtest::readFile(folder + "/descriptor.json");
     for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"\"Seaside\"", "\"Harbour\""},
+         {std::pair<std::string, std::string>{"\"Seaside\"", "\"" + displayName + "\""},
           {"\"responsive\"", "\"standard\""}}) {
         for (std::size_t at = descriptor.find(from); at != std::string::npos;
-             at = descriptor.find(from))
+             at = descriptor.find(from, at + to.size()))
             descriptor.replace(at, from.size(), to);
     }
     qvtest::writeFile(folder + "/descriptor.json", descriptor);
@@ -57,8 +59,20 @@ std::string makeFixtureTheme(const qvtest::TempDir& tmp, const std::string& file
     qvtest::writeFile(folder + "/theme/theme.css",
                       css + "\n.qv-page { border-left: 7px solid " + kFixtureColour + "; }\n");
     const std::string path = tmp.file(fileName);
+    fs::create_directories(fs::path(path).parent_path());
+    fs::remove(path);
     run({"zip", "-q", "-r", path, "."}, folder);
     return path;
+}
+
+// The left border colour of the form's page in the editor's canvas.
+std::string pageBorderColour(qvdesktop::PageCaller& page)
+{
+    return page
+        .run("(function(){var h=document.querySelector('.qe-canvas-host');"
+             "var p=h&&(h.shadowRoot||h).querySelector('.qv-page');"
+             "return p?getComputedStyle(p).borderLeftColor:'';})()")
+        .utf8_string();
 }
 
 class ThemesBrowserGuiTest : public appguitest::RunningApplicationTest {
@@ -100,17 +114,7 @@ protected:
         xdotool({"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
     }
 
-    std::string evaluate(const wxString& script)
-    {
-        return frame()->webView()->page().run(script).utf8_string();
-    }
-    // The left border colour of the form's page in the editor's canvas.
-    std::string pageBorderColour()
-    {
-        return evaluate("(function(){var h=document.querySelector('.qe-canvas-host');"
-                        "var p=h&&(h.shadowRoot||h).querySelector('.qv-page');"
-                        "return p?getComputedStyle(p).borderLeftColor:'';})()");
-    }
+    std::string pageBorderColour() { return ::pageBorderColour(page()); }
 
     long shownIndexOf(const wxString& themeFile)
     {
@@ -315,7 +319,10 @@ TEST_F(ThemesBrowserGuiTest, AThemeFileFromOutsideJoinsTheOpenBrowser)
     EXPECT_EQ(6, shownIndexOf("From Outside.qvt"));
     qvdesktop::AlertSheet* alert = frame()->currentAlert();
     ASSERT_NE(nullptr, alert);
-    EXPECT_EQ(wxString("The theme has been successfully imported."), alert->messageText());
+    wxString said = alert->messageText();
+    said.Replace("\n", " ");
+    EXPECT_EQ(wxString("The theme \"Harbour\" has been imported. It is in the Theme Browser."),
+              said);
 }
 
 // The browser as a person uses it, with a window manager: opened from the
@@ -548,6 +555,106 @@ TEST_F(ThemesBrowserByHandTest, ADoubleClickedResponsiveThemeClosesTheBrowserAnd
     screenshotIfAsked("themes-double-click-notice-closed");
     EXPECT_EQ(wxString("Quorvel_Seaside.qvt"), pm().GetThemeName());
     browser()->Hide();
+}
+
+// A theme received from someone else that carries the file name of the
+// theme a saved project uses, imported through the Form menu and the
+// toolkit's file chooser: the installed theme stays byte for byte, the
+// project opens in it again, and the new theme is installed beside it under
+// names of its own, which the window shows, in its notice and in the
+// browser.
+TEST_F(ThemesBrowserByHandTest, AThemeImportedUnderATakenFileNameLeavesTheProjectsThemeAlone)
+{
+    const std::string installedSeaside =
+        std::string(pm().getLocalThemesPath().utf8_str()) + "/Quorvel_Seaside.qvt";
+    const std::string seaside = qvtest::readFile(installedSeaside);
+    ASSERT_EQ(qvtest::readFile(QUORVEL_BUILD_RESOURCES "/themes/Quorvel_Seaside.qvt"), seaside);
+
+    // Seaside double-clicked, its notice closed, the form saved with Ctrl+S.
+    ASSERT_NO_FATAL_FAILURE(openBrowser());
+    ASSERT_NO_FATAL_FAILURE(pointAt(shownIndexOf("Quorvel_Seaside.qvt")));
+    xdotool({"click", "--repeat", "2", "--delay", "120", "1"});
+    ASSERT_TRUE(runUntil([&]() { return pm().GetThemeName() == "Quorvel_Seaside.qvt"; }));
+    ASSERT_TRUE(runUntil([&]() { return responsiveNotice() != nullptr; }));
+    const wxWeakRef<wxTopLevelWindow> notice(responsiveNotice());
+    ASSERT_TRUE(waitUntilOnScreen(notice));
+    wxButton* close = appguitest::buttonTitled(notice, "Close");
+    ASSERT_NE(nullptr, close);
+    appguitest::personsPause();
+    click(close);
+    ASSERT_TRUE(runUntil([&]() { return !notice || !notice->IsShownOnScreen(); }));
+    EXPECT_TRUE(runUntil([&]() { return !browser()->IsShown(); }));
+    const std::string seasideLook = pageBorderColour(page());
+    const std::string project = saveWithKeys("Seaside form.qv");
+    std::string theme;
+    ASSERT_EQ(0, qvtest::runProgram("unzip", {"-p", project, "theme.data"}, "", theme));
+    ASSERT_EQ("Quorvel_Seaside.qvt", theme);
+
+    // Form > Import Theme..., the other package's path typed into the
+    // toolkit's chooser.
+    const std::string other = makeFixtureTheme(tmp, "received/Quorvel_Seaside.qvt", "Seaside");
+    frame()->setPanelResponder(nullptr);
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    bool enterIgnored = false;
+    const auto import = appguitest::pathIntoChooser(other, chooser, up, enterIgnored);
+    ASSERT_TRUE(appguitest::chooseFromMenuBar(frame(), {"Form", "Import Theme..."}));
+    ASSERT_TRUE(appguitest::runThroughDialogs([&]() { return import->done() && up == nullptr; }));
+    ASSERT_FALSE(enterIgnored);
+
+    // The notice names the theme installed and the one left alone.
+    qvdesktop::AlertSheet* said = mainWindowAlert();
+    ASSERT_NE(nullptr, said);
+    wxString message = said->messageText();
+    message.Replace("\n", " ");
+    EXPECT_EQ(wxString("A different theme, \"Seaside\", is installed under the file name "
+                       "\"Quorvel_Seaside.qvt\". It stays as it is, so the forms that use it "
+                       "keep their look. The imported theme has been installed beside it as "
+                       "\"Seaside (2)\" (\"Quorvel_Seaside(1).qvt\")."),
+              message);
+    screenshotIfAsked("themes-import-beside-notice");
+    appguitest::personsPause();
+    click(said->button(qvapp::AlertDefault));
+    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+
+    // Seaside is as it was, byte for byte; the other one is beside it.
+    EXPECT_TRUE(seaside == qvtest::readFile(installedSeaside)) << "Seaside was written over";
+    EXPECT_TRUE(qvtest::readFile(other) ==
+                qvtest::readFile(std::string(pm().getLocalThemesPath().utf8_str()) +
+                                 "/Quorvel_Seaside(1).qvt"));
+
+    // The browser shows both, each under its own name; the new one applies
+    // its own looks.
+    ASSERT_NO_FATAL_FAILURE(openBrowser());
+    const long original = shownIndexOf("Quorvel_Seaside.qvt");
+    const long added = shownIndexOf("Quorvel_Seaside(1).qvt");
+    ASSERT_NE(-1, original);
+    ASSERT_NE(-1, added);
+    EXPECT_EQ(wxString("Seaside"),
+              control().imageBrowserItemAtIndex(static_cast<std::size_t>(original))->title);
+    EXPECT_EQ(wxString("Seaside (2)"),
+              control().imageBrowserItemAtIndex(static_cast<std::size_t>(added))->title);
+    ASSERT_NO_FATAL_FAILURE(clickTheme("Quorvel_Seaside(1).qvt"));
+    ASSERT_TRUE(runUntil([&]() { return pageBorderColour(page()) == kFixtureColour; }))
+        << pageBorderColour(page());
+    screenshotIfAsked("themes-import-beside-browser");
+    escapeCloses();
+
+    // The project opens again in Seaside, with Seaside's looks.
+    pickProject(project);
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+o"));
+    qvdesktop::AlertSheet* question = saveQuestion();
+    ASSERT_NE(nullptr, question);
+    appguitest::personsPause();
+    click(question->button(qvapp::AlertAlternate)); // Don't Save
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Seaside form.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    ASSERT_TRUE(runUntil([&]() { return pm().GetThemeName() == "Quorvel_Seaside.qvt"; }));
+    ASSERT_TRUE(runUntil([&]() { return pageBorderColour(page()) == seasideLook; }))
+        << pageBorderColour(page());
+    EXPECT_NE(kFixtureColour, seasideLook);
+    EXPECT_TRUE(seaside == qvtest::readFile(installedSeaside));
+    screenshotIfAsked("themes-import-beside-reopened");
 }
 
 } // namespace

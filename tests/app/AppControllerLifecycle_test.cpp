@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include <filesystem>
+#include <functional>
 
 using namespace apptest;
 namespace fs = std::filesystem;
@@ -105,6 +106,44 @@ TEST_F(LifecycleTest, AThemeFromOutsideSaysHowItsImportWent)
         << utf8(view.lastAlert().message);
     // The text carries a help address: the alert offers Help.
     EXPECT_EQ(wxString("Help"), view.lastAlert().otherButton);
+}
+
+// Form > Import Theme... and a theme handed over alike name the theme they
+// installed, as the themes browser shows it.
+TEST_F(LifecycleTest, AnImportedThemeIsNamedWhereverItCameFrom)
+{
+    launch();
+    const wxString installed = "/u/themes/Blue.qvt";
+    fs().setAnswer("importTheme", installed);
+    fs().setExists(installed);
+    fs().setThemeDescriptor(installed, {"/thumbs/Blue/descriptor.json", "Blue.qvt"});
+    fs().setFile("/thumbs/Blue/descriptor.json",
+                 R"({"tarnwick_theme_manifest":{"description":{"display_name":"Blue Sky",)"
+                 R"("theme_css":"blue.css"},"preview":{"main":"blue.png"}}})");
+    const struct {
+        const char* label;
+        std::function<void()> import;
+        const char* notice;
+    } ways[] = {
+        {"the menu",
+         [&] {
+             controller->importTheme();
+             ASSERT_EQ(1u, view.panels.size());
+             view.answerPanel(true, "/home/u/Blue.qvt");
+         },
+         "The theme \"Blue Sky\" has been imported. It is in the Theme Browser."},
+        {"handed over", [&] { controller->openFiles({"/home/u/Blue.qvt"}); },
+         "This theme is installed already, as \"Blue Sky\" (\"Blue.qvt\"). Nothing has been "
+         "changed."},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.label);
+        view.alerts.clear();
+        way.import();
+        ASSERT_EQ(1u, view.alerts.size());
+        EXPECT_EQ(wxString::FromUTF8(way.notice), view.lastAlert().message);
+        EXPECT_EQ(wxString("OK"), view.lastAlert().defaultButton);
+    }
 }
 
 TEST_F(LifecycleTest, AProjectFromOutsideAfterLaunchOpensAtOnceOrAsksFirst)

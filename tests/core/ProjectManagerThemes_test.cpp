@@ -205,7 +205,7 @@ TEST_P(ImportThemeTest, RegistersOnlyUsableThemesThatAreInstalled)
         fs->setAnswer("importTheme", installed);
     fs->setExists(installed, GetParam().installed);
 
-    EXPECT_EQ(pm->importTheme("/home/me/Mine.qvt"), GetParam().imported);
+    EXPECT_EQ(pm->importTheme("/home/me/Mine.qvt").installed(), GetParam().imported);
 
     EXPECT_EQ(fs->lastCall("importTheme").args, Args{"/home/me/Mine.qvt"});
     if (GetParam().imported) {
@@ -251,6 +251,129 @@ INSTANTIATE_TEST_SUITE_P(
         // the thumbnails folder in the two cases below.
         ImportCase{"refused by the file system", kUsable, false, false, false},
         ImportCase{"answered but not installed", kUsable, true, false, false}));
+
+// An installed theme is never written over (the file system answers with a
+// free name, or with the installed file of the very same bytes), and a theme
+// shown under a name another one shows gets one of its own, kept beside it.
+struct OutcomeCase {
+    const char* label;
+    const char* file;    // the file the user chose
+    const char* answer;  // the installed file's name the file system answers
+    const char* display; // the display name in its descriptor
+    ThemeImport::Outcome outcome;
+    const char* shownAs;   // its display name afterwards
+    const char* takenName; // InstalledBeside: the theme left alone
+    std::string notice;
+};
+
+// The notice of a theme installed beside the Seaside of "Sea.qvt".
+std::string besideSea(const std::string& shown, const std::string& file)
+{
+    return "A different theme, \"Seaside\", is installed under the file name \"Sea.qvt\". It "
+           "stays as it is, so the forms that use it keep their look. The imported theme has "
+           "been installed beside it as \"" +
+           shown + "\" (\"" + file + "\").";
+}
+
+class ThemeImportOutcomeTest : public ThemesTest,
+                               public ::testing::WithParamInterface<OutcomeCase> {};
+
+std::ostream& operator<<(std::ostream& out, const OutcomeCase& c)
+{
+    return out << c.label;
+}
+
+TEST_P(ThemeImportOutcomeTest, TheInstalledThemeStaysAndTheImportedOneIsNamed)
+{
+    const OutcomeCase& c = GetParam();
+    fs->setFile(at("thumbs/Sea/descriptor.json"),
+                descriptor("Seaside", "sea.css", "responsive", "sea.png"));
+    fs->setThemeDescriptors({{at("thumbs/Sea/descriptor.json"), "Sea.qvt"}});
+    pm->initThemes();
+    const wxString answer = wxString::FromUTF8(c.answer);
+    const wxString installed = at("U/themes/") + answer;
+    const wxString extracted = at("thumbs/") + answer + "/descriptor.json";
+    if (answer != "Sea.qvt") {
+        fs->setThemeDescriptor(installed, {extracted, answer});
+        fs->setFile(extracted, descriptor(c.display, "new.css", "standard", "new.png"));
+    }
+    fs->setAnswer("importTheme", installed);
+    fs->setExists(installed);
+    fs->clearCalls();
+
+    const ThemeImport imported = pm->importTheme(wxString::FromUTF8(c.file));
+
+    EXPECT_EQ(imported.outcome, c.outcome);
+    EXPECT_EQ(imported.themeName, answer);
+    EXPECT_EQ(imported.displayName, wxString::FromUTF8(c.shownAs));
+    EXPECT_EQ(imported.takenName, wxString::FromUTF8(c.takenName));
+    EXPECT_EQ(pm->getThemeDisplayName(answer), wxString::FromUTF8(c.shownAs));
+    EXPECT_EQ(pm->themeImportNotice(imported), wxString::FromUTF8(c.notice));
+    // The installed theme keeps its name and its looks.
+    EXPECT_EQ(pm->getThemeDisplayName("Sea.qvt"), "Seaside");
+    if (c.outcome == ThemeImport::AlreadyInstalled) {
+        EXPECT_EQ(fs->count("populateThemeDescriptor"), 0u);
+        EXPECT_EQ(fs->count("setThemeGivenName"), 0u);
+        EXPECT_EQ(fs->count("populateThemeResources"), 0u);
+        return;
+    }
+    // A name of its own is kept for the next run, any other one taken away.
+    const wxString given = wxString::FromUTF8(c.shownAs) == wxString::FromUTF8(c.display)
+                               ? wxString()
+                               : wxString::FromUTF8(c.shownAs);
+    EXPECT_EQ(fs->lastCall("setThemeGivenName").args, (Args{answer, given}));
+    EXPECT_EQ(fs->lastCall("populateThemeResources").args,
+              (Args{answer, wxString::FromUTF8(c.shownAs)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ThemeImportOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"a new theme", "/home/me/Night.qvt", "Night.qvt", "Night",
+                    ThemeImport::Installed, "Night", "",
+                    "The theme \"Night\" has been imported. It is in the Theme Browser."},
+        OutcomeCase{"its file name taken", "/home/me/Sea.qvt", "Sea(1).qvt", "Seaside",
+                    ThemeImport::InstalledBeside, "Seaside (2)", "Sea.qvt",
+                    besideSea("Seaside (2)", "Sea(1).qvt")},
+        OutcomeCase{"its file name in capitals taken", "/home/me/Sea.QVT", "Sea(1).qvt", "Harbour",
+                    ThemeImport::InstalledBeside, "Harbour", "Sea.qvt",
+                    besideSea("Harbour", "Sea(1).qvt")},
+        OutcomeCase{"its display name shown, letter case aside", "/home/me/Other.qvt", "Other.qvt",
+                    "SEASIDE", ThemeImport::Installed, "SEASIDE (2)", "",
+                    "The theme \"SEASIDE (2)\" has been imported. It is in the Theme Browser."},
+        OutcomeCase{"a name that reads like a placeholder", "/home/me/Odd.qvt", "Odd.qvt",
+                    "{2} odd", ThemeImport::Installed, "{2} odd", "",
+                    "The theme \"{2} odd\" has been imported. It is in the Theme Browser."},
+        OutcomeCase{"the very same theme", "/home/me/Sea.qvt", "Sea.qvt", "Seaside",
+                    ThemeImport::AlreadyInstalled, "Seaside", "",
+                    "This theme is installed already, as \"Seaside\" (\"Sea.qvt\"). Nothing "
+                    "has been changed."}));
+
+TEST_F(ThemesTest, AGivenDisplayNameIsShownFromTheNextRunOn)
+{
+    fs->setFile(at("thumbs/Sea/descriptor.json"),
+                descriptor("Seaside", "sea.css", "responsive", "sea.png"));
+    fs->setFile(at("thumbs/Sea(1)/descriptor.json"),
+                descriptor("Seaside", "dark.css", "standard", "dark.png"));
+    fs->setThemeDescriptors({{at("thumbs/Sea/descriptor.json"), "Sea.qvt"},
+                             {at("thumbs/Sea(1)/descriptor.json"), "Sea(1).qvt"}});
+    fs->setThemeDescriptor(at("U/themes/Sea(1).qvt"),
+                           {at("thumbs/Sea(1)/descriptor.json"), "Sea(1).qvt"});
+    fs->setExists(at("U/themes/Sea(1).qvt"));
+    ASSERT_TRUE(fs->setThemeGivenName("Sea(1).qvt", "Seaside (2)"));
+
+    // Asked about before the list is made, and in the list.
+    EXPECT_EQ(pm->getThemeDisplayName("Sea(1).qvt"), "Seaside (2)");
+    pm->initThemes();
+    EXPECT_EQ(pm->getThemeDisplayName("Sea(1).qvt"), "Seaside (2)");
+    EXPECT_EQ(pm->getThemeDisplayName("Sea.qvt"), "Seaside");
+    // Each has a picture folder of its own.
+    std::vector<Args> pictures;
+    for (const auto& call : fs->calls())
+        if (call.name == "populateThemeResources")
+            pictures.push_back(call.args);
+    EXPECT_EQ(pictures, (std::vector<Args>{{"Sea(1).qvt", "Seaside (2)"}, {"Sea.qvt", "Seaside"}}));
+}
 
 TEST_F(ThemesTest, ThemeFoldersAndPaths)
 {

@@ -563,6 +563,27 @@ wxString FakeFileSystem::importTheme(const wxString& themeFile)
     return textAnswer("importTheme");
 }
 
+wxString FakeFileSystem::getThemeGivenName(const wxString& themeName)
+{
+    record("getThemeGivenName", {themeName});
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_themeGivenNames.find(themeName);
+    return it == m_themeGivenNames.end() ? wxString() : it->second;
+}
+
+bool FakeFileSystem::setThemeGivenName(const wxString& themeName, const wxString& displayName)
+{
+    record("setThemeGivenName", {themeName, displayName});
+    if (!boolResult("setThemeGivenName"))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (displayName.empty())
+        m_themeGivenNames.erase(themeName);
+    else
+        m_themeGivenNames[themeName] = displayName;
+    return true;
+}
+
 wxString FakeFileSystem::lastComponentOfPath(const wxString& path)
 {
     record("lastComponentOfPath", {path});

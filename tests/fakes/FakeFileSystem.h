@@ -142,6 +142,10 @@ public:
     void populateThumbsImages(const wxString& themeName, const wxString& previewImage) override;
     void populateThemeResources(const wxString& themeName, const wxString& displayName) override;
     wxString importTheme(const wxString& themeFile) override;
+    // Given names are kept in memory; setThemeGivenName answers its
+    // setResult (true until set) and keeps the name only when true.
+    wxString getThemeGivenName(const wxString& themeName) override;
+    bool setThemeGivenName(const wxString& themeName, const wxString& displayName) override;
     wxString lastComponentOfPath(const wxString& path) override;
     std::map<wxString, wxString> getOptionsListValues() override;
     std::map<wxString, wxString> getTimeZonesValues() override;
@@ -189,6 +193,7 @@ private:
     std::map<wxString, TLVTemplate> m_autoTemplates;
     std::vector<std::pair<wxString, wxString>> m_themeDescriptors;
     std::map<wxString, std::pair<wxString, wxString>> m_themeDescriptor;
+    std::map<wxString, wxString> m_themeGivenNames;
     std::map<wxString, wxString> m_optionsLists;
     std::map<wxString, wxString> m_timeZones;
     std::vector<wxString> m_colorBoxThemes;

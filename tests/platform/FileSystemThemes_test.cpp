@@ -471,8 +471,8 @@ TEST_F(ThemesTest, LightboxThemesAreTheEntriesOfTheUsersFolder)
 }
 
 // ---------------------------------------------------------------------------
-// Importing: a file is installed only once it passed every check, and an
-// installed theme is replaced only by such a file
+// Importing: a file is installed only once it passed every check, and never
+// over an installed theme
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 
@@ -553,7 +553,7 @@ TEST_F(ThemesTest, DamagedThemeFilesAreRefusedLeaveNothingAndBlockNothing)
     EXPECT_EQ(readFile(download), readFile(themesDir() + "/Sky.qvt"));
 }
 
-TEST_F(ThemesTest, AnInstalledThemeIsReplacedOnlyByAFileThatPassedEveryCheck)
+TEST_F(ThemesTest, AnInstalledThemeIsNeverReplacedByAnImport)
 {
     FileSystem files("en");
     files.newTempDir();
@@ -587,19 +587,84 @@ TEST_F(ThemesTest, AnInstalledThemeIsReplacedOnlyByAFileThatPassedEveryCheck)
     ASSERT_EQ(0, ::stat(installedFile.c_str(), &after));
     EXPECT_EQ(before.st_ino, after.st_ino);
 
-    // A sound file that differs replaces it, and what the core reads next is
-    // the new file's descriptor and preview, not the earlier extractions.
+    // A sound file that differs never replaces it: projects know their
+    // theme by the file name alone. It is installed beside it under the
+    // first free name, and what the core reads for it is its own
+    // descriptor and preview; the installed theme's stay.
     Members changed = skyMembers(descriptorText("Sky 2", "sky.png"));
     changed[1].second = kPng + "new";
     writeFile(download, zipOf(changed));
-    EXPECT_EQ(installed, files.importTheme(wxString::FromUTF8(download)));
-    EXPECT_EQ(zipOf(changed), readFile(installedFile));
-    EXPECT_EQ(themesBefore, treeOf(themesDir()));
-    const auto pair = files.populateThemeDescriptor(installed);
+    const wxString beside = wxString::FromUTF8(themesDir() + "/Sky(1).qvt");
+    EXPECT_EQ(beside, files.importTheme(wxString::FromUTF8(download)));
+    EXPECT_EQ(sound, readFile(installedFile));
+    EXPECT_EQ(zipOf(changed), readFile(themesDir() + "/Sky(1).qvt"));
+    EXPECT_EQ(descriptorText("Sky", "sky.png"), readFile(thumbsDir() + "/Sky/descriptor.json"));
+    EXPECT_EQ(kPng, readFile(thumbsDir() + "/Sky/main.png"));
+    const auto pair = files.populateThemeDescriptor(beside);
+    EXPECT_EQ("Sky(1).qvt", pair.second);
     EXPECT_EQ(descriptorText("Sky 2", "sky.png"),
               files.loadThemeDescriptor(pair.first).utf8_string());
-    files.populateThumbsImages("Sky.qvt", "sky.png");
-    EXPECT_EQ(kPng + "new", readFile(thumbsDir() + "/Sky/main.png"));
+    files.populateThumbsImages("Sky(1).qvt", "sky.png");
+    EXPECT_EQ(kPng + "new", readFile(thumbsDir() + "/Sky(1)/main.png"));
+
+    // The same file again is found where it went, and nothing changes.
+    const std::vector<std::string> themesNow = treeOf(themesDir());
+    const std::vector<std::string> thumbsNow = treeOf(thumbsDir());
+    EXPECT_EQ(beside, files.importTheme(wxString::FromUTF8(download)));
+    EXPECT_EQ(themesNow, treeOf(themesDir()));
+    EXPECT_EQ(thumbsNow, treeOf(thumbsDir()));
+
+    // Another one, its extension in capitals, takes the next free name.
+    Members third = skyMembers(descriptorText("Sky 3", "sky.png"));
+    third[1].second = kPng + "third";
+    const std::string shouting = tmp.file("downloads/Sky.QVT");
+    writeFile(shouting, zipOf(third));
+    EXPECT_EQ(wxString::FromUTF8(themesDir() + "/Sky(2).qvt"),
+              files.importTheme(wxString::FromUTF8(shouting)));
+    EXPECT_EQ(zipOf(third), readFile(themesDir() + "/Sky(2).qvt"));
+    EXPECT_EQ(sound, readFile(installedFile));
+    EXPECT_EQ(zipOf(changed), readFile(themesDir() + "/Sky(1).qvt"));
+}
+
+TEST_F(ThemesTest, AGivenDisplayNameIsKeptBesideItsThemeUntilTakenAway)
+{
+    FileSystem files("en");
+    files.newTempDir();
+    writeFile(themesDir() + "/Sky.qvt", zipOf(skyMembers()));
+    EXPECT_EQ("", files.getThemeGivenName("Sky.qvt"));
+
+    ASSERT_TRUE(files.setThemeGivenName("Sky.qvt", "Sky (2)"));
+    EXPECT_EQ("Sky (2)", files.getThemeGivenName("Sky.qvt"));
+    // The launch scan takes the name file for no theme; another instance,
+    // as in the next run, reads it too.
+    std::vector<wxString> scanned;
+    for (const auto& [descriptor, name] : files.populateThemeDescriptors())
+        scanned.push_back(name);
+    EXPECT_EQ(std::vector<wxString>{"Sky.qvt"}, scanned);
+    FileSystem again("en");
+    EXPECT_EQ("Sky (2)", again.getThemeGivenName("Sky.qvt"));
+
+    ASSERT_TRUE(files.setThemeGivenName("Sky.qvt", ""));
+    EXPECT_EQ("", files.getThemeGivenName("Sky.qvt"));
+    EXPECT_TRUE(files.setThemeGivenName("Sky.qvt", ""));
+
+    // A name that would leave the pictures folder, or a theme name that is
+    // no installed theme's, is refused; so is such a name found written.
+    const std::vector<std::string> before = treeOf(themesDir());
+    const struct {
+        const char* theme;
+        const char* name;
+    } refused[] = {{"Sky.qvt", "../Sky"}, {"Sky.qvt", "a/b"},     {"Sky.qvt", "-Sky"},
+                   {"Sky.qvt", "."},      {"Sky.qvt", ".."},      {"../Sky.qvt", "Sky"},
+                   {"Sky.txt", "Sky"},    {"sub/Sky.qvt", "Sky"}, {"", "Sky"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.theme) + " " + c.name);
+        EXPECT_FALSE(
+            files.setThemeGivenName(wxString::FromUTF8(c.theme), wxString::FromUTF8(c.name)));
+    }
+    EXPECT_EQ(before, treeOf(themesDir()));
+    writeFile(themesDir() + "/Sky.name", "../../Elsewhere");
+    EXPECT_EQ("", files.getThemeGivenName("Sky.qvt"));
 }
 
 TEST_F(ThemesTest, AnImportNeverTakesAnEarlierExtractionOfTheSameStem)

@@ -93,11 +93,13 @@ TEST_F(RealThemesTest, ImportedThemeIsInstalledRegisteredAndPictured)
     const std::string file = form("My Sea.qvt");
     fs::copy_file(resources + "/themes/Quorvel_Seaside.qvt", file);
 
-    EXPECT_TRUE(pm->importTheme(wx(file)));
+    EXPECT_EQ(pm->importTheme(wx(file)).outcome, ThemeImport::Installed);
 
     EXPECT_TRUE(fs::exists(userDir() + "/themes/My Sea.qvt"));
     EXPECT_TRUE(fs::exists(thumbsDir() + "/My Sea/main.png"));
-    EXPECT_EQ(pm->getThemeDisplayName("My Sea.qvt"), "Seaside");
+    // The shipped Seaside shows that name already.
+    EXPECT_EQ(pm->getThemeDisplayName("My Sea.qvt"), "Seaside (2)");
+    EXPECT_TRUE(fs::exists(userDir() + "/Images/Themes/Seaside (2)"));
     EXPECT_EQ(pm->getThemeType("My Sea.qvt"), "responsive");
 }
 
@@ -121,7 +123,7 @@ TEST_F(RealThemesTest, FilesThatAreNoThemeAreRefused)
     };
     for (const auto& c : cases) {
         writeFile(form(c.name), c.bytes);
-        EXPECT_FALSE(pm->importTheme(wx(form(c.name)))) << c.name;
+        EXPECT_FALSE(pm->importTheme(wx(form(c.name))).installed()) << c.name;
         EXPECT_FALSE(fs::exists(userDir() + "/themes/" + c.name)) << c.name;
         EXPECT_EQ(pm->getThemeDisplayName(wx(c.name)), "") << c.name;
     }
@@ -172,7 +174,7 @@ TEST_F(RealThemesTest, DamagedImportLeavesNothingAndTheFixedFileOfTheSameNameApp
                   R"("theme_css":"theme.css"},"preview":{"main":"main.png"}}})");
         writeFile(file, c.bytes);
 
-        EXPECT_FALSE(pm->importTheme(wx(file)));
+        EXPECT_FALSE(pm->importTheme(wx(file)).installed());
         EXPECT_EQ(themesBefore, qvplatformtest::treeOf(userDir() + "/themes"));
         EXPECT_EQ(pm->getThemeDisplayName("Mine.qvt"), "");
 
@@ -186,9 +188,9 @@ TEST_F(RealThemesTest, DamagedImportLeavesNothingAndTheFixedFileOfTheSameNameApp
     }
 
     writeFile(file, sound);
-    EXPECT_TRUE(pm->importTheme(wx(file)));
+    EXPECT_TRUE(pm->importTheme(wx(file)).installed());
     EXPECT_EQ(sound, readFile(userDir() + "/themes/Mine.qvt"));
-    EXPECT_EQ(pm->getThemeDisplayName("Mine.qvt"), "Seaside");
+    EXPECT_EQ(pm->getThemeDisplayName("Mine.qvt"), "Seaside (2)");
     pm->openThemeOK(installed("Mine.qvt"), true);
     EXPECT_EQ(workingCss(), themeCss("Quorvel_Seaside.qvt"));
     EXPECT_EQ(pm->GetThemeName(), "Mine.qvt");
@@ -321,6 +323,76 @@ TEST_F(RealThemesTest, ThemeTravelsWithTheProjectByName)
     EXPECT_EQ(pm->GetThemeName(), "Quorvel_Seaside.qvt");
     EXPECT_EQ(workingCss(), themeCss("Quorvel_Seaside.qvt"));
     EXPECT_FALSE(pm->isThereUndo());
+}
+
+// A different theme package under the file name of an installed theme, as
+// one received from someone else may be: the installed theme, and the
+// projects that use it, keep their looks; the new one is installed beside it
+// under names of its own, kept from run to run; the same package again
+// changes nothing.
+TEST_F(RealThemesTest, AnImportNeverChangesTheLookOfAProjectsTheme)
+{
+    pm->initThemes();
+    const std::string installedFile = userDir() + "/themes/Quorvel_Seaside.qvt";
+    const std::string seaside = readFile(installedFile);
+    pm->openThemeOK(installed("Quorvel_Seaside.qvt"), true);
+    saved("Order.qv");
+    ASSERT_EQ(member(form("Order.qv"), "theme.data"), "Quorvel_Seaside.qvt");
+
+    // Another, dark Seaside: the same display name, other looks.
+    const std::string dark = "body { background: #111; }";
+    const std::string other = form("received/Quorvel_Seaside.qvt");
+    writeFile(other, zipOf({{"descriptor.json", R"({"tarnwick_theme_manifest":{"description":)"
+                                                R"({"display_name":"Seaside","theme_css":)"
+                                                R"("theme.css","type":"standard"},)"
+                                                R"("preview":{"main":"dark.png"}}})"},
+                            {"dark.png", "dark picture"},
+                            {"theme/theme.css", dark},
+                            {"Resources/night.png", "night"}}));
+
+    const ThemeImport imported = pm->importTheme(wx(other));
+
+    ASSERT_EQ(imported.outcome, ThemeImport::InstalledBeside);
+    EXPECT_EQ(imported.themeName, "Quorvel_Seaside(1).qvt");
+    EXPECT_EQ(imported.displayName, "Seaside (2)");
+    EXPECT_EQ(imported.takenName, "Quorvel_Seaside.qvt");
+    EXPECT_EQ(imported.takenDisplayName, "Seaside");
+    EXPECT_TRUE(seaside == readFile(installedFile)) << "the installed Seaside was written over";
+    EXPECT_EQ(readFile(other), readFile(userDir() + "/themes/Quorvel_Seaside(1).qvt"));
+    EXPECT_EQ(pm->getThemeDisplayName("Quorvel_Seaside.qvt"), "Seaside");
+    EXPECT_EQ(readFile(userDir() + "/Images/Themes/Seaside (2)/night.png"), "night");
+    EXPECT_EQ(readFile(thumbsDir() + "/Quorvel_Seaside(1)/main.png"), "dark picture");
+    const wxString notice = pm->themeImportNotice(imported);
+    EXPECT_NE(notice.find("\"Seaside (2)\""), wxString::npos) << notice;
+    EXPECT_NE(notice.find("\"Quorvel_Seaside.qvt\""), wxString::npos) << notice;
+
+    // The project opens in Seaside.
+    pm->newProject();
+    pm->openProjectOK(wx(form("Order.qv")), "Order.qv", false);
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Seaside.qvt");
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Seaside.qvt"));
+    // The new theme applies as itself.
+    pm->openThemeOK(installed("Quorvel_Seaside(1).qvt"), true);
+    EXPECT_EQ(workingCss(), dark);
+
+    // The same package again changes nothing, and says where it is.
+    const std::vector<std::string> themesBefore = qvplatformtest::treeOf(userDir() + "/themes");
+    const ThemeImport again = pm->importTheme(wx(other));
+    EXPECT_EQ(again.outcome, ThemeImport::AlreadyInstalled);
+    EXPECT_EQ(again.themeName, "Quorvel_Seaside(1).qvt");
+    EXPECT_EQ(again.displayName, "Seaside (2)");
+    EXPECT_EQ(themesBefore, qvplatformtest::treeOf(userDir() + "/themes"));
+    // So does the shipped one.
+    writeFile(form("shipped/Quorvel_Seaside.qvt"), seaside);
+    EXPECT_EQ(pm->importTheme(wx(form("shipped/Quorvel_Seaside.qvt"))).outcome,
+              ThemeImport::AlreadyInstalled);
+    EXPECT_EQ(themesBefore, qvplatformtest::treeOf(userDir() + "/themes"));
+
+    // The next run shows both under the same names.
+    ProjectManager next(files.get(), &gui, "en");
+    next.initThemes();
+    EXPECT_EQ(next.getThemeDisplayName("Quorvel_Seaside.qvt"), "Seaside");
+    EXPECT_EQ(next.getThemeDisplayName("Quorvel_Seaside(1).qvt"), "Seaside (2)");
 }
 
 TEST_F(RealThemesTest, ProjectWhoseThemeIsNotInstalledAsksTheUser)

@@ -19,6 +19,7 @@
 #include <vector>
 
 class ProjectManager;
+struct ThemeImport;
 
 namespace qvwindows {
 
@@ -119,7 +120,7 @@ public:
     // match leaves the selection empty.
     void selectLoaded();
     // Adds a theme from its preview, display name and type at the place its
-    // title gives it. A theme already listed (imported again) is replaced
+    // title gives it. A theme already listed is replaced
     // in place rather than listed twice.
     void setTheme(const wxString& previewPath, const wxString& title, const wxString& type);
     // The items changed: the shown ones are worked out again and redrawn.
@@ -129,13 +130,17 @@ public:
     // An installed theme file joins the list: its thumbnail, display name
     // and type from the core, then scrolled into view.
     void addInstalledTheme(const wxString& themeFileName);
+    // The theme of an import that was not refused: a new one joins the
+    // list, one installed already is scrolled to.
+    void showImported(const ThemeImport& imported);
 
     // --- the window's controls -------------------------------------------------
 
     void zoomSliderDidChange(double zoom);
     double zoom() const { return m_zoom; }
     void invokeResetFormStyles();
-    // The import button: the open panel, then the core's import.
+    // The import button: the open panel, then the core's import. A theme
+    // given a free name, or found installed already, is named in an alert.
     void importTheme();
     // Opens the loaded theme's picture folder in the desktop's file manager,
     // as the application's command does.

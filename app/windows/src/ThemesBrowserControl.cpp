@@ -149,7 +149,7 @@ void ThemesBrowserControl::setTheme(const wxString& previewPath, const wxString&
     item.title = title;
     item.type = type;
 
-    // A theme imported again over an installed one keeps its place.
+    // A theme listed already keeps its place.
     const wxString uid = item.imageUID();
     for (ThemesBrowserItem& existing : m_images) {
         if (existing.imageUID() == uid) {
@@ -242,6 +242,14 @@ void ThemesBrowserControl::selectImported(const wxString& themeFileName)
     std::size_t shown = 0;
     if (m_view && shownIndexOf(themeFileName, shown))
         m_view->scrollToIndex(shown);
+}
+
+void ThemesBrowserControl::showImported(const ThemeImport& imported)
+{
+    if (imported.outcome == ThemeImport::AlreadyInstalled)
+        selectImported(imported.themeName);
+    else if (imported.installed())
+        addInstalledTheme(imported.themeName);
 }
 
 void ThemesBrowserControl::addInstalledTheme(const wxString& themeFileName)
@@ -377,7 +385,8 @@ void ThemesBrowserControl::importTheme()
         if (!ok || path.empty())
             return;
         // The core installs a theme whole or not at all.
-        if (!m_manager.importTheme(path)) {
+        const ThemeImport imported = m_manager.importTheme(path);
+        if (!imported.installed()) {
             wxString message;
             wxString address;
             const wxString corrupted = text(LS_THEME_CORRUPTED);
@@ -394,7 +403,15 @@ void ThemesBrowserControl::importTheme()
                                   [this, address](int code) { displayAlertEnded(code, address); });
             return;
         }
-        addInstalledTheme(lastComponent(path));
+        showImported(imported);
+        // A theme under its own name shows in its cell; any other outcome
+        // is told.
+        if (imported.outcome != ThemeImport::Installed && m_view) {
+            ThemesAlert alert;
+            alert.message = m_manager.themeImportNotice(imported);
+            alert.defaultButton = text(LS_OK);
+            m_view->showAlert(alert, IThemesBrowserView::EndHandler());
+        }
     });
 }
 

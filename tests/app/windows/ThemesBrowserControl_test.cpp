@@ -333,6 +333,48 @@ TEST_F(ThemesBrowserTest, AnImportedThemeJoinsTheListAndIsScrolledTo)
     EXPECT_EQ(wxString("Harbour Lights.qvt"), pm->GetThemeName());
 }
 
+// Another package under the file name of an installed theme joins the list
+// beside it under names of its own, which an alert gives; imported again, it
+// is only scrolled to, and the alert says it was there.
+TEST_F(ThemesBrowserTest, AThemeWhoseFileNameIsTakenJoinsBesideItAndIsNamed)
+{
+    launch();
+    control->showWindow();
+    const std::string installed = qvtest::readFile(userThemes() + "/Quorvel_Seaside.qvt");
+    const std::string other = makeTheme("Quorvel_Seaside.qvt", "Seaside", "standard");
+
+    control->importTheme();
+    view.answerPanel(true, wx(other));
+
+    EXPECT_EQ(installed, qvtest::readFile(userThemes() + "/Quorvel_Seaside.qvt"));
+    Titles order = kShippedOrder;
+    order.push_back("Seaside (2)");
+    EXPECT_EQ(order, shownTitles());
+    EXPECT_EQ(wxString("Quorvel_Seaside(1).qvt"), control->items().back().themeFileName());
+    EXPECT_EQ(6u, view.scrolls.back());
+    ASSERT_EQ(1u, view.alerts.size());
+    EXPECT_EQ(wxString("A different theme, \"Seaside\", is installed under the file name "
+                       "\"Quorvel_Seaside.qvt\". It stays as it is, so the forms that use it "
+                       "keep their look. The imported theme has been installed beside it as "
+                       "\"Seaside (2)\" (\"Quorvel_Seaside(1).qvt\")."),
+              view.alerts.back().texts.message);
+    EXPECT_EQ(wxString("OK"), view.alerts.back().texts.defaultButton);
+    EXPECT_EQ(wxString(), view.alerts.back().texts.otherButton);
+    view.answerAlert(1);
+
+    view.scrolls.clear();
+    control->importTheme();
+    view.answerPanel(true, wx(other));
+    EXPECT_EQ(order, shownTitles());
+    ASSERT_EQ(1u, view.scrolls.size());
+    EXPECT_EQ(6u, view.scrolls.back());
+    ASSERT_EQ(1u, view.alerts.size());
+    EXPECT_EQ(wxString("This theme is installed already, as \"Seaside (2)\" "
+                       "(\"Quorvel_Seaside(1).qvt\"). Nothing has been changed."),
+              view.alerts.back().texts.message);
+    EXPECT_EQ(wxString("Quorvel_Default_Responsive.qvt"), pm->GetThemeName());
+}
+
 TEST_F(ThemesBrowserTest, ADamagedThemeFileShowsItsAlertAndChangesNothing)
 {
     launch();
@@ -382,14 +424,14 @@ TEST_F(ThemesBrowserTest, ImportsFromOutsideJoinTheListOnlyOnceFilled)
 {
     launch();
     const std::string theme = makeTheme("Later.qvt", "Later", "responsive");
-    ASSERT_TRUE(pm->importTheme(wx(theme)));
+    ASSERT_TRUE(pm->importTheme(wx(theme)).installed());
 
     // Installed before the first showing: found among the thumbnails then.
     control->showWindow();
     EXPECT_EQ(7u, control->items().size());
 
     const std::string second = makeTheme("Second.qvt", "Second", "responsive");
-    ASSERT_TRUE(pm->importTheme(wx(second)));
+    ASSERT_TRUE(pm->importTheme(wx(second)).installed());
     control->addInstalledTheme("Second.qvt");
     EXPECT_EQ(wxString("Second"), control->items().back().title);
     EXPECT_EQ(wxString("responsive"), control->items().back().type);
