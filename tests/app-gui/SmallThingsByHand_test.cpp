@@ -286,17 +286,6 @@ protected:
     {
         return window && area.Contains(window->GetScreenRect());
     }
-
-    // The main window's Preview button.
-    wxWindow* previewButton() const
-    {
-        for (wxWindow* child : frame()->GetChildren())
-            for (wxWindow* inner : child->GetChildren())
-                if (auto* button = dynamic_cast<wxButton*>(inner);
-                    button && button->GetLabel() == wxString::FromUTF8("Preview \u25BE"))
-                    return button;
-        return nullptr;
-    }
 };
 
 // The same small screen, whose panels take their part of it only once the
@@ -332,7 +321,7 @@ TEST_F(SmallScreenByHandTest, TheWindowsFitTheScreenAndATallPanelScrolls)
     // The main window, its preview button and the editor page's panels are
     // all in sight.
     EXPECT_TRUE(within(area, frame())) << "the main window is larger than the screen";
-    wxWindow* preview = previewButton();
+    wxWindow* preview = frame()->previewButton();
     ASSERT_NE(nullptr, preview);
     EXPECT_TRUE(within(area, preview)) << "Preview is off the screen";
     screenshotIfAsked("small-screen-main-window");
@@ -386,7 +375,7 @@ TEST_F(PanelsLaterByHandTest, TheMainWindowComesIntoSightWhenThePanelsComeAfterI
     EXPECT_TRUE(runUntil([&]() { return within(area, frame()); }))
         << "the main window stays larger than the screen";
     ASSERT_NO_FATAL_FAILURE(untilReadyForAPerson());
-    EXPECT_TRUE(within(area, previewButton())) << "Preview is off the screen";
+    EXPECT_TRUE(within(area, frame()->previewButton())) << "Preview is off the screen";
 
     // The person works on in it, once the page is laid out anew for the
     // window's size: a field added from the palette with the pointer, and

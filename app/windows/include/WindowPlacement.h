@@ -2,8 +2,8 @@
 // Where a window goes when it is shown over another one: the result windows
 // over the main window, a help window over its result window; and where the
 // main window goes on the screen, first and when the screen's usable part
-// changes. Kept free of the GUI library so the
-// rules are tested without a display.
+// changes. Kept free of the GUI library so the rules are tested without a
+// display.
 
 namespace qvwindows {
 

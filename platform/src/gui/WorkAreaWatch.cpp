@@ -5,6 +5,8 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <utility>
+
 namespace qvdesktop {
 
 namespace {
@@ -14,8 +16,8 @@ GdkFilterReturn rootPropertyChanged(GdkXEvent* native, GdkEvent* /*event*/, gpoi
 {
     const auto* event = static_cast<const XEvent*>(native);
     if (event->type == PropertyNotify &&
-        event->xproperty.atom == gdk_x11_get_xatom_by_name_for_display(gdk_display_get_default(),
-                                                                      "_NET_WORKAREA"))
+        event->xproperty.atom ==
+            gdk_x11_get_xatom_by_name_for_display(gdk_display_get_default(), "_NET_WORKAREA"))
         static_cast<WorkAreaWatch*>(data)->notice();
     return GDK_FILTER_CONTINUE;
 }
@@ -32,8 +34,8 @@ WorkAreaWatch::WorkAreaWatch(std::function<void()> changed) : m_changed(std::mov
     // The window manager publishes the work area on the root window, which
     // tells of its property changes only to those who ask.
     GdkWindow* root = gdk_get_default_root_window();
-    gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) |
-                                                          GDK_PROPERTY_CHANGE_MASK));
+    gdk_window_set_events(
+        root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
     gdk_window_add_filter(root, &rootPropertyChanged, this);
     m_root = root;
 #endif
