@@ -16,6 +16,7 @@
 #include "SettingsWindow.h"
 #include "Sheet.h"
 #include "ThemesBrowserWindow.h"
+#include "WorkAreaWatch.h"
 
 #include <wx/frame.h>
 #include <wx/weakref.h>
@@ -189,8 +190,14 @@ private:
     void onClose(wxCloseEvent& event);
     void onActivate(wxActivateEvent& event);
     void onIdle(wxIdleEvent& event);
+    // All of the window back in sight after the screen's usable part
+    // changed under it: a desktop that publishes it, or its panels, only
+    // once the window was sized (at login) would otherwise leave the
+    // window's foot and its buttons under a panel or off the screen.
+    void keepWithinWorkArea();
 
     AppController* m_controller = nullptr;
+    std::unique_ptr<qvdesktop::WorkAreaWatch> m_workAreaWatch;
     // Work for when the page first shows (whenPageShown), and whether it has.
     std::vector<std::function<void()>> m_pageShownWork;
     bool m_pageShown = false;

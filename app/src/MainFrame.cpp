@@ -95,6 +95,8 @@ MainFrame::MainFrame()
     const qvwindows::WindowFrame placed = qvwindows::fittedInto(
         {area.x, area.y, area.width, area.height}, {0, 0, GetSize().x, GetSize().y});
     SetSize(placed.x, placed.y, placed.width, placed.height);
+    m_workAreaWatch =
+        std::make_unique<qvdesktop::WorkAreaWatch>([this]() { keepWithinWorkArea(); });
     m_webView = new qvdesktop::MyWebView(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_webView, 1, wxEXPAND);
@@ -152,6 +154,21 @@ MainFrame::~MainFrame()
 {
     if (m_controller)
         m_controller->detachView();
+}
+
+void MainFrame::keepWithinWorkArea()
+{
+    // A maximised or full-screen window is the window manager's to fit.
+    if (IsMaximized() || IsFullScreen())
+        return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect now = GetRect();
+    const qvwindows::WindowFrame kept = qvwindows::keptWithin(
+        {area.x, area.y, area.width, area.height}, {now.x, now.y, now.width, now.height});
+    if (wxRect(kept.x, kept.y, kept.width, kept.height) != now)
+        SetSize(kept.x, kept.y, kept.width, kept.height);
 }
 
 void MainFrame::buildMenus()

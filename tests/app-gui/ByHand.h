@@ -534,15 +534,34 @@ protected:
         // Its settings are the desktop's own unless the test gives some.
         options.environment["XDG_CONFIG_HOME"] = tmp.file("window-manager");
         configureWindowManager(tmp.file("window-manager/openbox"));
+        // A window manager that ran on this display before (an earlier
+        // test's) leaves its marks on the root window when it ends: gone,
+        // so that the wait below sees this one's.
+        std::string marks;
+        qvtest::runProgram("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}, "",
+                           marks);
+        for (const std::string mark : {"_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}) {
+            std::string out;
+            if (marks.find(mark + "(") != std::string::npos)
+                qvtest::runProgram("xprop", {"-root", "-remove", mark}, "", out);
+        }
         windowManager = std::make_unique<qvguitest::ProgramProcess>(
             std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, options);
+        // The window manager tells that it is there a moment before it
+        // publishes the screen's usable part (the screen less its margins):
+        // an application started in between finds no such part and sizes
+        // its window to the whole screen.
         ASSERT_TRUE(runUntil([&]() {
             std::string out;
             wxMilliSleep(50);
-            return qvtest::runProgram("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, "", out) ==
-                       0 &&
-                   out.find("window id") != std::string::npos;
-        })) << windowManager->errors();
+            return qvtest::runProgram("xprop",
+                                      {"-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}, "",
+                                      out) == 0 &&
+                   out.find("window id") != std::string::npos &&
+                   out.find("_NET_WORKAREA(CARDINAL)") != std::string::npos;
+        })) << "the window manager did not publish the screen's usable part "
+               "(_NET_WORKAREA) in time; the application was not started\n"
+            << windowManager->errors();
         ASSERT_NO_FATAL_FAILURE(startApplication());
         ASSERT_NO_FATAL_FAILURE(startEditing());
     }

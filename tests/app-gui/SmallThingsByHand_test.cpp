@@ -251,6 +251,13 @@ protected:
 
     void configureWindowManager(const std::string& folder) override
     {
+        ASSERT_NO_FATAL_FAILURE(writeWindowManagerSettings(folder, true));
+    }
+
+    // The window manager's settings in `folder`: with the margins that leave
+    // the small screen's usable part, or without, all of the screen usable.
+    static void writeWindowManagerSettings(const std::string& folder, bool small)
+    {
         const wxRect screen = wxDisplay().GetGeometry();
         std::string rc = qvtest::readFile("/etc/xdg/openbox/rc.xml");
         const size_t from = rc.find("<margins>");
@@ -258,8 +265,8 @@ protected:
         ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
         rc.replace(from, to - from,
                    "<margins><top>0</top><left>0</left><bottom>" +
-                       std::to_string(screen.height - kHeight) + "</bottom><right>" +
-                       std::to_string(screen.width - kWidth) + "</right>");
+                       std::to_string(small ? screen.height - kHeight : 0) + "</bottom><right>" +
+                       std::to_string(small ? screen.width - kWidth : 0) + "</right>");
         std::filesystem::create_directories(folder);
         qvtest::writeFile(folder + "/rc.xml", rc);
     }
@@ -271,6 +278,31 @@ protected:
     }
 };
 
+// The same small screen, whose panels take their part of it only once the
+// application is up: a desktop still coming up at login, when the
+// application started with it.
+class PanelsLaterByHandTest : public SmallScreenByHandTest {
+protected:
+    void configureWindowManager(const std::string& folder) override
+    {
+        m_windowManagerFolder = folder;
+        ASSERT_NO_FATAL_FAILURE(writeWindowManagerSettings(folder, false));
+    }
+
+    // The panels come: the window manager takes its new margins.
+    void panelsCome()
+    {
+        ASSERT_NO_FATAL_FAILURE(writeWindowManagerSettings(m_windowManagerFolder, true));
+        std::string out;
+        ASSERT_EQ(0, qvtest::runProgram("/usr/bin/openbox", {"--reconfigure"}, "", out));
+        ASSERT_TRUE(runUntil([]() {
+            return wxDisplay().GetClientArea().GetSize() == wxSize(kWidth, kHeight);
+        })) << "the window manager kept the whole screen usable";
+    }
+
+    std::string m_windowManagerFolder;
+};
+
 TEST_F(SmallScreenByHandTest, TheWindowsFitTheScreenAndATallPanelScrolls)
 {
     const wxRect area = wxDisplay().GetClientArea();
@@ -279,12 +311,7 @@ TEST_F(SmallScreenByHandTest, TheWindowsFitTheScreenAndATallPanelScrolls)
     // The main window, its preview button and the editor page's panels are
     // all in sight.
     EXPECT_TRUE(within(area, frame())) << "the main window is larger than the screen";
-    wxWindow* preview = nullptr;
-    for (wxWindow* child : frame()->GetChildren())
-        for (wxWindow* inner : child->GetChildren())
-            if (auto* button = dynamic_cast<wxButton*>(inner);
-                button && button->GetLabel() == wxString::FromUTF8("Preview \u25BE"))
-                preview = button;
+    wxWindow* preview = frame()->previewButton();
     ASSERT_NE(nullptr, preview);
     EXPECT_TRUE(within(area, preview)) << "Preview is off the screen";
     screenshotIfAsked("small-screen-main-window");
@@ -319,6 +346,40 @@ TEST_F(SmallScreenByHandTest, TheWindowsFitTheScreenAndATallPanelScrolls)
     EXPECT_TRUE(within(area, window()));
     EXPECT_EQ(window()->hostArea()->GetScreenPosition().y,
               window()->panelView(PanelId::Payment)->GetScreenPosition().y);
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+}
+
+TEST_F(PanelsLaterByHandTest, TheMainWindowComesIntoSightWhenThePanelsComeAfterIt)
+{
+    // Up while all of the screen is usable: the window at its own size,
+    // larger than what the panels will leave.
+    ASSERT_TRUE(wxDisplay().GetClientArea().Contains(wxRect(0, 0, kWidth + 1, kHeight + 1)));
+    ASSERT_NO_FATAL_FAILURE(untilReadyForAPerson());
+    const wxRect before = frame()->GetScreenRect();
+    ASSERT_FALSE(before.GetWidth() <= kWidth && before.GetHeight() <= kHeight)
+        << "the window already fits the small screen";
+    screenshotIfAsked("panels-later-before");
+
+    ASSERT_NO_FATAL_FAILURE(panelsCome());
+    const wxRect area = wxDisplay().GetClientArea();
+    EXPECT_TRUE(runUntil([&]() { return within(area, frame()); }))
+        << "the main window stays larger than the screen";
+    ASSERT_NO_FATAL_FAILURE(untilReadyForAPerson());
+    EXPECT_TRUE(within(area, frame()->previewButton())) << "Preview is off the screen";
+
+    // The person works on in it, once the page is laid out anew for the
+    // window's size: a field added from the palette with the pointer, and
+    // the settings window, which opens in sight.
+    wxWindow* view = frame()->webView()->webView();
+    ASSERT_TRUE(runUntil([&]() {
+        return page().run("String(window.innerWidth)") ==
+               wxString::Format("%d", view->GetClientSize().x);
+    }));
+    ASSERT_NO_FATAL_FAILURE(ByHandTest::clickInPage(".qe-palette-item[data-type=\"text\"]"));
+    EXPECT_TRUE(runUntil([&]() { return pm().isThereChanges(); })) << "the click missed the field";
+    screenshotIfAsked("panels-later-after");
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    EXPECT_TRUE(within(area, window())) << "the settings window is larger than the screen";
     ASSERT_NO_FATAL_FAILURE(closeSettings());
 }
 

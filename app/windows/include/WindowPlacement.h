@@ -1,8 +1,9 @@
 #pragma once
 // Where a window goes when it is shown over another one: the result windows
 // over the main window, a help window over its result window; and where the
-// main window first goes on the screen. Kept free of the GUI library so the
-// rules are tested without a display.
+// main window goes on the screen, first and when the screen's usable part
+// changes. Kept free of the GUI library so the rules are tested without a
+// display.
 
 namespace qvwindows {
 
@@ -21,5 +22,10 @@ WindowFrame centredOn(const WindowFrame& parent, const WindowFrame& window);
 // The frame of `window` on a screen whose usable part is `area`: each side cut
 // to the area's, and centred on the area, so that all of it is in sight.
 WindowFrame fittedInto(const WindowFrame& area, const WindowFrame& window);
+
+// The frame of `window` once the usable part of its screen has become `area`:
+// unchanged when all of it is inside; otherwise each side cut to the area's
+// and the window moved no further than it takes to bring all of it inside.
+WindowFrame keptWithin(const WindowFrame& area, const WindowFrame& window);
 
 } // namespace qvwindows
