@@ -78,6 +78,17 @@ std::string readFile(const std::string& path)
     return ss.str();
 }
 
+std::vector<std::string> endedLines(const std::string& path)
+{
+    const std::string text = readFile(path);
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    for (std::string::size_type end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 bool writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -55,6 +55,9 @@ size_t entriesIn(const std::string& folder);
 
 // Whole content of a file as bytes; empty when it cannot be read.
 std::string readFile(const std::string& path);
+// The lines of a log file that a peer appends to, as far as it has ended
+// them: a line it is still writing when the file is read is not yet one.
+std::vector<std::string> endedLines(const std::string& path);
 // Writes bytes to a file, replacing it; false on failure.
 bool writeFile(const std::string& path, const std::string& bytes);
 

@@ -11,19 +11,6 @@
 
 namespace peers {
 
-namespace {
-
-std::vector<std::string> linesOfFile(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(qvtest::readFile(path));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-} // namespace
-
 bool HostileFtp::start(const std::string& configJson)
 {
     if (access("/usr/bin/python3", X_OK) != 0) {
@@ -62,7 +49,7 @@ std::string HostileFtp::url(const std::string& user, const std::string& password
 std::vector<std::string> HostileFtp::commands() const
 {
     std::vector<std::string> found;
-    for (const std::string& line : linesOfFile(m_dir.path() + "/commands.log"))
+    for (const std::string& line : qvtest::endedLines(m_dir.path() + "/commands.log"))
         if (line.rfind("! ", 0) != 0)
             found.push_back(line);
     return found;
@@ -71,7 +58,7 @@ std::vector<std::string> HostileFtp::commands() const
 std::vector<std::string> HostileFtp::events() const
 {
     std::vector<std::string> found;
-    for (const std::string& line : linesOfFile(m_dir.path() + "/commands.log"))
+    for (const std::string& line : qvtest::endedLines(m_dir.path() + "/commands.log"))
         if (line.rfind("! ", 0) == 0)
             found.push_back(line.substr(2));
     return found;

@@ -75,9 +75,8 @@ std::string HostingStandIn::logText() const
 std::vector<Json::Value> HostingStandIn::log() const
 {
     std::vector<Json::Value> entries;
-    std::istringstream in(logText());
     Json::CharReaderBuilder builder;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : qvtest::endedLines(m_dir.path() + "/requests.jsonl")) {
         Json::Value entry;
         std::string errors;
         std::istringstream one(line);

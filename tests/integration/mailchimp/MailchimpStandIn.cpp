@@ -123,11 +123,7 @@ std::string MailchimpStandIn::logText() const
 
 std::vector<std::string> MailchimpStandIn::requests() const
 {
-    std::vector<std::string> lines;
-    std::istringstream in(logText());
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return qvtest::endedLines(m_dir.path() + "/requests.log");
 }
 
 } // namespace peers

@@ -135,16 +135,6 @@ TestPki loadPki()
     return pki;
 }
 
-// The lines of a log file a peer writes (none while it has written none).
-std::vector<std::string> linesOf(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(qvtest::readFile(path));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string findProgram(const std::vector<std::string>& candidates)
 {
     for (const auto& c : candidates)
@@ -265,7 +255,7 @@ std::string Nginx::log() const
 
 std::vector<std::string> Nginx::posted() const
 {
-    return linesOf(m_dir.path() + "/posted.log");
+    return qvtest::endedLines(m_dir.path() + "/posted.log");
 }
 
 bool Nginx::start()
@@ -387,7 +377,7 @@ bool StandIn::start(Tls tls)
 
 std::vector<std::string> StandIn::requests() const
 {
-    return linesOf(m_dir.path() + "/requests.log");
+    return qvtest::endedLines(m_dir.path() + "/requests.log");
 }
 
 // ---------------------------------------------------------------------------
@@ -413,7 +403,7 @@ bool HostileServer::start()
 
 std::vector<std::string> HostileServer::lines() const
 {
-    return linesOf(m_dir.path() + "/requests.log");
+    return qvtest::endedLines(m_dir.path() + "/requests.log");
 }
 
 std::vector<std::string> HostileServer::requests() const
