@@ -150,7 +150,10 @@ auto tokenTexts(Email& email, Redirect& redirect, Payment& payment)
 
 void followText(wxString& current, const wxString& from, const wxString& to)
 {
-    if (current == from)
+    // The settings window hands a line back without the blanks around it:
+    // a subject the step left as "New entry from " is still the step's
+    // when the window gave it back as "New entry from".
+    if (current == from || current == wxString(from).Strip(wxString::both))
         current = to;
 }
 

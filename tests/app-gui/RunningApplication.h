@@ -139,8 +139,15 @@ protected:
             return;
         wxWeakRef<qvapp::MainFrame> window = frame();
         shell->finish();
-        if (window)
+        if (window) {
+            // A load the test set off (a project replaced last) may end
+            // while the events below are handled: the window would read
+            // its menus from the page, and the page call's own loop would
+            // delete the window under it. The application itself never
+            // handles events once it has finished.
+            window->webView()->setPageLoadedHandler({});
             window->Destroy();
+        }
         qvguitest::settle();
         shell.reset();
     }

@@ -117,6 +117,28 @@ protected:
         personsPause();
     }
 
+    // Every text of the saved settings that names the full name, email and
+    // ticket fields, naming them as given.
+    void expectSavedNaming(const std::string& project, const std::string& fullname,
+                           const std::string& email, const std::string& ticket)
+    {
+        const Json::Value saved = savedSettings(project);
+        const Json::Value& notif = saved["email_settings"]["notification_message"];
+        const Json::Value& confirm = saved["email_settings"]["auto_response_message"];
+        const std::string person = "[" + fullname + "]";
+        EXPECT_EQ("New entry from " + person, notif["custom"]["subject"].asString());
+        EXPECT_EQ("<p>" + person + " asks about [topic]</p>", notif["custom"]["body"].asString());
+        EXPECT_EQ("[" + email + "]", confirm["to"].asString());
+        EXPECT_EQ("Thanks, " + person, confirm["custom"]["subject"].asString());
+        EXPECT_EQ("<p>Dear " + person + ", we write to [" + email + "].</p>",
+                  confirm["custom"]["body"].asString());
+        EXPECT_EQ("Thank you, " + person + "!", saved["redirect_settings"]["inline"].asString())
+            << saved["redirect_settings"].toStyledString();
+        EXPECT_EQ("<p>" + person + " paid [" + ticket + "_price]</p>",
+                  saved["payment_settings"]["confirmpayment"].asString())
+            << saved["payment_settings"].toStyledString();
+    }
+
     // Where the page shows a thing of the form's canvas, on the screen.
     wxPoint onScreen(const std::string& selector)
     {
@@ -186,20 +208,39 @@ TEST_P(SettingsFollowByHandTest, FieldsRenamedWhileTheSettingsWindowIsOpenAreSav
         ASSERT_NO_FATAL_FAILURE(closeSettings());
     }
 
-    const std::string project = saveWithKeys("Renamed.qv");
-    const Json::Value saved = savedSettings(project);
-    const Json::Value& notif = saved["email_settings"]["notification_message"];
-    const Json::Value& confirm = saved["email_settings"]["auto_response_message"];
-    EXPECT_EQ("New entry from [person]", notif["custom"]["subject"].asString());
-    EXPECT_EQ("<p>[person] asks about [topic]</p>", notif["custom"]["body"].asString());
-    EXPECT_EQ("[mail]", confirm["to"].asString());
-    EXPECT_EQ("Thanks, [person]", confirm["custom"]["subject"].asString());
-    EXPECT_EQ("<p>Dear [person], we write to [mail].</p>", confirm["custom"]["body"].asString());
-    EXPECT_EQ("Thank you, [person]!", saved["redirect_settings"]["inline"].asString())
-        << saved["redirect_settings"].toStyledString();
-    EXPECT_EQ("<p>[person] paid [pass_price]</p>",
-              saved["payment_settings"]["confirmpayment"].asString())
-        << saved["payment_settings"].toStyledString();
+    expectSavedNaming(saveWithKeys("Renamed.qv"), "person", "mail", "pass");
+}
+
+// The same window open aside while fields are deleted on the canvas and
+// brought back with Ctrl+Z: what the window hands back at the save names
+// them as before.
+class SettingsFollowUndoByHandTest : public SettingsFollowByHandTest {};
+
+TEST_F(SettingsFollowUndoByHandTest,
+       FieldsDeletedAndUndoneWhileTheSettingsWindowIsOpenKeepTheirNames)
+{
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    const wxRect screen = wxGetClientDisplayRect();
+    ASSERT_NO_FATAL_FAILURE(
+        dragByTitleBar(window(), wxPoint(screen.GetRight() - 260, screen.GetBottom() - 120)));
+
+    for (const char* name : {"fullname", "email", "ticket"}) {
+        SCOPED_TRACE(name);
+        const std::string field = std::string("[data-qv-name=\"") + name + "\"] .qv-label";
+        ASSERT_NO_FATAL_FAILURE(clickInPage(field, "qvt_where_in_canvas"));
+        ASSERT_TRUE(runUntil([&]() { return page().call("qvt_selected") == name; }));
+        personsPause();
+        keysWhileLive({"key", "Delete"});
+        const wxString named = wxString::FromUTF8(std::string("\"name\":\"") + name + "\"");
+        ASSERT_TRUE(runUntil([&]() { return !page().call("qvt_canvas").Contains(named); }));
+        liveFor(150);
+        keysWhileLive({"key", "ctrl+z"});
+        ASSERT_TRUE(runUntil([&]() { return page().call("qvt_canvas").Contains(named); }));
+        personsPause();
+    }
+    EXPECT_TRUE(window()->IsShown());
+
+    expectSavedNaming(saveWithKeys("Undone.qv"), "fullname", "email", "ticket");
 }
 
 const FollowWay kFollowWays[] = {

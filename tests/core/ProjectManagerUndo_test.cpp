@@ -272,6 +272,18 @@ TEST_F(SettingsStepsTest, WhatTheWindowShowsGoesInBeforeARemovalAndStaysThroughI
               "Typed: [fullname] asks");
 }
 
+TEST_F(SettingsStepsTest, ALineTheWindowGaveBackWithoutItsBlanksIsStillTheSteps)
+{
+    removal("[fullname]", "removed");
+    const auto* settings = pm->formSettingsAdapter();
+    ASSERT_EQ(settings->getEmailSettings()->notification_message.custom.subject, "New entry from ");
+    // The window shows the subject and hands it back as it does every line.
+    window->typedSubject = "New entry from";
+    undoAsThePage();
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.subject,
+              "New entry from [fullname]");
+}
+
 TEST_F(SettingsStepsTest, ARenameUndoneAndRedoneKeepsItsTokens)
 {
     pm->updateNameInSettings("[fullname]", "[person]");
