@@ -9,6 +9,7 @@
 #include "SettingsWindowDriver.h"
 #include "Sheet.h"
 #include "TestSupport.h"
+
 #include <gtk/gtk.h>
 #include <json/json.h>
 #include <wx/app.h>
@@ -21,6 +22,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
