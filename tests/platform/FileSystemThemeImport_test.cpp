@@ -57,18 +57,24 @@ std::vector<DamagedTheme> damagedThemes()
     const std::string::size_type css = badChecksum.find("color: blue");
     badChecksum[css + 7] = 'g'; // stored, so the checksum no longer holds
     return {
-        {"no descriptor", ThemesTest::zipOf({{"sky.png", ThemesTest::kPng}, {"theme/theme.css", "x"}})},
-        {"descriptor that is no JSON", ThemesTest::zipOf(ThemesTest::skyMembers("{ \"tarnwick_theme_manifest\": "))},
+        {"no descriptor",
+         ThemesTest::zipOf({{"sky.png", ThemesTest::kPng}, {"theme/theme.css", "x"}})},
+        {"descriptor that is no JSON",
+         ThemesTest::zipOf(ThemesTest::skyMembers("{ \"tarnwick_theme_manifest\": "))},
         {"descriptor without the root key",
-         ThemesTest::zipOf(ThemesTest::skyMembers(R"({"theme_manifest": {"description": {"display_name": "Sky",)"
-                          R"( "theme_css": "theme.css"}}})"))},
+         ThemesTest::zipOf(
+             ThemesTest::skyMembers(R"({"theme_manifest": {"description": {"display_name": "Sky",)"
+                                    R"( "theme_css": "theme.css"}}})"))},
         {"descriptor naming no style sheet",
          ThemesTest::zipOf(ThemesTest::skyMembers(R"({"tarnwick_theme_manifest": {"description":)"
-                          R"( {"display_name": "Sky"}}})"))},
-        {"display name leaving its folder", ThemesTest::zipOf(ThemesTest::skyMembers(ThemesTest::descriptorText("../Sky", "sky.png")))},
-        {"descriptor that is no UTF-8", ThemesTest::zipOf(ThemesTest::skyMembers(ThemesTest::descriptorText("Caf\xE9", "sky.png")))},
+                                                  R"( {"display_name": "Sky"}}})"))},
+        {"display name leaving its folder", ThemesTest::zipOf(ThemesTest::skyMembers(
+                                                ThemesTest::descriptorText("../Sky", "sky.png")))},
+        {"descriptor that is no UTF-8", ThemesTest::zipOf(ThemesTest::skyMembers(
+                                            ThemesTest::descriptorText("Caf\xE9", "sky.png")))},
         {"no style folder",
-         ThemesTest::zipOf({{"descriptor.json", ThemesTest::descriptorText("Sky", "sky.png")}, {"sky.png", ThemesTest::kPng}})},
+         ThemesTest::zipOf({{"descriptor.json", ThemesTest::descriptorText("Sky", "sky.png")},
+                            {"sky.png", ThemesTest::kPng}})},
         {"truncated", good.substr(0, good.size() / 2)},
         {"truncated directory", good.substr(0, good.size() - 10)},
         {"member that fails its checksum", badChecksum},
