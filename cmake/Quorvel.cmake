@@ -12,16 +12,21 @@ if(QUORVEL_WERROR)
   list(APPEND QUORVEL_WARNINGS -Werror)
 endif()
 
-# quorvel_library(<name> MAY_USE <targets>... [DEPS <targets>...] [PARTS <object libraries>...])
+# quorvel_library(<name> [UNITY] MAY_USE <targets>... [DEPS <targets>...] [PARTS <object libraries>...])
 # One static library per folder, built from every source in src/ except those
 # a part (an object library of this folder) compiles. MAY_USE is the rule of
 # the folder: the libraries and packages it may depend on; whatever those
 # libraries may use is allowed too. DEPS are what it links publicly. Headers
 # in include/ are public, headers in src/ private: a test that reaches them
 # links <name>_internals, which says so. quorvel_check_dependencies() holds
-# every library to its rule once all targets are defined.
+# every library to its rule once all targets are defined. UNITY compiles the
+# files QUORVEL_UNITY_LIBS to a unit, for a library of many small files that
+# mostly read the same headers (the transfer engine's 60 took a fifth of
+# their time so): names a file keeps to itself must then differ from the
+# other files' of the library.
+set(QUORVEL_UNITY_LIBS 8 CACHE STRING "Files of a UNITY library compiled together in one unit (0 or 1: each alone)")
 function(quorvel_library name)
-  cmake_parse_arguments(ARG "" "" "MAY_USE;DEPS;PARTS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "MAY_USE;DEPS;PARTS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   foreach(part IN LISTS ARG_PARTS)
@@ -33,6 +38,9 @@ function(quorvel_library name)
     endforeach()
   endforeach()
   add_library(${name} STATIC ${sources})
+  if(ARG_UNITY AND QUORVEL_UNITY_LIBS GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUORVEL_UNITY_LIBS})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_compile_options(${name} PRIVATE ${QUORVEL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
