@@ -87,6 +87,10 @@ protected:
     void TearDown() override
     {
         finishApplication();
+        // What the application's end asked of the display (its windows
+        // destroyed) reaches the display while the window manager that
+        // framed them still runs, not after it has gone.
+        gdk_display_sync(gdk_display_get_default());
         windowManager.reset();
     }
 
