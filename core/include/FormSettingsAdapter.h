@@ -53,14 +53,26 @@ struct FormSettingsGroups {
     GeneralSettings general;
 };
 
-// `current` with every text that names form elements (the texts
-// updateNameInSettings follows: emails, confirmation page, inline message,
-// payment confirmation, mailing-list rules and field matches) that still
-// reads as in `from` set to what it reads in `to`. A text changed since, by
-// the person or by another step, stays as it is now. Mailing lists and their
-// merge tags are paired by list id and tag.
+// Texts a step would have named fields in again, but whose places in them
+// were gone: the name the settings window shows the text under, and the
+// tokens it no longer holds.
+struct NamesNotBack {
+    wxString text;
+    std::vector<wxString> tokens;
+};
+
+// `current` with what changed from `from` to `to` in every text that names
+// form elements (the texts updateNameInSettings follows: emails, confirmation
+// page, inline message, payment confirmation) put where it stands in that
+// text now: whatever else changed there since, by the person or by another
+// step, stays (mergeNamedText). A name whose place can no longer be found is
+// left out and listed in `notBack`. Mailing-list rules and field matches
+// name one field as the whole value: one that still reads as in `from` is
+// set to what it reads in `to`; lists and merge tags are paired by list id
+// and tag.
 FormSettingsGroups followNamedTexts(const FormSettingsGroups& current,
-                                    const FormSettingsGroups& from, const FormSettingsGroups& to);
+                                    const FormSettingsGroups& from, const FormSettingsGroups& to,
+                                    std::vector<NamesNotBack>* notBack = nullptr);
 
 // Whether any of those texts reads otherwise in `a` than in `b`.
 bool namedTextsDiffer(const FormSettingsGroups& a, const FormSettingsGroups& b);

@@ -161,6 +161,7 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_THEME_IMPORTED = 149,
     LS_THEME_IMPORTED_BESIDE = 150,
     LS_THEME_ALREADY_INSTALLED = 151,
+    LS_NAMES_NOT_BACK = 152,
 };
 
 // Names of the built-in theme resources.

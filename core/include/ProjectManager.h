@@ -337,6 +337,8 @@ private:
     // The settings of an entry, before (`forward` false) or after it, brought
     // back in every text the step changed and nobody changed since.
     void applyUndoSettings(const TUndo& entry, bool forward);
+    // One notice naming the texts a step could not give their names back.
+    void tellNamesNotBack(const std::vector<NamesNotBack>& notBack);
     // Forgets a step of the page under way: the coming step begins afresh.
     void resetSteps();
     // Opens the settings part of the page's coming step, when not open yet.

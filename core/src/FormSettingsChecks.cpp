@@ -2,7 +2,10 @@
 // settings follow the renaming of a form element.
 
 #include "FormSettingsAdapter.h"
+#include "NamedTextMerge.h"
 #include "QVUtils.h"
+
+#include <type_traits>
 
 bool FormSettingsAdapter::canEnablePayments() const
 {
@@ -126,33 +129,41 @@ void renameInRule(wxString& rule, const wxString& oldName, const wxString& newNa
 
 // The texts in which a field's token may stand, in one order for every copy
 // of the groups, so that copies can be compared text by text; const groups
-// give const texts.
+// give const texts. Each with the name the person knows it by in the
+// settings window.
+template <typename Text>
+struct NamedText {
+    const char* label;
+    Text* text;
+};
+
 template <typename Email, typename Redirect, typename Payment>
 auto tokenTexts(Email& email, Redirect& redirect, Payment& payment)
 {
     auto& n = email.notification_message;
     auto& a = email.auto_response_message;
-    return std::vector{&a.to,
-                       &a.from,
-                       &a.custom.subject,
-                       &a.custom.body,
-                       &n.to,
-                       &n.cc,
-                       &n.bcc,
-                       &n.from,
-                       &n.replyto,
-                       &n.custom.subject,
-                       &n.custom.body,
-                       &redirect.confirmpage,
-                       &redirect.inline_message,
-                       &payment.confirmpayment};
+    using Text = std::remove_reference_t<decltype((a.to))>;
+    return std::vector<NamedText<Text>>{
+        {"Confirm Email, To", &a.to},
+        {"Confirm Email, From", &a.from},
+        {"Confirm Email, Subject", &a.custom.subject},
+        {"Confirm Email, message", &a.custom.body},
+        {"Notification Email, To", &n.to},
+        {"Notification Email, CC", &n.cc},
+        {"Notification Email, BCC", &n.bcc},
+        {"Notification Email, From", &n.from},
+        {"Notification Email, Reply-To", &n.replyto},
+        {"Notification Email, Subject", &n.custom.subject},
+        {"Notification Email, message", &n.custom.body},
+        {"Confirm Options, confirmation page", &redirect.confirmpage},
+        {"Confirm Options, inline message", &redirect.inline_message},
+        {"Payment, confirmation page", &payment.confirmpayment}};
 }
 
+// Mailing-list rules and field matches name one field as the whole value.
 void followText(wxString& current, const wxString& from, const wxString& to)
 {
-    // The settings window hands a line back without the blanks around it:
-    // a subject the step left as "New entry from " is still the step's
-    // when the window gave it back as "New entry from".
+    // The settings window hands a line back without the blanks around it.
     if (current == from || current == wxString(from).Strip(wxString::both))
         current = to;
 }
@@ -178,14 +189,20 @@ const MailChimpFields* tagNamed(const MailChimpList& list, const wxString& tag)
 } // namespace
 
 FormSettingsGroups followNamedTexts(const FormSettingsGroups& current,
-                                    const FormSettingsGroups& from, const FormSettingsGroups& to)
+                                    const FormSettingsGroups& from, const FormSettingsGroups& to,
+                                    std::vector<NamesNotBack>* notBack)
 {
     FormSettingsGroups out = current;
     const auto outTexts = tokenTexts(out.email, out.redirect, out.payment);
     const auto fromTexts = tokenTexts(from.email, from.redirect, from.payment);
     const auto toTexts = tokenTexts(to.email, to.redirect, to.payment);
-    for (std::size_t i = 0; i < outTexts.size(); ++i)
-        followText(*outTexts[i], *fromTexts[i], *toTexts[i]);
+    for (std::size_t i = 0; i < outTexts.size(); ++i) {
+        NamedTextMerge merged =
+            mergeNamedText(*outTexts[i].text, *fromTexts[i].text, *toTexts[i].text);
+        *outTexts[i].text = merged.text;
+        if (notBack != nullptr && !merged.tokensNotBack.empty())
+            notBack->push_back(NamesNotBack{outTexts[i].label, std::move(merged.tokensNotBack)});
+    }
 
     for (MailChimpList& list : out.mailchimp.lists) {
         const MailChimpList* fromList = listById(from.mailchimp, list.listid);
@@ -209,7 +226,7 @@ bool namedTextsDiffer(const FormSettingsGroups& a, const FormSettingsGroups& b)
     const auto aTexts = tokenTexts(a.email, a.redirect, a.payment);
     const auto bTexts = tokenTexts(b.email, b.redirect, b.payment);
     for (std::size_t i = 0; i < aTexts.size(); ++i) {
-        if (*aTexts[i] != *bTexts[i])
+        if (*aTexts[i].text != *bTexts[i].text)
             return true;
     }
     if (a.mailchimp.lists.size() != b.mailchimp.lists.size())

@@ -298,6 +298,13 @@ const TextRow textRows[] = {
      nullptr},
     {LS_THEME_ALREADY_INSTALLED,
      "This theme is installed already, as \"{0}\" (\"{1}\"). Nothing has been changed.", nullptr},
+    // {0} a line a text: the text's place in the settings window and the
+    // names it no longer holds.
+    {LS_NAMES_NOT_BACK,
+     "These texts of the form's settings were changed since, and the place of the names below "
+     "could not be found in them, so they no longer hold them. Add the names again where they "
+     "belong:\n\n{0}",
+     nullptr},
 };
 
 struct ResourceRow {

@@ -115,10 +115,29 @@ void ProjectManager::applyUndoSettings(const TUndo& entry, bool forward)
     // An open settings window hands back what it shows first, and shows
     // the result after. Only what the step changed goes back: a text edited
     // in the settings window since then is the person's, and stays.
+    std::vector<NamesNotBack> notBack;
     m_formSettings.changeFromOutside(FormSettingsChange{}, [&] {
         m_historyFrom = keep(m_formSettings.groups());
-        m_formSettings.replaceGroups(followNamedTexts(m_formSettings.groups(), from, to));
+        m_formSettings.replaceGroups(followNamedTexts(m_formSettings.groups(), from, to, &notBack));
     });
+    tellNamesNotBack(notBack);
+}
+
+void ProjectManager::tellNamesNotBack(const std::vector<NamesNotBack>& notBack)
+{
+    if (notBack.empty())
+        return;
+    // One notice for the step, whatever number of texts it names.
+    wxString list;
+    for (const NamesNotBack& text : notBack) {
+        wxString tokens;
+        for (const wxString& token : text.tokens)
+            tokens += (tokens.empty() ? "" : " ") + token;
+        list += wxString::Format("%s: %s\n", wxGetTranslation(text.text), tokens);
+    }
+    wxString notice = getLocalizedString(LS_NAMES_NOT_BACK);
+    notice.Replace("{0}", list.Strip(wxString::trailing), false);
+    m_gui->displayAlert(notice);
 }
 
 void ProjectManager::updateNameInSettings(const wxString& oldToken, const wxString& newToken)
@@ -149,16 +168,18 @@ void ProjectManager::restoreNameInSettings(const wxString& token)
     if (found == m_removals.end())
         return;
     const Removal removal = found->second;
+    std::vector<NamesNotBack> notBack;
     m_formSettings.changeFromOutside(FormSettingsChange{}, [&] {
         FormSettingsGroups current = m_formSettings.groups();
         const FormSettingsGroups restored =
-            followNamedTexts(current, *removal.after, *removal.before);
+            followNamedTexts(current, *removal.after, *removal.before, &notBack);
         if (!namedTextsDiffer(current, restored))
             return;
         if (!m_stepSettingsBefore)
             m_stepSettingsBefore = keep(std::move(current));
         m_formSettings.replaceGroups(restored);
     });
+    tellNamesNotBack(notBack);
 }
 
 void ProjectManager::endHistoryStep()

@@ -4,10 +4,15 @@
 // key or its trash button, and brought back with Ctrl+Z right after or after
 // a pause; a field moved with the toolbar's Cut and Paste. Saved with Ctrl+S,
 // the project file's emails, confirmation texts and payment confirmation
-// read as before.
+// read as before. What came between the step and its undo (another field
+// removed, the person's typing in the settings window) stays, and the name
+// goes back into the text as it reads then; a text rewritten around the name
+// is named to the person.
 
 #include "ByHand.h"
 #include "FieldNamingSettings.h"
+
+#include <wx/textctrl.h>
 
 #include <string>
 
@@ -100,6 +105,50 @@ protected:
         return namingTexts(savedSettings(project));
     }
 
+    // The notification's subject naming two fields, saved: the starting
+    // project of the steps where one removal follows another.
+    void subjectNamingTwoFields()
+    {
+        EmailSettings email = *pm().formSettingsAdapter()->getEmailSettings();
+        email.notification_message.custom.subject = "New entry from [fullname] about [topic]";
+        pm().formSettingsAdapter()->setEmailSettings(&email);
+        original = savedNamingTexts();
+        ASSERT_NE(std::string::npos, original.find("New entry from [fullname] about [topic]\n"))
+            << original;
+    }
+
+    // The field chosen on the canvas, then the page's own toolbar button.
+    void toolbarOn(const std::string& field, const std::string& action)
+    {
+        ASSERT_NO_FATAL_FAILURE(chooseOnCanvas(field));
+        liveFor(1000);
+        ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-toolbar [data-action=\"" + action + "\"]"));
+    }
+
+    // The notification's subject in the settings window, clicked, with what
+    // the keys do to it; a second to read it, then Escape.
+    void editSubjectInTheWindow(const std::vector<std::string>& keys, const std::string& typed,
+                                const std::string& shown)
+    {
+        ASSERT_NO_FATAL_FAILURE(openSettings());
+        clickTool(qvsettings::PanelId::NotificationEmail);
+        ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+        auto* subject = named<wxTextCtrl>("notifSubject");
+        ASSERT_NO_FATAL_FAILURE(clickInto(subject));
+        for (const std::string& key : keys)
+            pressKey(key);
+        keysWhileLive({"type", "--delay", "90", typed});
+        ASSERT_TRUE(runUntil([&]() { return subject->GetValue() == wxString::FromUTF8(shown); }))
+            << subject->GetValue().utf8_string();
+        liveFor(1000);
+        ASSERT_NO_FATAL_FAILURE(closeSettings());
+    }
+
+    const EmailSettings::NotifMessage& notification()
+    {
+        return pm().formSettingsAdapter()->getEmailSettings()->notification_message;
+    }
+
     std::string project;
     std::string original;
     const std::string allFields = "fullname,email,topic,ticket";
@@ -167,6 +216,94 @@ TEST_F(NamesKeptByHandTest, AFieldMovedWithCutAndPasteKeepsWhatTheSettingsSayOfI
     ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+shift+z"));
     ASSERT_TRUE(runUntil([&]() { return fields() == "email,fullname,topic,ticket"; })) << fields();
     EXPECT_EQ(original, savedNamingTexts());
+}
+
+// A field cut, another removed, and the cut pasted back: the texts that named
+// both name the pasted field again, where it stood, and the other stays out.
+TEST_F(NamesKeptByHandTest, ACutPastedAfterAnotherRemovalNamesThePastedFieldAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(subjectNamingTwoFields());
+    ASSERT_NO_FATAL_FAILURE(toolbarOn("fullname", "cut"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
+    ASSERT_NO_FATAL_FAILURE(chooseOnCanvas("topic"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(200, "Delete"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,ticket"; })) << fields();
+    ASSERT_NO_FATAL_FAILURE(toolbarOn("email", "paste"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,fullname,ticket"; })) << fields();
+    EXPECT_EQ(nullptr, frame()->currentAlert()) << "nothing was lost, nothing to tell";
+
+    savedNamingTexts();
+    const Json::Value saved = savedSettings(project);
+    const Json::Value& n = saved["email_settings"]["notification_message"];
+    EXPECT_EQ("New entry from [fullname] about ", n["custom"]["subject"].asString());
+    EXPECT_EQ("<p>[fullname] asks about  from [email]</p>", n["custom"]["body"].asString());
+    EXPECT_EQ("Thank you, [fullname]", saved["redirect_settings"]["inline"].asString());
+    EXPECT_EQ("<p>Dear [fullname], [ticket_price] is due</p>",
+              saved["email_settings"]["auto_response_message"]["custom"]["body"].asString());
+    EXPECT_EQ("<p>[fullname] paid [ticket_price] for [ticket_invoicetext]</p>",
+              saved["payment_settings"]["confirmpayment"].asString());
+}
+
+// A field deleted, a text it named edited in the settings window, and the
+// delete taken back from the main window: the edit stays and the name is
+// back where it stood.
+TEST_F(NamesKeptByHandTest, ARemovalUndoneAfterTheSubjectWasEditedNamesTheFieldInTheEdit)
+{
+    ASSERT_NO_FATAL_FAILURE(subjectNamingTwoFields());
+    ASSERT_NO_FATAL_FAILURE(chooseOnCanvas("fullname"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(200, "Delete"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
+    ASSERT_NO_FATAL_FAILURE(
+        editSubjectInTheWindow({"End"}, " now", "New entry from  about [topic] now"));
+
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+z"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == allFields; })) << fields();
+    EXPECT_EQ(wxString("New entry from [fullname] about [topic] now"),
+              notification().custom.subject);
+    EXPECT_EQ(nullptr, frame()->currentAlert()) << "nothing was lost, nothing to tell";
+    screenshotIfAsked("names-kept-into-the-edit");
+
+    savedNamingTexts();
+    const Json::Value saved = savedSettings(project);
+    EXPECT_EQ("New entry from [fullname] about [topic] now",
+              saved["email_settings"]["notification_message"]["custom"]["subject"].asString());
+    EXPECT_EQ("<p>[fullname] asks about [topic] from [email]</p>",
+              saved["email_settings"]["notification_message"]["custom"]["body"].asString());
+}
+
+// The subject rewritten while the field was away: the undo cannot tell
+// where the name would go, leaves the person's words and says which text no
+// longer names the field.
+TEST_F(NamesKeptByHandTest, ATextRewrittenWhileTheFieldWasAwayIsNamedToThePerson)
+{
+    ASSERT_NO_FATAL_FAILURE(subjectNamingTwoFields());
+    ASSERT_NO_FATAL_FAILURE(chooseOnCanvas("fullname"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(200, "Delete"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
+    ASSERT_NO_FATAL_FAILURE(editSubjectInTheWindow({"ctrl+a"}, "A question", "A question"));
+
+    ASSERT_NO_FATAL_FAILURE(keyAfter(1500, "ctrl+z"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == allFields; })) << fields();
+    qvdesktop::AlertSheet* told = mainWindowAlert();
+    ASSERT_NE(nullptr, told);
+    screenshotIfAsked("names-not-back");
+    wxString text = told->messageText();
+    text.Replace("\n", " "); // wrapped to the alert's width
+    EXPECT_TRUE(text.Contains("Notification Email, Subject: [fullname]")) << text.utf8_string();
+    EXPECT_FALSE(text.Contains("message:")) << text.utf8_string();
+    ASSERT_NO_FATAL_FAILURE(keyIn(told, "Return"));
+    // The alert goes with the next idle time, which a test's loop may not
+    // give it yet: hidden is answered.
+    ASSERT_TRUE(runUntil([&]() {
+        return frame()->currentAlert() == nullptr || !frame()->currentAlert()->IsShown();
+    }));
+
+    savedNamingTexts();
+    const Json::Value saved = savedSettings(project);
+    EXPECT_EQ("A question",
+              saved["email_settings"]["notification_message"]["custom"]["subject"].asString());
+    EXPECT_EQ("<p>[fullname] asks about [topic] from [email]</p>",
+              saved["email_settings"]["notification_message"]["custom"]["body"].asString());
 }
 
 } // namespace

@@ -75,12 +75,12 @@ public:
         qvguitest::runUntil([&]() { return watch.Time() >= 1000; });
     }
 
-    // Clicks into the field, empties it and types the text.
-    static void typeInto(wxTextCtrl* field, const std::string& text)
+    // Clicks into the field until it has the keyboard: a click the field did
+    // not take (on a loaded machine the window may still be laying out the
+    // panel) is made again, as a person does.
+    static void clickInto(wxWindow* field)
     {
         ASSERT_NE(nullptr, field);
-        // A click the field did not take (on a loaded machine the window may
-        // still be laying out the panel) is made again, as a person does.
         for (int tries = 0; tries < 3 && !field->HasFocus(); ++tries) {
             click(field);
             wxStopWatch watch;
@@ -88,6 +88,12 @@ public:
                 qvguitest::runUntil([]() { return true; }), wxMilliSleep(20);
         }
         ASSERT_TRUE(field->HasFocus());
+    }
+
+    // Clicks into the field, empties it and types the text.
+    static void typeInto(wxTextCtrl* field, const std::string& text)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickInto(field));
         keys({"ctrl+a", "BackSpace"});
         xdotool({"type", "--delay", "30", text});
         ASSERT_TRUE(qvguitest::runUntil([&]() {

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The highest code the table fills.
+constexpr int kLastCode = LS_NAMES_NOT_BACK;
+
 LocalizationStringsCodes code(int n)
 {
     return static_cast<LocalizationStringsCodes>(n);
@@ -255,14 +258,14 @@ TEST_F(LocalizationManagerTest, SpotChecksTextsByteForByte)
 
 TEST_F(LocalizationManagerTest, EveryListedCodeHasATextAndGapsStayEmpty)
 {
-    for (int n = 0; n <= 151; ++n) {
+    for (int n = 0; n <= kLastCode; ++n) {
         EXPECT_EQ(manager().getString(code(n)).empty(), isGap(n)) << "code " << n;
     }
 }
 
 TEST_F(LocalizationManagerTest, UnknownCodesGiveTheSameEmptyText)
 {
-    for (int n : {22, 30, 72, 152, -1, 100000}) {
+    for (int n : {22, 30, 72, kLastCode + 1, -1, 100000}) {
         const wxString& first = manager().getString(code(n));
         const wxString& second = manager().getString(code(n));
         EXPECT_TRUE(first.empty()) << "code " << n;
@@ -280,7 +283,7 @@ TEST_F(LocalizationManagerTest, BulletsReplaceMarkersOnlyInThePreferencesTexts)
     for (const auto& [n, count] : bullets)
         EXPECT_EQ(countOf(manager().getString(code(n)), bullet), count) << "code " << n;
 
-    for (int n = 0; n <= 151; ++n) {
+    for (int n = 0; n <= kLastCode; ++n) {
         const wxString& text = manager().getString(code(n));
         EXPECT_EQ(countOf(text, "[*]"), 0u) << "code " << n;
         if ((n < 73 || n > 80) && n != 147) {
@@ -308,7 +311,7 @@ TEST_F(LocalizationManagerTest, HelpTextsCarryOneSeparatorAndAnAddress)
         EXPECT_EQ(url, address(path)) << "code " << n;
         EXPECT_TRUE(url.StartsWith("https://")) << "code " << n;
     }
-    for (int n = 0; n <= 151; ++n) {
+    for (int n = 0; n <= kLastCode; ++n) {
         if (!helpCodes.count(n)) {
             EXPECT_EQ(countOf(manager().getString(code(n)), "|#|"), 0u) << "code " << n;
         }
@@ -332,9 +335,9 @@ TEST_F(LocalizationManagerTest, SharedWordingAndPlaceholders)
 
     // Callers fill the placeholders in; the table must leave them alone.
     const std::pair<int, const char*> placeholders[] = {
-        {38, "%i"},   {26, "{0}"},  {39, "{0}"},  {113, "{0}"}, {45, "%@"},
-        {112, "{0}"}, {112, "{1}"}, {112, "{2}"}, {149, "{0}"}, {150, "{0}"},
-        {150, "{1}"}, {150, "{2}"}, {150, "{3}"}, {151, "{0}"}, {151, "{1}"},
+        {38, "%i"},   {26, "{0}"},  {39, "{0}"},  {113, "{0}"}, {45, "%@"},   {112, "{0}"},
+        {112, "{1}"}, {112, "{2}"}, {149, "{0}"}, {150, "{0}"}, {150, "{1}"}, {150, "{2}"},
+        {150, "{3}"}, {151, "{0}"}, {151, "{1}"}, {152, "{0}"},
     };
     for (const auto& [n, ph] : placeholders)
         EXPECT_EQ(countOf(manager().getString(code(n)), ph), 1u) << "code " << n << " " << ph;
@@ -355,13 +358,13 @@ TEST(LocalizationManagerInit, SecondInitRebuildsTheSameTablesAndKeepsALocale)
     LocalizationManager m;
     m.Init("en", "");
     std::vector<wxString> before;
-    for (int n = 0; n <= 151; ++n)
+    for (int n = 0; n <= kLastCode; ++n)
         before.push_back(m.getString(code(n)));
     ASSERT_NE(wxGetLocale(), nullptr);
 
     // Arguments change nothing: still the English table.
     m.Init("de", "/somewhere/else");
-    for (int n = 0; n <= 151; ++n)
+    for (int n = 0; n <= kLastCode; ++n)
         EXPECT_EQ(m.getString(code(n)), before[static_cast<size_t>(n)]) << "code " << n;
     EXPECT_EQ(m.getResourcePath(LR_SMOOTH_GREY), "Smooth Grey");
     EXPECT_NE(wxGetLocale(), nullptr);

@@ -377,6 +377,95 @@ TEST_F(SettingsStepsTest, ACutNeverPastedActsAsADeleteAndAnotherProjectForgetsIt
     EXPECT_EQ(pm->formSettingsAdapter()->getEmailSettings()->auto_response_message.to, "");
 }
 
+// A cut pasted back after another removal from the same texts: each text gets
+// the pasted field's name back where it stood, and the other removal stays.
+TEST_F(SettingsStepsTest, ACutPastedBackAfterAnotherRemovalTakesItsPlaceInEveryText)
+{
+    removal("[fullname]", "cut");
+    removal("[topic]", "deleted");
+    gui.clear();
+    pm->restoreNameInSettings("[fullname]");
+    pm->pushUndo("pasted");
+
+    const auto* settings = pm->formSettingsAdapter();
+    const EmailSettings::NotifMessage& n = settings->getEmailSettings()->notification_message;
+    EXPECT_EQ(n.custom.subject, "New entry from [fullname]");
+    EXPECT_EQ(n.custom.body, "<p>[fullname] asks about  from [email]</p>");
+    EXPECT_EQ(settings->getRedirectSettings()->inline_message, "Thank you, [fullname]");
+    EXPECT_EQ(settings->getPaymentSettings()->confirmpayment,
+              "<p>[fullname] paid [ticket_price] for [ticket_invoicetext]</p>");
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
+
+    // Undone, the paste takes out only what it brought.
+    undoAsThePage();
+    EXPECT_EQ(n.custom.body, "<p> asks about  from [email]</p>");
+    undoAsThePage();
+    undoAsThePage();
+    EXPECT_EQ(texts(), original);
+}
+
+// A removal undone after the person edited a text it changed: the name goes
+// back into the edited text, and the edit stays.
+TEST_F(SettingsStepsTest, ARemovalUndoneAfterAnEditOfTheTextPutsTheNameBackIntoTheEdit)
+{
+    removal("[fullname]", "removed");
+    window->typedSubject = "New entry from  now";
+    undoAsThePage();
+    const auto* settings = pm->formSettingsAdapter();
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.subject,
+              "New entry from [fullname] now");
+    // Redone and undone again, the edit stays with it.
+    pm->redo();
+    pm->updateNameInSettings("[fullname]", wxString());
+    pm->endHistoryStep();
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.subject,
+              "New entry from  now");
+    undoAsThePage();
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.subject,
+              "New entry from [fullname] now");
+}
+
+// A text rewritten around the name, or emptied, cannot take it back: the
+// person is told once which texts no longer name it.
+TEST_F(SettingsStepsTest, TextsThatCannotTakeTheirNameBackAreToldOnce)
+{
+    removal("[fullname]", "removed");
+    RedirectSettings redirect = *pm->formSettingsAdapter()->getRedirectSettings();
+    redirect.inline_message = "We got it, bye";
+    pm->formSettingsAdapter()->setRedirectSettings(&redirect);
+    window->typedSubject = "Something else";
+    gui.clear();
+
+    undoAsThePage();
+    const auto* settings = pm->formSettingsAdapter();
+    EXPECT_EQ(settings->getRedirectSettings()->inline_message, "We got it, bye");
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.subject, "Something else");
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.custom.body,
+              "<p>[fullname] asks about [topic] from [email]</p>");
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    const wxString told = gui.lastCall("displayAlert").args.at(0);
+    EXPECT_TRUE(told.StartsWith(pm->getLocalizedString(LS_NAMES_NOT_BACK).BeforeFirst('{')))
+        << told;
+    EXPECT_NE(told.Find("Notification Email, Subject: [fullname]"), wxNOT_FOUND) << told;
+    EXPECT_NE(told.Find("Confirm Options, inline message: [fullname]"), wxNOT_FOUND) << told;
+    EXPECT_EQ(told.Find("message: [fullname]\nNotification Email, message"), wxNOT_FOUND);
+    EXPECT_EQ(told.Find("{0}"), wxNOT_FOUND);
+
+    // A paste that finds a text emptied says so as well.
+    removal("[email]", "cut");
+    EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
+    email.auto_response_message.to = "someone@example.com";
+    pm->formSettingsAdapter()->setEmailSettings(&email);
+    gui.clear();
+    pm->restoreNameInSettings("[email]");
+    pm->pushUndo("pasted");
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_NE(gui.lastCall("displayAlert").args.at(0).Find("Confirm Email, To: [email]"),
+              wxNOT_FOUND);
+    EXPECT_EQ(settings->getEmailSettings()->auto_response_message.to, "someone@example.com");
+    EXPECT_EQ(settings->getEmailSettings()->notification_message.replyto, "[email]");
+}
+
 TEST_F(SettingsStepsTest, UndoPastTheSaveBringsBackTheSettingsOfTheStep)
 {
     removal("[fullname]", "removed");
