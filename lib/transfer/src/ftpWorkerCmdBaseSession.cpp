@@ -133,6 +133,9 @@ bool ftpWorkerCmdBase::StandStillWhilePaused()
     // resume like every pause (FollowPause).
     if (!m_transferPaused)
         NoteTransferPaused();
+    if (!m_curlPaused)
+        TW_TRACE(TS_MESSAGE,
+                 wxString::Format("Job %zu: its data waits for the resume.", m_job->jobNumber));
     m_curlPaused = true;
     return true;
 }

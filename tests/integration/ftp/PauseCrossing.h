@@ -58,4 +58,11 @@ inline bool keepsItsReply(const std::string& log, size_t number)
                     "resume.") != std::string::npos;
 }
 
+// A data callback of the job's request holds its block for the resume.
+inline bool dataWaits(const std::string& log, size_t number)
+{
+    return log.find("Job " + std::to_string(number) + ": its data waits for the resume.") !=
+           std::string::npos;
+}
+
 } // namespace pausecrossing

@@ -6,7 +6,8 @@
 // job's worker. The reply is kept: the job stands still with it, goes on
 // with it once resumed and completes, and no command is sent twice. Where
 // the reply ends the request (no data follows), the worker says that it
-// holds it. Threaded: also run under the thread sanitizer.
+// holds it; where data follows, its data callback holds that. Threaded:
+// also run under the thread sanitizer.
 
 #include "PauseCrossing.h"
 #include "ftpWorkerThreadPool.h"
@@ -43,7 +44,8 @@ TEST_F(PausedReply, APauseBetweenACommandAndItsReplyKeepsTheReplyForTheResume)
         const char* held;    // the path of the held command ("": any)
         const char* command; // as sent, and how often in all
         long times;
-        // No data follows the reply: the request ends with it.
+        // No data follows the reply: the request ends with it (else the
+        // data callback holds the data that follows).
         bool endsTheRequest;
         std::function<void(ftpWorkerMsg*)> prepare;
         std::function<void(ftpWorkerMsg*, const peers::JobWatch::Outcome&)> check;
@@ -117,13 +119,16 @@ TEST_F(PausedReply, APauseBetweenACommandAndItsReplyKeepsTheReplyForTheResume)
         ASSERT_TRUE(waitFor([&] { return seenStartingWith("answered " + verb + " " + held); }))
             << server.log();
         const size_t answered = server.commands().size();
-        if (c.endsTheRequest) {
-            ASSERT_TRUE(waitFor([&] {
-                return pausecrossing::keepsItsReply(logged(), number) ||
-                       !engine->pool->IsActiveJob(number) || server.commands().size() > answered;
-            }));
-            EXPECT_TRUE(pausecrossing::keepsItsReply(logged(), number)) << server.log();
-        }
+        // The worker holds what came: the reply itself, or the data after it.
+        const auto holds = [&] {
+            return c.endsTheRequest ? pausecrossing::keepsItsReply(logged(), number)
+                                    : pausecrossing::dataWaits(logged(), number);
+        };
+        ASSERT_TRUE(waitFor([&] {
+            return holds() || !engine->pool->IsActiveJob(number) ||
+                   server.commands().size() > answered;
+        }));
+        EXPECT_TRUE(holds()) << server.log();
         EXPECT_EQ(answered, server.commands().size())
             << "nothing sent while paused" << server.log();
         EXPECT_EQ(StatePaused, job->state.load()) << utf8(job->text) << server.log();
