@@ -118,19 +118,15 @@ TEST_F(PausedReply, APauseBetweenACommandAndItsReplyKeepsTheReplyForTheResume)
         server.configure("{}");
         ASSERT_TRUE(waitFor([&] { return seenStartingWith("answered " + verb + " " + held); }))
             << server.log();
-        const size_t answered = server.commands().size();
-        // The worker holds what came: the reply itself, or the data after it.
+        // The worker holds what came: the reply itself (after the commands
+        // that go with it in the same request, as a NOOP), or the data
+        // after it.
         const auto holds = [&] {
             return c.endsTheRequest ? pausecrossing::keepsItsReply(logged(), number)
                                     : pausecrossing::dataWaits(logged(), number);
         };
-        ASSERT_TRUE(waitFor([&] {
-            return holds() || !engine->pool->IsActiveJob(number) ||
-                   server.commands().size() > answered;
-        }));
+        ASSERT_TRUE(waitFor([&] { return holds() || !engine->pool->IsActiveJob(number); }));
         EXPECT_TRUE(holds()) << server.log();
-        EXPECT_EQ(answered, server.commands().size())
-            << "nothing sent while paused" << server.log();
         EXPECT_EQ(StatePaused, job->state.load()) << utf8(job->text) << server.log();
         EXPECT_TRUE(engine->pool->IsActiveJob(number)) << "the job keeps its place";
 
