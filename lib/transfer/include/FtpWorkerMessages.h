@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -304,6 +305,9 @@ struct MemoryClass {
     // overLimit set, which ends the transfer.
     size_t limit = static_cast<size_t>(-1);
     bool overLimit = false;
+    // Asked before each block: true holds it back (the job is paused), and
+    // libcurl hands it again after the resume. Empty: never held.
+    std::function<bool()> holdWhilePaused;
 };
 
 class twFormat {

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -128,6 +129,8 @@ struct UploadBuffer {
     const char* m_readPos = nullptr;
     uint64_t m_bytesLeft = 0;
     ftpWorkerMsg* m_job = nullptr;
+    // As MemoryClass::holdWhilePaused, for the blocks read from the buffer.
+    std::function<bool()> holdWhilePaused;
 };
 
 // The FTP replies of a request, their texts by reply code, and the password
@@ -330,6 +333,12 @@ protected:
     // nothing; libcurl keeps the data and hands it again once the job is
     // resumed (FollowPause lets the transfer go on).
     bool StandStillWhilePaused();
+    // The same for a buffer's blocks: the buffer's hold takes the data gate
+    // and asks StandStillWhilePaused. Only for data that libcurl moves in
+    // its transfer phase, which its pause holds: over SFTP a folder's
+    // listing comes in with the protocol's own requests, where a pause
+    // would set the names aside and lose them once the request ends.
+    void HoldWhilePaused(std::function<bool()>& hold);
     // Fails the job without a request when its remote name has a "." or
     // ".." segment (also percent-encoded): libcurl and servers resolve them,
     // and the upload would land outside the folder the job names.
@@ -374,6 +383,9 @@ protected:
     // Seconds the running request may take (time paused by the user left
     // out); 0: no such limit.
     long m_overallLimitSec = 0;
+    // The requests run now are a step that, once begun, runs to its end:
+    // the user's pause does not hold their replies.
+    bool m_runsToItsEnd = false;
     // A nested command (information, listing, delete) leaves the session
     // reset: this prepares it for this command's job again, with the
     // must-end callback and the user agent the command was given.
@@ -390,12 +402,22 @@ private:
     // The transfer stands still from now on; the pause does not count
     // against its pace.
     void NoteTransferPaused();
+    // The pause is over: the time paused is left out of the pace, and
+    // libcurl goes on where a data callback paused it.
+    void EndTransferPause();
+    // After a request that ended well while its job was paused: the reply
+    // is kept, and the command goes on with it only once the job is resumed
+    // (or cancelled, or the engine ends).
+    void WaitForResume();
     void ApplyAllowedSchemes();
     // Whether the request has to stop for its pace or its length, given the
     // bytes it moved so far in both directions.
     bool OutOfPace(curl_off_t moved);
 
     bool m_transferPaused = false;
+    // A data callback answered with a pause: libcurl holds that direction
+    // until it is told to go on.
+    bool m_curlPaused = false;
     // The file UploadFromFile hands libcurl, until EndUploadFromFile.
     transferfiles::UploadSource* m_uploadSource = nullptr;
 

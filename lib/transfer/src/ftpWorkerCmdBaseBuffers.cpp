@@ -58,6 +58,7 @@ bool ftpWorkerCmdBase::UploadFromBuffer(UploadBuffer& buffer)
         m_result = -1;
         return false;
     }
+    HoldWhilePaused(buffer.holdWhilePaused);
     CURL* h = m_curlInfo->Handle();
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadMemoryCallback);
     curl_easy_setopt(h, CURLOPT_READDATA, &buffer);

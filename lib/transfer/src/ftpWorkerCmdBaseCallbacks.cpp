@@ -152,6 +152,8 @@ size_t ftpWorkerCmdBase::ReadFileCallback(char* buffer, size_t size, size_t coun
 size_t ftpWorkerCmdBase::WriteMemoryCallback(char* data, size_t size, size_t count, void* memory)
 {
     auto* buffer = static_cast<MemoryClass*>(memory);
+    if (buffer->holdWhilePaused && buffer->holdWhilePaused())
+        return CURL_WRITEFUNC_PAUSE;
     const size_t n = size * count;
     // Refused blocks end the transfer (a write error): a server must not be
     // able to fill the process's memory.
@@ -171,6 +173,8 @@ size_t ftpWorkerCmdBase::ReadMemoryCallback(char* buffer, size_t size, size_t co
                                             void* uploadBuffer)
 {
     auto* source = static_cast<UploadBuffer*>(uploadBuffer);
+    if (source->holdWhilePaused && source->holdWhilePaused())
+        return CURL_READFUNC_PAUSE;
     if (ftpWorkerMsg* job = source->m_job) {
         if (job->bytesTotal.load() <= 0)
             job->bytesTotal = static_cast<double>(source->m_bytesLeft);

@@ -76,6 +76,11 @@ size_t ftpWorkerCmdBaseHttp::AttachmentWrite(char* data, size_t size, size_t cou
     auto* self = static_cast<ftpWorkerCmdBaseHttp*>(command);
     ftpWorkerMsg* job = self->m_job;
     const size_t n = size * count;
+    if (job) {
+        const std::lock_guard<std::mutex> gate(job->DataGate());
+        if (self->StandStillWhilePaused())
+            return CURL_WRITEFUNC_PAUSE;
+    }
     long status = 0;
     if (self->m_curlInfo->m_curl)
         curl_easy_getinfo(self->m_curlInfo->m_curl, CURLINFO_RESPONSE_CODE, &status);
@@ -183,6 +188,7 @@ void ftpWorkerCmdBaseHttp::CollectResponseBody()
     m_job->memory = new MemoryClass;
     m_job->memory->job = m_job;
     m_job->memory->limit = m_curlInfo->m_limits.maxReplyBytes;
+    HoldWhilePaused(m_job->memory->holdWhilePaused);
     CURL* h = m_curlInfo->Handle();
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(m_job->memory));

@@ -57,6 +57,8 @@ CURLcode ftpWorkerCmdBase::PerformRequest()
     m_pace.start = std::chrono::steady_clock::now();
     CURLcode result = m_curlInfo->Perform();
     m_pace.running = false;
+    if (result == CURLE_OK)
+        WaitForResume();
 
     const FtpTransferLimits& limits = m_curlInfo->m_limits;
     if (result == CURLE_ABORTED_BY_CALLBACK && m_pace.verdict != PaceVerdict::Fine) {

@@ -7,6 +7,7 @@
 #include "ftpWorkerCmdBasePrivate.h"
 
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 void cmdbase::advanceState(ftpWorkerMsg* job, StateType next)
 {
@@ -79,6 +80,7 @@ void ftpWorkerCmdBase::CleanUp()
     curl_slist_free_all(m_quoteList);
     m_quoteList = nullptr;
     m_transferPaused = false;
+    m_curlPaused = false;
 }
 
 bool ftpWorkerCmdBase::MustEnd()
@@ -119,36 +121,80 @@ void ftpWorkerCmdBase::NoteTransferPaused()
 {
     m_transferPaused = true;
     m_pace.pausedSince = std::chrono::steady_clock::now();
+    TW_TRACE(TS_MESSAGE,
+             wxString::Format("Job %zu stands still until it is resumed.", m_job->jobNumber));
 }
 
 bool ftpWorkerCmdBase::StandStillWhilePaused()
 {
     if (!m_job || m_job->ControlState() != StatePaused)
         return false;
-    // The data callback's answer pauses the transfer: from here it waits
-    // for the resume like one FollowPause paused.
+    // The data callback's answer pauses libcurl: from here it waits for the
+    // resume like every pause (FollowPause).
     if (!m_transferPaused)
         NoteTransferPaused();
+    if (!m_curlPaused)
+        TW_TRACE(TS_MESSAGE,
+                 wxString::Format("Job %zu: its data waits for the resume.", m_job->jobNumber));
+    m_curlPaused = true;
     return true;
+}
+
+void ftpWorkerCmdBase::HoldWhilePaused(std::function<bool()>& hold)
+{
+    hold = [this] {
+        const std::lock_guard<std::mutex> gate(m_job->DataGate());
+        return StandStillWhilePaused();
+    };
 }
 
 void ftpWorkerCmdBase::FollowPause()
 {
     // A paused job keeps its connection and its place on the worker; the
     // transfer stands still until the engine resumes or cancels the job.
-    CURL* h = m_curlInfo->m_curl;
-    if (!h)
+    // libcurl's own pause is left to the data callbacks: it holds only the
+    // data of its transfer phase. A reply to a command on the control
+    // connection (or an SFTP listing) that arrives while libcurl is paused
+    // is still read and acted on, but set aside from the callbacks, and
+    // dropped when the request ends before the resume: an upload's size
+    // check then found no size. A request with no data to hold runs to its
+    // reply, which waits for the resume (WaitForResume).
+    if (!m_curlInfo->m_curl)
         return;
     const bool paused = m_job->ControlState() == StatePaused;
-    if (paused && !m_transferPaused) {
-        if (curl_easy_pause(h, CURLPAUSE_ALL) == CURLE_OK)
-            NoteTransferPaused();
-    } else if (!paused && m_transferPaused) {
-        m_transferPaused = false;
-        // The user's pause counts for neither limit; the pace is measured
-        // afresh from here.
-        m_pace.paused += std::chrono::steady_clock::now() - m_pace.pausedSince;
-        m_pace.restart = true;
-        curl_easy_pause(h, CURLPAUSE_CONT);
+    if (paused && !m_transferPaused)
+        NoteTransferPaused();
+    else if (!paused && m_transferPaused)
+        EndTransferPause();
+}
+
+void ftpWorkerCmdBase::EndTransferPause()
+{
+    m_transferPaused = false;
+    // The user's pause counts for neither limit; the pace is measured
+    // afresh from here.
+    m_pace.paused += std::chrono::steady_clock::now() - m_pace.pausedSince;
+    m_pace.restart = true;
+    if (m_curlPaused && m_curlInfo->m_curl) {
+        m_curlPaused = false;
+        curl_easy_pause(m_curlInfo->m_curl, CURLPAUSE_CONT);
     }
+}
+
+void ftpWorkerCmdBase::WaitForResume()
+{
+    if (!m_job || m_runsToItsEnd)
+        return;
+    bool told = false;
+    while (m_job->ControlState() == StatePaused && !MustEnd()) {
+        if (!told) {
+            told = true;
+            TW_TRACE(TS_MESSAGE, wxString::Format("Job %zu: its request ended while it was "
+                                                  "paused; the reply waits for the resume.",
+                                                  m_job->jobNumber));
+        }
+        wxMilliSleep(cmdbase::kPausePollMs);
+    }
+    if (m_transferPaused)
+        EndTransferPause();
 }

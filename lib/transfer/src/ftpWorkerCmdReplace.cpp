@@ -255,7 +255,9 @@ bool ftpWorkerCmdReplace::PutInPlace(const Places& places, bool tried)
 {
     CURL* h = m_curlInfo->Handle();
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
+    m_runsToItsEnd = true;
     const bool placed = RunPlacement(places, tried);
+    m_runsToItsEnd = false;
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     return placed;
 }

@@ -40,6 +40,7 @@ bool ftpWorkerCmdGetBuf::Exec()
         memory->limit = static_cast<size_t>(
             std::min<uint64_t>(memory->limit, mode == TransferAscii ? listed * 2 : listed));
     }
+    HoldWhilePaused(memory->holdWhilePaused);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
     ftpWorkerCmdGet::LimitReceiveRate(m_curlInfo);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(memory));

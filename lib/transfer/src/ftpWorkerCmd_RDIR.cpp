@@ -21,6 +21,8 @@ bool ftpWorkerCmdRdir::Exec()
     MemoryClass received;
     received.job = m_job;
     received.limit = m_curlInfo->m_limits.maxReplyBytes;
+    if (m_job->protocol != ProtocolSftp)
+        HoldWhilePaused(received.holdWhilePaused);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteMemoryCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&received));
 

@@ -6,11 +6,12 @@
 // begun it runs to its end, so that no cancel or pause can leave the user's
 // file set aside or removed, and a cancel that came then is told as what it
 // was: too late, the job completed. Against the hostile FTP server, which
-// holds the rename's reply or the size's back. Threaded: also run under the
+// holds the rename's reply or the size's back, the size's until the pause
+// has reached the job's worker. Threaded: also run under the
 // thread sanitizer.
 
-#include "DownloadsFixture.h"
-#include "HostileFtp.h"
+#include "PauseCrossing.h"
+#include "ftpWorkerThreadPool.h"
 
 #include <algorithm>
 #include <string>
@@ -20,32 +21,16 @@ using namespace downloads;
 
 namespace {
 
-class FinalStep : public ftpcommands::Commands {
+class FinalStep : public pausecrossing::HostileJobs {
 protected:
     ftpWorkerMsg* upload(const std::string& name, const std::string& bytes)
     {
         const std::string path = local.file(name);
         EXPECT_TRUE(qvtest::writeFile(path, bytes));
-        auto* job = new ftpWorkerMsg(engine->nextJobNumber++, nullptr,
-                                     FtpOptionFlags{FtpOptPassive | FtpOptTempName});
-        job->task = TaskPutFile;
-        job->protocol = ProtocolFtp;
-        job->confirm = ConfirmNone;
-        job->setRemoteUrl(wxString::FromUTF8(server.url("tester", "hostile", "dir/")));
-        job->remoteName = wxString::FromUTF8(name);
-        job->setLocalPathBytes(path);
-        watch->watch(job);
-        return job;
+        ftpWorkerMsg* upload = job(TaskPutFile, name, FtpOptionFlags{FtpOptTempName});
+        upload->setLocalPathBytes(path);
+        return upload;
     }
-    bool seenStartingWith(const std::string& prefix) const
-    {
-        const std::vector<std::string> all = server.events();
-        return std::any_of(all.begin(), all.end(),
-                           [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
-    }
-
-    peers::HostileFtp server;
-    qvtest::TempDir local;
 };
 
 } // namespace
@@ -114,12 +99,19 @@ TEST_F(FinalStep, AJobPausedOnceItsFileTravelledTakesNoStepBeforeItIsResumed)
         << server.log();
     ASSERT_TRUE(engine->PauseJob(number));
     ASSERT_TRUE(watch->waitState(number, StatePaused));
+    // The worker has taken the pause before the answer comes.
+    ASSERT_TRUE(waitFor([&] { return pausecrossing::standsStill(logged(), number); })) << logged();
 
     // The size is answered; the paused job leaves the user's file alone.
     server.configure("{}");
     ASSERT_TRUE(waitFor([&] { return seenStartingWith("answered SIZE dir/.#tw#held.txt"); }))
         << server.log();
     const size_t answered = server.commands().size();
+    // The worker holds the size it was given, and the job its place.
+    ASSERT_TRUE(waitFor([&] {
+        return pausecrossing::keepsItsReply(logged(), number) || !engine->pool->IsActiveJob(number);
+    }));
+    EXPECT_TRUE(pausecrossing::keepsItsReply(logged(), number)) << server.log();
     EXPECT_EQ("the user's file\n", server.stored("dir/held.txt")) << server.log();
     peers::JobWatch::Outcome paused;
     watch->snapshot(number, &paused);
@@ -130,8 +122,12 @@ TEST_F(FinalStep, AJobPausedOnceItsFileTravelledTakesNoStepBeforeItIsResumed)
     ASSERT_TRUE(watch->waitFinal(number, &outcome));
     ASSERT_EQ(StateCompleted, outcome.state) << utf8(outcome.text) << server.log();
     EXPECT_TRUE(fresh == server.stored("dir/held.txt"));
-    // Every step of the final one came after the resume.
+    // Every step of the final one came after the resume, and it went on
+    // with the size it was given: the file travelled once.
     const std::vector<std::string> commands = server.commands();
     for (size_t i = 0; i < answered && i < commands.size(); ++i)
         EXPECT_NE(0u, commands[i].rfind("RNFR ", 0)) << commands[i] << "\n" << server.log();
+    EXPECT_EQ(1, std::count_if(commands.begin(), commands.end(),
+                               [](const std::string& c) { return c.rfind("STOR ", 0) == 0; }))
+        << server.log();
 }

@@ -1,7 +1,7 @@
 // The user's control over running HTTP jobs at awkward moments, against the
 // hostile server: a cancel or a pause while libcurl is still connecting, a
-// resume just after the job ended, and jobs cleaned up while a worker holds
-// them.
+// pause between the request and its reply, a resume just after the job
+// ended, and jobs cleaned up while a worker holds them.
 
 #include "HttpTransferFixture.h"
 #include "ftpWorkerThreadPool.h"
@@ -107,6 +107,39 @@ TEST_F(JobControl, PauseWhileConnectingWaitsForTheUser)
     ASSERT_TRUE(watch->waitFinal(number, &outcome));
     EXPECT_EQ(StateFailed, outcome.state);
     EXPECT_EQ(28, outcome.resultCode);
+}
+
+// ---------------------------------------------------------------------------
+// Between the request and its reply
+
+TEST_F(JobControl, AReplyThatComesWhileTheJobIsPausedWaitsForTheResume)
+{
+    ftpWorkerMsg* job =
+        postJob(ProtocolHttp, local(server.port()) + "/hold/reply", "message", "held");
+    engine->AddJob(job, true, false);
+    const size_t number = job->jobNumber;
+    const std::string name = "Job " + std::to_string(number);
+    ASSERT_TRUE(waitUntil([&] { return server.count("POST /hold/reply") == 1; }));
+    ASSERT_TRUE(engine->PauseJob(number));
+    ASSERT_TRUE(waitUntil([&] {
+        return logged().find(name + " stands still until it is resumed.") != std::string::npos;
+    }));
+
+    // The server answers the paused job: its worker holds the reply's body.
+    ASSERT_TRUE(server.get("/_release?name=reply"));
+    ASSERT_TRUE(waitUntil([&] {
+        return logged().find(name + ": its data waits for the resume.") != std::string::npos ||
+               !engine->pool->IsActiveJob(number);
+    }));
+    EXPECT_EQ(StatePaused, job->state.load());
+    EXPECT_TRUE(engine->pool->IsActiveJob(number)) << "the job keeps its place";
+
+    ASSERT_TRUE(engine->ResumeJob(number));
+    JobWatch::Outcome outcome;
+    ASSERT_TRUE(watch->waitFinal(number, &outcome));
+    EXPECT_EQ(StateCompleted, outcome.state) << outcome.text;
+    EXPECT_EQ("held and stored", utf8(outcome.text));
+    EXPECT_EQ(1u, server.count("POST /hold/reply")) << "sent once";
 }
 
 // ---------------------------------------------------------------------------
