@@ -84,8 +84,8 @@ protected:
     {
         std::vector<std::string> paths;
         for (const Json::Value& entry : standIn.log())
-            if (entry["method"] == "GET" && fsys::path(entry["path"].asString()).filename() ==
-                                                "uid.php")
+            if (entry["method"] == "GET" &&
+                fsys::path(entry["path"].asString()).filename() == "uid.php")
                 paths.push_back(entry["path"].asString());
         return paths;
     }
