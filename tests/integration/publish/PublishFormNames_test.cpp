@@ -15,6 +15,7 @@
 
 namespace {
 
+using publishtest::Args;
 using publishtest::PublishToHosting;
 namespace fsys = std::filesystem;
 using peers::HostingStandIn;
@@ -203,6 +204,40 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
     });
+
+// An automated export writes its pages before it uploads: the page's
+// addresses, its confirmation page's and the page the result window shows
+// name the folder the files go to.
+class AutomatedExportOfAName : public PublishFormNames,
+                               public testing::WithParamInterface<const char*> {};
+
+TEST_P(AutomatedExportOfAName, NamesTheFolderItUploadsTo)
+{
+    ASSERT_NO_FATAL_FAILURE(savedIn("forms", std::string(GetParam()) + ".qv"));
+    ASSERT_NO_FATAL_FAILURE(exportedAs(GetParam(), "<form>exported</form>"));
+    formFolder = "Reçu";
+
+    pm->automatedExportOK(at("sites"));
+    ASSERT_TRUE(gui.waitForCall("displayAutomatedExportWin")) << dump();
+
+    const wxString address = formsAddress() + "Re%C3%A7u/";
+    EXPECT_EQ((Args{address, "automated"}), gui.lastCall("getExampleForPublish").args);
+    EXPECT_EQ((Args{address, "automated"}), gui.lastCall("getHtmlForPublish").args);
+    wxString confirmation;
+    for (const FakeFileSystem::Call& call : fs->calls())
+        if (call.name == "doPublish")
+            confirmation = call.args.at(10);
+    EXPECT_NE(wxNOT_FOUND, confirmation.Find("src=\"" + address + "confirm.js.php\""))
+        << confirmation;
+    EXPECT_NE(wxNOT_FOUND, confirmation.Find("src=\"" + address + "confirm.php\"")) << confirmation;
+    EXPECT_EQ(std::vector<std::string>{"/forms/acme/Re%C3%A7u/uid.php"}, checks());
+    EXPECT_EQ(std::set<std::string>{"Reçu"}, storedFolders());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AutomatedExportOfAName, testing::Values("Reçu", "Rec\xCC\xA7u"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.index == 0 ? "composed" : "decomposed");
+                         });
 
 // ---------------------------------------------------------------------------
 // Two projects of one name
