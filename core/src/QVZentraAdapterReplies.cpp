@@ -569,9 +569,13 @@ bool QVZentraAdapter::CheckRemoteUID(bool& noForm)
         for (const FormFolder& folder : m_folders)
             folders.push_back(folder.name);
     }
-    // Nothing answered anywhere: the form goes to the first folder.
-    bool empty = true;
+    // No form answered in any folder (a check that could not even be sent
+    // leaves it open): the form goes to the first.
+    bool nothingThere = true;
     for (size_t i = 0; i < folders.size(); ++i) {
+        // A publish cancelled meanwhile looks no further.
+        if (i > 0 && mode() != ModeTransfer)
+            break;
         const wxString address = ZentraFormFolderAddress(formsUrl, folders[i]) + "uid.php";
         wxLogMessage("Checking UID from url: %s", address);
         BlockingGetRequest request;
@@ -585,7 +589,7 @@ bool QVZentraAdapter::CheckRemoteUID(bool& noForm)
         request.maxBodyBytes = size_t{1} << 20;
         const BlockingGetResult reply = blockingGet(request);
         if (!reply.started) {
-            empty = false;
+            nothingThere = false;
             continue;
         }
         if (!reply.ok()) {
@@ -610,7 +614,7 @@ bool QVZentraAdapter::CheckRemoteUID(bool& noForm)
         }
         return received != uid;
     }
-    if (empty)
+    if (nothingThere)
         noForm = true;
     return false;
 }
