@@ -69,8 +69,11 @@ public:
     // being loaded are not the ones the settings panels show, so the panels
     // hand nothing back until the load has refreshed them.
     bool isLoadingProject() const { return m_loadingDepth > 0; }
-    // The project file's name without its ".qv"; percent-encoded when
-    // `encoded`. Empty while the project has never been saved.
+    // The project file's name without its ".qv"; percent-encoded byte for
+    // byte when `encoded`, as the files an export names after it are named.
+    // (A published form's folder on the hosting service is named by the
+    // composed form of this name: ZentraFormFolder.h.) Empty while the
+    // project has never been saved.
     wxString projectName(const bool& encoded) const;
     wxString applicationName() const;
 

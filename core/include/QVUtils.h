@@ -43,9 +43,9 @@ void replaceStandardString(wxString& subject, const wxString& search, const wxSt
 
 // The text percent-encoded for a URL path or query: ASCII letters, digits and
 // "-._~" stay, every other UTF-8 byte becomes "%" and two upper-case hex
-// digits. A precomposed "ç" is first split into "c" and the combining cedilla
-// U+0327; no other character is decomposed. A text that UTF-8 cannot carry
-// (see WxStrToStr) gives an empty result.
+// digits. No letter is composed or decomposed first, so the address names
+// exactly the bytes of the text. A text that UTF-8 cannot carry (see
+// WxStrToStr) gives an empty result.
 wxString encodeUrlChars(const wxString& str);
 
 // ---------------------------------------------------------------------------

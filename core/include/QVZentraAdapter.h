@@ -143,8 +143,11 @@ private:
     // account list text or the address the answer shows.
     int SortZentraAccounts(const wxString& reply, wxString& list);
     // Whether another form answers at the form's address; `noForm` is set
-    // when no form does.
+    // when no form does. Each folder the form may have is asked in turn;
+    // the first where a form answers becomes the form's folder.
     bool CheckRemoteUID(bool& noForm);
+    // The name of the folder the form is published to (under m_lock).
+    wxString formFolderLocked() const;
     // 1 when the upload started, else 0. `attempt`: the start or retry the
     // caller acts for; a later one (or a cancel) meanwhile starts nothing.
     int StartZentraUpload(const long& accountId, unsigned attempt);
@@ -209,25 +212,35 @@ private:
     std::vector<wxString> m_shownErrorLines;
     wxString m_user;
     wxString m_password; // never logged
+    // The forms address of the form's account, as the sign-in gave it.
+    wxString m_formsUrl;
+    // The address of the folder the form is published to.
     wxString m_formAddress;
     long m_accountId = -1;
     int m_resourcesVersion = 0;
     bool m_formsLimitReached = false;
     bool m_automated = false;
     ExportType m_exportType = ExportPublish;
-    wxString m_embedCode;
-    wxString m_publishHtml;
+    // One entry per folder the form may have on the service, in the order
+    // the check looks at them, each with the page texts that name it.
+    struct FormFolder {
+        wxString name;
+        wxString embedCode;
+        wxString publishHtml;
+        wxString lightboxBody;
+        wxString lightboxHead;
+    };
+    std::vector<FormFolder> m_folders;
+    // The entry of m_folders the form is published to: where the check
+    // found a form, else the first.
+    size_t m_folderChosen = 0;
     wxString m_publishHead;
     std::vector<SZentraUserAccounts> m_accounts;
     wxString m_uploadFolder;
     wxString m_localFolder;
-    wxString m_lightboxBody;
-    wxString m_lightboxHead;
     std::vector<wxString> m_sharedFiles;
     // Read from the project on the main thread when a transfer starts, so
     // the worker never asks the project core for them.
-    wxString m_projectName;
-    wxString m_projectNameEncoded;
     wxString m_language;
     wxString m_formUid;
 };

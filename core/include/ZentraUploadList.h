@@ -18,7 +18,7 @@ class ONDFileList;
 // What the walk needs from the project and the adapter, read once before it
 // starts so the walk itself touches neither.
 struct ZentraUploadNames {
-    wxString projectName;         // the project file name without extension
+    wxString projectName;         // the form's folder on the service (ZentraFormFolder.h)
     wxString applicationLanguage; // the folder "language.dat.php" goes to
     int resourcesVersion = 0;
     std::vector<wxString> sharedFiles; // compared case-sensitively

@@ -3,6 +3,7 @@
 // transfer.
 
 #include "ProjectManager.h"
+#include "ZentraFormFolder.h"
 
 #include <json/json.h>
 #include <wx/intl.h>
@@ -255,7 +256,8 @@ void ProjectManager::manualIFrameExportOK(const wxString& folder)
 
 void ProjectManager::automatedExportOK(const wxString& folder)
 {
-    const wxString base = m_formSettings.getZentraSettings()->urlSlug + projectName(true) + "/";
+    const wxString base = ZentraFormFolderAddress(m_formSettings.getZentraSettings()->urlSlug,
+                                                  ZentraFormFolderName(projectName(false)));
     if (!writeExport(folder, base, "automated", true, getConfirmHtml(base),
                      m_formSettings.getColorBoxName()))
         return;

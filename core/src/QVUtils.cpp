@@ -124,12 +124,10 @@ wxString encodeUrlChars(const wxString& str)
 {
     static const char hexDigits[] = "0123456789ABCDEF";
 
-    // Only the cedilla is decomposed; servers that receive these names
-    // expect exactly that form.
-    wxString copy(str);
-    replaceStandardString(copy, wxString(wchar_t(0x00E7)), wxString(L"c\u0327"));
-
-    const std::string bytes = WxStrToStr(copy);
+    // Byte for byte, every letter as it stands: a web server decodes the
+    // address back to these bytes and looks for a file or folder of exactly
+    // that name, and on this platform names keep their letters as written.
+    const std::string bytes = WxStrToStr(str);
     std::string out;
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {

@@ -10,6 +10,7 @@
 #include "QVFtpWorker.h"
 #include "SettingsAdapter.h"
 #include "TraceSystem.h"
+#include "ZentraFormFolder.h"
 #include "ZentraUploadList.h"
 
 #include <json/json.h>
@@ -183,16 +184,22 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
                                           ExportType type)
 {
     wxString projectName;
-    wxString projectNameEncoded;
     wxString language;
     wxString uid;
     if (m_manager != nullptr) {
         projectName = m_manager->projectName(false);
-        projectNameEncoded = m_manager->projectName(true);
         language = m_manager->getApplicationLanguage();
         if (FormSettingsAdapter* form = m_manager->formSettingsAdapter())
             uid = form->getUID();
     }
+    // An automated export has already written its pages for the form's
+    // folder; a publish looks for the form where it may have been put
+    // before, and keeps it there.
+    std::vector<wxString> names = automated
+                                      ? std::vector<wxString>{ZentraFormFolderName(projectName)}
+                                      : ZentraFormFolderCandidates(projectName);
+    if (names.empty())
+        names.push_back(wxString());
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_user = user;
@@ -201,41 +208,48 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
         m_resourcesVersion = resourcesVersion;
         m_automated = automated;
         m_exportType = type;
-        m_projectName = projectName;
-        m_projectNameEncoded = projectNameEncoded;
         m_language = language;
         m_formUid = uid;
     }
     wxLogMessage("LOG_RESOURCES_VERSION_ZENTRA: %d", resourcesVersion);
 
     // The page texts come from the editor page, on the main thread, before
-    // anything is sent.
-    wxString embed, html, head, body, lightboxHead;
-    if (m_gui != nullptr) {
-        const wxString address = formsAddress + projectNameEncoded + "/";
-        // The code goes on the owner's own pages: it must name the form where
-        // it is published (an account id alone made it a path relative to
-        // whatever page holds it).
-        embed = m_gui->getEmbeddedCode(address);
-        if (automated && type == ExportAutomatedLightbox) {
-            body = m_gui->getColorboxBody(wxString());
-            lightboxHead = m_gui->getColorboxHeader(wxString());
-        } else if (automated && type == ExportAutomated) {
-            html = m_gui->getHtmlForPublish(address, "automated");
-        } else if (!automated && type == ExportPublishLightbox) {
-            body = m_gui->getColorboxBody(address);
-            lightboxHead = m_gui->getColorboxHeader(address);
-        } else if (!automated && type == ExportPublish) {
-            html = m_gui->getHtmlForPublish(wxString(), "publish");
+    // anything is sent: those that name the form's address once for each
+    // folder the form may turn out to have.
+    std::vector<FormFolder> folders;
+    wxString head;
+    for (const wxString& name : names) {
+        FormFolder folder;
+        folder.name = name;
+        if (m_gui != nullptr) {
+            const wxString address = ZentraFormFolderAddress(formsAddress, name);
+            // The code goes on the owner's own pages: it must name the form
+            // where it is published (an account id alone made it a path
+            // relative to whatever page holds it).
+            folder.embedCode = m_gui->getEmbeddedCode(address);
+            if (automated && type == ExportAutomatedLightbox) {
+                folder.lightboxBody = m_gui->getColorboxBody(wxString());
+                folder.lightboxHead = m_gui->getColorboxHeader(wxString());
+            } else if (automated && type == ExportAutomated) {
+                folder.publishHtml = m_gui->getHtmlForPublish(address, "automated");
+            } else if (!automated && type == ExportPublishLightbox) {
+                folder.lightboxBody = m_gui->getColorboxBody(address);
+                folder.lightboxHead = m_gui->getColorboxHeader(address);
+            } else if (!automated && type == ExportPublish) {
+                // Relative to the page itself: the same for every folder.
+                folder.publishHtml = folders.empty()
+                                         ? m_gui->getHtmlForPublish(wxString(), "publish")
+                                         : folders.front().publishHtml;
+            }
         }
-        head = m_gui->getHeadForPublish();
+        folders.push_back(folder);
     }
+    if (m_gui != nullptr)
+        head = m_gui->getHeadForPublish();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_embedCode = embed;
-        m_publishHtml = html;
-        m_lightboxBody = body;
-        m_lightboxHead = lightboxHead;
+        m_folders = folders;
+        m_folderChosen = 0;
         m_publishHead = head;
         m_localFolder = localFolder;
         m_uploadFolder = uploadFolder;
@@ -327,7 +341,7 @@ bool QVZentraAdapter::GetZentraFileListToUpload(ONDFileList* list, const wxStrin
     ZentraUploadNames names;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        names.projectName = m_projectName;
+        names.projectName = formFolderLocked();
         names.applicationLanguage = m_language;
         names.resourcesVersion = m_resourcesVersion;
     }

@@ -12,6 +12,7 @@
 #include "ProjectManager.h"
 #include "QVZentraAdapter.h"
 #include "SettingsAdapter.h"
+#include "ZentraFormFolder.h"
 
 #include <json/json.h>
 #include <wx/filename.h>
@@ -359,7 +360,7 @@ void QVZentraAdapter::jobStatusReport(const wxString& text)
         std::lock_guard<std::mutex> lock(m_lock);
         ++m_filesUploaded;
         m_filesSent = true;
-        project = m_projectName;
+        project = formFolderLocked();
     }
     // Named by its place in the form: two files of one name in two folders
     // are two lines that say so.
@@ -386,12 +387,15 @@ void QVZentraAdapter::uploadFinished()
         std::lock_guard<std::mutex> lock(m_lock);
         automated = m_automated;
         type = m_exportType;
-        body = m_lightboxBody;
-        head = m_lightboxHead;
-        html = m_publishHtml;
+        if (m_folderChosen < m_folders.size()) {
+            const FormFolder& chosen = m_folders[m_folderChosen];
+            body = chosen.lightboxBody;
+            head = chosen.lightboxHead;
+            html = chosen.publishHtml;
+            embed = chosen.embedCode;
+        }
         publishHead = m_publishHead;
         folder = m_localFolder;
-        embed = m_embedCode;
         address = m_formAddress;
     }
     if ((automated && type == ExportAutomatedLightbox) ||
@@ -418,7 +422,7 @@ void QVZentraAdapter::PrintErrorMsg(const wxString& text, ZentraFailure failure)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         uploadStarted = m_uploadStarted;
-        project = m_projectName;
+        project = formFolderLocked();
     }
     // Once the upload has started, the files that did not reach the service
     // are named from its list, each by its place in the form; the client's
@@ -465,12 +469,15 @@ int QVZentraAdapter::SortZentraAccounts(const wxString& reply, wxString& list)
 {
     list.clear();
     long wanted = -1;
-    wxString projectEncoded, user, password;
+    wxString folder, user, password;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_accounts.clear();
         wanted = m_accountId;
-        projectEncoded = m_projectNameEncoded;
+        // Until the check has looked, the form's folder is the first it may
+        // have.
+        m_folderChosen = 0;
+        folder = formFolderLocked();
         user = m_user;
         password = m_password;
     }
@@ -484,7 +491,7 @@ int QVZentraAdapter::SortZentraAccounts(const wxString& reply, wxString& list)
     std::vector<SZentraUserAccounts> accounts;
     bool found = false;
     bool limitReached = false;
-    wxString formAddress;
+    wxString formsUrl;
     for (const Json::Value& element : root["zentra_accounts"]) {
         if (!element.isObject() || element["status"] != "active" ||
             element["forms_activated"] != "y")
@@ -499,7 +506,7 @@ int QVZentraAdapter::SortZentraAccounts(const wxString& reply, wxString& list)
         account.form_tab_url = textOf(element["form_tab_url"]);
         if (account.id == wanted && !found) {
             found = true;
-            formAddress = account.forms_url + projectEncoded + "/";
+            formsUrl = account.forms_url;
             limitReached = account.has_reached_forms_limit;
         }
         accounts.push_back(account);
@@ -508,7 +515,8 @@ int QVZentraAdapter::SortZentraAccounts(const wxString& reply, wxString& list)
         std::lock_guard<std::mutex> lock(m_lock);
         m_accounts = accounts;
         if (found) {
-            m_formAddress = formAddress;
+            m_formsUrl = formsUrl;
+            m_formAddress = ZentraFormFolderAddress(formsUrl, folder);
             m_formsLimitReached = limitReached;
         }
     }
@@ -545,41 +553,70 @@ void QVZentraAdapter::storeHostingAccount(const wxString& user, const wxString& 
     settings->setLastZentraValidUser(user);
 }
 
+wxString QVZentraAdapter::formFolderLocked() const
+{
+    return m_folderChosen < m_folders.size() ? m_folders[m_folderChosen].name : wxString();
+}
+
 bool QVZentraAdapter::CheckRemoteUID(bool& noForm)
 {
-    wxString address, uid;
+    wxString formsUrl, uid;
+    std::vector<wxString> folders;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        address = m_formAddress + "uid.php";
+        formsUrl = m_formsUrl;
         uid = m_formUid;
+        for (const FormFolder& folder : m_folders)
+            folders.push_back(folder.name);
     }
-    wxLogMessage("Checking UID from url: %s", address);
-    BlockingGetRequest request;
-    request.url = address.utf8_string();
-    // No credentials go with this check, and a published form may sit at a
-    // plain http address.
-    request.allowPlainHttp = true;
-    request.connectTimeoutSec = kUidConnectSeconds;
-    request.totalTimeoutSec = kUidTotalSeconds;
-    // The file holds one short uid; a peer that sends more is no answer.
-    request.maxBodyBytes = size_t{1} << 20;
-    const BlockingGetResult reply = blockingGet(request);
-    if (!reply.started)
-        return false;
-    if (!reply.ok()) {
-        wxLogMessage("UID check failed when getting the  input stream with error: %d (status %ld)",
-                     reply.curlCode, reply.status);
-        noForm = true;
-        return false;
+    // No form answered in any folder (a check that could not even be sent
+    // leaves it open): the form goes to the first.
+    bool nothingThere = true;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        // A publish cancelled meanwhile looks no further.
+        if (i > 0 && mode() != ModeTransfer)
+            break;
+        const wxString address = ZentraFormFolderAddress(formsUrl, folders[i]) + "uid.php";
+        wxLogMessage("Checking UID from url: %s", address);
+        BlockingGetRequest request;
+        request.url = address.utf8_string();
+        // No credentials go with this check, and a published form may sit at
+        // a plain http address.
+        request.allowPlainHttp = true;
+        request.connectTimeoutSec = kUidConnectSeconds;
+        request.totalTimeoutSec = kUidTotalSeconds;
+        // The file holds one short uid; a peer that sends more is no answer.
+        request.maxBodyBytes = size_t{1} << 20;
+        const BlockingGetResult reply = blockingGet(request);
+        if (!reply.started) {
+            nothingThere = false;
+            continue;
+        }
+        if (!reply.ok()) {
+            wxLogMessage(
+                "UID check failed when getting the  input stream with error: %d (status %ld)",
+                reply.curlCode, reply.status);
+            continue;
+        }
+        const wxString received = wxString::FromUTF8(reply.body.data(), reply.body.size());
+        wxLogMessage("UID received: %s", received);
+        wxLogMessage("UID internal: %s", uid);
+        // A web page where the check file should be means no form is there.
+        if (received.Contains("text/html"))
+            continue;
+        // A form is here: the publish goes to it, whichever form it is, so
+        // that the addresses already given for it keep serving this name's
+        // form.
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_folderChosen = i;
+            m_formAddress = ZentraFormFolderAddress(formsUrl, folders[i]);
+        }
+        return received != uid;
     }
-    const wxString received = wxString::FromUTF8(reply.body.data(), reply.body.size());
-    wxLogMessage("UID received: %s", received);
-    wxLogMessage("UID internal: %s", uid);
-    // A web page where the check file should be means no form is there.
-    const bool page = received.Contains("text/html");
-    if (page)
+    if (nothingThere)
         noForm = true;
-    return received != uid && !page;
+    return false;
 }
 
 int QVZentraAdapter::StartZentraUpload(const long& accountId, unsigned current)

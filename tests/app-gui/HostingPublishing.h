@@ -53,8 +53,8 @@ protected:
     }
 
     // A form from the first template whose hosting settings name the
-    // stored account, saved as <name>.qv.
-    void savedForm(const std::string& name = "Contact")
+    // stored account, saved as <name>.qv in the folder `folder`.
+    void savedForm(const std::string& name = "Contact", const std::string& folder = "forms")
     {
         wxMenu* templates = this->frame()->templatesMenu();
         ASSERT_GT(templates->GetMenuItemCount(), 0u);
@@ -67,9 +67,9 @@ protected:
         zentra.userName = peers::HostingStandIn::kUser;
         zentra.urlSlug = formsAddress();
         this->pm().formSettingsAdapter()->setZentraSettings(&zentra);
-        std::filesystem::create_directories(forms.file("forms"));
+        std::filesystem::create_directories(forms.file(folder));
         const std::string file = name + ".qv";
-        this->pm().saveProjectOK(wxString::FromUTF8(forms.file("forms/" + file)),
+        this->pm().saveProjectOK(wxString::FromUTF8(forms.file(folder + "/" + file)),
                                  wxString::FromUTF8(file), AfterSaveNothing);
         ASSERT_FALSE(this->pm().isThereChanges());
         qvguitest::settle();

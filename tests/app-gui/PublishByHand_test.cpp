@@ -12,6 +12,7 @@
 //   QUORVEL_SCREENSHOT_DIR=/tmp/shots scripts/own-display
 //     build/tests/app-gui/publish_gui_tests --gtest_filter='PublishByHand*'
 
+#include "BlockingGet.h"
 #include "ByHand.h"
 #include "HostingPublishing.h"
 #include "Sheet.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 using namespace appguitest;
 using qvguitest::expectHoldsWhatItShows;
@@ -308,6 +310,74 @@ TEST_F(PublishByHandTest, AFormNamedWithSpacesAndAccentsIsAskedAboutAndReadAtIts
     EXPECT_TRUE(gtk_text_view_forward_display_line(code, &line) && !gtk_text_iter_is_end(&line))
         << "the code stays on one line";
     screenshotIfAsked("publish-published-form-address");
+}
+
+// Two projects named "Reçu" in two folders, bound to one account: the
+// second is asked before it replaces the first, No leaves the first as it
+// was, Yes replaces it; the embed code the window gives serves the form.
+TEST_F(PublishByHandTest, ASecondFormOfTheSameAccentedNameIsAskedAboutAndItsEmbedCodeServesIt)
+{
+    const std::string name = "Re\xC3\xA7u"; // "ç" as one letter, as typed
+    const auto onTheService = [&]() {
+        std::map<std::string, std::string> files;
+        const fs::path root = storedFile("", name);
+        if (fs::is_directory(root))
+            for (const auto& entry : fs::recursive_directory_iterator(root))
+                if (entry.is_regular_file())
+                    files[fs::relative(entry.path(), root).generic_string()] =
+                        qvtest::readFile(entry.path().string());
+        return files;
+    };
+    const auto answerAt = [](const wxString& address) {
+        BlockingGetRequest request;
+        request.url = address.utf8_string();
+        return blockingGet(request);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(savedForm(name, "other"));
+    const wxString first = pm().formSettingsAdapter()->getUID();
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    const auto published = onTheService();
+    ASSERT_TRUE(published.count(name + ".html")) << standIn.logText();
+    const wxString address = formAddress("Re%C3%A7u");
+    EXPECT_EQ(first, wxString::FromUTF8(answerAt(address + "uid.php").body));
+    wxDialog* window = frame()->resultWindows()->resultWindow(ResultKind::HostingPublish);
+    ASSERT_TRUE(waitUntilOnScreen(window));
+    ASSERT_NO_FATAL_FAILURE(keyIn(window, "Escape"));
+    ASSERT_TRUE(runUntil([&]() { return !publishedFormShown(); }));
+
+    // A new form saved under the same name in another folder.
+    ASSERT_NO_FATAL_FAILURE(savedForm(name, "client2"));
+    const wxString second = pm().formSettingsAdapter()->getUID();
+    ASSERT_NE(first, second);
+
+    // No: the first form stays as it was, byte for byte.
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return transfer().replaceSheet() != nullptr; }))
+        << standIn.logText();
+    ASSERT_NO_FATAL_FAILURE(keyIn(transfer().replaceSheet(), "Escape"));
+    ASSERT_TRUE(runUntil([&]() { return transfer().publishSheet() == nullptr; }));
+    EXPECT_EQ(published, onTheService());
+
+    // Yes: replaced, and the embed code's address serves it.
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return transfer().replaceSheet() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(
+        press(transfer().replaceSheet()->button(qvdesktop::AlertDefaultReturn)));
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    EXPECT_EQ(second, wxString::FromUTF8(answerAt(address + "uid.php").body));
+    EXPECT_EQ(address, frame()->resultWindows()->fieldText(ResultField::LinkZentraPublish));
+    const wxString code = frame()->resultWindows()->fieldText(ResultField::HtmlZentraPublish);
+    const int src = code.Find("src=\"");
+    ASSERT_NE(wxNOT_FOUND, src) << code;
+    const wxString embedded = code.Mid(static_cast<size_t>(src) + 5).BeforeFirst('"');
+    EXPECT_TRUE(embedded.StartsWith(address)) << embedded;
+    const BlockingGetResult page = answerAt(embedded);
+    EXPECT_EQ(200, page.status) << embedded;
+    EXPECT_EQ(qvtest::readFile(storedFile(name + ".html", name)), page.body);
+    EXPECT_NE(std::string::npos, page.body.find("<form")) << page.body;
+    screenshotIfAsked("publish-second-form-of-a-name");
 }
 
 TEST_F(PublishByHandTest, CancelAfterAFailedPublishSaysTheFormOnTheServiceIsIncomplete)

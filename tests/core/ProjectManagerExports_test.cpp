@@ -434,6 +434,27 @@ TEST_F(ExportsTest, EachConfirmationWritesTheServerSettingsThenHandsThePlatformI
     }
 }
 
+// The page a manual export makes posts to the front page the export writes
+// beside the form's folder, named as the project's file is: the address must
+// name those bytes, whatever letters the name holds and however they are
+// written.
+TEST_F(ExportsTest, AManualExportsPageNamesItsFrontPageAsTheFileIsNamed)
+{
+    acceptableSettings();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Reçu", "Re%C3%A7u"},
+        {"Rec\xCC\xA7u", "Rec%CC%A7u"},
+        {"Façade Straße", "Fa%C3%A7ade%20Stra%C3%9Fe"},
+    };
+    for (const auto& [name, encoded] : cases) {
+        savedAs(wxString::FromUTF8(name) + ".qv");
+        pm->manualExportOK(at("sites"));
+        EXPECT_EQ(wxString::FromUTF8(name) + ".qv", fs->lastCall("doPublish").args.at(2));
+        EXPECT_EQ(gui.lastCall("getHtmlForPublish").args,
+                  (Args{wxString(encoded) + ".php", "manual"}));
+    }
+}
+
 TEST_F(ExportsTest, ManualResultWindowsNameTheExportFolder)
 {
     acceptableSettings();

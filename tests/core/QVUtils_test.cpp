@@ -223,8 +223,11 @@ TEST(QVUtilsUrl, EncodesForUrls)
         const char* expected;
     };
     const Case cases[] = {
-        {fromCodePoints({'c', 'a', 'f', 0xE9, ' ', 0xE7}), "caf%C3%A9%20c%CC%A7"},
-        {fromCodePoints({0xC7, 'a'}), "%C3%87a"}, // capital C-cedilla stays precomposed
+        // Letters keep the form they have: a precomposed "ç" is the two bytes
+        // a file of that name has, a decomposed one its three.
+        {fromCodePoints({'c', 'a', 'f', 0xE9, ' ', 0xE7}), "caf%C3%A9%20%C3%A7"},
+        {fromCodePoints({'c', 0x327}), "c%CC%A7"},
+        {fromCodePoints({0xC7, 'a'}), "%C3%87a"},
         {"a+b/c~d_e.f-g", "a%2Bb%2Fc~d_e.f-g"},
         {"Smith & Sons", "Smith%20%26%20Sons"},
         {wxString(), ""},

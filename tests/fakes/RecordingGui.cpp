@@ -82,15 +82,28 @@ void RecordingGui::record(const char* name, std::vector<wxString> args)
         onCall(call);
 }
 
+void RecordingGui::setAnswerFor(const std::string& operation,
+                                std::function<wxString(const std::vector<wxString>&)> answer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_madeAnswers[operation] = std::move(answer);
+}
+
 wxString RecordingGui::answer(const char* name, std::vector<wxString> args)
 {
     wxString result;
+    std::function<wxString(const std::vector<wxString>&)> made;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(RecordedCall{name, std::move(args)});
+        auto maker = m_madeAnswers.find(name);
+        if (maker != m_madeAnswers.end())
+            made = maker->second;
         auto it = m_answers.find(name);
         result = it == m_answers.end() ? wxString() : it->second;
+        m_calls.push_back(RecordedCall{name, args});
     }
+    if (made)
+        result = made(args);
     m_changed.notify_all();
     return result;
 }

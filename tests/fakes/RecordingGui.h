@@ -26,6 +26,10 @@ public:
     // The answer of a text query (getHtml, getBuildVersion, ...); the empty
     // text until set.
     void setAnswer(const std::string& operation, const wxString& answer);
+    // An answer made from the query's arguments (as a page makes its code
+    // from the address it is given); takes the place of setAnswer's.
+    void setAnswerFor(const std::string& operation,
+                      std::function<wxString(const std::vector<wxString>&)> answer);
     // The answer of getIdProject; 0 until set.
     void setIdProject(int id);
 
@@ -142,5 +146,6 @@ private:
     std::function<void(const RecordedCall&)> m_onCall;
     std::vector<RecordedCall> m_calls;
     std::map<std::string, wxString> m_answers;
+    std::map<std::string, std::function<wxString(const std::vector<wxString>&)>> m_madeAnswers;
     int m_idProject = 0;
 };

@@ -656,7 +656,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(0.05)
         self._send(200, json.dumps(reply))
 
-    def _uid(self, entry, config):
+    def _forms_get(self, entry, config):
         # The client encodes the project's name in the address ("My%20Form");
         # the store and the configuration name it as it is. Each component
         # is decoded on its own, so an encoded "/" or ".." cannot leave it.
@@ -665,7 +665,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             parts = [urllib.parse.unquote(p) for p in parts]
             if any(p in ("", ".", "..") or "/" in p or "\\" in p for p in parts):
                 parts = None
-        if not parts or len(parts) < 3 or parts[-1] != "uid.php":
+        if parts and len(parts) >= 3 and parts[-1] != "uid.php":
+            self._form_file(entry, config, parts)
+            return
+        if not parts or len(parts) < 3:
             entry["answer"] = "not found"
             self._send(404, "<html><body>Not found</body></html>", "text/html")
             return
@@ -699,6 +702,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
         entry["answer"] = "not found"
         self._send(404, "<html><body>No form here (text/html)</body></html>", "text/html")
+
+    def _form_file(self, entry, config, parts):
+        """A published form's file as a web server serves it: the stored
+        bytes of <slug>/<folder...>/<name>, found by the decoded names
+        exactly as they were uploaded. Server scripts are run, not shown,
+        on the service: here they are not found."""
+        accounts = [a for a in self._accounts(config) if a.get("slug") == parts[0]]
+        local = None
+        if accounts and not parts[-1].lower().endswith(".php"):
+            local = self._local(accounts[0].get("id"), "/".join(parts[1:]))
+        if not local or not os.path.isfile(local):
+            entry["answer"] = "not found"
+            self._send(404, "<html><body>No such file (text/html)</body></html>", "text/html")
+            return
+        with open(local, "rb") as f:
+            body = f.read()
+        kinds = {".html": "text/html; charset=utf-8", ".htm": "text/html; charset=utf-8",
+                 ".js": "text/javascript", ".css": "text/css", ".png": "image/png"}
+        kind = kinds.get(os.path.splitext(local)[1].lower(), "application/octet-stream")
+        entry["answer"] = "file"
+        self._send(200, body, kind)
 
     @staticmethod
     def _configured_uid(folder):
@@ -736,7 +760,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif self.command == "PUT" and self.path.startswith(UPLOAD_PREFIX):
                 self._put(entry, config)
             elif self.command == "GET" and self.path.startswith(FORMS_PREFIX):
-                self._uid(entry, config)
+                self._forms_get(entry, config)
             else:
                 self._read_body()
                 entry["answer"] = "not found"

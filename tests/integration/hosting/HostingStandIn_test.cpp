@@ -2,6 +2,7 @@
 // the way the hosting client expects, over HTTPS with the test CA, and keeps
 // a log the tests can read back without a password in it.
 
+#include "BlockingGet.h"
 #include "FtpWorkerEngine.h"
 #include "HostingStandIn.h"
 #include "PostParameters.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -209,5 +211,42 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"a batch after the last",
                      {batch("\"5\"", "1", kFile), batch("\"5\"", "1", "")},
                      "bad manifest: a batch after the last one"}));
+
+} // namespace
+
+namespace {
+
+// A published form's files are served as a web server serves them: by the
+// exact bytes of the decoded address, server scripts never shown.
+TEST_F(HostingStandInTest, ServesAPublishedFormsFilesByTheirExactNames)
+{
+    const std::string folder = standIn.accountFolder() + "/Re\xC3\xA7u"; // "ç" composed
+    std::filesystem::create_directories(folder + "/qvapp");
+    ASSERT_TRUE(qvtest::writeFile(folder + "/Re\xC3\xA7u.html", "<form>page</form>"));
+    ASSERT_TRUE(qvtest::writeFile(folder + "/qvapp/index.php", "<?php secret(); ?>"));
+
+    struct Case {
+        const char* path;
+        long status;
+        const char* body; // of a 200
+    };
+    const Case cases[] = {
+        {"/forms/acme/Re%C3%A7u/Re%C3%A7u.html", 200, "<form>page</form>"},
+        // The same letters decomposed name another file.
+        {"/forms/acme/Rec%CC%A7u/Rec%CC%A7u.html", 404, ""},
+        {"/forms/acme/Re%C3%A7u/qvapp/index.php", 404, ""},
+        {"/forms/other/Re%C3%A7u/Re%C3%A7u.html", 404, ""},
+        {"/forms/acme/Re%C3%A7u/%2E%2E/%2E%2E/7/Re%C3%A7u/Re%C3%A7u.html", 404, ""},
+    };
+    for (const Case& c : cases) {
+        BlockingGetRequest request;
+        request.url = standIn.origin() + c.path;
+        const BlockingGetResult reply = blockingGet(request);
+        EXPECT_EQ(c.status, reply.status) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(c.body, reply.body) << c.path;
+        }
+    }
+}
 
 } // namespace

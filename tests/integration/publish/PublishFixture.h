@@ -177,7 +177,7 @@ protected:
     // has it (a server script or shared file it may keep its own copy of).
     bool onTheService(const std::string& rel, const std::string& bytes) const
     {
-        const std::string there = standIn.accountFolder() + "/Contact/" + rel;
+        const std::string there = standIn.accountFolder() + "/" + formFolder + "/" + rel;
         if (isResource(rel))
             return fsys::is_regular_file(there);
         return fsys::is_regular_file(there) && qvtest::readFile(there) == bytes;
@@ -274,6 +274,8 @@ protected:
     HostingStandIn standIn;
     std::string upload;
     wxString uid;
+    // The folder on the service the form is expected in (its bytes).
+    std::string formFolder = "Contact";
 };
 
 } // namespace publishtest
