@@ -299,6 +299,37 @@ protected:
             << field->GetValue().utf8_string();
     }
 
+    // Drags a window by its title bar, as a person moves it, so that the
+    // point it was taken by ends at `to`.
+    void dragByTitleBar(wxTopLevelWindow* top, const wxPoint& to)
+    {
+        const wxPoint grab = titleBarPoint(top, 60);
+        ASSERT_FALSE(HasFailure());
+        xdotool({"mousemove", "--sync", std::to_string(grab.x), std::to_string(grab.y)});
+        personsPause();
+        xdotool({"mousedown", "1"});
+        const int steps = 10;
+        for (int i = 1; i <= steps; ++i) {
+            liveFor(40);
+            xdotool({"mousemove", "--sync", std::to_string(grab.x + (to.x - grab.x) * i / steps),
+                     std::to_string(grab.y + (to.y - grab.y) * i / steps)});
+        }
+        liveFor(100);
+        xdotool({"mouseup", "1"});
+        ASSERT_TRUE(runUntil([&]() { return titleBarPoint(top, 60) != grab; }))
+            << "the window did not move";
+        personsPause();
+    }
+
+    // The settings window aside, by its title bar: its top left corner near
+    // the screen's bottom right, the canvas and the properties free.
+    void settingsWindowAside()
+    {
+        const wxRect screen = wxGetClientDisplayRect();
+        ASSERT_NO_FATAL_FAILURE(
+            dragByTitleBar(window(), wxPoint(screen.GetRight() - 260, screen.GetBottom() - 120)));
+    }
+
     // A point of a window's title bar, where the window manager draws it:
     // this far in from the bar's left end (from its right end when
     // negative), halfway down it.

@@ -220,9 +220,21 @@ TEST_F(NamesKeptByHandTest, AFieldMovedWithCutAndPasteKeepsWhatTheSettingsSayOfI
 
 // A field cut, another removed, and the cut pasted back: the texts that named
 // both name the pasted field again, where it stood, and the other stays out.
-TEST_F(NamesKeptByHandTest, ACutPastedAfterAnotherRemovalNamesThePastedFieldAgain)
+// With the settings window closed, and open aside on the subject throughout,
+// which then shows it.
+class CutPastedByHandTest : public NamesKeptByHandTest,
+                            public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CutPastedByHandTest, ACutPastedAfterAnotherRemovalNamesThePastedFieldAgain)
 {
+    const bool windowOpen = GetParam();
     ASSERT_NO_FATAL_FAILURE(subjectNamingTwoFields());
+    if (windowOpen) {
+        ASSERT_NO_FATAL_FAILURE(openSettings());
+        clickTool(qvsettings::PanelId::NotificationEmail);
+        ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+        ASSERT_NO_FATAL_FAILURE(settingsWindowAside());
+    }
     ASSERT_NO_FATAL_FAILURE(toolbarOn("fullname", "cut"));
     ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
     ASSERT_NO_FATAL_FAILURE(chooseOnCanvas("topic"));
@@ -231,11 +243,20 @@ TEST_F(NamesKeptByHandTest, ACutPastedAfterAnotherRemovalNamesThePastedFieldAgai
     ASSERT_NO_FATAL_FAILURE(toolbarOn("email", "paste"));
     ASSERT_TRUE(runUntil([&]() { return fields() == "email,fullname,ticket"; })) << fields();
     EXPECT_EQ(nullptr, frame()->currentAlert()) << "nothing was lost, nothing to tell";
+    // The open window shows a line and hands it back without the blanks
+    // around it, as it does every line.
+    const std::string subject =
+        windowOpen ? "New entry from [fullname] about" : "New entry from [fullname] about ";
+    if (windowOpen) {
+        EXPECT_TRUE(window()->IsShown());
+        EXPECT_EQ(wxString(subject), named<wxTextCtrl>("notifSubject")->GetValue());
+        screenshotIfAsked("names-kept-pasted-window-open");
+    }
 
     savedNamingTexts();
     const Json::Value saved = savedSettings(project);
     const Json::Value& n = saved["email_settings"]["notification_message"];
-    EXPECT_EQ("New entry from [fullname] about ", n["custom"]["subject"].asString());
+    EXPECT_EQ(subject, n["custom"]["subject"].asString());
     EXPECT_EQ("<p>[fullname] asks about  from [email]</p>", n["custom"]["body"].asString());
     EXPECT_EQ("Thank you, [fullname]", saved["redirect_settings"]["inline"].asString());
     EXPECT_EQ("<p>Dear [fullname], [ticket_price] is due</p>",
@@ -243,6 +264,11 @@ TEST_F(NamesKeptByHandTest, ACutPastedAfterAnotherRemovalNamesThePastedFieldAgai
     EXPECT_EQ("<p>[fullname] paid [ticket_price] for [ticket_invoicetext]</p>",
               saved["payment_settings"]["confirmpayment"].asString());
 }
+
+INSTANTIATE_TEST_SUITE_P(SettingsWindow, CutPastedByHandTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& way) {
+                             return way.param ? "Open" : "Closed";
+                         });
 
 // A field deleted, a text it named edited in the settings window, and the
 // delete taken back from the main window: the edit stays and the name is

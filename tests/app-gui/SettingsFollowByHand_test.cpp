@@ -83,28 +83,6 @@ protected:
         settings.setPaymentSettings(&payment);
     }
 
-    // Drags a window by its title bar, as a person moves it, so that the
-    // point it was taken by ends at `to`.
-    void dragByTitleBar(wxTopLevelWindow* top, const wxPoint& to)
-    {
-        const wxPoint grab = titleBarPoint(top, 60);
-        ASSERT_FALSE(HasFailure());
-        xdotool({"mousemove", "--sync", std::to_string(grab.x), std::to_string(grab.y)});
-        personsPause();
-        xdotool({"mousedown", "1"});
-        const int steps = 10;
-        for (int i = 1; i <= steps; ++i) {
-            liveFor(40);
-            xdotool({"mousemove", "--sync", std::to_string(grab.x + (to.x - grab.x) * i / steps),
-                     std::to_string(grab.y + (to.y - grab.y) * i / steps)});
-        }
-        liveFor(100);
-        xdotool({"mouseup", "1"});
-        ASSERT_TRUE(runUntil([&]() { return titleBarPoint(top, 60) != grab; }))
-            << "the window did not move";
-        personsPause();
-    }
-
     // An Edit menu shortcut in the main window, once its item is enabled,
     // until the form's last field is named `name`.
     void stepWithKeys(int item, const std::string& keys, const std::string& name)
@@ -180,11 +158,7 @@ protected:
 TEST_P(SettingsFollowByHandTest, FieldsRenamedWhileTheSettingsWindowIsOpenAreSavedRenamed)
 {
     ASSERT_NO_FATAL_FAILURE(openSettings());
-    // Aside, by its title bar: its top left corner near the screen's bottom
-    // right, the canvas and the properties free.
-    const wxRect screen = wxGetClientDisplayRect();
-    ASSERT_NO_FATAL_FAILURE(
-        dragByTitleBar(window(), wxPoint(screen.GetRight() - 260, screen.GetBottom() - 120)));
+    ASSERT_NO_FATAL_FAILURE(settingsWindowAside());
     screenshotIfAsked("settings-window-aside");
 
     ASSERT_NO_FATAL_FAILURE(renameOnCanvas("fullname", "Full name", "person"));
@@ -220,9 +194,7 @@ TEST_F(SettingsFollowUndoByHandTest,
        FieldsDeletedAndUndoneWhileTheSettingsWindowIsOpenKeepTheirNames)
 {
     ASSERT_NO_FATAL_FAILURE(openSettings());
-    const wxRect screen = wxGetClientDisplayRect();
-    ASSERT_NO_FATAL_FAILURE(
-        dragByTitleBar(window(), wxPoint(screen.GetRight() - 260, screen.GetBottom() - 120)));
+    ASSERT_NO_FATAL_FAILURE(settingsWindowAside());
 
     for (const char* name : {"fullname", "email", "ticket"}) {
         SCOPED_TRACE(name);
