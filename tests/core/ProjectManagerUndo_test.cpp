@@ -466,6 +466,17 @@ TEST_F(SettingsStepsTest, TextsThatCannotTakeTheirNameBackAreToldOnce)
     EXPECT_EQ(settings->getEmailSettings()->notification_message.replyto, "[email]");
 }
 
+TEST_F(SettingsStepsTest, UndoPastTheSaveBringsTheNameBackIntoWhatWasTypedAfterTheSave)
+{
+    removal("[fullname]", "removed");
+    pm->saveProjectOK(at("Order.qv"), "Order.qv", AfterSaveNothing);
+    window->typedSubject = "New entry from  (urgent)";
+    EXPECT_EQ(pm->undo(), "");
+    pm->revertBeforeSave();
+    EXPECT_EQ(pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.subject,
+              "New entry from [fullname] (urgent)");
+}
+
 TEST_F(SettingsStepsTest, UndoPastTheSaveBringsBackTheSettingsOfTheStep)
 {
     removal("[fullname]", "removed");
