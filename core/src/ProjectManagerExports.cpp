@@ -214,6 +214,12 @@ bool ProjectManager::writeExport(const wxString& folder, const wxString& base, c
                                  conditionalRulesForServer, canEnablePayments, imagesApplied,
                                  forHosting, confirmHtml, lightboxThemeName)) {
         wxLogWarning("The export in mode \"%s\" is not complete", mode);
+        // A refusal the person can act on is told as it is.
+        const wxString refusal = m_fileSystem->publishRefusal();
+        if (!refusal.empty()) {
+            m_gui->displayAlert(_("Your form could not be exported: ") + refusal);
+            return false;
+        }
         return failed();
     }
     return true;
