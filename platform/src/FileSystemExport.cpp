@@ -181,10 +181,11 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
     }
     const bool earlier = qvfiles::existsNoFollow(exportFolder);
     struct stat earlierInfo {};
-    if (earlier && (::stat(exportFolder.c_str(), &earlierInfo) != 0 || !S_ISDIR(earlierInfo.st_mode))) {
-        m_publishRefusal = wxString::Format(
-            _("\"%s\" is there already and is not a folder: nothing was changed."),
-            fromNative(exportFolder));
+    if (earlier &&
+        (::stat(exportFolder.c_str(), &earlierInfo) != 0 || !S_ISDIR(earlierInfo.st_mode))) {
+        m_publishRefusal =
+            wxString::Format(_("\"%s\" is there already and is not a folder: nothing was changed."),
+                             fromNative(exportFolder));
         systemLog("No export: \"" + fromNative(exportFolder) + "\" is not a folder");
         return noted(false);
     }
@@ -209,8 +210,8 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
                 fromNative(exportFolder), fromNative(failure.item),
                 wxString::FromUTF8(std::strerror(failure.error)));
             systemLog("No export over \"" + fromNative(exportFolder) + "\": \"" +
-                      fromNative(failure.item) +
-                      "\" could not be copied: " + wxString::FromUTF8(std::strerror(failure.error)));
+                      fromNative(failure.item) + "\" could not be copied: " +
+                      wxString::FromUTF8(std::strerror(failure.error)));
             return abandon();
         }
     }

@@ -299,12 +299,11 @@ TEST_F(ExportTest, AnExportOverAnEarlierOneCarriesWhatItsFormReceivedAndWhatTheP
 
         Publish again = c.publish;
         again.rules = wx(R"({"mail":{"name":"Mail","type":"email"}})");
-        ASSERT_TRUE(files->doPublish(wx(again.folder), "<html>new page</html>",
-                                     wx(again.projectFileName), "var rules = 2;", again.rules,
-                                     wx(configData("payment_rules.json")),
-                                     wx(configData("conditional_rules.json")), again.payments,
-                                     wx(again.images), again.forHosting, wx(again.confirmHtml),
-                                     wx(again.lightbox)));
+        ASSERT_TRUE(files->doPublish(
+            wx(again.folder), "<html>new page</html>", wx(again.projectFileName), "var rules = 2;",
+            again.rules, wx(configData("payment_rules.json")),
+            wx(configData("conditional_rules.json")), again.payments, wx(again.images),
+            again.forHosting, wx(again.confirmHtml), wx(again.lightbox)));
 
         EXPECT_EQ(storage, storageNameIn(form));
         EXPECT_EQ(storageBefore, snapshotOf(form + "/" + storage));
@@ -392,8 +391,7 @@ TEST_F(ExportTest, AnExportPlaceThatIsNoFolderIsLeftAsItWas)
 
         EXPECT_EQ(before, snapshotOf(sites));
         EXPECT_TRUE(qvfiles::listNames(elsewhere).empty());
-        EXPECT_NE(std::string::npos,
-                  files->publishRefusal().utf8_string().find("is not a folder"));
+        EXPECT_NE(std::string::npos, files->publishRefusal().utf8_string().find("is not a folder"));
     }
 }
 

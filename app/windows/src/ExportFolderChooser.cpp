@@ -115,9 +115,8 @@ void ExportFolderChooser::onPanel(int afterSave, bool ok, const wxString& path)
     if (!m_alerts)
         return;
     AlertContent question;
-    question.message =
-        wxString::Format(_("\"%s\" is already in \"%s\". Do you want to export over it?"),
-                         exportName, folder);
+    question.message = wxString::Format(
+        _("\"%s\" is already in \"%s\". Do you want to export over it?"), exportName, folder);
     question.informative =
         _("The export's own files in it are replaced by the new ones, and so is anything put "
           "inside its folders \"common\", \"theme\", \"qvapp\" and \"colorbox\". What the "

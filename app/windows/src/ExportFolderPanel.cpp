@@ -98,9 +98,9 @@ void acceptExistingFolders(wxFileDialog& dialog, ExistingFolderAnswer& answer)
     GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
     if (!accept || !GTK_IS_BUTTON(accept))
         return;
-    const gulong dialogs = g_signal_handler_find(
-        accept, G_SIGNAL_MATCH_ID, g_signal_lookup("clicked", GTK_TYPE_BUTTON), 0, nullptr,
-        nullptr, nullptr);
+    const gulong dialogs = g_signal_handler_find(accept, G_SIGNAL_MATCH_ID,
+                                                 g_signal_lookup("clicked", GTK_TYPE_BUTTON), 0,
+                                                 nullptr, nullptr, nullptr);
     if (dialogs == 0)
         return;
     g_signal_handler_block(accept, dialogs);
