@@ -272,7 +272,10 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
         }));
         EXPECT_FALSE(enterIgnored) << "Return did not accept the proposed name";
         EXPECT_EQ(place, shownFolder);
-        EXPECT_EQ("Contact_exported", shownName);
+        // Once it has read the folder, the name field completes the name
+        // of the earlier export's folder there with a slash, at a moment of
+        // its own: Return accepts either.
+        EXPECT_THAT(shownName, testing::AnyOf("Contact_exported", "Contact_exported/"));
     };
 
     ASSERT_NO_FATAL_FAILURE(exportByHand("export-first", pressReturn));

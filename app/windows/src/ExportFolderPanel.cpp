@@ -1,5 +1,6 @@
 #include "ExportFolderPanel.h"
 
+#include "Desktop.h"
 #include "FileDialogs.h"
 
 #include <gtk/gtk.h>
@@ -48,14 +49,14 @@ std::string existingFolderNamed(GtkFileChooser* chooser, const std::string& prop
     gchar* typed = gtk_file_chooser_get_current_name(chooser);
     const std::string name = typed ? typed : "";
     g_free(typed);
-    if (folder.empty() && (name.empty() || name[0] != '/'))
-        return std::string();
-    std::string path = name.empty() || name[0] == '/' ? name : folder + "/" + name;
-    if (name.empty())
-        path = folder;
+    std::string path;
+    if (!name.empty() && name[0] == '/')
+        path = name;
+    else if (!folder.empty())
+        path = name.empty() ? folder : folder + "/" + name;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    if (path.substr(path.rfind('/') + 1) != proposedName)
+    if (path.empty() || path.substr(path.rfind('/') + 1) != proposedName)
         return std::string();
     return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) ? path : std::string();
 }
@@ -158,10 +159,11 @@ void ExportFolderPanel::runPanel(const ExportPanelRequest& request, const PanelH
     if (m_responder) {
         ok = m_responder(request, path);
     } else {
+        // Outlives the dialog, whose handlers point to it.
+        ExistingFolderAnswer existing{qvdesktop::toNative(request.proposedName), std::string()};
         wxFileDialog dialog(m_mainWindow, request.prompt, request.startFolder, request.proposedName,
                             wxFileSelectorDefaultWildcardStr, wxFD_SAVE);
         setAcceptTitle(dialog, request.prompt);
-        ExistingFolderAnswer existing{request.proposedName.utf8_string(), std::string()};
         acceptExistingFolders(dialog, existing);
         letEnterActOnTypedName(dialog);
         addFilePanelMessage(dialog, request.message);
@@ -170,7 +172,7 @@ void ExportFolderPanel::runPanel(const ExportPanelRequest& request, const PanelH
         path = dialog.GetPath();
         if (!existing.chosen.empty()) {
             ok = true;
-            path = wxString::FromUTF8(existing.chosen);
+            path = qvdesktop::fromNative(existing.chosen);
         }
         if (onEnd)
             onEnd(ok && !path.empty(), ok ? path : wxString());
