@@ -217,7 +217,7 @@ bool ProjectManager::writeExport(const wxString& folder, const wxString& base, c
         // A refusal the person can act on is told as it is.
         const wxString refusal = m_fileSystem->publishRefusal();
         if (!refusal.empty()) {
-            m_gui->displayAlert(_("Your form could not be exported: ") + refusal);
+            m_gui->displayAlert(_("Your form could not be exported.") + "\n\n" + refusal);
             return false;
         }
         return failed();
