@@ -181,6 +181,9 @@ void AppController::awakeFromNib()
         std::make_unique<qvwindows::ResultWindows>(*m_manager, view().resultWindowsView());
     m_exportFolderChooser =
         std::make_unique<qvwindows::ExportFolderChooser>(*m_manager, view().exportFolderView());
+    // Its question before an export over an earlier one is an alert of ours.
+    alerts();
+    m_exportFolderChooser->setAlertsView(m_alertsView.get());
     recentMenu();
     m_manager->initOptionsListMap();
     m_manager->initTimeZonesMap();

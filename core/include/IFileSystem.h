@@ -148,6 +148,13 @@ public:
     // export, an empty stem) or when the server copy of the settings in the
     // working folder or one of the three rule texts is not valid JSON. False
     // too when anything the export must hold could not be written.
+    //
+    // An export folder that is already there stays as it is until the new
+    // one is whole: the new one starts as a copy of everything it holds
+    // (the form's storage with its submissions and uploads, the person's
+    // server settings, whatever else was put there), the export's own
+    // files are then written over that copy, and the two are exchanged. A
+    // copy that cannot be made stops the export before anything changes.
     virtual bool doPublish(const wxString& folder, const wxString& example,
                            const wxString& projectFileName, const wxString& validationForClient,
                            const wxString& validationForServer,
@@ -155,6 +162,10 @@ public:
                            const wxString& conditionalRulesForServer, bool canEnablePayments,
                            const wxString& imagesApplied, bool forHosting,
                            const wxString& confirmHtml, const wxString& lightboxThemeName) = 0;
+    // Why the last doPublish made no export, in words for the person, when
+    // it stopped for a reason the person can act on (what an earlier export
+    // holds could not be carried into the new one); empty otherwise.
+    virtual wxString publishRefusal() const { return wxString(); }
     // The page (<stem>.html), the confirmation page when given, the form
     // runtime ("common", with only the pictures in use), "validation_data.js"
     // and the theme, into `folder`. False when something was not written.

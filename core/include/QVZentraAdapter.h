@@ -97,6 +97,11 @@ public:
     // was sent to the service: a publish that ends without success then
     // leaves part of the form there.
     bool filesUploaded() const;
+    // The folder on this computer an automated export that has not
+    // finished wrote for the transfer last started (its pages show a form
+    // that is not on the service); empty after a finished one, and for a
+    // publish.
+    wxString unfinishedLocalFolder() const;
     // The user agreed to replace the form already published at the address.
     // 1 when the upload started, else 0.
     int ReplaceZentraForm();
@@ -202,6 +207,8 @@ private:
     // A file of the publish was sent, confirmed or not: the service may
     // hold it.
     bool m_filesSent = false;
+    // The running transfer's upload has finished.
+    bool m_finished = false;
     // Counts the starts, retries and cancels: what a callback started for
     // one of them does not act on a later one.
     unsigned m_attempt = 0;

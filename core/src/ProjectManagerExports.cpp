@@ -215,6 +215,12 @@ bool ProjectManager::writeExport(const wxString& folder, const wxString& base, c
                                  conditionalRulesForServer, canEnablePayments, imagesApplied,
                                  forHosting, confirmHtml, lightboxThemeName)) {
         wxLogWarning("The export in mode \"%s\" is not complete", mode);
+        // A refusal the person can act on is told as it is.
+        const wxString refusal = m_fileSystem->publishRefusal();
+        if (!refusal.empty()) {
+            m_gui->displayAlert(_("Your form could not be exported.") + "\n\n" + refusal);
+            return false;
+        }
         return failed();
     }
     return true;
@@ -366,6 +372,16 @@ int ProjectManager::ReplaceZentraForm()
 
 void ProjectManager::hostingTransferEnded()
 {
+    // The export folder of an automated export is written before its
+    // upload: one that failed or was cancelled leaves pages on this
+    // computer that show a form the service does not have.
+    const wxString local = m_zentra.unfinishedLocalFolder();
+    if (!local.empty())
+        m_gui->displayAlert(wxString::Format(
+            _("The folder \"%s\" on this computer holds the pages of this export, but the form "
+              "did not reach Zentra: those pages show a form that is not there. Export the form "
+              "again once it can be uploaded, or delete the folder."),
+            local + wxGetTranslation("_exported")));
     // The hosting service's configuration file holds the database password
     // and the mailing-list key in clear, in a form only the service keeps
     // from visitors. Nothing sends the upload set again once the window has

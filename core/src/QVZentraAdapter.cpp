@@ -257,6 +257,7 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
         // the service all the same.
         m_filesUploaded = 0;
         m_filesSent = false;
+        m_finished = false;
     }
     RetryZentraTransfer();
 }

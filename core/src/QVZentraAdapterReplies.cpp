@@ -374,8 +374,19 @@ bool QVZentraAdapter::filesUploaded() const
     return m_filesUploaded > 0 || m_filesSent;
 }
 
+wxString QVZentraAdapter::unfinishedLocalFolder() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_automated && !m_finished ? m_localFolder : wxString();
+}
+
 void QVZentraAdapter::uploadFinished()
 {
+    // Before the window hears of it: its end asks what is left behind.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_finished = true;
+    }
     m_gui->setMessageProgress(_("The shop has been updated successfully."));
     m_gui->setNotification(_("Finished files synchronization."));
     m_gui->finishedProgress(true);

@@ -43,6 +43,7 @@ public:
                    const wxString& conditionalRulesForServer, bool canEnablePayments,
                    const wxString& imagesApplied, bool forHosting, const wxString& confirmHtml,
                    const wxString& lightboxThemeName) override;
+    wxString publishRefusal() const override { return m_publishRefusal; }
     bool copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                 const wxString& projectFileName,
                                 const wxString& validationForClient, const wxString& imagesApplied,
@@ -203,4 +204,5 @@ private:
     // Image file names handed out or reported in use; only grows.
     std::vector<wxString> imagesInUse;
     wxString m_language;
+    wxString m_publishRefusal;
 };

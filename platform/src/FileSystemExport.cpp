@@ -23,6 +23,11 @@ using qvfiles::joinPath;
 
 namespace {
 
+// The folders of a form folder that a new export makes anew rather than
+// writing over the earlier export's: what they held came from the
+// application, and merging into a carried link would write elsewhere.
+const char* const kRemadeFolders[] = {"qvapp", "colorbox"};
+
 bool isPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -103,6 +108,7 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
                            const wxString& imagesApplied, bool forHosting,
                            const wxString& confirmHtml, const wxString& lightboxThemeName)
 {
+    m_publishRefusal.clear();
     if (!forHosting && folder.empty()) {
         systemLog("Invalid params for Filesystem::doPublish()");
         return false;
@@ -162,12 +168,25 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
         }
     }
 
-    // A second export to the same place starts from nothing, but the earlier
-    // one is what the user has until the new one is whole: the new export is
-    // made in a folder of its own beside it and swapped in by one rename.
+    // A second export to the same place must not cost what the first one's
+    // form has received since: its storage may be served where it lies. The
+    // new export starts as a copy of the earlier one and writes its own
+    // files over that, in a folder of its own beside it; the earlier export
+    // is what the user has until the new one is whole, swapped in by one
+    // rename.
     std::string real;
     if (!qvfiles::mayRemove(exportFolder, {destination}, real)) {
         systemLog("Could not make the export folder \"" + fromNative(exportFolder) + "\"");
+        return noted(false);
+    }
+    const bool earlier = qvfiles::existsNoFollow(exportFolder);
+    struct stat earlierInfo {};
+    if (earlier &&
+        (::stat(exportFolder.c_str(), &earlierInfo) != 0 || !S_ISDIR(earlierInfo.st_mode))) {
+        m_publishRefusal =
+            wxString::Format(_("\"%s\" is there already and is not a folder: nothing was changed."),
+                             fromNative(exportFolder));
+        systemLog("No export: \"" + fromNative(exportFolder) + "\" is not a folder");
         return noted(false);
     }
     std::string building = exportFolder + ".XXXXXX";
@@ -182,7 +201,36 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
                   "\": the earlier one is kept");
         return noted(false);
     };
+    if (earlier) {
+        qvfiles::CopyFailure failure;
+        if (!qvfiles::copyContents(exportFolder, building, failure)) {
+            m_publishRefusal = wxString::Format(
+                _("What the earlier export in \"%s\" holds could not be carried into the new "
+                  "one: \"%s\" could not be copied (%s). Nothing was changed."),
+                fromNative(exportFolder), fromNative(failure.item),
+                wxString::FromUTF8(std::strerror(failure.error)));
+            systemLog("No export over \"" + fromNative(exportFolder) + "\": \"" +
+                      fromNative(failure.item) + "\" could not be copied: " +
+                      wxString::FromUTF8(std::strerror(failure.error)));
+            return abandon();
+        }
+    }
     const std::string formFolder = joinPath(building, stem);
+    if (earlier) {
+        // The export writes into its form folder and merges into the
+        // folders below: carried as a link, any of them would lead the new
+        // files elsewhere. Those folders are the export's own, made anew.
+        struct stat formInfo {};
+        if (::lstat(formFolder.c_str(), &formInfo) == 0 && !S_ISDIR(formInfo.st_mode)) {
+            m_publishRefusal = wxString::Format(
+                _("\"%s\" in the earlier export \"%s\" is not a folder: nothing was changed."),
+                fromNative(stem), fromNative(exportFolder));
+            return abandon();
+        }
+        for (const char* own : kRemadeFolders)
+            if (!qvfiles::removeTree(joinPath(formFolder, own), {building}))
+                return abandon();
+    }
     if (!qvfiles::createFolder(formFolder))
         return abandon();
     const wxString formText = fromNative(formFolder);
@@ -190,12 +238,8 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
                          confirmHtml, leftOut) &&
          ok;
     if (!forHosting) {
-        // The new export keeps the earlier one's storage folder name, so that
-        // the form uploaded over it on a server goes on with the
-        // submissions kept there.
-        const std::string kept = existingStorageName(joinPath(exportFolder, stem));
-        if (!kept.empty() && !qvfiles::createFolder(joinPath(formFolder, kept)))
-            return abandon();
+        // The storage carried over keeps its name and content, and the
+        // person's server settings stay: the server files leave both.
         ok = copyPublishServerFiles(formText, projectFileName, validationForServer,
                                     paymentsRulesForServer, conditionalRulesForServer,
                                     canEnablePayments, false) &&
@@ -211,7 +255,7 @@ bool FileSystem::doPublish(const wxString& folder, const wxString& example,
     if (!ok)
         return abandon();
     // mkdtemp makes the folder private; the export goes to a web server.
-    ::chmod(building.c_str(), 0755);
+    ::chmod(building.c_str(), earlier ? earlierInfo.st_mode & 07777 : 0755);
     bool exchanged = false;
     if (!qvfiles::swapInFolder(building, exportFolder, exchanged))
         return abandon();

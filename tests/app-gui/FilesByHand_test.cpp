@@ -10,6 +10,7 @@
 #include "AppController.h"
 #include "ByHand.h"
 #include "Desktop.h"
+#include "FileOps.h"
 #include "PreferencesControl.h"
 #include "ResultWindowsView.h"
 #include "Sheet.h"
@@ -218,6 +219,149 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
     EXPECT_TRUE(fs::is_regular_file(exported + "/Acme form.php"));
     EXPECT_FALSE(fs::exists(exported + "/Acme form_exported"));
     screenshotIfAsked("export-finished");
+}
+
+// A form exported, changed and exported again the same way, as a person
+// does: File -> Export -> Manual Server Setup..., the proposed name
+// accepted with Return in the folder the chooser opens, the question that
+// names the folder answered "Export Over It". The export is rewritten where
+// it was, the row and the upload its form received are there byte for
+// byte, and no export lies inside the other.
+TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhatItsFormReceived)
+{
+    act("qvt_add", {"email"});
+    const std::string project = saveWithKeys("Contact.qv");
+    frame()->setPanelResponder(nullptr);
+    const std::string place = fs::path(project).parent_path().string();
+    const std::string exported = place + "/Contact_exported";
+    const auto resultWindow = [&]() {
+        return frame()->resultWindows()->resultWindow(qvwindows::ResultKind::PopUpExport);
+    };
+
+    // The chooser as it opens, answered by `answer` (Return on the proposed
+    // name, unless told otherwise).
+    const auto pressReturn = [](GtkWidget*) { pressKey("Return"); };
+    const auto exportByHand = [&](const std::string& picture,
+                                  const std::function<void(GtkWidget*)>& answer) {
+        GtkWidget* chooser = nullptr;
+        gpointer up = nullptr;
+        bool enterIgnored = false;
+        std::string shownFolder;
+        std::string shownName;
+        StepsInLoops steps({
+            [&]() { return nextChooser(chooser, up); },
+            StepsInLoops::pause(),
+            [&]() {
+                shownFolder = chooserFolder(chooser);
+                shownName = chooserName(chooser);
+                screenshotIfAsked(picture);
+                answer(chooser);
+                return true;
+            },
+            goneAfterEnter(up, enterIgnored),
+        });
+        ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
+        // The notice on the form's settings, when it comes, is answered
+        // with Continue.
+        ASSERT_TRUE(runThroughDialogs([&]() {
+            if (wxButton* go = shownButton("Continue"); go && !steps.done() && up == nullptr) {
+                personsPause();
+                click(go);
+            }
+            return steps.done() && up == nullptr;
+        }));
+        EXPECT_FALSE(enterIgnored) << "Return did not accept the proposed name";
+        EXPECT_EQ(place, shownFolder);
+        // Once it has read the folder, the name field completes the name
+        // of the earlier export's folder there with a slash, at a moment of
+        // its own: Return accepts either.
+        EXPECT_THAT(shownName, testing::AnyOf("Contact_exported", "Contact_exported/"));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(exportByHand("export-first", pressReturn));
+    ASSERT_TRUE(runUntil([&]() { return resultWindow() && resultWindow()->IsShown(); }));
+    const std::string form = exported + "/Contact";
+    const std::string page = qvtest::readFile(form + "/Contact.html");
+    std::string storage;
+    for (const auto& entry : fs::directory_iterator(form))
+        if (entry.path().filename().string().rfind("storage-", 0) == 0)
+            storage = entry.path().string();
+    ASSERT_FALSE(storage.empty());
+    const std::vector<std::string> firstNames = qvfiles::listNames(exported);
+    ASSERT_NO_FATAL_FAILURE(clickCloseBox(resultWindow()));
+    ASSERT_TRUE(runUntil([&]() { return !resultWindow()->IsShown(); }));
+
+    // Visitors used the form on the server where the folder is served.
+    const std::string row = "\"Email\"\r\n\"ann@example.org\"\r\n";
+    std::string upload = "\x89PNG\r\n\x1a\n";
+    upload += std::string("\0\xff upload", 9);
+    const std::string rows = storage + "/csv/form-results.csv";
+    const std::string uploaded = storage + "/files/20261217-101500-0123456789abcdef.bin";
+    qvtest::writeFile(rows, row);
+    qvtest::writeFile(uploaded, upload);
+
+    // The form changed and saved, then exported again the same way.
+    act("qvt_add", {"url"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); })) << frame()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(exportByHand("export-again", pressReturn));
+
+    qvdesktop::AlertSheet* question = mainWindowAlert();
+    ASSERT_NE(nullptr, question);
+    wxString said = question->messageText();
+    said.Replace("\n", " ");
+    EXPECT_THAT(said.utf8_string(), testing::HasSubstr("\"Contact_exported\""));
+    EXPECT_THAT(said.utf8_string(), testing::HasSubstr(place));
+    screenshotIfAsked("export-over-question");
+    wxButton* over = question->button(qvapp::AlertDefault);
+    ASSERT_NE(nullptr, over);
+    EXPECT_EQ(wxString("Export Over It"), over->GetLabel());
+    personsPause();
+    click(over);
+    ASSERT_TRUE(runUntil([&]() { return resultWindow() && resultWindow()->IsShown(); }));
+    screenshotIfAsked("export-over-finished");
+
+    EXPECT_NE(page, qvtest::readFile(form + "/Contact.html")) << "the export was not rewritten";
+    EXPECT_TRUE(row == qvtest::readFile(rows));
+    EXPECT_TRUE(upload == qvtest::readFile(uploaded));
+    EXPECT_FALSE(fs::exists(exported + "/Contact_exported"));
+    EXPECT_FALSE(fs::exists(form + "/Contact_exported"));
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(place))
+        if (entry.path().filename().string().rfind("Contact_exported", 0) == 0)
+            beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"Contact_exported"}, beside);
+
+    // The chooser led into the earlier export (as a double click on it
+    // does), the name field emptied there and Return: that folder is
+    // chosen, and the export goes over it once more, not into it.
+    ASSERT_NO_FATAL_FAILURE(clickCloseBox(resultWindow()));
+    ASSERT_TRUE(runUntil([&]() { return !resultWindow()->IsShown(); }));
+    act("qvt_add", {"tel"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); })) << frame()->GetTitle().utf8_string();
+    const std::string secondPage = qvtest::readFile(form + "/Contact.html");
+    bool ledIn = false;
+    ASSERT_NO_FATAL_FAILURE(exportByHand("export-from-inside", [&](GtkWidget* chooser) {
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), exported.c_str());
+        ledIn = runUntil([&]() { return chooserFolder(chooser) == exported; });
+        personsPause();
+        pressKey("ctrl+a");
+        pressKey("BackSpace");
+        personsPause();
+        pressKey("Return");
+    }));
+    EXPECT_TRUE(ledIn);
+    question = mainWindowAlert();
+    ASSERT_NE(nullptr, question);
+    personsPause();
+    click(question->button(qvapp::AlertDefault));
+    ASSERT_TRUE(runUntil([&]() { return resultWindow() && resultWindow()->IsShown(); }));
+    EXPECT_NE(secondPage, qvtest::readFile(form + "/Contact.html"));
+    EXPECT_TRUE(upload == qvtest::readFile(uploaded));
+    EXPECT_EQ(firstNames, qvfiles::listNames(exported));
 }
 
 // Projects whose form, settings or field numbering cannot be read, opened

@@ -2,7 +2,8 @@
 // none), with each write-side call of the export failing in turn: the
 // export folder, its server configuration file included, is either the new
 // complete export or the earlier one byte for byte, nothing is left beside
-// it, the user hears of it, and the next export works. The hosting upload
+// it, the user hears of it, and the next export works. What the earlier
+// export's storage holds is carried into the new one. The hosting upload
 // starts only from a complete upload set.
 
 #include "FaultInjection.h"
@@ -14,6 +15,7 @@
 using namespace pmplatform;
 using qvplatformtest::restoreSnapshot;
 using qvplatformtest::snapshotOf;
+using qvplatformtest::storageNameIn;
 
 namespace {
 
@@ -75,6 +77,11 @@ protected:
         const bool hosting = shown == "startTransfer";
         page(false);
         (pm.get()->*confirm)(wx(sites));
+        // What the earlier export's form received, and a file of the
+        // person's: each is carried into the new export.
+        const Snapshot received = receivedByTheForm(hosting);
+        for (const auto& [rel, bytes] : received)
+            writeFile(sites + "/" + rel, bytes);
         const Snapshot before = snapshotOf(sites);
         if (!hosting) {
             EXPECT_EQ(readFile(configFile()).find("\"mail\""), std::string::npos);
@@ -85,6 +92,8 @@ protected:
         const Snapshot after = snapshotOf(sites);
         const Snapshot uploadAfter = snapshotOf(upload());
         EXPECT_NE(before, after);
+        for (const auto& [rel, bytes] : received)
+            EXPECT_TRUE(after.count(rel) && after.at(rel) == bytes) << rel;
         if (!hosting) {
             EXPECT_NE(readFile(configFile()).find("\"mail\""), std::string::npos);
         }
@@ -131,6 +140,22 @@ protected:
         return calls;
     }
 
+    // A CSV row and an upload in the storage of the manual export in
+    // `sites`, and a note of the person's beside the form folder.
+    Snapshot receivedByTheForm(bool hosting) const
+    {
+        Snapshot put = {{"Contact_exported/notes.txt", "the person's"}};
+        if (hosting)
+            return put;
+        const std::string form = sites + "/Contact_exported/Contact";
+        const std::string storage = "Contact_exported/Contact/" + storageNameIn(form);
+        EXPECT_NE(storage, "Contact_exported/Contact/");
+        put[storage + "/csv/form-results.csv"] = "\"Name\"\r\n\"Ann\"\r\n";
+        put[storage + "/files/20261217-101500-0123456789abcdef.bin"] =
+            std::string("\x89PNG\r\n\x1a\n\0upload", 14);
+        return put;
+    }
+
     std::string configFile() const { return sites + "/Contact_exported/Contact/form.cfg.php"; }
     std::string upload() const { return workDir() + "/upload"; }
 
@@ -164,6 +189,43 @@ TEST_F(ExportFaultTest, EachFailedCallOfAnAutomatedExportKeepsTheEarlierExportOr
     const long calls = eachCallFails(&ProjectManager::automatedExportOK, "startTransfer");
     EXPECT_GT(calls, 20);
     std::printf("automated export over an earlier export: %ld calls, each failed once\n", calls);
+}
+
+// No room for a copy of what the earlier export's storage holds: the
+// export stops before anything changes and the person hears which file and
+// why; with room, the same export carries it over.
+TEST_F(ExportFaultTest, AStorageThatCannotBeCarriedStopsTheExportBeforeAnythingChanges)
+{
+    savedContact(false);
+    page(false);
+    pm->manualExportOK(wx(sites));
+    const std::string form = sites + "/Contact_exported/Contact";
+    const std::string upload =
+        form + "/" + storageNameIn(form) + "/files/20261217-101500-0123456789abcdef.bin";
+    std::string large(3u << 20, 'u');
+    large[17] = '\0';
+    writeFile(upload, large);
+    const Snapshot before = snapshotOf(sites);
+    gui.clear();
+
+    page(true);
+    {
+        const qvfault::FileSizeLimit room(2u << 20);
+        pm->manualExportOK(wx(sites));
+    }
+    EXPECT_TRUE(snapshotOf(sites) == before);
+    EXPECT_EQ(gui.count("displayColorboxExportWin"), 0u);
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    const std::string said = gui.lastCall("displayAlert").args.at(0).utf8_string();
+    EXPECT_NE(said.find("could not be carried"), std::string::npos) << said;
+    EXPECT_NE(said.find(upload), std::string::npos) << said;
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+
+    gui.clear();
+    pm->manualExportOK(wx(sites));
+    EXPECT_EQ(gui.count("displayColorboxExportWin"), 1u);
+    EXPECT_TRUE(readFile(upload) == large);
+    EXPECT_NE(readFile(configFile()).find("\"mail\""), std::string::npos);
 }
 
 TEST_F(ExportFaultTest, EachFailedCallOfAPublishStartsNoUploadOrUploadsTheWholeSet)

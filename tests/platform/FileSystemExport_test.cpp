@@ -2,9 +2,13 @@
 #include "PictureFixtures.h"
 #include "PlatformTestSupport.h"
 
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace qvplatformtest;
 
@@ -228,31 +232,167 @@ TEST_F(ExportTest, EachKindWritesItsFolders)
     }
 }
 
-TEST_F(ExportTest, ASecondExportStartsFromAnEmptyExportFolderWithTheSameStorageFolder)
+// What a form's storage holds after visitors used it, as the form
+// application writes it: a CSV row, an upload, the local database, the
+// throttle's records; and the person's own server settings. Relative to
+// the form folder; `storage` is the storage folder's name.
+std::map<std::string, std::string> receivedByTheForm(const std::string& storage)
+{
+    std::string upload = pictures::png("upload");
+    upload += std::string("\0\xff\r\n binary", 11);
+    return {
+        {storage + "/csv/form-results.csv", "\"Name\",\"Mail\"\r\n\"Ann\",\"ann@example.org\"\r\n"},
+        {storage + "/files/20261217-101500-0123456789abcdef.bin", upload},
+        {storage + "/db/form.sqlite", std::string("SQLite format 3\0rows", 20)},
+        {storage + "/throttle.json", "{\"203.0.113.7\":[1766000000]}"},
+        {storage + "/.htaccess", "Require all denied # edited by the owner\n"},
+        {"user.cfg.php", "<?php return ['mail_to' => 'owner@example.org'];\n"},
+    };
+}
+
+void putInto(const std::string& folder, const std::map<std::string, std::string>& files)
+{
+    for (const auto& [rel, bytes] : files) {
+        fs::create_directories(fs::path(folder + "/" + rel).parent_path());
+        writeFile(folder + "/" + rel, bytes);
+    }
+}
+
+// An export over an earlier manual export whose form has received rows and
+// uploads: everything its storage holds, and whatever the person put in the
+// export folder, is in the new export byte for byte, under the same storage
+// name, while the export's own files are the new ones. For each export that
+// writes a folder.
+TEST_F(ExportTest, AnExportOverAnEarlierOneCarriesWhatItsFormReceivedAndWhatThePersonPutThere)
+{
+    struct Case {
+        const char* what;
+        Publish publish;
+    };
+    for (const Case& c : {
+             Case{"manual", {.folder = sites}},
+             Case{"iFrame with a lightbox", {.folder = sites, .lightbox = "Smooth Grey"}},
+             Case{"automated", {.folder = sites, .forHosting = true}},
+         }) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(sites);
+        fs::create_directories(sites);
+        auto files = prepared();
+        ASSERT_TRUE(publish(*files, {.folder = sites}));
+        const std::string exported = sites + "/Contact_exported";
+        const std::string form = exported + "/Contact";
+        const std::string storage = storageNameIn(form);
+        ASSERT_FALSE(storage.empty());
+        const auto received = receivedByTheForm(storage);
+        putInto(form, received);
+        const std::map<std::string, std::string> persons = {
+            {"notes.txt", "the person's notes"},
+            {"site/about.html", "<p>about</p>"},
+            {"Contact/thanks.html", "<p>thanks</p>"},
+        };
+        putInto(exported, persons);
+        ::chmod((form + "/" + storage + "/files").c_str(), 0750);
+        // Files the earlier export's application had, now gone from it.
+        writeFile(form + "/qvapp/inc/retired.php", "<?php // old");
+        writeFile(sites + "/beside.txt", "kept");
+        const auto storageBefore = snapshotOf(form + "/" + storage);
+
+        Publish again = c.publish;
+        again.rules = wx(R"({"mail":{"name":"Mail","type":"email"}})");
+        ASSERT_TRUE(files->doPublish(
+            wx(again.folder), "<html>new page</html>", wx(again.projectFileName), "var rules = 2;",
+            again.rules, wx(configData("payment_rules.json")),
+            wx(configData("conditional_rules.json")), again.payments, wx(again.images),
+            again.forHosting, wx(again.confirmHtml), wx(again.lightbox)));
+
+        EXPECT_EQ(storage, storageNameIn(form));
+        EXPECT_EQ(storageBefore, snapshotOf(form + "/" + storage));
+        for (const auto& [rel, bytes] : received)
+            EXPECT_TRUE(bytes == readFile(form + "/" + rel)) << rel;
+        for (const auto& [rel, bytes] : persons)
+            EXPECT_EQ(bytes, readFile(exported + "/" + rel)) << rel;
+        struct stat info {};
+        ASSERT_EQ(0, ::stat((form + "/" + storage + "/files").c_str(), &info));
+        EXPECT_EQ(0750u, info.st_mode & 07777);
+        EXPECT_EQ("<html>new page</html>", readFile(form + "/Contact.html"));
+        EXPECT_EQ("var rules = 2;", readFile(form + "/validation_data.js"));
+        EXPECT_FALSE(fs::exists(form + "/qvapp/inc/retired.php"));
+        EXPECT_EQ(c.publish.lightbox.empty(), !fs::exists(form + "/colorbox"));
+        if (!c.publish.forHosting) {
+            EXPECT_NE(std::string::npos, readFile(form + "/form.cfg.php").find("\"mail\""));
+        }
+        // No export inside the export, nothing left beside it.
+        EXPECT_FALSE(fs::exists(exported + "/Contact_exported"));
+        EXPECT_EQ((std::vector<std::string>{"Contact_exported", "beside.txt"}),
+                  qvfiles::listNames(sites));
+        EXPECT_TRUE(files->publishRefusal().empty());
+    }
+}
+
+// What cannot be copied out of the earlier export stops the export before
+// anything changes, and the person is told which item and why.
+TEST_F(ExportTest, AnEarlierExportWhoseStorageCannotBeCarriedStaysAsItWasAndThePersonHearsWhy)
 {
     auto files = prepared();
     ASSERT_TRUE(publish(*files, {.folder = sites}));
+    const std::string form = sites + "/Contact_exported/Contact";
+    const std::string storage = storageNameIn(form);
+    putInto(form, receivedByTheForm(storage));
+    // A pipe a server left in the storage: it has no content to copy (nor
+    // to read for a snapshot).
+    const auto before = snapshotOf(sites);
+    const std::string pipe = form + "/" + storage + "/db/form.lock";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+
+    EXPECT_FALSE(publish(*files, {.folder = sites}));
+
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    fs::remove(pipe);
+    EXPECT_EQ(before, snapshotOf(sites));
+    const std::string said = files->publishRefusal().utf8_string();
+    EXPECT_NE(std::string::npos, said.find("could not be carried")) << said;
+    EXPECT_NE(std::string::npos, said.find(pipe)) << said;
+    EXPECT_NE(std::string::npos, said.find("Nothing was changed")) << said;
+
+    // Gone, the export goes over it, and the refusal with it.
+    EXPECT_TRUE(publish(*files, {.folder = sites}));
+    EXPECT_TRUE(files->publishRefusal().empty());
+    EXPECT_EQ(storage, storageNameIn(form));
+}
+
+// An earlier export's place taken by something the export cannot go over
+// or into: refused, that thing left as it was.
+TEST_F(ExportTest, AnExportPlaceThatIsNoFolderIsLeftAsItWas)
+{
+    auto files = prepared();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
     const std::string exported = sites + "/Contact_exported";
-    const std::string storage = storageNameIn(exported + "/Contact");
-    ASSERT_FALSE(storage.empty());
-    const std::vector<std::string> first = treeOf(exported);
-    writeFile(exported + "/notes.txt", "the user's");
-    writeFile(exported + "/Contact/" + storage + "/csv/form-results.csv", "a,b");
-    writeFile(sites + "/beside.txt", "kept");
+    const std::string elsewhere = tmp.file("elsewhere");
+    for (const Case& c : {
+             Case{"a file in its place", [&] { writeFile(exported, "a file"); }},
+             Case{"its form folder a link elsewhere",
+                  [&] {
+                      fs::create_directories(exported);
+                      fs::create_directories(elsewhere);
+                      fs::create_directory_symlink(elsewhere, exported + "/Contact");
+                  }},
+         }) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(sites);
+        fs::remove_all(elsewhere);
+        fs::create_directories(sites);
+        c.make();
+        const auto before = snapshotOf(sites);
 
-    EXPECT_TRUE(publish(*files, {.folder = sites}));
+        EXPECT_FALSE(publish(*files, {.folder = sites}));
 
-    // The same tree, its storage folder's name included: the form uploaded
-    // over the earlier one finds the submissions on the server.
-    EXPECT_EQ(first, treeOf(exported));
-    EXPECT_EQ("kept", readFile(sites + "/beside.txt"));
-
-    // Another place, or the place emptied, gets a name of its own.
-    fs::remove_all(exported);
-    EXPECT_TRUE(publish(*files, {.folder = sites}));
-    const std::string fresh = storageNameIn(exported + "/Contact");
-    EXPECT_FALSE(fresh.empty());
-    EXPECT_NE(storage, fresh);
+        EXPECT_EQ(before, snapshotOf(sites));
+        EXPECT_TRUE(qvfiles::listNames(elsewhere).empty());
+        EXPECT_NE(std::string::npos, files->publishRefusal().utf8_string().find("is not a folder"));
+    }
 }
 
 TEST_F(ExportTest, NoFolderOfAManualExportsFormCanBeListed)

@@ -197,7 +197,7 @@ TEST_F(RealExportTest, WithoutPaymentsThereIsNoPaymentApplication)
     EXPECT_TRUE(fs::exists(formFolder + "/form.cfg.php"));
 }
 
-TEST_F(RealExportTest, ASecondExportReplacesTheFirstExportFolder)
+TEST_F(RealExportTest, ASecondExportRewritesTheFirstAndKeepsWhatItHeld)
 {
     savedContact(true);
     pm->manualExportOK(wx(sites));
@@ -206,16 +206,20 @@ TEST_F(RealExportTest, ASecondExportReplacesTheFirstExportFolder)
     const std::string storage = storageNameIn(formFolder);
     ASSERT_FALSE(storage.empty());
     writeFile(formFolder + "/" + storage + "/csv/results.csv", "a,b");
+    writeFile(formFolder + "/Contact.html", "an old page");
     writeFile(sites + "/beside.txt", "kept");
 
     pm->manualExportOK(wx(sites));
 
-    EXPECT_FALSE(fs::exists(exported + "/notes.txt"));
-    // The storage folder's name stays, for the form already on a server.
+    EXPECT_EQ(readFile(exported + "/notes.txt"), "added by the user");
+    // The storage folder stays with its name and what the form received,
+    // for the form already on a server.
     EXPECT_EQ(storage, storageNameIn(formFolder));
-    EXPECT_FALSE(fs::exists(formFolder + "/" + storage + "/csv/results.csv"));
+    EXPECT_EQ(readFile(formFolder + "/" + storage + "/csv/results.csv"), "a,b");
+    EXPECT_NE(readFile(formFolder + "/Contact.html"), "an old page");
     EXPECT_EQ(readFile(sites + "/beside.txt"), "kept");
-    EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php", "cartapp_v1"}));
+    EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php", "cartapp_v1", "notes.txt"}));
+    EXPECT_EQ(namesIn(sites), (Tree{"Contact_exported", "beside.txt"}));
     EXPECT_EQ(gui.count("displayColorboxExportWin"), 2u);
 }
 

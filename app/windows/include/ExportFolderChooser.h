@@ -4,17 +4,23 @@
 // "_exported", which may create folders and refuses the names a project file
 // may not have. OK hands the chosen folder to the export of the request;
 // Cancel exports nothing. Accepting the proposed name chooses the export
-// folder itself; any other folder chosen receives the export folder. The
-// panel opens where the last export of this run was chosen, else beside the
-// project's file, else in the documents folder.
+// folder itself; any other folder chosen receives the export folder, but
+// never an export folder of the form or a folder inside one: the export
+// then goes where that one is. An export folder that holds something
+// already is exported over only after a question naming it. The panel opens
+// where the last export of this run was chosen, else beside the project's
+// file, else in the documents folder.
 //
 // ExportFolderChooser holds the logic and reaches the panel through
 // IExportFolderView; ExportFolderPanel is the wx view. Main thread only. The
 // panel never waits: its answer arrives later through the handler.
 
+#include "Alerts.h"
+
 #include <wx/string.h>
 
 #include <functional>
+#include <memory>
 
 class ProjectManager;
 
@@ -58,8 +64,14 @@ class ExportFolderChooser {
 public:
     // Neither is owned.
     ExportFolderChooser(ProjectManager& manager, IExportFolderView* view);
+    ~ExportFolderChooser();
+    ExportFolderChooser(const ExportFolderChooser&) = delete;
+    ExportFolderChooser& operator=(const ExportFolderChooser&) = delete;
 
     void detachView() { m_view = nullptr; }
+    // Where the question before an export over an earlier one is asked;
+    // not owned. Without one, such an export is not made.
+    void setAlertsView(IAlertsView* alerts) { m_alerts = alerts; }
 
     // Asks for the folder of an export (AfterSave 7, 9 or 10).
     void showDirExport(int afterSave);
@@ -72,11 +84,19 @@ private:
     void showPanel(int afterSave, const wxString& name, const wxString& message,
                    const wxString& folder);
     void onPanel(int afterSave, bool ok, const wxString& path);
+    // The folder the export writes its export folder into, for a path the
+    // panel gave.
+    wxString exportDestination(const wxString& path);
+    void startExport(int afterSave, const wxString& folder);
     // Where the panel opens when nothing was refused.
     wxString startFolder() const;
 
     ProjectManager& m_manager;
     IExportFolderView* m_view;
+    IAlertsView* m_alerts = nullptr;
+    // Cleared when the chooser goes, so that a question answered later
+    // starts nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The folder the last accepted choice was made in.
     wxString m_lastFolder;
 };

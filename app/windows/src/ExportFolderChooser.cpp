@@ -1,6 +1,7 @@
 #include "ExportFolderChooser.h"
 
 #include "Desktop.h"
+#include "FileOps.h"
 #include "LocalizationManager.h"
 #include "ProjectManager.h"
 #include "ProjectTypes.h"
@@ -35,6 +36,11 @@ wxString parentFolder(const wxString& path)
 ExportFolderChooser::ExportFolderChooser(ProjectManager& manager, IExportFolderView* view)
     : m_manager(manager), m_view(view)
 {
+}
+
+ExportFolderChooser::~ExportFolderChooser()
+{
+    *m_alive = false;
 }
 
 wxString ExportFolderChooser::getFolderNameExported()
@@ -93,12 +99,60 @@ void ExportFolderChooser::onPanel(int afterSave, bool ok, const wxString& path)
         showPanel(afterSave, name, refusal, holder);
         return;
     }
-    m_lastFolder = holder;
+    const wxString folder = exportDestination(path);
+    // The next panel opens where the export went when it was led into one.
+    m_lastFolder = folder.length() < holder.length() ? folder : holder;
+    const wxString exportName = m_manager.projectName(false) + getFolderNameExported();
+    const std::string exportFolder = qvdesktop::toNative(folder + "/" + exportName);
+    if (!qvfiles::existsNoFollow(exportFolder) ||
+        (qvfiles::isDirectory(exportFolder) && qvfiles::listNames(exportFolder).empty())) {
+        startExport(afterSave, folder);
+        return;
+    }
+    // The panel has answered: the question comes on the main window.
+    if (m_view)
+        m_view->closeExportPanel();
+    if (!m_alerts)
+        return;
+    AlertContent question;
+    question.message = wxString::Format(
+        _("\"%s\" is already in \"%s\". Do you want to export over it?"), exportName, folder);
+    question.informative =
+        _("The export's own files in it are replaced by the new ones, and so is anything put "
+          "inside its folders \"common\", \"theme\", \"qvapp\" and \"colorbox\". What the "
+          "form has received there (submissions, uploads, the CSV file) and any other files you "
+          "put in the folder are kept.");
+    question.defaultButton = _("Export Over It");
+    question.alternateButton = m_manager.getLocalizedString(LS_CANCEL);
+    std::weak_ptr<bool> alive = m_alive;
+    m_alerts->showAlert(question, AlertPlace::MainWindow,
+                        [this, alive, afterSave, folder](int answer) {
+                            const auto living = alive.lock();
+                            if (answer == AnswerDefault && living && *living)
+                                startExport(afterSave, folder);
+                        });
+}
+
+wxString ExportFolderChooser::exportDestination(const wxString& path)
+{
+    const wxString exportName = m_manager.projectName(false) + getFolderNameExported();
     // The export writes the folder named after the project inside the
     // folder it is given: the proposed name accepted is that folder itself,
     // so the export goes to the folder holding it, not into a second one.
-    const wxString folder =
-        name == m_manager.projectName(false) + getFolderNameExported() ? holder : path;
+    wxString folder = path.AfterLast('/') == exportName ? parentFolder(path) : path;
+    // Nor into an export folder of the form, or anywhere inside one, the
+    // toolkit's panel having been led into it: the export goes over it.
+    const wxString formFolder = "/" + m_manager.projectName(false);
+    for (wxString above = folder; !above.empty() && above != "/"; above = parentFolder(above)) {
+        if (above.AfterLast('/') == exportName &&
+            qvfiles::isDirectory(qvdesktop::toNative(above + formFolder)))
+            folder = parentFolder(above);
+    }
+    return folder;
+}
+
+void ExportFolderChooser::startExport(int afterSave, const wxString& folder)
+{
     const auto closePanel = [this]() {
         if (m_view)
             m_view->closeExportPanel();

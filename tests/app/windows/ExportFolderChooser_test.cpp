@@ -47,6 +47,27 @@ private:
     RecordingGui& m_gui;
 };
 
+// Keeps the alert the chooser asked for until the test answers it.
+class FakeAlerts : public qvwindows::IAlertsView {
+public:
+    std::vector<qvwindows::AlertContent> shown;
+    EndHandler pending;
+
+    void showAlert(const qvwindows::AlertContent& alert, qvwindows::AlertPlace,
+                   EndHandler onEnd) override
+    {
+        shown.push_back(alert);
+        pending = std::move(onEnd);
+    }
+    void answer(int code)
+    {
+        ASSERT_TRUE(pending);
+        EndHandler handler = std::move(pending);
+        pending = nullptr;
+        handler(code);
+    }
+};
+
 class ExportFolderChooserTest : public pmplatform::RealProjectTest {
 protected:
     void SetUp() override
@@ -64,10 +85,12 @@ protected:
         fs::create_directories(sites);
         gui.clear();
         chooser = std::make_unique<ExportFolderChooser>(*pm, &view);
+        chooser->setAlertsView(&alerts);
     }
 
     const std::string sites = tmp.file("sites");
     FakeFolderView view{gui};
+    FakeAlerts alerts;
     std::unique_ptr<ExportFolderChooser> chooser;
 };
 
@@ -113,6 +136,72 @@ TEST_F(ExportFolderChooserTest, ProposesTheProjectNameAndStartsTheExportOfTheReq
         EXPECT_TRUE(fs::exists(chosen + "/Orders/Orders.html"));
         EXPECT_FALSE(fs::exists(chosen + "/Orders_exported"));
     }
+}
+
+// A second export to the place of the first: one question naming the
+// folder, then the export goes over it, never into it; Cancel changes
+// nothing. Also when the panel was led into the earlier export (or deeper)
+// and its name accepted there.
+TEST_F(ExportFolderChooserTest, AnEarlierExportIsExportedOverAfterAQuestionNamingIt)
+{
+    const std::string exported = sites + "/Orders_exported";
+    chooser->showDirExport(AfterSaveManualExport);
+    view.answer(true, wx(exported));
+    ASSERT_TRUE(fs::exists(exported + "/Orders/Orders.html"));
+    EXPECT_TRUE(alerts.shown.empty());
+    pmplatform::writeFile(exported + "/notes.txt", "the person's");
+
+    struct Case {
+        int afterSave;
+        std::string answered; // the path the panel gives
+        int answer;           // to the question
+    };
+    const Case cases[] = {
+        {AfterSaveManualExport, exported, AnswerAlternate},
+        {AfterSaveManualExport, exported, AnswerDefault},
+        {AfterSaveManualIFrameExport, exported + "/Orders_exported", AnswerDefault},
+        {AfterSaveAutomatedExport, exported + "/Orders/common/Orders_exported", AnswerDefault},
+        {AfterSaveManualExport, exported + "/Orders/elsewhere", AnswerDefault},
+    };
+    std::size_t exports = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answered);
+        alerts.shown.clear();
+        view.journal.clear();
+        chooser->showDirExport(c.afterSave);
+        view.answer(true, wx(c.answered));
+        // Asked once the panel has gone, before anything is written.
+        ASSERT_EQ(1u, alerts.shown.size());
+        EXPECT_EQ(exports, gui.count("getExampleForPublish"));
+        EXPECT_EQ("close after " + std::to_string(exports), view.journal.back());
+        const wxString& message = alerts.shown[0].message;
+        EXPECT_NE(wxNOT_FOUND, message.Find("\"Orders_exported\"")) << utf8(message);
+        EXPECT_NE(wxNOT_FOUND, message.Find(wx(sites))) << utf8(message);
+        EXPECT_EQ(wxString("Export Over It"), alerts.shown[0].defaultButton);
+        EXPECT_EQ(wxString("Cancel"), alerts.shown[0].alternateButton);
+
+        alerts.answer(c.answer);
+        if (c.answer == AnswerDefault)
+            ++exports;
+        EXPECT_EQ(exports, gui.count("getExampleForPublish"));
+        EXPECT_EQ(0u, gui.count("displayAlert"));
+        EXPECT_EQ((std::vector<std::string>{"Orders_exported"}), qvfiles::listNames(sites));
+        EXPECT_FALSE(fs::exists(exported + "/Orders_exported"));
+        EXPECT_FALSE(fs::exists(exported + "/Orders/elsewhere"));
+        EXPECT_EQ("the person's", pmplatform::readFile(exported + "/notes.txt"));
+        // The next panel opens where the export went.
+        EXPECT_EQ(wx(sites), chooser->lastFolder());
+    }
+
+    // An empty folder of that name is simply written into; a folder of
+    // that name that is no export of the form receives one.
+    fs::remove_all(exported);
+    fs::create_directories(exported + "/Orders_exported");
+    alerts.shown.clear();
+    chooser->showDirExport(AfterSaveManualExport);
+    view.answer(true, wx(exported + "/Orders_exported"));
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_TRUE(fs::exists(exported + "/Orders_exported/Orders/Orders.html"));
 }
 
 TEST_F(ExportFolderChooserTest, AFolderOfAnotherNameReceivesTheExportFolder)

@@ -381,6 +381,52 @@ TEST_F(PublishToHosting, TheAutomatedExportUploadsItsFolderAndShowsItsResultWind
     EXPECT_EQ(0u, gui.count("displayZentraPublishWin"));
 }
 
+// The export folder of an automated export is written before its upload:
+// when the window of one that was cancelled or failed goes, the person
+// hears what that folder holds. One that finished, and a publish, which
+// writes no such folder, leave nothing to tell.
+TEST_F(PublishToHosting, AnAutomatedExportThatDidNotReachTheServiceSaysWhatItsFolderHolds)
+{
+    const wxString exported = at("sites/Contact_exported");
+    const auto windowGone = [&]() {
+        gui.clear();
+        pm->hostingTransferEnded();
+        return gui.count("displayAlert") == 1 ? gui.lastCall("displayAlert").args.at(0)
+                                              : wxString();
+    };
+
+    pm->automatedExportOK(at("sites"));
+    ASSERT_TRUE(gui.waitForCall("displayAutomatedExportWin")) << dump();
+    EXPECT_EQ(wxString(), windowGone());
+
+    // Cancelled: another form is at the address and is not replaced.
+    standIn.configure("{" + published("4c1d-another-form") + "}");
+    gui.clear();
+    pm->automatedExportOK(at("sites"));
+    ASSERT_TRUE(gui.waitForCall("confirmReplaceForm")) << dump();
+    pm->CancelZentraTransfer(true);
+    wxString said = windowGone();
+    EXPECT_NE(wxNOT_FOUND, said.Find("\"" + exported + "\"")) << said;
+    EXPECT_NE(wxNOT_FOUND, said.Find("did not reach Zentra")) << said;
+
+    // Failed: the account is not one that holds forms.
+    standIn.configure("{\"accounts\":[{\"id\":9,\"slug\":\"other\",\"status\":\"active\","
+                      "\"forms_activated\":\"y\",\"has_reached_forms_limit\":\"n\","
+                      "\"forms_url\":\"{base}/forms/other/\","
+                      "\"api_url\":\"{base}/api/account/9/\"}]}");
+    gui.clear();
+    pm->automatedExportOK(at("sites"));
+    ASSERT_TRUE(gui.waitForCall("finishedProgress", {"false"})) << dump();
+    said = windowGone();
+    EXPECT_NE(wxNOT_FOUND, said.Find("\"" + exported + "\"")) << said;
+
+    // A publish that failed the same way has no such folder.
+    gui.clear();
+    pm->zentrapublishOK();
+    ASSERT_TRUE(gui.waitForCall("finishedProgress", {"false"})) << dump();
+    EXPECT_EQ(wxString(), windowGone());
+}
+
 TEST_F(PublishToHosting, ThePanelSignInListsTheAccountsThatHoldForms)
 {
     standIn.configure(
