@@ -184,8 +184,12 @@ wxString AppController::checkFileName(const wxString& name)
 
 void AppController::alertSaveDoc()
 {
-    if (takePendingEdits())
-        m_manager->saveProject(AfterSaveNothing);
+    // From a window other than the main one the key comes whatever the
+    // item's state: what that window shows is taken first, and a saved
+    // project that has nothing new is not written again.
+    if (!takePendingEdits() || (m_manager->isSaved() && !m_manager->isThereChanges()))
+        return;
+    m_manager->saveProject(AfterSaveNothing);
 }
 
 void AppController::alertSaveAs()
