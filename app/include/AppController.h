@@ -30,6 +30,7 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -336,6 +337,16 @@ private:
     // must give way: another command is taking them (their page call runs
     // the event loop), or the application is ending.
     bool takePendingEdits();
+    // What the settings window shows and no hand-back keeps (a key typed
+    // and never tried) is told before a command saves, ends, replaces or
+    // exports the project (AppControllerSettings.cpp). True: go on now.
+    // False: the person is asked; `again` runs once they chose to go on
+    // without it, and files handed over meanwhile go on either way.
+    bool unkeptValuesTold(std::function<void()> again);
+    // An export or publish command: `request` of the core once the settings
+    // window's values are in; `again` is the command, asked again after the
+    // question about what they leave out.
+    void exportCommand(void (AppController::*again)(), void (ProjectManager::*request)());
     // What the save panel proposes: the project's own name, else the form's
     // name when it can be a file's, and the folder it opens in.
     wxString proposedSaveName(const wxString& projectFileName);

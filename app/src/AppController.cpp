@@ -250,7 +250,9 @@ void AppController::filesHandedOver(const std::vector<wxString>& paths)
 
 bool AppController::handOversMustWait() const
 {
-    return m_saveChangesUp || m_savePanelUp || m_takingEdits || (m_transfer && m_transfer->isUp());
+    return m_saveChangesUp || m_savePanelUp || m_takingEdits ||
+           (m_transfer && m_transfer->isUp()) ||
+           (m_settingsController && m_settingsController->isAskingAboutUnkeptValues());
 }
 
 void AppController::openWaitingHandOvers()
@@ -278,7 +280,7 @@ void AppController::requestQuit()
     // Quit may come from any window, a signal or the session: what the
     // settings window shows counts as an edit of the form before anyone
     // asks whether there are changes.
-    if (!takePendingEdits())
+    if (!takePendingEdits() || !unkeptValuesTold([this]() { requestQuit(); }))
         return;
     if (!m_manager->isThereChanges()) {
         view().terminate();
@@ -323,7 +325,10 @@ bool AppController::windowShouldClose()
 {
     if (!m_manager)
         return true;
-    if (!takePendingEdits())
+    if (!takePendingEdits() || !unkeptValuesTold([this]() {
+            if (windowShouldClose())
+                view().hideMainWindow();
+        }))
         return false;
     if (!m_manager->isThereChanges()) {
         hideThemesWindow();
@@ -427,7 +432,8 @@ void AppController::showSaveChangesSheet(IAppView::EndHandler onEnd)
 
 void AppController::openingCommand(AfterSave afterSave, std::function<void()> command)
 {
-    if (!m_manager || !takePendingEdits())
+    if (!m_manager || !takePendingEdits() ||
+        !unkeptValuesTold([this, afterSave, command]() { openingCommand(afterSave, command); }))
         return;
     if (!m_manager->isThereChanges()) {
         command();

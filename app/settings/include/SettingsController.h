@@ -143,6 +143,17 @@ public:
     // is checked and the window stays): every way that ends or replaces the
     // open project takes it first. Nothing while the window is put away.
     void takeShownValues();
+    // Before the project is saved, ended, replaced or exported: what the
+    // open window shows that no hand-back keeps (a key or a user name typed
+    // and never tried) is told first, on the panel that shows it, and the
+    // person may go back to it. True when there is nothing to tell: go on
+    // now. Otherwise false, and `answered` gets true once the person chose
+    // to go on without it (the panel then shows what the project keeps),
+    // false when they went back to it. Asked again while the question is
+    // up, false and nothing more.
+    bool toldOfUnkeptValues(std::function<void(bool goOn)> answered);
+    // That question is up: whatever would end the project waits for it.
+    bool isAskingAboutUnkeptValues() const { return m_askingAboutUnkept; }
     // The window's view; null before it is loaded and after it has gone.
     ISettingsWindowView* getWindow() const { return m_view; }
 
@@ -295,6 +306,7 @@ private:
     int m_iflags = 0;
     // Shown and not closed since.
     bool m_windowUp = false;
+    bool m_askingAboutUnkept = false;
     // Applies under way (their page calls run the event loop).
     int m_applying = 0;
     struct ApplyingScope {

@@ -395,6 +395,56 @@ void SettingsController::takeShownValues()
         applyAll();
 }
 
+bool SettingsController::toldOfUnkeptValues(std::function<void(bool goOn)> answered)
+{
+    if (m_askingAboutUnkept)
+        return false;
+    if (!m_windowUp || !m_view)
+        return true;
+    // The panels whose values may be left out, and where the person finds
+    // them again.
+    struct Holder {
+        PanelSlot slot;
+        PanelId panel;
+    };
+    static const Holder kHolders[] = {
+        {PanelSlot::MailingLists, PanelId::MailingLists},
+        {PanelSlot::FormPublishing, PanelId::FormPublishing},
+    };
+    for (const Holder& holder : kHolders) {
+        SettingsPanel* panel = m_panels->panel(holder.slot);
+        const UnkeptValues unkept = panel ? panel->unkeptValues() : UnkeptValues();
+        if (unkept.empty())
+            continue;
+        toolbarAction(holder.panel);
+        if (m_view)
+            m_view->selectToolbarItem(holder.panel);
+        SettingsAlert alert;
+        alert.message = unkept.message;
+        alert.informative = unkept.informative;
+        // Return and Escape go back: only a click leaves it out.
+        alert.defaultButton = text(LS_GO_BACK);
+        alert.otherButton = text(LS_GO_ON_WITHOUT_IT);
+        alert.icon = kAlertIcon;
+        m_askingAboutUnkept = true;
+        const PanelSlot slot = holder.slot;
+        showWarning(alert, SheetParent::Window,
+                    [this, slot, answered = std::move(answered)](int code) {
+                        m_askingAboutUnkept = false;
+                        const bool goOn = code == -1;
+                        // What the window shows is what the project keeps, as
+                        // when the window is put away: the next question (a
+                        // user name after a key) is the next one's.
+                        if (SettingsPanel* holding = goOn ? m_panels->panel(slot) : nullptr)
+                            holding->restore();
+                        if (answered)
+                            answered(goOn);
+                    });
+        return false;
+    }
+    return true;
+}
+
 void SettingsController::restoreAll()
 {
     for (PanelSlot slot : kLoadOrder) {
