@@ -110,10 +110,18 @@ public:
     // Another start of the application handed these files over while this
     // one runs (none: it was started again without files). The main window
     // comes forward, then the files take the road of openFiles; while the
-    // save-changes question, or the save panel its answer opened, is up,
+    // save-changes question, the save panel its answer opened, or any other
+    // panel or sheet the person is answering (handOversMustWait) is up,
     // they wait for it, in the order they came; and while a publish (with
     // the notice at its end) is up, they wait until it is over.
     void filesHandedOver(const std::vector<wxString>& paths);
+
+    // Files handed over wait and nothing makes them wait any more (the panel
+    // or sheet the person was answering has gone): the view, when idle, asks
+    // them on with resumeHandOvers, from the next turn of the event loop
+    // (opening calls the page).
+    bool handOversCanGoOn() const;
+    void resumeHandOvers() { openWaitingHandOvers(); }
 
     // The application is asked to show itself again: the main window comes
     // back, with the project it had.
@@ -322,7 +330,9 @@ private:
     // The files handed over that waited, one hand-over at a time, until one
     // asks a question of its own again.
     void openWaitingHandOvers();
-    // A question, its save panel or a publish is up: files handed over wait.
+    // A question, its save panel, a publish, or any panel or sheet the person
+    // is answering is up: files handed over wait, so that what the person
+    // answers is for the project it was asked for.
     bool handOversMustWait() const;
     // The theme import shared by launch files and the Import Theme command;
     // the user is told which theme it installed, or why it installed none.

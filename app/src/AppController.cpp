@@ -252,13 +252,20 @@ bool AppController::handOversMustWait() const
 {
     return m_saveChangesUp || m_savePanelUp || m_takingEdits ||
            (m_transfer && m_transfer->isUp()) ||
-           (m_settingsController && m_settingsController->isAskingAboutUnkeptValues());
+           (m_settingsController && m_settingsController->isAskingAboutUnkeptValues()) ||
+           (m_exportFolderChooser && m_exportFolderChooser->isAnswering()) ||
+           (m_view && m_view->isPersonAnswering());
+}
+
+bool AppController::handOversCanGoOn() const
+{
+    return !m_waitingHandOvers.empty() && !handOversMustWait() && !m_quitChosen && !m_terminated &&
+           m_manager;
 }
 
 void AppController::openWaitingHandOvers()
 {
-    while (!m_waitingHandOvers.empty() && !handOversMustWait() && !m_quitChosen && !m_terminated &&
-           m_manager) {
+    while (handOversCanGoOn()) {
         const std::vector<wxString> paths = std::move(m_waitingHandOvers.front());
         m_waitingHandOvers.erase(m_waitingHandOvers.begin());
         openFiles(paths);

@@ -95,6 +95,21 @@ protected:
         return page().run("String(QV.app.editor.model.elements.length)").utf8_string();
     }
 
+    // File -> Export -> Manual Server Setup..., the chooser answered by the
+    // steps; the notice on the form's settings, when it comes, is answered
+    // with Continue.
+    void manualExportThrough(const StepsInLoops& steps, const gpointer& up)
+    {
+        ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
+        ASSERT_TRUE(runThroughDialogs([&]() {
+            if (wxButton* go = shownButton("Continue"); go && !steps.done() && up == nullptr) {
+                personsPause();
+                click(go);
+            }
+            return steps.done() && up == nullptr;
+        }));
+    }
+
     // A shown button with this label, in any window.
     static wxButton* shownButton(const wxString& label)
     {
@@ -195,16 +210,7 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
         },
         goneAfterEnter(up, enterIgnored),
     });
-    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
-    // The notice on the form's settings, when it comes, is answered with
-    // Continue.
-    ASSERT_TRUE(runThroughDialogs([&]() {
-        if (wxButton* go = shownButton("Continue"); go && !exportTo.done() && up == nullptr) {
-            personsPause();
-            click(go);
-        }
-        return exportTo.done() && up == nullptr;
-    }));
+    ASSERT_NO_FATAL_FAILURE(manualExportThrough(exportTo, up));
     ASSERT_FALSE(enterIgnored);
     EXPECT_EQ(forms, exportFolder) << "the chooser opened elsewhere";
     EXPECT_EQ("Acme form_exported", againName);
@@ -218,6 +224,71 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
     EXPECT_TRUE(fs::is_regular_file(exported + "/Acme form.php"));
     EXPECT_FALSE(fs::exists(exported + "/Acme form_exported"));
     screenshotIfAsked("export-finished");
+}
+
+// Another start handing a project over while the person answers the Export
+// Files panel: the export writes the project the panel was asked for, into
+// the folder chosen for it, and the project handed over opens only after.
+TEST_F(FilesByHandTest, AnotherStartWaitsForTheExportPanel)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    const std::string forms = tmp.file("forms");
+    fs::create_directories(forms);
+    act("qvt_add", {"email"});
+    pickProject(forms + "/Good.qv");
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }));
+    act("qvt_add", {"text"});
+    pickProject(forms + "/Contact.qv");
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+shift+s"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Contact.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    frame()->setPanelResponder(nullptr);
+
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    bool enterIgnored = false;
+    std::string proposed;
+    std::unique_ptr<qvguitest::ProgramProcess> later;
+    wxString titleMeanwhile;
+    StepsInLoops exportTo({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            proposed = chooserName(chooser);
+            // From another folder, a start naming the other project.
+            later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"forms/Good.qv"}, tmp.path(),
+                                               tmp.file("later.txt"));
+            return true;
+        },
+        [&]() { return later->poll() && handOver.handOvers == 1; },
+        StepsInLoops::pause(),
+        [&]() {
+            titleMeanwhile = frame()->GetTitle();
+            screenshotIfAsked("export-panel-after-another-start");
+            pressKey("ctrl+a");
+            typeAsAPerson(forms + "/" + proposed);
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_NO_FATAL_FAILURE(manualExportThrough(exportTo, up));
+    ASSERT_FALSE(enterIgnored);
+    EXPECT_EQ(0, later->status()) << later->errors();
+    EXPECT_EQ("Contact_exported", proposed);
+    EXPECT_TRUE(titleMeanwhile.StartsWith("Contact.qv")) << titleMeanwhile.utf8_string();
+    const std::string exported = forms + "/Contact_exported";
+    ASSERT_TRUE(runUntil([&]() { return fs::is_regular_file(exported + "/Contact.php"); }));
+    EXPECT_FALSE(fs::exists(exported + "/Good_exported"));
+    EXPECT_FALSE(fs::exists(exported + "/Good.php"));
+    // Then the project handed over opens.
+    EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    screenshotIfAsked("export-then-the-project-handed-over");
+    handOver.unwire();
 }
 
 // Projects whose form, settings or field numbering cannot be read, opened

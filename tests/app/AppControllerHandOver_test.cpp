@@ -65,6 +65,31 @@ TEST_F(HandOverTest, AProjectWaitsForAPublishUntilItsWindowHasGone)
     EXPECT_EQ(wxString("/home/u/other.qv"), fs().lastCall("decompresDataFile").args.at(0));
 }
 
+// Another start while the person answers a panel or a sheet (the export
+// folder panel, a file chooser, an alert): what they answer is for the
+// project it was asked for, so the files wait until it has gone, and then
+// go on in the order they came.
+TEST_F(HandOverTest, FilesWaitWhileThePersonAnswersAPanelOrASheet)
+{
+    launch();
+    projectOnDisk();
+    fs().clearCalls();
+    view.answering = true;
+    controller->filesHandedOver({"/home/u/other.qv"});
+    controller->filesHandedOver({"/home/u/third.qv"});
+    EXPECT_FALSE(controller->handOversCanGoOn());
+    controller->resumeHandOvers();
+    EXPECT_EQ(0u, fs().count("decompresDataFile"));
+    EXPECT_TRUE(view.alerts.empty());
+
+    view.answering = false;
+    ASSERT_TRUE(controller->handOversCanGoOn());
+    controller->resumeHandOvers();
+    EXPECT_FALSE(controller->handOversCanGoOn());
+    ASSERT_EQ(2u, fs().count("decompresDataFile"));
+    EXPECT_EQ(wxString("/home/u/third.qv"), fs().lastCall("decompresDataFile").args.at(0));
+}
+
 TEST_F(HandOverTest, AThemePackageIsImportedWithoutTouchingTheProject)
 {
     launch();
