@@ -100,11 +100,13 @@ public:
     void applicationDidFinishLaunching();
     bool isLoaded() const { return m_isLoaded; }
 
-    // Files handed over (the command line). Only the first path counts: a
-    // ".qvt" (exactly) is imported as a theme, a ".qve" (exactly) is offered
-    // to the email templates, anything else is opened as a project: at once
-    // after launch (asking about unsaved changes), else once the editor page
-    // has loaded.
+    // Files handed over (the command line), each in turn, the next once the
+    // question the one before asked (if any) has been answered: a ".qvt" (in
+    // any case) is imported as a theme, a ".qve" is offered to the email
+    // templates, anything else is opened as a project: at once after launch
+    // (asking about unsaved changes), else once the editor page has loaded.
+    // One project is open at a time: of several, the first opens and the
+    // person is told which others did not.
     void openFiles(const std::vector<wxString>& paths);
 
     // Another start of the application handed these files over while this
@@ -334,6 +336,8 @@ private:
     // is answering is up: files handed over wait, so that what the person
     // answers is for the project it was asked for.
     bool handOversMustWait() const;
+    // One file handed over, as openFiles takes it.
+    void openFile(const wxString& path);
     // The theme import shared by launch files and the Import Theme command;
     // the user is told which theme it installed, or why it installed none.
     void importThemeFile(const wxString& path);

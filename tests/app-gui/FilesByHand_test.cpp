@@ -95,6 +95,16 @@ protected:
         return page().run("String(QV.app.editor.model.elements.length)").utf8_string();
     }
 
+    // A form saved with Ctrl+S as Good.qv in the folder, made first.
+    void goodSavedIn(const std::string& forms)
+    {
+        fs::create_directories(forms);
+        act("qvt_add", {"email"});
+        pickProject(forms + "/Good.qv");
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+        ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }));
+    }
+
     // File -> Export -> Manual Server Setup..., the chooser answered by the
     // steps; the notice on the form's settings, when it comes, is answered
     // with Continue.
@@ -234,11 +244,7 @@ TEST_F(FilesByHandTest, AnotherStartWaitsForTheExportPanel)
     HandOverWiring handOver;
     ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
     const std::string forms = tmp.file("forms");
-    fs::create_directories(forms);
-    act("qvt_add", {"email"});
-    pickProject(forms + "/Good.qv");
-    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
-    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }));
+    ASSERT_NO_FATAL_FAILURE(goodSavedIn(forms));
     act("qvt_add", {"text"});
     pickProject(forms + "/Contact.qv");
     ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+shift+s"));
@@ -288,6 +294,59 @@ TEST_F(FilesByHandTest, AnotherStartWaitsForTheExportPanel)
     EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }))
         << frame()->GetTitle().utf8_string();
     screenshotIfAsked("export-then-the-project-handed-over");
+    handOver.unwire();
+}
+
+// A second start naming several files: each is taken in turn, the next
+// once the person has answered what the one before asked; of two projects
+// the first opens, and the person is told the other did not.
+TEST_F(FilesByHandTest, AnotherStartNamingSeveralFilesTakesEachInTurn)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    const std::string forms = tmp.file("forms");
+    ASSERT_NO_FATAL_FAILURE(goodSavedIn(forms));
+    fs::copy_file(forms + "/Good.qv", forms + "/Other.qv");
+    std::ofstream(tmp.file("Broken.qvt")) << "not a theme package";
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+n"));
+    ASSERT_TRUE(runUntil([&]() { return !frame()->GetTitle().StartsWith("Good.qv"); }));
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    const wxString untitled = frame()->GetTitle();
+    personsPause();
+
+    const auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE,
+                                                  {"Broken.qvt", "forms/Good.qv", "forms/Other.qv"},
+                                                  tmp.path(), tmp.file("later.txt"));
+    ASSERT_EQ(0, later->finish()) << later->errors();
+    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+
+    // Read and answered one after the other; the project meanwhile stays.
+    const std::vector<std::string> told = {"One project is open at a time", "Other.qv",
+                                           "The theme is corrupted"};
+    for (const std::vector<std::string>& said :
+         {std::vector<std::string>{told[0], told[1]}, std::vector<std::string>{told[2]}}) {
+        ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; })) << said.front();
+        qvdesktop::AlertSheet* alert = frame()->currentAlert();
+        ASSERT_TRUE(waitUntilOnScreen(alert));
+        wxString text = alert->messageText();
+        text.Replace("\n", " ");
+        for (const std::string& part : said)
+            EXPECT_THAT(text.utf8_string(), testing::HasSubstr(part));
+        EXPECT_EQ(untitled, frame()->GetTitle());
+        screenshotIfAsked("several-files-" + said.front().substr(0, 10));
+        // The next alert may take the place the answered one had.
+        const wxString answered = alert->messageText();
+        personsPause();
+        click(alert->button(qvapp::AlertDefault));
+        ASSERT_TRUE(runUntil([&]() {
+            return frame()->currentAlert() == nullptr ||
+                   frame()->currentAlert()->messageText() != answered;
+        }));
+    }
+    EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    personsPause();
+    EXPECT_EQ(nullptr, frame()->currentAlert());
     handOver.unwire();
 }
 

@@ -90,6 +90,24 @@ TEST_F(HandOverTest, FilesWaitWhileThePersonAnswersAPanelOrASheet)
     EXPECT_EQ(wxString("/home/u/third.qv"), fs().lastCall("decompresDataFile").args.at(0));
 }
 
+// A start naming several files: the themes are imported in turn, the first
+// project opens, and the person is told the other project did not.
+TEST_F(HandOverTest, SeveralFilesAreEachTakenInTurn)
+{
+    launch();
+    fs().clearCalls();
+    controller->filesHandedOver(
+        {"/home/u/Blue.qvt", "/home/u/a.qv", "/home/u/Red.QVT", "/home/u/b.qv"});
+    ASSERT_EQ(2u, fs().count("importTheme"));
+    EXPECT_EQ(wxString("/home/u/Red.QVT"), fs().lastCall("importTheme").args.at(0));
+    ASSERT_EQ(1u, fs().count("decompresDataFile"));
+    EXPECT_EQ(wxString("/home/u/a.qv"), fs().lastCall("decompresDataFile").args.at(0));
+    ASSERT_FALSE(view.alerts.empty());
+    const wxString told = view.alerts.front().texts.message;
+    EXPECT_TRUE(told.Contains("b.qv")) << told.utf8_string();
+    EXPECT_TRUE(told.Contains("\"a.qv\" is opened")) << told.utf8_string();
+}
+
 TEST_F(HandOverTest, AThemePackageIsImportedWithoutTouchingTheProject)
 {
     launch();
