@@ -32,6 +32,14 @@ class ProjectManager;
 
 namespace qvsettings {
 
+// The toolbar's items, left to right; the keys that switch panels go round
+// them in this order.
+inline constexpr PanelId kToolbarOrder[] = {
+    PanelId::General,    PanelId::NotificationEmail, PanelId::ConfirmEmail,
+    PanelId::SavingData, PanelId::ConfirmOptions,    PanelId::MailingLists,
+    PanelId::Payment,    PanelId::FormPublishing,
+};
+
 // An alert of the settings window. An empty button text leaves the button out.
 struct SettingsAlert {
     wxString message;
@@ -241,6 +249,10 @@ public:
     void paymentSettings();
     // The action of a toolbar item.
     void toolbarAction(PanelId item);
+    // The panel beside the one shown, in the toolbar's order and round its
+    // ends (1 the next, -1 the one before), shown with its item selected:
+    // the keys that switch panels (Ctrl+Tab, Ctrl+PageDown and back).
+    void showNeighbourPanel(int step);
     // The title of a panel, which is also its toolbar item's label.
     wxString panelTitle(PanelId panel);
     // Every panel applied, then the window closed (hideSettingsWindow).

@@ -6,6 +6,7 @@
 #include "LocalizationManager.h"
 #include "ProjectManager.h"
 
+#include <iterator>
 #include <utility>
 
 namespace qvsettings {
@@ -258,6 +259,26 @@ void SettingsController::toolbarAction(PanelId item)
         paymentSettings();
         break;
     }
+}
+
+void SettingsController::showNeighbourPanel(int step)
+{
+    // Both views of a panel are its one toolbar item.
+    std::optional<PanelId> shown = m_activeView;
+    if (shown == PanelId::FormPublishingLoggedIn)
+        shown = PanelId::FormPublishing;
+    else if (shown == PanelId::MailingListsLoggedIn)
+        shown = PanelId::MailingLists;
+    const int count = static_cast<int>(std::size(kToolbarOrder));
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+        if (kToolbarOrder[i] == shown)
+            at = i;
+    }
+    const PanelId next = kToolbarOrder[((at + step) % count + count) % count];
+    toolbarAction(next);
+    if (m_view)
+        m_view->selectToolbarItem(next);
 }
 
 void SettingsController::showEmailNoticesPanel()
