@@ -255,14 +255,14 @@ TEST_F(LocalizationManagerTest, SpotChecksTextsByteForByte)
 
 TEST_F(LocalizationManagerTest, EveryListedCodeHasATextAndGapsStayEmpty)
 {
-    for (int n = 0; n <= 151; ++n) {
+    for (int n = 0; n <= 157; ++n) {
         EXPECT_EQ(manager().getString(code(n)).empty(), isGap(n)) << "code " << n;
     }
 }
 
 TEST_F(LocalizationManagerTest, UnknownCodesGiveTheSameEmptyText)
 {
-    for (int n : {22, 30, 72, 152, -1, 100000}) {
+    for (int n : {22, 30, 72, 158, -1, 100000}) {
         const wxString& first = manager().getString(code(n));
         const wxString& second = manager().getString(code(n));
         EXPECT_TRUE(first.empty()) << "code " << n;
@@ -280,7 +280,7 @@ TEST_F(LocalizationManagerTest, BulletsReplaceMarkersOnlyInThePreferencesTexts)
     for (const auto& [n, count] : bullets)
         EXPECT_EQ(countOf(manager().getString(code(n)), bullet), count) << "code " << n;
 
-    for (int n = 0; n <= 151; ++n) {
+    for (int n = 0; n <= 157; ++n) {
         const wxString& text = manager().getString(code(n));
         EXPECT_EQ(countOf(text, "[*]"), 0u) << "code " << n;
         if ((n < 73 || n > 80) && n != 147) {
@@ -308,7 +308,7 @@ TEST_F(LocalizationManagerTest, HelpTextsCarryOneSeparatorAndAnAddress)
         EXPECT_EQ(url, address(path)) << "code " << n;
         EXPECT_TRUE(url.StartsWith("https://")) << "code " << n;
     }
-    for (int n = 0; n <= 151; ++n) {
+    for (int n = 0; n <= 157; ++n) {
         if (!helpCodes.count(n)) {
             EXPECT_EQ(countOf(manager().getString(code(n)), "|#|"), 0u) << "code " << n;
         }
