@@ -357,6 +357,9 @@ private:
     // False: the person is asked; `again` runs once they chose to go on
     // without it, and files handed over meanwhile go on either way.
     bool unkeptValuesTold(std::function<void()> again);
+    // Whether the settings window shows such values now: the project is
+    // marked as changed while it does, for saving would leave them out.
+    bool unkeptValuesShown();
     // An export or publish command: `request` of the core once the settings
     // window's values are in; `again` is the command, asked again after the
     // question about what they leave out.

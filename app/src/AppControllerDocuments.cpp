@@ -187,8 +187,8 @@ void AppController::alertSaveDoc()
     // From a window other than the main one the key comes whatever the
     // item's state: what that window shows is taken first, and a saved
     // project that has nothing new is not written again.
-    if (!takePendingEdits() || (m_manager->isSaved() && !m_manager->isThereChanges()) ||
-        !unkeptValuesTold([this]() { alertSaveDoc(); }))
+    if (!takePendingEdits() || !unkeptValuesTold([this]() { alertSaveDoc(); }) ||
+        (m_manager->isSaved() && !m_manager->isThereChanges()))
         return;
     m_manager->saveProject(AfterSaveNothing);
 }
@@ -366,7 +366,8 @@ bool AppController::validateMenuItem(AppCommand command)
     case AppCommand::TemplatesMenu:
         return view().isMainWindowKey() || !view().isMainWindowVisible();
     case AppCommand::SaveDoc:
-        return m_manager->isThereChanges();
+        // A key typed and never tried too: saving tells what becomes of it.
+        return m_manager->isThereChanges() || unkeptValuesShown();
     case AppCommand::SaveAs:
         return !view().formIsEmpty();
     case AppCommand::RevertToSave:
@@ -388,13 +389,13 @@ void AppController::setWinTitle(const wxString& title, const wxString& filePath)
 
 void AppController::thereisChanges(bool changed)
 {
-    view().setDocumentEdited(changed);
+    view().setDocumentEdited(changed || unkeptValuesShown());
 }
 
 void AppController::updateEditedMark()
 {
     if (m_manager)
-        view().setDocumentEdited(m_manager->isThereChanges());
+        view().setDocumentEdited(m_manager->isThereChanges() || unkeptValuesShown());
 }
 
 } // namespace qvapp

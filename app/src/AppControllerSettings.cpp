@@ -68,6 +68,11 @@ bool AppController::unkeptValuesTold(std::function<void()> again)
     });
 }
 
+bool AppController::unkeptValuesShown()
+{
+    return m_settingsController && m_settingsController->showsUnkeptValues();
+}
+
 void AppController::forgetWaitingExport()
 {
     if (m_settingsController)

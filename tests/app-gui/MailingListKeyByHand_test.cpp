@@ -435,6 +435,35 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(param.param) == Typed::Tried ? "Refused" : "NeverTried");
     });
 
+// A key typed and never tried, and nothing else changed: the project is
+// marked as changed, for saving would leave the key out; Ctrl+S in the
+// settings window asks first, and going on without it shows the kept key
+// and leaves the project as it was saved.
+TEST_F(MailingListKeyByHandTest, AKeyAloneMarksTheProjectAndCtrlSAsksAboutIt)
+{
+    ASSERT_NO_FATAL_FAILURE(keyedProject());
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
+    ASSERT_TRUE(titled("Mailing List Configuration")) << window()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("changeApiKey")));
+    ASSERT_TRUE(titled("Mailing Lists"));
+    auto* key = named<wxTextCtrl>("userApiKey");
+    ASSERT_NO_FATAL_FAILURE(emptyByHand(key));
+    lookUpWhatToType();
+    ASSERT_NO_FATAL_FAILURE(typeByHand(key, kTypoKey));
+    readWhatWasTyped();
+    EXPECT_TRUE(runUntil([&]() { return titleMarked(); }))
+        << "the project looks saved with a key it does not hold";
+
+    ASSERT_NO_FATAL_FAILURE(keyIn(window(), "ctrl+s"));
+    qvdesktop::Sheet* question = untriedKeyQuestion();
+    ASSERT_NE(nullptr, question);
+    ASSERT_NO_FATAL_FAILURE(answered(question, "Go On Without It"));
+    EXPECT_TRUE(runUntil([&]() { return !titleMarked(); })) << frame()->GetTitle().utf8_string();
+    EXPECT_EQ(wxString(peers::MailchimpStandIn::kApiKey), key->GetValue());
+    ASSERT_NO_FATAL_FAILURE(keptAsSaved(false));
+}
+
 // A field left empty when the window is put away parts the form from the
 // account, and that is what the project saves.
 TEST_F(MailingListKeyByHandTest, AFieldLeftEmptyPartsTheFormFromItsAccount)

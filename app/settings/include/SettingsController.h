@@ -160,6 +160,8 @@ public:
     // false when they went back to it. Asked again while the question is
     // up, false and nothing more.
     bool toldOfUnkeptValues(std::function<void(bool goOn)> answered);
+    // Whether the open window shows such values now.
+    bool showsUnkeptValues();
     // That question is up: whatever would end the project waits for it.
     bool isAskingAboutUnkeptValues() const { return m_askingAboutUnkept; }
     // The window's view; null before it is loaded and after it has gone.

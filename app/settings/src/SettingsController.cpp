@@ -416,23 +416,40 @@ void SettingsController::takeShownValues()
         applyAll();
 }
 
+namespace {
+
+// The panels whose values may be left out, and where the person finds them
+// again.
+struct UnkeptHolder {
+    PanelSlot slot;
+    PanelId panel;
+};
+constexpr UnkeptHolder kUnkeptHolders[] = {
+    {PanelSlot::MailingLists, PanelId::MailingLists},
+    {PanelSlot::FormPublishing, PanelId::FormPublishing},
+};
+
+} // namespace
+
+bool SettingsController::showsUnkeptValues()
+{
+    if (!m_windowUp || !m_view)
+        return false;
+    for (const UnkeptHolder& holder : kUnkeptHolders) {
+        SettingsPanel* panel = m_panels->panel(holder.slot);
+        if (panel && !panel->unkeptValues().empty())
+            return true;
+    }
+    return false;
+}
+
 bool SettingsController::toldOfUnkeptValues(std::function<void(bool goOn)> answered)
 {
     if (m_askingAboutUnkept)
         return false;
     if (!m_windowUp || !m_view)
         return true;
-    // The panels whose values may be left out, and where the person finds
-    // them again.
-    struct Holder {
-        PanelSlot slot;
-        PanelId panel;
-    };
-    static const Holder kHolders[] = {
-        {PanelSlot::MailingLists, PanelId::MailingLists},
-        {PanelSlot::FormPublishing, PanelId::FormPublishing},
-    };
-    for (const Holder& holder : kHolders) {
+    for (const UnkeptHolder& holder : kUnkeptHolders) {
         SettingsPanel* panel = m_panels->panel(holder.slot);
         const UnkeptValues unkept = panel ? panel->unkeptValues() : UnkeptValues();
         if (unkept.empty())
