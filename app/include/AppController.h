@@ -30,6 +30,7 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,20 +100,30 @@ public:
     void applicationDidFinishLaunching();
     bool isLoaded() const { return m_isLoaded; }
 
-    // Files handed over (the command line). Only the first path counts: a
-    // ".qvt" (exactly) is imported as a theme, a ".qve" (exactly) is offered
-    // to the email templates, anything else is opened as a project: at once
-    // after launch (asking about unsaved changes), else once the editor page
-    // has loaded.
+    // Files handed over (the command line), each in turn, the next once the
+    // question the one before asked (if any) has been answered: a ".qvt" (in
+    // any case) is imported as a theme, a ".qve" is offered to the email
+    // templates, anything else is opened as a project: at once after launch
+    // (asking about unsaved changes), else once the editor page has loaded.
+    // One project is open at a time: of several, the first opens and the
+    // person is told which others did not.
     void openFiles(const std::vector<wxString>& paths);
 
     // Another start of the application handed these files over while this
     // one runs (none: it was started again without files). The main window
     // comes forward, then the files take the road of openFiles; while the
-    // save-changes question, or the save panel its answer opened, is up,
+    // save-changes question, the save panel its answer opened, or any other
+    // panel or sheet the person is answering (handOversMustWait) is up,
     // they wait for it, in the order they came; and while a publish (with
     // the notice at its end) is up, they wait until it is over.
     void filesHandedOver(const std::vector<wxString>& paths);
+
+    // Files handed over wait and nothing makes them wait any more (the panel
+    // or sheet the person was answering has gone): the view, when idle, asks
+    // them on with resumeHandOvers, from the next turn of the event loop
+    // (opening calls the page).
+    bool handOversCanGoOn() const;
+    void resumeHandOvers() { openWaitingHandOvers(); }
 
     // The application is asked to show itself again: the main window comes
     // back, with the project it had.
@@ -321,8 +332,12 @@ private:
     // The files handed over that waited, one hand-over at a time, until one
     // asks a question of its own again.
     void openWaitingHandOvers();
-    // A question, its save panel or a publish is up: files handed over wait.
+    // A question, its save panel, a publish, or any panel or sheet the person
+    // is answering is up: files handed over wait, so that what the person
+    // answers is for the project it was asked for.
     bool handOversMustWait() const;
+    // One file handed over, as openFiles takes it.
+    void openFile(const wxString& path);
     // The theme import shared by launch files and the Import Theme command;
     // the user is told which theme it installed, or why it installed none.
     void importThemeFile(const wxString& path);
@@ -336,6 +351,19 @@ private:
     // must give way: another command is taking them (their page call runs
     // the event loop), or the application is ending.
     bool takePendingEdits();
+    // What the settings window shows and no hand-back keeps (a key typed
+    // and never tried) is told before a command saves, ends, replaces or
+    // exports the project (AppControllerSettings.cpp). True: go on now.
+    // False: the person is asked; `again` runs once they chose to go on
+    // without it, and files handed over meanwhile go on either way.
+    bool unkeptValuesTold(std::function<void()> again);
+    // Whether the settings window shows such values now: the project is
+    // marked as changed while it does, for saving would leave them out.
+    bool unkeptValuesShown();
+    // An export or publish command: `request` of the core once the settings
+    // window's values are in; `again` is the command, asked again after the
+    // question about what they leave out.
+    void exportCommand(void (AppController::*again)(), void (ProjectManager::*request)());
     // What the save panel proposes: the project's own name, else the form's
     // name when it can be a file's, and the folder it opens in.
     wxString proposedSaveName(const wxString& projectFileName);

@@ -186,6 +186,13 @@ public:
         return nullptr;
     }
 
+    // --- questions the person is answering --------------------------------------
+    // Whether a panel or a sheet of the application waits for the person's
+    // answer now, on any of its windows: a file chooser (Open, Import Theme,
+    // an email template's import, the export folder panel), an alert, the
+    // option-list sheet.
+    virtual bool isPersonAnswering() { return false; }
+
     // --- the publish progress window -------------------------------------------
     // Its view over the main window, owned by this view; null where there is
     // none (nothing is shown then, and a replace question is answered No).

@@ -19,6 +19,7 @@
 #include "WorkAreaWatch.h"
 
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 #include <wx/weakref.h>
 
 #include <functional>
@@ -133,6 +134,7 @@ public:
     void applyOptionsList(const wxString& list, const wxString& itemId) override;
     void applyBackGroundImage(const wxString& imagePath, const wxString& itemId) override;
     void showAlert(const AlertRequest& alert, EndHandler onEnd) override;
+    bool isPersonAnswering() override;
     void showSavePanel(const wxString& proposedName, const wxString& startFolder,
                        const wxString& message, PanelHandler onEnd) override;
     void showOpenPanel(OpenPanelKind kind, const wxString& startFolder,
@@ -195,13 +197,38 @@ private:
     // once the window was sized (at login) would otherwise leave the
     // window's foot and its buttons under a panel or off the screen.
     void keepWithinWorkArea();
+    void watchModalDialogs();
 
     AppController* m_controller = nullptr;
     std::unique_ptr<qvdesktop::WorkAreaWatch> m_workAreaWatch;
+    // Counts the modal dialogs running (the toolkit's file choosers), which
+    // are not all among the top-level windows.
+    class ModalDialogs : public wxModalDialogHook {
+    public:
+        ModalDialogs() { Register(); }
+        ~ModalDialogs() override { Unregister(); }
+        ModalDialogs(const ModalDialogs&) = delete;
+        ModalDialogs& operator=(const ModalDialogs&) = delete;
+        bool any() const { return m_running > 0; }
+
+    protected:
+        int Enter(wxDialog*) override
+        {
+            ++m_running;
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override { --m_running; }
+
+    private:
+        int m_running = 0;
+    };
+    std::unique_ptr<ModalDialogs> m_modalDialogs;
     // Work for when the page first shows (whenPageShown), and whether it has.
     std::vector<std::function<void()>> m_pageShownWork;
     bool m_pageShown = false;
     bool m_terminating = false;
+    // The files handed over are asked on from the next turn of the loop.
+    bool m_handOversResuming = false;
     qvdesktop::MyWebView* m_webView = nullptr;
     wxMenu* m_recentMenu = nullptr;
     wxMenu* m_templatesMenu = nullptr;

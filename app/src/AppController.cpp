@@ -16,6 +16,8 @@
 #include "ThemesBrowserControl.h"
 #include "ZentraTransferController.h"
 
+#include <wx/intl.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -209,31 +211,84 @@ void AppController::applicationDidFinishLaunching()
     m_isLoaded = true;
 }
 
+namespace {
+
+// What a file handed over is, by its name's ending: a file manager hands
+// names over as they are on the disk, so "Blue.QVT" is a theme package as
+// much as "Blue.qvt" is. Anything else is taken for a project.
+enum class HandedFile { Project, Theme, EmailTemplate };
+
+HandedFile kindOf(const wxString& path)
+{
+    const wxString name = lastPathComponent(path);
+    const int dot = name.Find('.', true);
+    const wxString extension =
+        dot == wxNOT_FOUND ? wxString() : name.Mid(static_cast<size_t>(dot) + 1).Lower();
+    if (extension == "qvt")
+        return HandedFile::Theme;
+    if (extension == "qve")
+        return HandedFile::EmailTemplate;
+    return HandedFile::Project;
+}
+
+} // namespace
+
 void AppController::openFiles(const std::vector<wxString>& paths)
 {
     if (paths.empty() || !m_manager)
         return;
-    const wxString& path = paths.front();
-    const wxString name = lastPathComponent(path);
-    const int dot = name.Find('.', true);
-    // A file manager hands over names as they are on the disk: "Blue.QVT"
-    // is a theme package as much as "Blue.qvt" is.
-    const wxString extension =
-        dot == wxNOT_FOUND ? wxString() : name.Mid(static_cast<size_t>(dot) + 1).Lower();
-    if (extension == "qvt") {
+    // One project is open at a time: of several named together the first
+    // opens, and the person is told which others did not. The themes and
+    // email templates are each taken in turn.
+    std::vector<wxString> taken;
+    wxString opened;
+    wxString notOpened;
+    for (const wxString& path : paths) {
+        if (kindOf(path) == HandedFile::Project) {
+            if (!opened.empty()) {
+                notOpened += wxString::FromUTF8("\n\u2022 ") + lastPathComponent(path);
+                continue;
+            }
+            opened = lastPathComponent(path);
+        }
+        taken.push_back(path);
+    }
+    if (!notOpened.empty()) {
+        view().showMainWindow();
+        displayAlert(wxString::Format(
+            _("One project is open at a time: \"%s\" is opened, and these are not:%s"), opened,
+            notOpened));
+    }
+    // Each file after the question the one before it asked, if any.
+    for (size_t next = 0; next < taken.size(); ++next) {
+        if (handOversMustWait()) {
+            m_waitingHandOvers.insert(
+                m_waitingHandOvers.begin(),
+                std::vector<wxString>(taken.begin() + static_cast<long>(next), taken.end()));
+            return;
+        }
+        openFile(taken[next]);
+    }
+}
+
+void AppController::openFile(const wxString& path)
+{
+    switch (kindOf(path)) {
+    case HandedFile::Theme:
         importThemeFile(path);
         return;
-    }
-    if (extension == "qve") {
+    case HandedFile::EmailTemplate:
         importEmailTemplateFile(path);
         return;
+    case HandedFile::Project:
+        break;
     }
     view().showMainWindow();
     if (m_isLoaded)
         openDocFromDrag(path);
     else
         // Opened by the core once the editor page has loaded.
-        m_manager->fileFromFileManager(path, name);
+        m_manager->fileFromFileManager(path, lastPathComponent(path));
 }
 
 void AppController::filesHandedOver(const std::vector<wxString>& paths)
@@ -253,13 +308,22 @@ void AppController::filesHandedOver(const std::vector<wxString>& paths)
 
 bool AppController::handOversMustWait() const
 {
-    return m_saveChangesUp || m_savePanelUp || m_takingEdits || (m_transfer && m_transfer->isUp());
+    return m_saveChangesUp || m_savePanelUp || m_takingEdits ||
+           (m_transfer && m_transfer->isUp()) ||
+           (m_settingsController && m_settingsController->isAskingAboutUnkeptValues()) ||
+           (m_exportFolderChooser && m_exportFolderChooser->isAnswering()) ||
+           (m_view && m_view->isPersonAnswering());
+}
+
+bool AppController::handOversCanGoOn() const
+{
+    return !m_waitingHandOvers.empty() && !handOversMustWait() && !m_quitChosen && !m_terminated &&
+           m_manager;
 }
 
 void AppController::openWaitingHandOvers()
 {
-    while (!m_waitingHandOvers.empty() && !handOversMustWait() && !m_quitChosen && !m_terminated &&
-           m_manager) {
+    while (handOversCanGoOn()) {
         const std::vector<wxString> paths = std::move(m_waitingHandOvers.front());
         m_waitingHandOvers.erase(m_waitingHandOvers.begin());
         openFiles(paths);
@@ -281,7 +345,7 @@ void AppController::requestQuit()
     // Quit may come from any window, a signal or the session: what the
     // settings window shows counts as an edit of the form before anyone
     // asks whether there are changes.
-    if (!takePendingEdits())
+    if (!takePendingEdits() || !unkeptValuesTold([this]() { requestQuit(); }))
         return;
     if (!m_manager->isThereChanges()) {
         view().terminate();
@@ -326,7 +390,10 @@ bool AppController::windowShouldClose()
 {
     if (!m_manager)
         return true;
-    if (!takePendingEdits())
+    if (!takePendingEdits() || !unkeptValuesTold([this]() {
+            if (windowShouldClose())
+                view().hideMainWindow();
+        }))
         return false;
     if (!m_manager->isThereChanges()) {
         hideThemesWindow();
@@ -430,7 +497,8 @@ void AppController::showSaveChangesSheet(IAppView::EndHandler onEnd)
 
 void AppController::openingCommand(AfterSave afterSave, std::function<void()> command)
 {
-    if (!m_manager || !takePendingEdits())
+    if (!m_manager || !takePendingEdits() ||
+        !unkeptValuesTold([this, afterSave, command]() { openingCommand(afterSave, command); }))
         return;
     if (!m_manager->isThereChanges()) {
         command();

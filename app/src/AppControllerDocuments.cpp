@@ -184,19 +184,25 @@ wxString AppController::checkFileName(const wxString& name)
 
 void AppController::alertSaveDoc()
 {
-    if (takePendingEdits())
-        m_manager->saveProject(AfterSaveNothing);
+    // From a window other than the main one the key comes whatever the
+    // item's state: what that window shows is taken first, and a saved
+    // project that has nothing new is not written again.
+    if (!takePendingEdits() || !unkeptValuesTold([this]() { alertSaveDoc(); }) ||
+        (m_manager->isSaved() && !m_manager->isThereChanges()))
+        return;
+    m_manager->saveProject(AfterSaveNothing);
 }
 
 void AppController::alertSaveAs()
 {
-    if (takePendingEdits())
+    if (takePendingEdits() && unkeptValuesTold([this]() { alertSaveAs(); }))
         m_manager->saveProjectAs();
 }
 
 void AppController::revertToSave()
 {
-    if (!takePendingEdits() || !m_manager->isThereChanges())
+    if (!takePendingEdits() || !unkeptValuesTold([this]() { revertToSave(); }) ||
+        !m_manager->isThereChanges())
         return;
     AlertRequest alert;
     alert.message = text(LS_REVERT_TITLE);
@@ -224,32 +230,33 @@ void AppController::showRevertUndoBeforeSave()
     });
 }
 
-void AppController::publish()
+void AppController::exportCommand(void (AppController::*again)(), void (ProjectManager::*request)())
 {
     forgetWaitingExport();
-    if (m_manager)
-        m_manager->manualExport();
+    // What leaves the application is what the project file holds: what the
+    // settings window shows goes in first, and what it leaves out is told.
+    if (m_manager && takePendingEdits() && unkeptValuesTold([this, again]() { (this->*again)(); }))
+        (m_manager.get()->*request)();
+}
+
+void AppController::publish()
+{
+    exportCommand(&AppController::publish, &ProjectManager::manualExport);
 }
 
 void AppController::manualIFrameExport()
 {
-    forgetWaitingExport();
-    if (m_manager)
-        m_manager->manualIFrameExport();
+    exportCommand(&AppController::manualIFrameExport, &ProjectManager::manualIFrameExport);
 }
 
 void AppController::automatedExport()
 {
-    forgetWaitingExport();
-    if (m_manager)
-        m_manager->automatedExport();
+    exportCommand(&AppController::automatedExport, &ProjectManager::automatedExport);
 }
 
 void AppController::zentrapublish()
 {
-    forgetWaitingExport();
-    if (m_manager)
-        m_manager->zentrapublish();
+    exportCommand(&AppController::zentrapublish, &ProjectManager::zentrapublish);
 }
 
 // ---------------------------------------------------------------------------
@@ -359,7 +366,8 @@ bool AppController::validateMenuItem(AppCommand command)
     case AppCommand::TemplatesMenu:
         return view().isMainWindowKey() || !view().isMainWindowVisible();
     case AppCommand::SaveDoc:
-        return m_manager->isThereChanges();
+        // A key typed and never tried too: saving tells what becomes of it.
+        return m_manager->isThereChanges() || unkeptValuesShown();
     case AppCommand::SaveAs:
         return !view().formIsEmpty();
     case AppCommand::RevertToSave:
@@ -381,13 +389,13 @@ void AppController::setWinTitle(const wxString& title, const wxString& filePath)
 
 void AppController::thereisChanges(bool changed)
 {
-    view().setDocumentEdited(changed);
+    view().setDocumentEdited(changed || unkeptValuesShown());
 }
 
 void AppController::updateEditedMark()
 {
     if (m_manager)
-        view().setDocumentEdited(m_manager->isThereChanges());
+        view().setDocumentEdited(m_manager->isThereChanges() || unkeptValuesShown());
 }
 
 } // namespace qvapp

@@ -57,6 +57,22 @@ bool AppController::takePendingEdits()
     return m_manager && !m_terminationPending && !m_terminated;
 }
 
+bool AppController::unkeptValuesTold(std::function<void()> again)
+{
+    if (!m_settingsController)
+        return true;
+    return m_settingsController->toldOfUnkeptValues([this, again = std::move(again)](bool goOn) {
+        if (goOn && again && !m_terminated)
+            again();
+        openWaitingHandOvers();
+    });
+}
+
+bool AppController::unkeptValuesShown()
+{
+    return m_settingsController && m_settingsController->showsUnkeptValues();
+}
+
 void AppController::forgetWaitingExport()
 {
     if (m_settingsController)

@@ -13,8 +13,18 @@ namespace qvapp {
 
 namespace {
 
-// The menu items whose keys are the application's.
-const int kApplicationCommands[] = {wxID_EXIT, wxID_PREFERENCES, wxID_CLOSE};
+// The menu items whose keys work from every window of the application.
+struct ApplicationCommand {
+    int id;
+    // The command takes what the window shows first and judges then whether
+    // it has anything to do: the item's state, from before the values were
+    // taken, may say there is nothing.
+    bool judgesItself;
+};
+const ApplicationCommand kApplicationCommands[] = {
+    {wxID_EXIT, false}, {wxID_PREFERENCES, false}, {wxID_CLOSE, false},
+    {wxID_SAVE, true},  {wxID_SAVEAS, false},
+};
 
 int upper(int keyCode)
 {
@@ -54,7 +64,8 @@ void ApplicationKeys::onCharHook(wxKeyEvent& event)
     wxMenuBar* bar = main->GetMenuBar();
     if (!bar)
         return;
-    for (int id : kApplicationCommands) {
+    for (const ApplicationCommand& command : kApplicationCommands) {
+        const int id = command.id;
         wxMenuItem* item = bar->FindItem(id);
         const std::unique_ptr<wxAcceleratorEntry> accel(item ? item->GetAccel() : nullptr);
         if (!accel || !pressed(*accel, event))
@@ -66,11 +77,11 @@ void ApplicationKeys::onCharHook(wxKeyEvent& event)
         }
         // Not while the main window waits for the answer to a question: its
         // own keys do nothing then either.
-        if (!main->IsEnabled() || !item->IsEnabled())
+        if (!main->IsEnabled() || (!command.judgesItself && !item->IsEnabled()))
             return;
-        wxCommandEvent command(wxEVT_MENU, id);
-        command.SetEventObject(main);
-        main->GetEventHandler()->ProcessEvent(command);
+        wxCommandEvent chosen(wxEVT_MENU, id);
+        chosen.SetEventObject(main);
+        main->GetEventHandler()->ProcessEvent(chosen);
         return;
     }
 }

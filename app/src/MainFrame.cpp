@@ -97,6 +97,7 @@ MainFrame::MainFrame()
     SetSize(placed.x, placed.y, placed.width, placed.height);
     m_workAreaWatch =
         std::make_unique<qvdesktop::WorkAreaWatch>([this]() { keepWithinWorkArea(); });
+    watchModalDialogs();
     m_webView = new qvdesktop::MyWebView(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_webView, 1, wxEXPAND);
@@ -463,8 +464,18 @@ void MainFrame::onActivate(wxActivateEvent& event)
 void MainFrame::onIdle(wxIdleEvent& event)
 {
     event.Skip();
-    if (m_controller && !m_terminating)
-        m_controller->updateEditedMark();
+    if (!m_controller || m_terminating)
+        return;
+    m_controller->updateEditedMark();
+    // The panel or sheet the files handed over waited for has gone.
+    if (!m_handOversResuming && m_controller->handOversCanGoOn()) {
+        m_handOversResuming = true;
+        CallAfter([this]() {
+            m_handOversResuming = false;
+            if (m_controller && !m_terminating)
+                m_controller->resumeHandOvers();
+        });
+    }
 }
 
 void MainFrame::bindInterface(IGui* gui, ProjectManager* manager,

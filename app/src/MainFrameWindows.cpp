@@ -302,4 +302,23 @@ qvwindows::IZentraTransferView* MainFrame::zentraTransferView()
     return zentraTransferWindow();
 }
 
+void MainFrame::watchModalDialogs()
+{
+    m_modalDialogs = std::make_unique<ModalDialogs>();
+}
+
+bool MainFrame::isPersonAnswering()
+{
+    // The toolkit's file choosers run modal.
+    if (m_modalDialogs && m_modalDialogs->any())
+        return true;
+    // The alerts and the other sheets are sheets on their windows.
+    for (wxWindow* top : wxTopLevelWindows) {
+        auto* sheet = dynamic_cast<qvdesktop::Sheet*>(top);
+        if (sheet && sheet->isSheetUp() && !sheet->IsBeingDeleted())
+            return true;
+    }
+    return false;
+}
+
 } // namespace qvapp

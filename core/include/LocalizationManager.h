@@ -161,7 +161,13 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_THEME_IMPORTED = 149,
     LS_THEME_IMPORTED_BESIDE = 150,
     LS_THEME_ALREADY_INSTALLED = 151,
-    LS_NAMES_NOT_BACK = 152,
+    LS_MAILCHIMP_KEY_UNTRIED = 152,
+    LS_MAILCHIMP_KEY_UNTRIED_INFO = 153,
+    LS_ZENTRA_USER_UNTRIED = 154,
+    LS_ZENTRA_USER_UNTRIED_INFO = 155,
+    LS_GO_BACK = 156,
+    LS_GO_ON_WITHOUT_IT = 157,
+    LS_NAMES_NOT_BACK = 158,
 };
 
 // Names of the built-in theme resources.

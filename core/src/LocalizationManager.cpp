@@ -287,6 +287,20 @@ const TextRow textRows[] = {
      "The MailChimp API key you typed was not kept: it was never checked with MailChimp. To use "
      "it, type it under Mailing Lists in the form's settings and press Go.",
      nullptr},
+    {LS_MAILCHIMP_KEY_UNTRIED,
+     "The MailChimp API key you typed has never been checked with MailChimp.", nullptr},
+    {LS_MAILCHIMP_KEY_UNTRIED_INFO,
+     "It is not kept with the project until Go under Mailing Lists checks it: the form keeps "
+     "the key it had. Go back to check it, or go on without it.",
+     nullptr},
+    {LS_ZENTRA_USER_UNTRIED, "The Zentra user name you typed has never been signed in with.",
+     nullptr},
+    {LS_ZENTRA_USER_UNTRIED_INFO,
+     "The form stays published under the account it had until Sign In under Form Publishing "
+     "works with the new name. Go back to sign in, or go on without it.",
+     nullptr},
+    {LS_GO_BACK, "Go Back", nullptr},
+    {LS_GO_ON_WITHOUT_IT, "Go On Without It", nullptr},
     // {0} the imported theme's display name, {1} its file name; {2} and {3}
     // the file name and display name of the installed theme it left alone.
     {LS_THEME_IMPORTED, "The theme \"{0}\" has been imported. It is in the Theme Browser.",

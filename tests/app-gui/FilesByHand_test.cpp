@@ -96,6 +96,31 @@ protected:
         return page().run("String(QV.app.editor.model.elements.length)").utf8_string();
     }
 
+    // A form saved with Ctrl+S as Good.qv in the folder, made first.
+    void goodSavedIn(const std::string& forms)
+    {
+        fs::create_directories(forms);
+        act("qvt_add", {"email"});
+        pickProject(forms + "/Good.qv");
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+        ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }));
+    }
+
+    // File -> Export -> Manual Server Setup..., the chooser answered by the
+    // steps; the notice on the form's settings, when it comes, is answered
+    // with Continue.
+    void manualExportThrough(const StepsInLoops& steps, const gpointer& up)
+    {
+        ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
+        ASSERT_TRUE(runThroughDialogs([&]() {
+            if (wxButton* go = shownButton("Continue"); go && !steps.done() && up == nullptr) {
+                personsPause();
+                click(go);
+            }
+            return steps.done() && up == nullptr;
+        }));
+    }
+
     // A shown button with this label, in any window.
     static wxButton* shownButton(const wxString& label)
     {
@@ -196,16 +221,7 @@ TEST_F(FilesByHandTest, SaveAndExportGoWhereThePersonChose)
         },
         goneAfterEnter(up, enterIgnored),
     });
-    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
-    // The notice on the form's settings, when it comes, is answered with
-    // Continue.
-    ASSERT_TRUE(runThroughDialogs([&]() {
-        if (wxButton* go = shownButton("Continue"); go && !exportTo.done() && up == nullptr) {
-            personsPause();
-            click(go);
-        }
-        return exportTo.done() && up == nullptr;
-    }));
+    ASSERT_NO_FATAL_FAILURE(manualExportThrough(exportTo, up));
     ASSERT_FALSE(enterIgnored);
     EXPECT_EQ(forms, exportFolder) << "the chooser opened elsewhere";
     EXPECT_EQ("Acme form_exported", againName);
@@ -362,6 +378,120 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
     EXPECT_NE(secondPage, qvtest::readFile(form + "/Contact.html"));
     EXPECT_TRUE(upload == qvtest::readFile(uploaded));
     EXPECT_EQ(firstNames, qvfiles::listNames(exported));
+}
+
+// Another start handing a project over while the person answers the Export
+// Files panel: the export writes the project the panel was asked for, into
+// the folder chosen for it, and the project handed over opens only after.
+TEST_F(FilesByHandTest, AnotherStartWaitsForTheExportPanel)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    const std::string forms = tmp.file("forms");
+    ASSERT_NO_FATAL_FAILURE(goodSavedIn(forms));
+    act("qvt_add", {"text"});
+    pickProject(forms + "/Contact.qv");
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+shift+s"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Contact.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    frame()->setPanelResponder(nullptr);
+
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    bool enterIgnored = false;
+    std::string proposed;
+    std::unique_ptr<qvguitest::ProgramProcess> later;
+    wxString titleMeanwhile;
+    StepsInLoops exportTo({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            proposed = chooserName(chooser);
+            // From another folder, a start naming the other project.
+            later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"forms/Good.qv"}, tmp.path(),
+                                               tmp.file("later.txt"));
+            return true;
+        },
+        [&]() { return later->poll() && handOver.handOvers == 1; },
+        StepsInLoops::pause(),
+        [&]() {
+            titleMeanwhile = frame()->GetTitle();
+            screenshotIfAsked("export-panel-after-another-start");
+            pressKey("ctrl+a");
+            typeAsAPerson(forms + "/" + proposed);
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_NO_FATAL_FAILURE(manualExportThrough(exportTo, up));
+    ASSERT_FALSE(enterIgnored);
+    EXPECT_EQ(0, later->status()) << later->errors();
+    EXPECT_EQ("Contact_exported", proposed);
+    EXPECT_TRUE(titleMeanwhile.StartsWith("Contact.qv")) << titleMeanwhile.utf8_string();
+    const std::string exported = forms + "/Contact_exported";
+    ASSERT_TRUE(runUntil([&]() { return fs::is_regular_file(exported + "/Contact.php"); }));
+    EXPECT_FALSE(fs::exists(exported + "/Good_exported"));
+    EXPECT_FALSE(fs::exists(exported + "/Good.php"));
+    // Then the project handed over opens.
+    EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    screenshotIfAsked("export-then-the-project-handed-over");
+    handOver.unwire();
+}
+
+// A second start naming several files: each is taken in turn, the next
+// once the person has answered what the one before asked; of two projects
+// the first opens, and the person is told the other did not.
+TEST_F(FilesByHandTest, AnotherStartNamingSeveralFilesTakesEachInTurn)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    const std::string forms = tmp.file("forms");
+    ASSERT_NO_FATAL_FAILURE(goodSavedIn(forms));
+    fs::copy_file(forms + "/Good.qv", forms + "/Other.qv");
+    std::ofstream(tmp.file("Broken.qvt")) << "not a theme package";
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+n"));
+    ASSERT_TRUE(runUntil([&]() { return !frame()->GetTitle().StartsWith("Good.qv"); }));
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    const wxString untitled = frame()->GetTitle();
+    personsPause();
+
+    const auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE,
+                                                  {"Broken.qvt", "forms/Good.qv", "forms/Other.qv"},
+                                                  tmp.path(), tmp.file("later.txt"));
+    ASSERT_EQ(0, later->finish()) << later->errors();
+    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+
+    // Read and answered one after the other; the project meanwhile stays.
+    const std::vector<std::string> told = {"One project is open at a time", "Other.qv",
+                                           "The theme is corrupted"};
+    for (const std::vector<std::string>& said :
+         {std::vector<std::string>{told[0], told[1]}, std::vector<std::string>{told[2]}}) {
+        ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; })) << said.front();
+        qvdesktop::AlertSheet* alert = frame()->currentAlert();
+        ASSERT_TRUE(waitUntilOnScreen(alert));
+        wxString text = alert->messageText();
+        text.Replace("\n", " ");
+        for (const std::string& part : said)
+            EXPECT_THAT(text.utf8_string(), testing::HasSubstr(part));
+        EXPECT_EQ(untitled, frame()->GetTitle());
+        screenshotIfAsked("several-files-" + said.front().substr(0, 10));
+        // The next alert may take the place the answered one had.
+        const wxString answered = alert->messageText();
+        personsPause();
+        click(alert->button(qvapp::AlertDefault));
+        ASSERT_TRUE(runUntil([&]() {
+            return frame()->currentAlert() == nullptr ||
+                   frame()->currentAlert()->messageText() != answered;
+        }));
+    }
+    EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    personsPause();
+    EXPECT_EQ(nullptr, frame()->currentAlert());
+    handOver.unwire();
 }
 
 // Projects whose form, settings or field numbering cannot be read, opened

@@ -4,9 +4,11 @@
 // pace (tried and refused, or never tried), then each way the window's values
 // go back: closing the window (close box, Ctrl+W, Escape), quitting (Ctrl+Q
 // from either window, File > Quit), Ctrl+S, a hand-over, New, Open, Open
-// Recent, a template and Revert. The project file keeps its working key and
-// its ticked lists; only a field still empty when the edit is over parts the
-// form from the account. A key put away unread is not dropped without a word.
+// Recent, a template, Revert and an export. The project file keeps its working
+// key and its ticked lists; only a field still empty when the edit is over
+// parts the form from the account. A key never tried is not dropped without a
+// word: put away, the person hears of it; every other way asks first, on the
+// Mailing Lists panel, whether to go back to it or on without it.
 
 #include "ByHand.h"
 #include "FormSettingsAdapter.h"
@@ -49,6 +51,7 @@ enum class Way {
     OpenRecent,
     Template,
     Revert,
+    IFrameExport,
 };
 enum class Typed { Tried, NeverTried };
 
@@ -57,7 +60,7 @@ struct WayCase {
     const char* name;
     // What the way does with the window's values: puts the window away, ends
     // the project (with the save question), or saves it where it is.
-    enum { PutsAway, EndsTheProject, Saves, TakesTheSavedBack } kind;
+    enum { PutsAway, EndsTheProject, Saves, TakesTheSavedBack, Exports } kind;
 };
 const WayCase kWays[] = {
     {Way::CloseBox, "CloseBox", WayCase::PutsAway},
@@ -73,6 +76,7 @@ const WayCase kWays[] = {
     {Way::OpenRecent, "OpenRecent", WayCase::EndsTheProject},
     {Way::Template, "Template", WayCase::EndsTheProject},
     {Way::Revert, "Revert", WayCase::TakesTheSavedBack},
+    {Way::IFrameExport, "IFrameExport", WayCase::Exports},
 };
 
 const WayCase& wayCase(Way way)
@@ -196,6 +200,47 @@ protected:
         ASSERT_TRUE(chooseFromMenuBar(frame(), path)) << path.back().utf8_string();
     }
 
+    // The question about the key never tried, on the settings window over
+    // the Mailing Lists panel, while the title still marks unsaved changes.
+    qvdesktop::Sheet* untriedKeyQuestion()
+    {
+        qvdesktop::Sheet* question = nullptr;
+        EXPECT_TRUE(runUntil([&]() { return (question = window()->currentAlert()) != nullptr; }))
+            << "nothing told of the key never tried; the title reads "
+            << frame()->GetTitle().utf8_string();
+        if (!question)
+            return nullptr;
+        EXPECT_TRUE(waitUntilOnScreen(question));
+        EXPECT_EQ(pm().getLocalizedString(LS_MAILCHIMP_KEY_UNTRIED), question->GetTitle());
+        EXPECT_TRUE(titleMarked()) << "the project looks saved without the key";
+        EXPECT_EQ(PanelId::MailingLists, window()->selectedItem());
+        EXPECT_EQ(wxString(kTypoKey), named<wxTextCtrl>("userApiKey")->GetValue());
+        return question;
+    }
+
+    // The question answered with a button of its own, the window back.
+    void answered(qvdesktop::Sheet* question, const wxString& button)
+    {
+        ASSERT_NE(nullptr, question);
+        personsPause();
+        wxButton* chosen = buttonTitled(question, button);
+        ASSERT_NE(nullptr, chosen) << button.utf8_string();
+        ASSERT_NO_FATAL_FAILURE(click(chosen));
+        ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() == nullptr; }));
+    }
+
+    // Gone back from the question: nothing has ended, the key is there to
+    // be tried and the project still marked as changed.
+    void wentBack(qvdesktop::Sheet* question)
+    {
+        ASSERT_NO_FATAL_FAILURE(answered(question, "Go Back"));
+        ASSERT_TRUE(runUntil([&]() { return window()->IsActive(); }));
+        EXPECT_EQ(wxString(kTypoKey), named<wxTextCtrl>("userApiKey")->GetValue());
+        EXPECT_TRUE(titleMarked());
+        EXPECT_EQ(nullptr, frame()->currentAlert());
+        EXPECT_EQ(0, terminations);
+    }
+
     // What the panel shows once the project is back: its working key.
     void panelShowsTheWorkingKey()
     {
@@ -276,6 +321,30 @@ TEST_P(MailingListKeyEveryWayTest, TheWorkingKeyAndItsListsStay)
     case Way::Revert:
         ASSERT_NO_FATAL_FAILURE(chooseFromTheMainMenu({"File", "Revert to Saved"}));
         break;
+    case Way::IFrameExport:
+        ASSERT_NO_FATAL_FAILURE(chooseFromTheMainMenu({"File", "Export", "iFrame Export..."}));
+        break;
+    }
+
+    // Every way but putting the window away tells of a key never tried
+    // before anything is saved, ended or replaced; the person may go back.
+    if (typed == Typed::NeverTried && how.kind != WayCase::PutsAway) {
+        qvdesktop::Sheet* question = untriedKeyQuestion();
+        ASSERT_NE(nullptr, question);
+        screenshotIfAsked(std::string("mailing-list-key-untried-") + how.name);
+        if (how.kind == WayCase::Exports) {
+            ASSERT_NO_FATAL_FAILURE(wentBack(question));
+            ASSERT_NO_FATAL_FAILURE(keptAsSaved(false));
+            handOver.unwire();
+            return;
+        }
+        if (how.kind == WayCase::Saves) {
+            ASSERT_NO_FATAL_FAILURE(wentBack(question));
+            ASSERT_NO_FATAL_FAILURE(keptAsSaved(false));
+            ASSERT_NO_FATAL_FAILURE(keyIn(window(), "ctrl+s"));
+            question = untriedKeyQuestion();
+        }
+        ASSERT_NO_FATAL_FAILURE(answered(question, "Go On Without It"));
     }
 
     switch (how.kind) {
@@ -321,6 +390,8 @@ TEST_P(MailingListKeyEveryWayTest, TheWorkingKeyAndItsListsStay)
             << frame()->GetTitle().utf8_string();
         ASSERT_NO_FATAL_FAILURE(keptAsSaved(true));
         break;
+    case WayCase::Exports:
+        break;
     case WayCase::TakesTheSavedBack: {
         qvdesktop::AlertSheet* question = mainWindowAlert();
         ASSERT_NE(nullptr, question);
@@ -350,11 +421,48 @@ INSTANTIATE_TEST_SUITE_P(
                     std::make_tuple(Way::Open, Typed::NeverTried),
                     std::make_tuple(Way::OpenRecent, Typed::Tried),
                     std::make_tuple(Way::Template, Typed::NeverTried),
-                    std::make_tuple(Way::Revert, Typed::Tried)),
+                    std::make_tuple(Way::Revert, Typed::Tried),
+                    // Every way with a key never tried.
+                    std::make_tuple(Way::CtrlW, Typed::NeverTried),
+                    std::make_tuple(Way::CtrlQInTheSettingsWindow, Typed::NeverTried),
+                    std::make_tuple(Way::FileQuit, Typed::NeverTried),
+                    std::make_tuple(Way::New, Typed::NeverTried),
+                    std::make_tuple(Way::OpenRecent, Typed::NeverTried),
+                    std::make_tuple(Way::Revert, Typed::NeverTried),
+                    std::make_tuple(Way::IFrameExport, Typed::NeverTried)),
     [](const testing::TestParamInfo<std::tuple<Way, Typed>>& param) {
         return std::string(wayCase(std::get<0>(param.param)).name) +
                (std::get<1>(param.param) == Typed::Tried ? "Refused" : "NeverTried");
     });
+
+// A key typed and never tried, and nothing else changed: the project is
+// marked as changed, for saving would leave the key out; Ctrl+S in the
+// settings window asks first, and going on without it shows the kept key
+// and leaves the project as it was saved.
+TEST_F(MailingListKeyByHandTest, AKeyAloneMarksTheProjectAndCtrlSAsksAboutIt)
+{
+    ASSERT_NO_FATAL_FAILURE(keyedProject());
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
+    ASSERT_TRUE(titled("Mailing List Configuration")) << window()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("changeApiKey")));
+    ASSERT_TRUE(titled("Mailing Lists"));
+    auto* key = named<wxTextCtrl>("userApiKey");
+    ASSERT_NO_FATAL_FAILURE(emptyByHand(key));
+    lookUpWhatToType();
+    ASSERT_NO_FATAL_FAILURE(typeByHand(key, kTypoKey));
+    readWhatWasTyped();
+    EXPECT_TRUE(runUntil([&]() { return titleMarked(); }))
+        << "the project looks saved with a key it does not hold";
+
+    ASSERT_NO_FATAL_FAILURE(keyIn(window(), "ctrl+s"));
+    qvdesktop::Sheet* question = untriedKeyQuestion();
+    ASSERT_NE(nullptr, question);
+    ASSERT_NO_FATAL_FAILURE(answered(question, "Go On Without It"));
+    EXPECT_TRUE(runUntil([&]() { return !titleMarked(); })) << frame()->GetTitle().utf8_string();
+    EXPECT_EQ(wxString(peers::MailchimpStandIn::kApiKey), key->GetValue());
+    ASSERT_NO_FATAL_FAILURE(keptAsSaved(false));
+}
 
 // A field left empty when the window is put away parts the form from the
 // account, and that is what the project saves.

@@ -266,8 +266,8 @@ TEST_F(SheetsByHandTest, AnExportWaitingForTheSettingsGoesWithTheProjectAHandOve
 }
 
 // A theme and an email template handed over from the file manager, their
-// extensions in capitals: each is imported as what it is, and their alerts,
-// both up on the main window, take the keyboard in turn.
+// extensions in capitals: each is imported as what it is, and the template's
+// question waits until the person has answered the theme's alert.
 TEST_F(SheetsByHandTest, FilesHandedOverInCapitalsAreImportedAndTheirAlertsAnswerInTurn)
 {
     HandOverWiring handOver;
@@ -284,24 +284,26 @@ TEST_F(SheetsByHandTest, FilesHandedOverInCapitalsAreImportedAndTheirAlertsAnswe
     ASSERT_TRUE(imported);
     EXPECT_TRUE(std::filesystem::exists(std::string(pm().getLocalThemesPath().utf8_str()) +
                                         "/Harbour.qvt"));
-    wxWeakRef<qvdesktop::AlertSheet> question =
-        handedOver(handOver, "Greeting.QVE", "Import the email template?");
-    ASSERT_TRUE(question);
-    EXPECT_EQ(2, qvdesktop::Sheet::sheetsUpOn(frame()));
-    screenshotIfAsked("two-alerts-handed-over");
-
-    // Escape cancels the question; the theme's alert has the keyboard back,
-    // and Return answers it.
-    ASSERT_NO_FATAL_FAILURE(keyIn(question, "Escape"));
-    ASSERT_TRUE(runUntil([&]() { return !question || !question->isSheetUp(); }));
-    EXPECT_TRUE(runUntil([&]() { return imported->IsActive() && activeOnScreen(imported); }))
-        << "the second alert lost the keyboard";
-    personsPause();
-    EXPECT_TRUE(imported->IsActive() && activeOnScreen(imported)) << "the main window took it";
-    screenshotIfAsked("two-alerts-first-answered");
+    // The template handed over meanwhile waits for the theme's alert.
+    ASSERT_NO_FATAL_FAILURE(handOverFile(handOver, "Greeting.QVE"));
+    liveFor(1000);
+    EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(frame()));
+    EXPECT_EQ(nullptr, shownAlert("Import the email template?"));
+    EXPECT_TRUE(imported->IsActive() && activeOnScreen(imported)) << "the alert lost the keyboard";
+    screenshotIfAsked("alert-and-a-file-waiting");
     xdotool({"key", "Return"});
     EXPECT_TRUE(runUntil([&]() { return !imported || !imported->isSheetUp(); }))
         << "Return left the alert up";
+
+    // Then the template's question, with the keyboard; Escape cancels it.
+    wxWeakRef<qvdesktop::AlertSheet> question;
+    ASSERT_TRUE(runUntil(
+        [&]() { return (question = shownAlert("Import the email template?")) != nullptr; }));
+    ASSERT_TRUE(waitUntilOnScreen(question));
+    EXPECT_TRUE(runUntil([&]() { return question->IsActive() && activeOnScreen(question); }));
+    screenshotIfAsked("the-waiting-file-asks");
+    ASSERT_NO_FATAL_FAILURE(keyIn(question, "Escape"));
+    ASSERT_TRUE(runUntil([&]() { return !question || !question->isSheetUp(); }));
     EXPECT_EQ(0, qvdesktop::Sheet::sheetsUpOn(frame()));
     EXPECT_TRUE(runUntil([&]() { return frame()->IsActive() && activeOnScreen(frame()); }));
     EXPECT_TRUE(frame()->GetTitle().Contains("new form")) << frame()->GetTitle().utf8_string();

@@ -65,6 +65,49 @@ TEST_F(HandOverTest, AProjectWaitsForAPublishUntilItsWindowHasGone)
     EXPECT_EQ(wxString("/home/u/other.qv"), fs().lastCall("decompresDataFile").args.at(0));
 }
 
+// Another start while the person answers a panel or a sheet (the export
+// folder panel, a file chooser, an alert): what they answer is for the
+// project it was asked for, so the files wait until it has gone, and then
+// go on in the order they came.
+TEST_F(HandOverTest, FilesWaitWhileThePersonAnswersAPanelOrASheet)
+{
+    launch();
+    projectOnDisk();
+    fs().clearCalls();
+    view.answering = true;
+    controller->filesHandedOver({"/home/u/other.qv"});
+    controller->filesHandedOver({"/home/u/third.qv"});
+    EXPECT_FALSE(controller->handOversCanGoOn());
+    controller->resumeHandOvers();
+    EXPECT_EQ(0u, fs().count("decompresDataFile"));
+    EXPECT_TRUE(view.alerts.empty());
+
+    view.answering = false;
+    ASSERT_TRUE(controller->handOversCanGoOn());
+    controller->resumeHandOvers();
+    EXPECT_FALSE(controller->handOversCanGoOn());
+    ASSERT_EQ(2u, fs().count("decompresDataFile"));
+    EXPECT_EQ(wxString("/home/u/third.qv"), fs().lastCall("decompresDataFile").args.at(0));
+}
+
+// A start naming several files: the themes are imported in turn, the first
+// project opens, and the person is told the other project did not.
+TEST_F(HandOverTest, SeveralFilesAreEachTakenInTurn)
+{
+    launch();
+    fs().clearCalls();
+    controller->filesHandedOver(
+        {"/home/u/Blue.qvt", "/home/u/a.qv", "/home/u/Red.QVT", "/home/u/b.qv"});
+    ASSERT_EQ(2u, fs().count("importTheme"));
+    EXPECT_EQ(wxString("/home/u/Red.QVT"), fs().lastCall("importTheme").args.at(0));
+    ASSERT_EQ(1u, fs().count("decompresDataFile"));
+    EXPECT_EQ(wxString("/home/u/a.qv"), fs().lastCall("decompresDataFile").args.at(0));
+    ASSERT_FALSE(view.alerts.empty());
+    const wxString told = view.alerts.front().texts.message;
+    EXPECT_TRUE(told.Contains("b.qv")) << told.utf8_string();
+    EXPECT_TRUE(told.Contains("\"a.qv\" is opened")) << told.utf8_string();
+}
+
 TEST_F(HandOverTest, AThemePackageIsImportedWithoutTouchingTheProject)
 {
     launch();

@@ -74,8 +74,8 @@ TEST_F(LifecycleTest, FilesHandedOverAtLaunchAreRouted)
         {"any other file", {"/home/u/notes.txt"}, false, true},
         // An email template asks which email it is for; it is no project.
         {"an email template", {"/home/u/Offer.qve"}, false, false},
-        // Only the first path counts.
-        {"two files", {"/home/u/Orders.qv", "/home/u/Blue.qvt"}, false, true},
+        // Each file named counts.
+        {"two files", {"/home/u/Orders.qv", "/home/u/Blue.qvt"}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -151,6 +151,8 @@ public:
     bool visible = false;
     bool key = false;
     bool formEmpty = true;
+    // A panel or sheet waits for the person's answer.
+    bool answering = false;
 
     // What it was asked to show.
     wxString title;
@@ -192,6 +194,7 @@ public:
     }
     bool isMainWindowVisible() override { return visible; }
     bool isMainWindowKey() override { return key && visible; }
+    bool isPersonAnswering() override { return answering; }
     void showMainWindow() override
     {
         note("showMainWindow");

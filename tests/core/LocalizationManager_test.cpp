@@ -337,7 +337,7 @@ TEST_F(LocalizationManagerTest, SharedWordingAndPlaceholders)
     const std::pair<int, const char*> placeholders[] = {
         {38, "%i"},   {26, "{0}"},  {39, "{0}"},  {113, "{0}"}, {45, "%@"},   {112, "{0}"},
         {112, "{1}"}, {112, "{2}"}, {149, "{0}"}, {150, "{0}"}, {150, "{1}"}, {150, "{2}"},
-        {150, "{3}"}, {151, "{0}"}, {151, "{1}"}, {152, "{0}"},
+        {150, "{3}"}, {151, "{0}"}, {151, "{1}"}, {158, "{0}"},
     };
     for (const auto& [n, ph] : placeholders)
         EXPECT_EQ(countOf(manager().getString(code(n)), ph), 1u) << "code " << n << " " << ph;

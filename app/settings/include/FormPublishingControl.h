@@ -71,6 +71,8 @@ public:
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
     void windowClosed() override;
+    // A user name typed in the log-in view that no sign-in went out with.
+    UnkeptValues unkeptValues() override;
     // In the logged-in view: the chosen account id, the signed-in user and
     // the address of the selected row ("" when none is selected). In the
     // log-in view: the binding the form keeps.

@@ -80,6 +80,8 @@ public:
     void applyWhileEditing() override;
     // A key typed and never tried is not kept, and the person is told so.
     void windowClosed() override;
+    // A key typed and never tried, while it is in the field.
+    UnkeptValues unkeptValues() override;
     // The values as the end of the edit takes them: an empty field parts
     // the form from its account.
     std::unique_ptr<MailChimpSettings> dataFromInterface();
@@ -122,6 +124,9 @@ public:
 
 private:
     std::unique_ptr<MailChimpSettings> takenValues(bool editOver);
+    // The key the field shows when it is one the person typed and never
+    // tried (neither the kept one nor the one last read); else empty.
+    wxString untriedKey() const;
     void clearLists();
     void showLoggInPanel();
     void showLoggedInPanel();

@@ -32,6 +32,14 @@ class ProjectManager;
 
 namespace qvsettings {
 
+// The toolbar's items, left to right; the keys that switch panels go round
+// them in this order.
+inline constexpr PanelId kToolbarOrder[] = {
+    PanelId::General,    PanelId::NotificationEmail, PanelId::ConfirmEmail,
+    PanelId::SavingData, PanelId::ConfirmOptions,    PanelId::MailingLists,
+    PanelId::Payment,    PanelId::FormPublishing,
+};
+
 // An alert of the settings window. An empty button text leaves the button out.
 struct SettingsAlert {
     wxString message;
@@ -143,6 +151,19 @@ public:
     // is checked and the window stays): every way that ends or replaces the
     // open project takes it first. Nothing while the window is put away.
     void takeShownValues();
+    // Before the project is saved, ended, replaced or exported: what the
+    // open window shows that no hand-back keeps (a key or a user name typed
+    // and never tried) is told first, on the panel that shows it, and the
+    // person may go back to it. True when there is nothing to tell: go on
+    // now. Otherwise false, and `answered` gets true once the person chose
+    // to go on without it (the panel then shows what the project keeps),
+    // false when they went back to it. Asked again while the question is
+    // up, false and nothing more.
+    bool toldOfUnkeptValues(std::function<void(bool goOn)> answered);
+    // Whether the open window shows such values now.
+    bool showsUnkeptValues();
+    // That question is up: whatever would end the project waits for it.
+    bool isAskingAboutUnkeptValues() const { return m_askingAboutUnkept; }
     // The window's view; null before it is loaded and after it has gone.
     ISettingsWindowView* getWindow() const { return m_view; }
 
@@ -230,6 +251,10 @@ public:
     void paymentSettings();
     // The action of a toolbar item.
     void toolbarAction(PanelId item);
+    // The panel beside the one shown, in the toolbar's order and round its
+    // ends (1 the next, -1 the one before), shown with its item selected:
+    // the keys that switch panels (Ctrl+Tab, Ctrl+PageDown and back).
+    void showNeighbourPanel(int step);
     // The title of a panel, which is also its toolbar item's label.
     wxString panelTitle(PanelId panel);
     // Every panel applied, then the window closed (hideSettingsWindow).
@@ -295,6 +320,7 @@ private:
     int m_iflags = 0;
     // Shown and not closed since.
     bool m_windowUp = false;
+    bool m_askingAboutUnkept = false;
     // Applies under way (their page calls run the event loop).
     int m_applying = 0;
     struct ApplyingScope {

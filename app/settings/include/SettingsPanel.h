@@ -66,6 +66,14 @@ public:
     virtual std::vector<qvdesktop::ApplicationData> getTLVApps() = 0;
 };
 
+// What a panel shows that no hand-back keeps, as the person is told of it:
+// empty texts when there is nothing.
+struct UnkeptValues {
+    wxString message;
+    wxString informative;
+    bool empty() const { return message.empty(); }
+};
+
 // The panel protocol. A panel remembers the manager and host it was loaded
 // with, reads its settings group from the form settings model and shows it;
 // `apply` takes the values from its controls (its own `dataFromInterface`,
@@ -89,6 +97,11 @@ public:
     // The window was put away, its values handed back first: what the
     // panel shows but did not hand back goes.
     virtual void windowClosed() {}
+    // What the panel shows that the next hand-back leaves out and that the
+    // person may not know is left out (a key or a user name typed and never
+    // tried): the project must not be saved, ended or replaced without a
+    // word about it. Most panels hand back all they show.
+    virtual UnkeptValues unkeptValues() { return {}; }
     // The stored settings changed outside the window (a field renamed or
     // removed on the form, the settings given back whole), after what the
     // panel showed was handed back: what it shows follows them, so that

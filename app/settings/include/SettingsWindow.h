@@ -19,9 +19,11 @@
 #include <wx/weakref.h>
 
 #include <map>
+#include <vector>
 
 class wxPanel;
 class wxToolBar;
+typedef struct _GtkWidget GtkWidget;
 
 namespace qvdesktop {
 class Sheet;
@@ -80,6 +82,12 @@ private:
     void onActivate(wxActivateEvent& event);
     void onClose(wxCloseEvent& event);
     void onCharHook(wxKeyEvent& event);
+    // The toolkit's buttons of the toolbar's items, left to right; the one
+    // with the keyboard, or null.
+    std::vector<GtkWidget*> toolButtons() const;
+    GtkWidget* focusedToolButton() const;
+    // The keyboard to the selected item's button, its focus drawn.
+    void focusSelectedTool();
     void onIdle(wxIdleEvent& event);
     // Every value a control of this window takes, from whichever panel:
     // the panels' own handlers may keep the event from its parents.

@@ -155,6 +155,21 @@ void FormPublishingControl::windowClosed()
         restore();
 }
 
+UnkeptValues FormPublishingControl::unkeptValues()
+{
+    if (m_showsAccounts || !m_enteredSinceLoad || !m_manager || !m_view)
+        return {};
+    const ZentraSettings* stored = m_manager->formSettingsAdapter()->getZentraSettings();
+    const wxString bound = stored ? stored->userName : wxString();
+    const wxString shown = m_view->userName().Strip(wxString::both);
+    // A refused name has had its answer; one that worked shows the accounts.
+    if (shown.empty() || shown == bound.Strip(wxString::both) ||
+        shown == m_triedUser.Strip(wxString::both))
+        return {};
+    return {m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED),
+            m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED_INFO)};
+}
+
 // ---------------------------------------------------------------------------
 // The accounts
 

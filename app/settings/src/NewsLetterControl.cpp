@@ -160,6 +160,17 @@ void NewsLetterControl::applyWhileEditing()
     m_manager->formSettingsAdapter()->setMailChimpSettings(takenValues(false).get());
 }
 
+wxString NewsLetterControl::untriedKey() const
+{
+    if (!m_manager || !m_view || m_fetching)
+        return wxString();
+    const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings();
+    const wxString kept = stored ? stored->apiKey.Strip(wxString::both) : wxString();
+    const wxString shown = m_view->apiKey().Strip(wxString::both);
+    // A refused one has had its answer.
+    return shown.empty() || shown == kept || shown == m_triedKey ? wxString() : shown;
+}
+
 void NewsLetterControl::windowClosed()
 {
     // A key not read (refused, or never tried) was not stored: reopened,
@@ -169,16 +180,21 @@ void NewsLetterControl::windowClosed()
         return;
     const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings();
     const wxString kept = stored ? stored->apiKey.Strip(wxString::both) : wxString();
-    const wxString shown = m_view->apiKey().Strip(wxString::both);
-    if (shown == kept)
+    if (m_view->apiKey().Strip(wxString::both) == kept)
         return;
     // One pasted and never tried would otherwise go without a word, and the
-    // person believe the form subscribes visitors with it. A refused one
-    // has had its answer.
-    const bool neverTried = !shown.empty() && shown != m_triedKey;
+    // person believe the form subscribes visitors with it.
+    const bool neverTried = !untriedKey().empty();
     restore();
     if (neverTried && m_host)
         m_host->displayAlert(text(LS_MAILCHIMP_KEY_NOT_TRIED));
+}
+
+UnkeptValues NewsLetterControl::unkeptValues()
+{
+    if (untriedKey().empty())
+        return {};
+    return {text(LS_MAILCHIMP_KEY_UNTRIED), text(LS_MAILCHIMP_KEY_UNTRIED_INFO)};
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "LocalizationManager.h"
 #include "ProjectManager.h"
 
+#include <iterator>
 #include <utility>
 
 namespace qvsettings {
@@ -260,6 +261,26 @@ void SettingsController::toolbarAction(PanelId item)
     }
 }
 
+void SettingsController::showNeighbourPanel(int step)
+{
+    // Both views of a panel are its one toolbar item.
+    std::optional<PanelId> shown = m_activeView;
+    if (shown == PanelId::FormPublishingLoggedIn)
+        shown = PanelId::FormPublishing;
+    else if (shown == PanelId::MailingListsLoggedIn)
+        shown = PanelId::MailingLists;
+    const int count = static_cast<int>(std::size(kToolbarOrder));
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+        if (kToolbarOrder[i] == shown)
+            at = i;
+    }
+    const PanelId next = kToolbarOrder[((at + step) % count + count) % count];
+    toolbarAction(next);
+    if (m_view)
+        m_view->selectToolbarItem(next);
+}
+
 void SettingsController::showEmailNoticesPanel()
 {
     emailSettings();
@@ -393,6 +414,73 @@ void SettingsController::takeShownValues()
 {
     if (m_windowUp)
         applyAll();
+}
+
+namespace {
+
+// The panels whose values may be left out, and where the person finds them
+// again.
+struct UnkeptHolder {
+    PanelSlot slot;
+    PanelId panel;
+};
+constexpr UnkeptHolder kUnkeptHolders[] = {
+    {PanelSlot::MailingLists, PanelId::MailingLists},
+    {PanelSlot::FormPublishing, PanelId::FormPublishing},
+};
+
+} // namespace
+
+bool SettingsController::showsUnkeptValues()
+{
+    if (!m_windowUp || !m_view)
+        return false;
+    for (const UnkeptHolder& holder : kUnkeptHolders) {
+        SettingsPanel* panel = m_panels->panel(holder.slot);
+        if (panel && !panel->unkeptValues().empty())
+            return true;
+    }
+    return false;
+}
+
+bool SettingsController::toldOfUnkeptValues(std::function<void(bool goOn)> answered)
+{
+    if (m_askingAboutUnkept)
+        return false;
+    if (!m_windowUp || !m_view)
+        return true;
+    for (const UnkeptHolder& holder : kUnkeptHolders) {
+        SettingsPanel* panel = m_panels->panel(holder.slot);
+        const UnkeptValues unkept = panel ? panel->unkeptValues() : UnkeptValues();
+        if (unkept.empty())
+            continue;
+        toolbarAction(holder.panel);
+        if (m_view)
+            m_view->selectToolbarItem(holder.panel);
+        SettingsAlert alert;
+        alert.message = unkept.message;
+        alert.informative = unkept.informative;
+        // Return and Escape go back: only a click leaves it out.
+        alert.defaultButton = text(LS_GO_BACK);
+        alert.otherButton = text(LS_GO_ON_WITHOUT_IT);
+        alert.icon = kAlertIcon;
+        m_askingAboutUnkept = true;
+        const PanelSlot slot = holder.slot;
+        showWarning(alert, SheetParent::Window,
+                    [this, slot, answered = std::move(answered)](int code) {
+                        m_askingAboutUnkept = false;
+                        const bool goOn = code == -1;
+                        // What the window shows is what the project keeps, as
+                        // when the window is put away: the next question (a
+                        // user name after a key) is the next one's.
+                        if (SettingsPanel* holding = goOn ? m_panels->panel(slot) : nullptr)
+                            holding->restore();
+                        if (answered)
+                            answered(goOn);
+                    });
+        return false;
+    }
+    return true;
 }
 
 void SettingsController::restoreAll()

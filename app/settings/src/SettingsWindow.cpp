@@ -11,6 +11,7 @@
 #include "RedirectPanelView.h"
 #include "Sheet.h"
 
+#include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
@@ -29,6 +30,8 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace qvsettings {
 
@@ -48,17 +51,26 @@ constexpr int kEditsQuietMs = 300;
 // A step of the wheel or the arrows in a panel taller than the screen.
 constexpr int kScrollStep = 16;
 
-// The toolbar's items, left to right, with their images.
-struct ToolbarItem {
+// The toolbar items' images.
+struct ToolbarImage {
     PanelId item;
     const char* image;
 };
-constexpr ToolbarItem kToolbarItems[] = {
+constexpr ToolbarImage kToolbarImages[] = {
     {PanelId::General, "general.svg"},        {PanelId::NotificationEmail, "notification.svg"},
     {PanelId::ConfirmEmail, "confirm.svg"},   {PanelId::SavingData, "data.svg"},
     {PanelId::ConfirmOptions, "options.svg"}, {PanelId::MailingLists, "lists.svg"},
     {PanelId::Payment, "payment.svg"},        {PanelId::FormPublishing, "publishing.svg"},
 };
+
+const char* imageOf(PanelId item)
+{
+    for (const ToolbarImage& image : kToolbarImages) {
+        if (image.item == item)
+            return image.image;
+    }
+    return "";
+}
 
 // The usable part of the screen a window is on (the first screen when it is
 // on none yet).
@@ -219,13 +231,18 @@ SettingsWindow::~SettingsWindow()
 void SettingsWindow::buildToolbar()
 {
     m_toolbar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_FLAT | wxTB_NODIVIDER);
-    for (const ToolbarItem& item : kToolbarItems) {
+    for (const PanelId item : kToolbarOrder) {
         const int id = NewControlId();
-        m_toolIds[item.item] = id;
-        const wxString label = m_control->panelTitle(item.item);
-        m_toolbar->AddRadioTool(id, label, toolbarImage(item.image), wxNullBitmap, label);
+        m_toolIds[item] = id;
+        const wxString label = m_control->panelTitle(item);
+        m_toolbar->AddRadioTool(id, label, toolbarImage(imageOf(item)), wxNullBitmap, label);
     }
     m_toolbar->Realize();
+    // The items take the keyboard as any button does, in the Tab order
+    // before the panel's controls (onCharHook), where the arrows move
+    // between them and Space switches to the panel.
+    for (GtkWidget* button : toolButtons())
+        gtk_widget_set_can_focus(button, TRUE);
 }
 
 void SettingsWindow::makePanelViews(SettingsPanelSet& panels)
@@ -468,11 +485,131 @@ void SettingsWindow::onClose(wxCloseEvent& event)
     });
 }
 
+std::vector<GtkWidget*> SettingsWindow::toolButtons() const
+{
+    std::vector<GtkWidget*> buttons;
+    GtkWidget* widget = m_toolbar ? m_toolbar->GetHandle() : nullptr;
+    if (widget && !GTK_IS_TOOLBAR(widget) && GTK_IS_BIN(widget))
+        widget = gtk_bin_get_child(GTK_BIN(widget));
+    if (!widget || !GTK_IS_TOOLBAR(widget))
+        return buttons;
+    GtkToolbar* bar = GTK_TOOLBAR(widget);
+    for (int i = 0; i < gtk_toolbar_get_n_items(bar); ++i) {
+        GtkToolItem* item = gtk_toolbar_get_nth_item(bar, i);
+        GtkWidget* button = item && GTK_IS_BIN(item) ? gtk_bin_get_child(GTK_BIN(item)) : nullptr;
+        if (button)
+            buttons.push_back(button);
+    }
+    return buttons;
+}
+
+GtkWidget* SettingsWindow::focusedToolButton() const
+{
+    for (GtkWidget* button : toolButtons()) {
+        if (gtk_widget_has_focus(button))
+            return button;
+    }
+    return nullptr;
+}
+
+void SettingsWindow::focusSelectedTool()
+{
+    const std::vector<GtkWidget*> buttons = toolButtons();
+    const std::optional<PanelId> selected = selectedItem();
+    for (size_t i = 0; i < buttons.size() && i < std::size(kToolbarOrder); ++i) {
+        if (kToolbarOrder[i] == selected || (!selected && i == 0)) {
+            gtk_widget_grab_focus(buttons[i]);
+            // Drawn with the focus ring, as after any key that moves it.
+            if (GtkWidget* top = gtk_widget_get_toplevel(buttons[i]); GTK_IS_WINDOW(top))
+                gtk_window_set_focus_visible(GTK_WINDOW(top), TRUE);
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The controls of a panel that Tab stops at, in its order.
+void tabStops(wxWindow* parent, std::vector<wxWindow*>& stops)
+{
+    for (wxWindow* child : parent->GetChildren()) {
+        if (!child->IsShown() || !child->IsEnabled() || child->IsTopLevel())
+            continue;
+        if (child->AcceptsFocusFromKeyboard() && child->GetChildren().empty())
+            stops.push_back(child);
+        else
+            tabStops(child, stops);
+    }
+}
+
+} // namespace
+
 void SettingsWindow::onCharHook(wxKeyEvent& event)
 {
-    if (event.GetKeyCode() == WXK_ESCAPE) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_ESCAPE) {
         Close();
         return;
+    }
+    const int modifiers = event.GetModifiers() & (wxMOD_CONTROL | wxMOD_SHIFT | wxMOD_ALT);
+    // The keys that switch panels, wherever the keyboard is in the window.
+    if (m_control && (modifiers & wxMOD_CONTROL) != 0 && (modifiers & wxMOD_ALT) == 0) {
+        int step = 0;
+        if (key == WXK_TAB)
+            step = (modifiers & wxMOD_SHIFT) != 0 ? -1 : 1;
+        else if (key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN)
+            step = 1;
+        else if (key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEUP)
+            step = -1;
+        if (step != 0) {
+            m_control->showNeighbourPanel(step);
+            return;
+        }
+    }
+    // On the toolbar, the arrows move along its items and Space or Return
+    // shows the panel of the one with the keyboard.
+    if (GtkWidget* focused = modifiers == 0 ? focusedToolButton() : nullptr) {
+        const std::vector<GtkWidget*> buttons = toolButtons();
+        const auto at =
+            static_cast<int>(std::find(buttons.begin(), buttons.end(), focused) - buttons.begin());
+        const int count = static_cast<int>(buttons.size());
+        int to = -1;
+        if (key == WXK_RIGHT || key == WXK_DOWN)
+            to = (at + 1) % count;
+        else if (key == WXK_LEFT || key == WXK_UP)
+            to = (at + count - 1) % count;
+        if (to >= 0) {
+            gtk_widget_grab_focus(buttons[static_cast<size_t>(to)]);
+            return;
+        }
+        const bool chosen = key == WXK_SPACE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+        if (chosen && m_control && at < count &&
+            static_cast<size_t>(at) < std::size(kToolbarOrder)) {
+            const PanelId item = kToolbarOrder[at];
+            m_control->toolbarAction(item);
+            selectToolbarItem(item);
+            // The keyboard stays on the item, as after a click of it.
+            gtk_widget_grab_focus(focused);
+            return;
+        }
+    }
+    // Tab goes from the panel's last control to the toolbar and from there
+    // to the panel's first control; Shift+Tab the other way.
+    if (key == WXK_TAB && (modifiers & ~wxMOD_SHIFT) == 0 && m_active) {
+        const bool back = modifiers == wxMOD_SHIFT;
+        std::vector<wxWindow*> stops;
+        tabStops(m_active, stops);
+        wxWindow* focus = FindFocus();
+        if (focusedToolButton()) {
+            if (!stops.empty()) {
+                (back ? stops.back() : stops.front())->SetFocus();
+                return;
+            }
+        } else if (stops.empty() || focus == (back ? stops.front() : stops.back()) ||
+                   (focus && focus->GetParent() == (back ? stops.front() : stops.back()))) {
+            focusSelectedTool();
+            return;
+        }
     }
     event.Skip();
 }

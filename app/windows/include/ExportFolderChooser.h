@@ -79,6 +79,9 @@ public:
     wxString getFolderNameExported();
     // The folder of the last export chosen in this run; empty before one.
     const wxString& lastFolder() const { return m_lastFolder; }
+    // The panel is up (or on its way), or the export it was answered for
+    // is being written: nothing may replace the project meanwhile.
+    bool isAnswering() const { return m_answering > 0; }
 
 private:
     void showPanel(int afterSave, const wxString& name, const wxString& message,
@@ -99,6 +102,8 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The folder the last accepted choice was made in.
     wxString m_lastFolder;
+    // Panels asked for and not yet answered and handled.
+    int m_answering = 0;
 };
 
 } // namespace qvwindows

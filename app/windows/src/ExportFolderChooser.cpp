@@ -78,8 +78,10 @@ void ExportFolderChooser::showPanel(int afterSave, const wxString& name, const w
     request.prompt = m_manager.getLocalizedString(LS_EXPORT_FILES);
     request.message = message;
     request.startFolder = folder;
+    ++m_answering;
     m_view->showExportPanel(request, [this, afterSave](bool ok, const wxString& path) {
         onPanel(afterSave, ok, path);
+        --m_answering;
     });
 }
 

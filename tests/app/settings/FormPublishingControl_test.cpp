@@ -549,6 +549,68 @@ TEST_F(FormPublishingTest, TheBindingChangesOnlyByASignInThatWorked)
     EXPECT_EQ(wxString("https://forms.example/acme/"), binding().urlSlug);
 }
 
+// A user name typed and never signed in with is told of before the project
+// goes on (saved, ended, replaced, exported), on this panel; one refused, the
+// bound one, or nothing typed has nothing to tell.
+TEST_F(FormPublishingTest, AUserNameNeverSignedInWithIsToldOfBeforeTheProjectGoesOn)
+{
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(store().setZentraServiceAddress(wxString::Format("http://127.0.0.1:%d", port)));
+    storeAccount("ann@example.com", "ann-secret", kList);
+    store().setLoadLastZentraCredentials(false);
+    struct Case {
+        const char* name;
+        const char* typed; // null: nothing typed
+        bool refused;      // signed in with, and refused
+        bool told;
+    };
+    const Case cases[] = {
+        {"typed", "bob@example.com", false, true},
+        {"typed, refused", "bob@example.com", true, false},
+        {"the bound name", " ann@example.com ", false, false},
+        {"nothing typed", nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bind("ann@example.com", "12", "https://forms.example/shop/");
+        if (controller->isWindowLoaded())
+            controller->refresh();
+        open();
+        control().formPublishingSettingsChange();
+        controller->generalSettings();
+        if (c.typed) {
+            view.user = c.typed;
+            view.pass = "wrong";
+            control().controlTextDidChange();
+        }
+        if (c.refused) {
+            gui.clear();
+            control().formPublishingSettingsLoggedIn();
+            ASSERT_TRUE(gui.waitForCall("applyAccountResult"));
+            window->alerts.clear();
+        }
+        std::vector<bool> answers;
+        const bool goOnNow =
+            controller->toldOfUnkeptValues([&answers](bool on) { answers.push_back(on); });
+        EXPECT_EQ(!c.told, goOnNow);
+        if (c.told) {
+            ASSERT_EQ(1u, window->alerts.size());
+            EXPECT_EQ(pm->getLocalizedString(LS_ZENTRA_USER_UNTRIED),
+                      window->alerts[0].texts.message);
+            EXPECT_EQ(qvsettings::PanelId::FormPublishing, controller->activeView());
+            window->answerAlert(-1); // Go On Without It
+            EXPECT_EQ(std::vector<bool>{true}, answers);
+            // The panel shows what the form keeps.
+            EXPECT_EQ(wxString("ann@example.com"), view.user);
+            EXPECT_EQ(wxString("ann@example.com"), binding().userName);
+        } else {
+            EXPECT_TRUE(window->alerts.empty());
+        }
+        controller->hideSettingsWindow();
+    }
+}
+
 TEST_F(FormPublishingTest, ADoubleClickOnTheSelectedRowPutsTheWindowAway)
 {
     storeAccount("ann@example.com", "ann-secret", kList);

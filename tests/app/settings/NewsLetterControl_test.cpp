@@ -358,6 +358,79 @@ TEST_F(NewsLetterControlTest, AKeyNeverTriedIsNotDroppedWithoutAWord)
     }
 }
 
+// Before the project is saved, ended, replaced or exported with the window
+// open, a key typed and never tried is told of on its panel, and the person
+// may go back to it (Return and Escape do) or go on without it: then the
+// panel shows the key the project keeps. A refused key, the kept one, or a
+// field emptied has nothing to tell.
+TEST_F(NewsLetterControlTest, AKeyNeverTriedIsToldOfBeforeTheProjectGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::vector<wxString> typed; // each typed in turn; Go after all but the last
+        bool told;
+    };
+    const Case cases[] = {
+        {"typed", {"pasted-us6"}, true},
+        {"refused", {"typo-us6", "typo-us6"}, false},
+        {"refused, then another typed", {"typo-us6", "other-us6"}, true},
+        {"the kept key", {" works-us6 "}, false},
+        {"emptied", {""}, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool goOn : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (goOn ? ", gone on" : ", gone back"));
+            changingTheWorkingKey();
+            controller->generalSettings();
+            for (std::size_t i = 0; i < c.typed.size(); ++i) {
+                view.key = c.typed[i];
+                panel().controlTextDidChange();
+                if (i + 1 < c.typed.size()) {
+                    reader.answers = false;
+                    panel().newsLetterSendApiKey();
+                    reader.answers = true;
+                }
+            }
+            window->alerts.clear();
+            controller->takeShownValues();
+            std::vector<bool> answers;
+            const auto answered = [&answers](bool on) { answers.push_back(on); };
+            if (!c.told) {
+                EXPECT_TRUE(controller->toldOfUnkeptValues(answered));
+                EXPECT_TRUE(window->alerts.empty());
+                controller->hideSettingsWindow();
+                break;
+            }
+            EXPECT_FALSE(controller->toldOfUnkeptValues(answered));
+            ASSERT_EQ(1u, window->alerts.size());
+            EXPECT_EQ(pm->getLocalizedString(LS_MAILCHIMP_KEY_UNTRIED),
+                      window->alerts[0].texts.message);
+            EXPECT_EQ(wxString("Go Back"), window->alerts[0].texts.defaultButton);
+            EXPECT_EQ(wxString(), window->alerts[0].texts.alternateButton);
+            EXPECT_EQ(wxString("Go On Without It"), window->alerts[0].texts.otherButton);
+            // On the panel with the key.
+            EXPECT_EQ(PanelId::MailingLists, controller->activeView());
+            EXPECT_EQ(PanelId::MailingLists, window->selected);
+            // Asked again meanwhile (another end): no second question.
+            EXPECT_FALSE(controller->toldOfUnkeptValues(answered));
+            EXPECT_TRUE(controller->isAskingAboutUnkeptValues());
+            EXPECT_EQ(1u, window->alerts.size());
+
+            window->answerAlert(goOn ? -1 : 1);
+            EXPECT_FALSE(controller->isAskingAboutUnkeptValues());
+            EXPECT_EQ(std::vector<bool>{goOn}, answers);
+            EXPECT_EQ(wxString("works-us6"), stored().apiKey);
+            EXPECT_EQ(goOn ? wxString("works-us6") : c.typed.back(), view.key);
+            // Gone on, nothing is left to tell; gone back, the same again.
+            EXPECT_EQ(goOn, controller->toldOfUnkeptValues(answered));
+            EXPECT_EQ(goOn ? 0u : 1u, window->alerts.size());
+            if (!goOn)
+                window->answerAlert(1);
+            controller->hideSettingsWindow();
+        }
+    }
+}
+
 // Panels that load again as the window is put away (to show what the form
 // keeps) do not choose the panel it opens on: that is the one it was closed
 // on.

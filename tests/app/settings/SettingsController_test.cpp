@@ -178,6 +178,46 @@ TEST_F(SettingsControllerTest, EachToolbarActionShowsItsPanelUnderItsTitle)
     }
 }
 
+// The keys that switch panels go round the toolbar in its order, from the
+// panel shown (either view of a panel is its item), selecting the item.
+TEST_F(SettingsControllerTest, TheNeighbourPanelIsTheToolbarsNextOrLastRoundItsEnds)
+{
+    loaded();
+    struct Case {
+        PanelId shown;
+        int step;
+        PanelId next;
+    };
+    const Case cases[] = {
+        {PanelId::General, 1, PanelId::NotificationEmail},
+        {PanelId::General, -1, PanelId::FormPublishing},
+        {PanelId::ConfirmOptions, 1, PanelId::MailingLists},
+        {PanelId::MailingListsLoggedIn, 1, PanelId::Payment},
+        {PanelId::MailingListsLoggedIn, -1, PanelId::ConfirmOptions},
+        {PanelId::FormPublishingLoggedIn, 1, PanelId::General},
+        {PanelId::FormPublishing, -1, PanelId::Payment},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(panelName(c.shown) + (c.step > 0 ? " forward" : " back"));
+        if (c.shown == PanelId::MailingListsLoggedIn)
+            controller->showNewsLetterLoggedInPanel();
+        else if (c.shown == PanelId::FormPublishingLoggedIn)
+            controller->showLoggedInPanel();
+        else
+            controller->toolbarAction(c.shown);
+        ASSERT_EQ(c.shown, controller->activeView());
+        controller->showNeighbourPanel(c.step);
+        EXPECT_EQ(c.next, window->selected);
+        EXPECT_EQ(c.next, controller->activeView() == PanelId::MailingListsLoggedIn
+                              ? PanelId::MailingLists
+                          : controller->activeView() == PanelId::FormPublishingLoggedIn
+                              ? PanelId::FormPublishing
+                              : controller->activeView());
+        controller->showNewsLetterLoggInPanel();
+        controller->showLoggInPanel();
+    }
+}
+
 TEST_F(SettingsControllerTest, TheLogInViewsAreRememberedAcrossPanels)
 {
     loaded();

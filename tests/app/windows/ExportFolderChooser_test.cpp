@@ -267,6 +267,25 @@ TEST_F(ExportFolderChooserTest, RefusedNamesKeepThePanelWithTheReason)
     EXPECT_EQ(1u, gui.count("displayColorboxExportWin"));
 }
 
+// From the request to the export written for the answer, another start must
+// not replace the project: the chooser answers for it until then, through a
+// refused name and its panel again, and no longer after Cancel or the export.
+TEST_F(ExportFolderChooserTest, AnswersForThePanelUntilItsExportIsWritten)
+{
+    EXPECT_FALSE(chooser->isAnswering());
+    chooser->showDirExport(AfterSaveManualExport);
+    EXPECT_TRUE(chooser->isAnswering());
+    view.answer(false);
+    EXPECT_FALSE(chooser->isAnswering());
+
+    chooser->showDirExport(AfterSaveManualExport);
+    view.answer(true, wx(sites + "/Ord:ers"));
+    EXPECT_TRUE(chooser->isAnswering());
+    view.answer(true, wx(sites + "/Orders_exported"));
+    EXPECT_EQ(1u, gui.count("displayColorboxExportWin"));
+    EXPECT_FALSE(chooser->isAnswering());
+}
+
 // Never in the application's working folder, where the toolkit would open:
 // beside the project's file, then where the last export was chosen; a form
 // never saved starts in the documents folder, the home folder without one.
