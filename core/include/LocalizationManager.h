@@ -168,6 +168,8 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_GO_BACK = 156,
     LS_GO_ON_WITHOUT_IT = 157,
     LS_NAMES_NOT_BACK = 158,
+    LS_ZENTRA_PASSWORD_UNTRIED = 159,
+    LS_ZENTRA_PASSWORD_UNTRIED_INFO = 160,
 };
 
 // Names of the built-in theme resources.

@@ -299,6 +299,12 @@ const TextRow textRows[] = {
      "The form stays published under the account it had until Sign In under Form Publishing "
      "works with the new name. Go back to sign in, or go on without it.",
      nullptr},
+    {LS_ZENTRA_PASSWORD_UNTRIED, "The Zentra password you typed has never been signed in with.",
+     nullptr},
+    {LS_ZENTRA_PASSWORD_UNTRIED_INFO,
+     "It is not kept until Sign In under Form Publishing works with it: the account keeps the "
+     "password it had. Go back to sign in, or go on without it.",
+     nullptr},
     {LS_GO_BACK, "Go Back", nullptr},
     {LS_GO_ON_WITHOUT_IT, "Go On Without It", nullptr},
     // {0} the imported theme's display name, {1} its file name; {2} and {3}

@@ -276,16 +276,7 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
             },
             goneAfterEnter(up, enterIgnored),
         });
-        ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
-        // The notice on the form's settings, when it comes, is answered
-        // with Continue.
-        ASSERT_TRUE(runThroughDialogs([&]() {
-            if (wxButton* go = shownButton("Continue"); go && !steps.done() && up == nullptr) {
-                personsPause();
-                click(go);
-            }
-            return steps.done() && up == nullptr;
-        }));
+        ASSERT_NO_FATAL_FAILURE(manualExportThrough(steps, up));
         EXPECT_FALSE(enterIgnored) << "Return did not accept the proposed name";
         EXPECT_EQ(place, shownFolder);
         // Once it has read the folder, the name field completes the name

@@ -234,4 +234,50 @@ TEST_F(FormPublishingPanelTest, WrongCredentialsShowTheSignInFailureSheet)
               sqlite("SELECT COUNT(*) FROM TServers WHERE ServerName = '" + storedName() + "';"));
 }
 
+// Another password typed for the account the form is published under, and
+// never signed in with: quitting from the settings window asks first, on this
+// panel; Go Back leaves everything as it was, the account keeping the
+// password it had, and the new one never reaches the service.
+TEST_F(FormPublishingPanelTest, APasswordNeverSignedInWithIsAskedAboutBeforeQuitting)
+{
+    // Signed in, and the window put away: the form is bound to the account.
+    ASSERT_NO_FATAL_FAILURE(openPublishingPanel());
+    ASSERT_NO_FATAL_FAILURE(signIn(HostingStandIn::kPassword, false));
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Form Publishing: Signed In"; }));
+    settle();
+    driver.key(window(), "Escape");
+    ASSERT_TRUE(runUntil([&]() { return !window()->IsShown(); }));
+    settle();
+    ASSERT_EQ(wxString(HostingStandIn::kUser),
+              pm().formSettingsAdapter()->getZentraSettings()->userName);
+
+    driver.key(frame(), "ctrl+comma");
+    ASSERT_TRUE(runUntil([&]() { return window()->IsShown(); }));
+    ASSERT_NO_FATAL_FAILURE(driver.clickTool(PanelId::FormPublishing));
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Form Publishing: Signed In"; }));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(driver.click(driver.named<wxButton>("changeAccount")));
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Form Publishing"; }));
+    auto* pass = driver.named<wxTextCtrl>("zentraPassword");
+    ASSERT_NO_FATAL_FAILURE(driver.typeInto(pass, "another-secret"));
+    driver.readWhatWasTyped();
+
+    driver.key(window(), "ctrl+q");
+    ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
+    settle();
+    qvdesktop::Sheet* question = window()->currentAlert();
+    EXPECT_EQ(pm().getLocalizedString(LS_ZENTRA_PASSWORD_UNTRIED), question->GetTitle());
+    EXPECT_EQ(PanelId::FormPublishing, window()->selectedItem());
+    screenshotIfAsked("form-publishing-password-untried");
+
+    driver.key(question, "Escape"); // Go Back
+    ASSERT_TRUE(runUntil([&]() {
+        return window()->currentAlert() == nullptr || !window()->currentAlert()->IsShown();
+    }));
+    settle();
+    EXPECT_TRUE(window()->IsShown());
+    EXPECT_EQ(wxString("another-secret"), pass->GetValue());
+    EXPECT_EQ(std::string::npos, standIn.logText().find("another-secret"));
+}
+
 } // namespace

@@ -96,6 +96,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(untilReadyForAPerson());
     }
 
+    // The keyed project, its settings window on Mailing Lists, and Change
+    // pressed: the key field ready for the person.
+    void keyedProjectAtItsKey()
+    {
+        ASSERT_NO_FATAL_FAILURE(keyedProject());
+        ASSERT_NO_FATAL_FAILURE(openSettings());
+        ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
+        ASSERT_TRUE(titled("Mailing List Configuration")) << window()->GetTitle().utf8_string();
+        ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("changeApiKey")));
+        ASSERT_TRUE(titled("Mailing Lists"));
+    }
+
     // Keyed.qv: the account's working key, Customers ticked, nothing left
     // to save; Other.qv beside it, a copy, for the ways that open another.
     void keyedProject()
@@ -441,12 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and leaves the project as it was saved.
 TEST_F(MailingListKeyByHandTest, AKeyAloneMarksTheProjectAndCtrlSAsksAboutIt)
 {
-    ASSERT_NO_FATAL_FAILURE(keyedProject());
-    ASSERT_NO_FATAL_FAILURE(openSettings());
-    ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
-    ASSERT_TRUE(titled("Mailing List Configuration")) << window()->GetTitle().utf8_string();
-    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("changeApiKey")));
-    ASSERT_TRUE(titled("Mailing Lists"));
+    ASSERT_NO_FATAL_FAILURE(keyedProjectAtItsKey());
     auto* key = named<wxTextCtrl>("userApiKey");
     ASSERT_NO_FATAL_FAILURE(emptyByHand(key));
     lookUpWhatToType();
@@ -468,12 +475,7 @@ TEST_F(MailingListKeyByHandTest, AKeyAloneMarksTheProjectAndCtrlSAsksAboutIt)
 // account, and that is what the project saves.
 TEST_F(MailingListKeyByHandTest, AFieldLeftEmptyPartsTheFormFromItsAccount)
 {
-    ASSERT_NO_FATAL_FAILURE(keyedProject());
-    ASSERT_NO_FATAL_FAILURE(openSettings());
-    ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
-    ASSERT_TRUE(titled("Mailing List Configuration")) << window()->GetTitle().utf8_string();
-    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("changeApiKey")));
-    ASSERT_TRUE(titled("Mailing Lists"));
+    ASSERT_NO_FATAL_FAILURE(keyedProjectAtItsKey());
     ASSERT_NO_FATAL_FAILURE(emptyByHand(named<wxTextCtrl>("userApiKey")));
     lookUpWhatToType();
     // Still the account's while the person is at the field.

@@ -23,7 +23,7 @@
 namespace {
 
 // The highest code the table fills.
-constexpr int kLastCode = LS_NAMES_NOT_BACK;
+constexpr int kLastCode = LS_ZENTRA_PASSWORD_UNTRIED_INFO;
 
 LocalizationStringsCodes code(int n)
 {

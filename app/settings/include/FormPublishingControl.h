@@ -71,7 +71,8 @@ public:
     void loadSettings(ProjectManager* manager, IPanelHost* host) override;
     void apply() override;
     void windowClosed() override;
-    // A user name typed in the log-in view that no sign-in went out with.
+    // A user name typed in the log-in view that no sign-in went out with, or
+    // another password for the bound name that none went out with.
     UnkeptValues unkeptValues() override;
     // In the logged-in view: the chosen account id, the signed-in user and
     // the address of the selected row ("" when none is selected). In the
@@ -134,6 +135,9 @@ private:
     wxString m_accountsUser;
     // The user name of the last sign-in sent, until its list comes.
     wxString m_triedUser;
+    // What the last sign-in went out with; kept in memory only, as the
+    // field holds it.
+    wxString m_triedPassword;
     // The log-in view's fields or view were changed since the panel loaded.
     bool m_enteredSinceLoad = false;
 };

@@ -161,13 +161,25 @@ UnkeptValues FormPublishingControl::unkeptValues()
         return {};
     const ZentraSettings* stored = m_manager->formSettingsAdapter()->getZentraSettings();
     const wxString bound = stored ? stored->userName : wxString();
-    const wxString shown = m_view->userName().Strip(wxString::both);
-    // A refused name has had its answer; one that worked shows the accounts.
-    if (shown.empty() || shown == bound.Strip(wxString::both) ||
-        shown == m_triedUser.Strip(wxString::both))
+    const wxString typedUser = m_view->userName().Strip(wxString::both);
+    if (typedUser.empty())
         return {};
-    return {m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED),
-            m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED_INFO)};
+    // A refused name has had its answer; one that worked shows the accounts.
+    const bool boundUser = typedUser == bound.Strip(wxString::both);
+    if (!boundUser && typedUser != m_triedUser.Strip(wxString::both))
+        return {m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED),
+                m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED_INFO)};
+    // The same name with another password: the account keeps the password
+    // it had until a sign-in works with the new one.
+    const wxString password = m_view->password();
+    if (password.empty() || password == m_triedPassword)
+        return {};
+    const DServer account =
+        hostingAccount(m_manager->settingsAdapter(), boundUser ? bound : m_triedUser);
+    if (password == shown(account.password))
+        return {};
+    return {m_manager->getLocalizedString(LS_ZENTRA_PASSWORD_UNTRIED),
+            m_manager->getLocalizedString(LS_ZENTRA_PASSWORD_UNTRIED_INFO)};
 }
 
 // ---------------------------------------------------------------------------
@@ -181,6 +193,7 @@ void FormPublishingControl::applyAccountSuccess(const wxString& accounts)
                           : m_view             ? m_view->userName()
                                                : wxString();
     m_triedUser.clear();
+    m_triedPassword.clear();
     showAccounts(user, accounts);
 }
 
@@ -264,6 +277,7 @@ void FormPublishingControl::signIn()
     if (user.empty() || password.empty())
         return;
     m_triedUser = user;
+    m_triedPassword = password;
     m_enteredSinceLoad = true;
     m_manager->ZentraStartGetAccountInfo(user, password);
 }

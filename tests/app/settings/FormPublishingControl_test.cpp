@@ -549,9 +549,10 @@ TEST_F(FormPublishingTest, TheBindingChangesOnlyByASignInThatWorked)
     EXPECT_EQ(wxString("https://forms.example/acme/"), binding().urlSlug);
 }
 
-// A user name typed and never signed in with is told of before the project
-// goes on (saved, ended, replaced, exported), on this panel; one refused, the
-// bound one, or nothing typed has nothing to tell.
+// A user name typed and never signed in with, or another password for the
+// bound name, is told of before the project goes on (saved, ended, replaced,
+// exported), on this panel; one refused, the bound one with its password, or
+// nothing typed has nothing to tell.
 TEST_F(FormPublishingTest, AUserNameNeverSignedInWithIsToldOfBeforeTheProjectGoesOn)
 {
     const int port = closedPort();
@@ -562,14 +563,20 @@ TEST_F(FormPublishingTest, AUserNameNeverSignedInWithIsToldOfBeforeTheProjectGoe
     struct Case {
         const char* name;
         const char* typed; // null: nothing typed
-        bool refused;      // signed in with, and refused
-        bool told;
+        const char* password;
+        bool refused; // signed in with, and refused
+        // The question's message; null: nothing told.
+        std::optional<LocalizationStringsCodes> told;
     };
     const Case cases[] = {
-        {"typed", "bob@example.com", false, true},
-        {"typed, refused", "bob@example.com", true, false},
-        {"the bound name", " ann@example.com ", false, false},
-        {"nothing typed", nullptr, false, false},
+        {"typed", "bob@example.com", "wrong", false, LS_ZENTRA_USER_UNTRIED},
+        {"typed, refused", "bob@example.com", "wrong", true, std::nullopt},
+        {"the bound name", " ann@example.com ", "ann-secret", false, std::nullopt},
+        {"the bound name, another password", "ann@example.com", "new-secret", false,
+         LS_ZENTRA_PASSWORD_UNTRIED},
+        {"the bound name, another password, refused", "ann@example.com", "new-secret", true,
+         std::nullopt},
+        {"nothing typed", nullptr, nullptr, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -581,7 +588,7 @@ TEST_F(FormPublishingTest, AUserNameNeverSignedInWithIsToldOfBeforeTheProjectGoe
         controller->generalSettings();
         if (c.typed) {
             view.user = c.typed;
-            view.pass = "wrong";
+            view.pass = c.password;
             control().controlTextDidChange();
         }
         if (c.refused) {
@@ -596,8 +603,7 @@ TEST_F(FormPublishingTest, AUserNameNeverSignedInWithIsToldOfBeforeTheProjectGoe
         EXPECT_EQ(!c.told, goOnNow);
         if (c.told) {
             ASSERT_EQ(1u, window->alerts.size());
-            EXPECT_EQ(pm->getLocalizedString(LS_ZENTRA_USER_UNTRIED),
-                      window->alerts[0].texts.message);
+            EXPECT_EQ(pm->getLocalizedString(*c.told), window->alerts[0].texts.message);
             EXPECT_EQ(qvsettings::PanelId::FormPublishing, controller->activeView());
             window->answerAlert(-1); // Go On Without It
             EXPECT_EQ(std::vector<bool>{true}, answers);
