@@ -301,12 +301,15 @@ TEST_F(HttpTransfer, MissingLocalFileFailsWithTheReadErrorTextWithoutARequest)
     job->localPath = "/nonexistent/folder/file.html";
     job->remoteName = "file.html";
     job->serverId = 4;
+    // The states as announced: the state read when an announcement reaches
+    // the callback may already be a later one.
+    watch->watchAnnouncements(job);
     const JobWatch::Outcome outcome = run(job);
     EXPECT_EQ(StateFailed, outcome.state);
     EXPECT_EQ(26, outcome.resultCode);
     EXPECT_TRUE(outcome.text.StartsWith(FtpWorkerEngine::ErrorMessage(26))) << outcome.text;
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_EQ(1, std::count(outcome.seen.begin(), outcome.seen.end(), StateFailed));
+    EXPECT_EQ(1, std::count(outcome.announced.begin(), outcome.announced.end(), StateFailed));
 }
 
 TEST_F(HttpTransfer, RedirectsFollowOnlyWithTheHeadSwitchAndNeverToAnotherScheme)
