@@ -260,12 +260,13 @@ TEST_F(HttpTransfer, ErrorStatusFailsTheJobOnceWithTheServersReply)
                           Case{post, "status 403 body"}, Case{post500, "status 500 body"}}) {
         // A server of its own: a retry on a fresh connection would be allowed.
         c.job->serverId = 9;
+        watch->watchAnnouncements(c.job);
         const JobWatch::Outcome outcome = run(c.job);
         EXPECT_EQ(StateFailed, outcome.state) << c.reply;
         EXPECT_EQ(22, outcome.resultCode) << c.reply;
         EXPECT_TRUE(outcome.text.StartsWith(FtpWorkerEngine::ErrorMessage(22))) << outcome.text;
         EXPECT_NE(wxString::npos, outcome.text.find(c.reply)) << outcome.text;
-        EXPECT_EQ(1, std::count(outcome.seen.begin(), outcome.seen.end(), StateFailed))
+        EXPECT_EQ(1, std::count(outcome.announced.begin(), outcome.announced.end(), StateFailed))
             << "not run a second time";
     }
     EXPECT_EQ((std::vector<std::string>{"POST /status/403", "POST /status/500"}),
