@@ -297,6 +297,36 @@ TEST_F(NamesKeptByHandTest, ARemovalUndoneAfterTheSubjectWasEditedNamesTheFieldI
               saved["email_settings"]["notification_message"]["custom"]["body"].asString());
 }
 
+// A cut field pasted back into a form whose subject was rewritten meanwhile:
+// the notice comes from within the page's paste, and the page goes on.
+TEST_F(NamesKeptByHandTest, ACutPastedBackIntoARewrittenSubjectIsNamedToThePerson)
+{
+    ASSERT_NO_FATAL_FAILURE(subjectNamingTwoFields());
+    ASSERT_NO_FATAL_FAILURE(toolbarOn("fullname", "cut"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
+    ASSERT_NO_FATAL_FAILURE(editSubjectInTheWindow({"ctrl+a"}, "A question", "A question"));
+
+    ASSERT_NO_FATAL_FAILURE(toolbarOn("email", "paste"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,fullname,topic,ticket"; })) << fields();
+    qvdesktop::AlertSheet* told = mainWindowAlert();
+    ASSERT_NE(nullptr, told);
+    wxString text = told->messageText();
+    text.Replace("\n", " "); // wrapped to the alert's width
+    EXPECT_TRUE(text.Contains("Notification Email, Subject: [fullname]")) << text.utf8_string();
+    ASSERT_NO_FATAL_FAILURE(click(told->button(qvapp::AlertDefault)));
+    ASSERT_TRUE(runUntil([&]() {
+        return frame()->currentAlert() == nullptr || !frame()->currentAlert()->IsShown();
+    }));
+
+    // The page still answers: the paste is taken back with Ctrl+Z.
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+z"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
+    savedNamingTexts();
+    const Json::Value saved = savedSettings(project);
+    EXPECT_EQ("A question",
+              saved["email_settings"]["notification_message"]["custom"]["subject"].asString());
+}
+
 // The subject rewritten while the field was away: the undo cannot tell
 // where the name would go, leaves the person's words and says which text no
 // longer names the field.
