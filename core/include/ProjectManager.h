@@ -237,8 +237,9 @@ public:
     wxString themeImportNotice(const ThemeImport& import);
     void openTheme();
     // Applies a theme to the form; with `recordUndo` the change can be
-    // undone. Applying the theme in use does nothing.
-    void openThemeOK(const wxString& themePath, bool recordUndo);
+    // undone. Applying the theme in use does nothing. False when the theme
+    // is not the one on the screen afterwards (missing or damaged).
+    bool openThemeOK(const wxString& themePath, bool recordUndo);
     // Empty for a theme name that is not registered.
     wxString getThemeDisplayName(const wxString& name);
     wxString getThemeType(const wxString& name);
@@ -349,6 +350,9 @@ private:
     // New and opened projects start with no settings step and no removal.
     void forgetSettingsSteps();
     static bool isPaymentTemplate(const wxString& fileName);
+    // An opened project's theme that was not applied stays the theme it
+    // names.
+    void keepThemeNotApplied(const wxString& themePath);
     // The steps of an export or publish request before its confirmation.
     void exportRequest(AfterSave action);
     // The file upload fields of the form in the editor page.
@@ -391,6 +395,10 @@ private:
     wxString m_projectPath;
     wxString m_projectFileName;
     wxString m_themePath;
+    // False while the theme path names a theme an opened project asked for
+    // that could not be applied: the form keeps the looks it had, and is
+    // saved naming its own theme.
+    bool m_themeOnScreen = true;
     wxString m_language;
     PaymentGeneralData m_paymentData;
     PaymentGatewayData m_gateways[3];

@@ -238,6 +238,7 @@ void ProjectManager::newProject()
     // The working folder already shows the resources' copy of this theme, so
     // nothing is applied.
     m_themePath = m_fileSystem->pathTo(PathUserDefaultTheme, false);
+    m_themeOnScreen = true;
     m_gui->updateThemeBrowserSelectedTheme();
 }
 
@@ -396,11 +397,16 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
         m_gui->setWinTitle(fileName, path);
     }
 
+    // A theme that cannot be applied stays the project's theme, the form
+    // keeping the looks it had on the screen: saved, the project still names
+    // it, unless the person picks another.
     const wxString themeFile = m_fileSystem->lastComponentOfPath(themePath);
-    if (getOldThemesFiles().count(themeFile.Lower()) == 0 && !m_fileSystem->existsFile(themePath))
+    if (getOldThemesFiles().count(themeFile.Lower()) == 0 && !m_fileSystem->existsFile(themePath)) {
+        keepThemeNotApplied(themePath);
         m_gui->displayOpenThemeNotFound(themePath);
-    else
-        openThemeOK(themePath, false);
+    } else if (!openThemeOK(themePath, false)) {
+        keepThemeNotApplied(themePath);
+    }
 
     const wxString imagesApplied = m_gui->getImagesApplied();
     if (namesAnImage(imagesApplied))

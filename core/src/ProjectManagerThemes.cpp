@@ -192,21 +192,28 @@ void ProjectManager::openTheme()
     m_gui->displayOpenTheme();
 }
 
-void ProjectManager::openThemeOK(const wxString& themePath, bool recordUndo)
+bool ProjectManager::openThemeOK(const wxString& themePath, bool recordUndo)
 {
     wxString path = themePath;
     wxString fileName = m_fileSystem->lastComponentOfPath(path);
 
-    // Themes of older versions were installed under other names.
+    // Themes of older versions were installed under other names. The older
+    // file is the theme until the present one is installed: the start keeps
+    // it until then.
     const std::map<wxString, wxString> oldThemes = getOldThemesFiles();
     const auto renamed = oldThemes.find(fileName.Lower());
     if (renamed != oldThemes.end() && path.EndsWith(fileName)) {
-        path = path.Left(path.length() - fileName.length()) + renamed->second;
-        fileName = renamed->second;
+        const wxString present = path.Left(path.length() - fileName.length()) + renamed->second;
+        if (m_fileSystem->existsFile(present) || !m_fileSystem->existsFile(path)) {
+            path = present;
+            fileName = renamed->second;
+        }
     }
 
-    if (path.empty() || path == m_themePath)
-        return;
+    if (path.empty())
+        return false;
+    if (path == m_themePath && m_themeOnScreen)
+        return true;
 
     // The form's style folder is replaced only from a theme that unpacked
     // with one: a missing or damaged file leaves the form as it is, and
@@ -215,11 +222,11 @@ void ProjectManager::openThemeOK(const wxString& themePath, bool recordUndo)
         wxLogWarning("The theme %s was not unpacked", path);
         m_gui->displayAlert(wxString::Format(
             _("The theme %s is missing or damaged and could not be applied."), fileName));
-        return;
+        return false;
     }
     // A copy that fails has told the user why and left the old folder.
     if (!m_fileSystem->copyResources(PathCompresTheme, PathTempTheme))
-        return;
+        return false;
     if (recordUndo)
         m_undo.pushUndo(TUndo(UndoTheme, m_themePath, path));
 
@@ -236,11 +243,23 @@ void ProjectManager::openThemeOK(const wxString& themePath, bool recordUndo)
     // The page asks back which theme is in use (its type badge) while it
     // applies this one.
     m_themePath = path;
+    m_themeOnScreen = true;
     m_gui->applyTheme(settings.description.themeCss, settings.pluginsJs, settings.pluginsCss);
     m_gui->updateThemeBrowserSelectedTheme();
 
     if (m_settings.showResponsiveTheme() && getThemeType(fileName) == "responsive")
         m_gui->displayResponsiveAlert();
+    return true;
+}
+
+void ProjectManager::keepThemeNotApplied(const wxString& themePath)
+{
+    // A project that names no theme is given the themes folder: nothing to
+    // keep.
+    if (themePath.empty() || themePath == m_fileSystem->pathTo(PathUserThemes, false))
+        return;
+    m_themePath = themePath;
+    m_themeOnScreen = false;
 }
 
 wxString ProjectManager::getThemeDisplayName(const wxString& name)

@@ -136,6 +136,9 @@ private:
     bool removeLocation(const std::string& path);
     std::map<wxString, wxString> readTextFiles(TypePath folder);
     void seedUserFolders();
+    // Deletes the theme files of older versions whose theme is installed
+    // under its present name.
+    void removeReplacedOlderThemes();
     // Removes the staging folders of theme imports that never finished.
     void clearInterruptedImports();
     void copyFolderNewItemsNative(const std::string& destination, const std::string& source);

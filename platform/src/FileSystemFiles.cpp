@@ -65,15 +65,6 @@ void FileSystem::seedUserFolders()
 {
     const std::string language = toNative(m_language);
 
-    // Theme files of older versions are replaced by their present names.
-    // Names compare without regard to case, as on the file system the old
-    // versions ran on.
-    const std::string userThemes = nativePath(PathUserThemes);
-    const std::map<wxString, wxString> oldThemes = getOldThemesFiles();
-    for (const std::string& name : qvfiles::listNames(userThemes)) {
-        if (oldThemes.count(fromNative(name).Lower()) != 0)
-            removeLocation(joinPath(userThemes, name));
-    }
     clearInterruptedImports();
 
     for (const char* other : kEditorLanguages) {
@@ -93,6 +84,7 @@ void FileSystem::seedUserFolders()
                              joinPath(nativePath(PathResTimeZones), language));
     copyFolderNewItemsNative(nativePath(PathUserColorBox), nativePath(PathResColorBox));
     copyFolderNewItemsNative(nativePath(PathUserThemes), nativePath(PathResThemes));
+    removeReplacedOlderThemes();
     copyFolderNewItemsNative(nativePath(PathUserTemplates),
                              joinPath(nativePath(PathResTemplates), language));
     copyFolderNewItemsNative(nativePath(PathUserNotifications),
@@ -100,6 +92,24 @@ void FileSystem::seedUserFolders()
     copyFolderNewItemsNative(nativePath(PathUserConfirmations),
                              joinPath(nativePath(PathResConfirmations), language));
     copyFolderNewItemsNative(nativePath(PathUserImages), nativePath(PathResImages));
+}
+
+void FileSystem::removeReplacedOlderThemes()
+{
+    // A theme file of an older version gives way to the same theme under
+    // its present name, and only once that file is installed: the
+    // application does not ship every theme of the older versions, and for
+    // those it does not, the person's older file is the only copy there is
+    // (a project naming it applies it). Names compare without regard to
+    // case, as on the file system the older versions ran on.
+    const std::string userThemes = nativePath(PathUserThemes);
+    const std::map<wxString, wxString> oldThemes = getOldThemesFiles();
+    for (const std::string& name : qvfiles::listNames(userThemes)) {
+        const auto renamed = oldThemes.find(fromNative(name).Lower());
+        if (renamed != oldThemes.end() &&
+            qvfiles::isRegularFile(joinPath(userThemes, toNative(renamed->second))))
+            removeLocation(joinPath(userThemes, name));
+    }
 }
 
 bool FileSystem::removeLocation(const std::string& path)

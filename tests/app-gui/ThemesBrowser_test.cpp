@@ -5,6 +5,7 @@
 
 #include "ByHand.h"
 #include "Desktop.h"
+#include "FixtureTheme.h"
 #include "PreferencesControl.h"
 #include "RunningApplication.h"
 #include "Sheet.h"
@@ -23,57 +24,12 @@
 #include <string>
 
 using namespace qvguitest;
+using appguitest::kFixtureColour;
+using appguitest::makeFixtureTheme;
+using appguitest::pageBorderColour;
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kFixtureColour = "rgb(12, 34, 56)";
-
-void run(const std::vector<std::string>& argv, const std::string& folder)
-{
-    qvdesktop::ProcessOptions options;
-    options.workingDir = folder;
-    const qvdesktop::ProcessResult result = qvdesktop::spawnAndWait(argv, options);
-    ASSERT_TRUE(result.succeeded()) << argv[0] << ": " << result.describe();
-}
-
-// A theme package in `tmp` made from the shipped Seaside one: its own
-// display name (Harbour unless given), the standard type, and a style that
-// marks the form's page.
-std::string makeFixtureTheme(const qvtest::TempDir& tmp, const std::string& fileName,
-                             const std::string& displayName = "Harbour")
-{
-    const std::string folder = tmp.file("fixture");
-    fs::create_directories(folder);
-    run({"unzip", "-q", "-o", QUORVEL_BUILD_RESOURCES "/themes/Quorvel_Seaside.qvt"}, folder);
-    std::string descriptor = qvtest::readFile(folder + "/descriptor.json");
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"\"Seaside\"", "\"" + displayName + "\""},
-          {"\"responsive\"", "\"standard\""}}) {
-        for (std::size_t at = descriptor.find(from); at != std::string::npos;
-             at = descriptor.find(from, at + to.size()))
-            descriptor.replace(at, from.size(), to);
-    }
-    qvtest::writeFile(folder + "/descriptor.json", descriptor);
-    const std::string css = qvtest::readFile(folder + "/theme/theme.css");
-    qvtest::writeFile(folder + "/theme/theme.css",
-                      css + "\n.qv-page { border-left: 7px solid " + kFixtureColour + "; }\n");
-    const std::string path = tmp.file(fileName);
-    fs::create_directories(fs::path(path).parent_path());
-    fs::remove(path);
-    run({"zip", "-q", "-r", path, "."}, folder);
-    return path;
-}
-
-// The left border colour of the form's page in the editor's canvas.
-std::string pageBorderColour(qvdesktop::PageCaller& page)
-{
-    return page
-        .run("(function(){var h=document.querySelector('.qe-canvas-host');"
-             "var p=h&&(h.shadowRoot||h).querySelector('.qv-page');"
-             "return p?getComputedStyle(p).borderLeftColor:'';})()")
-        .utf8_string();
-}
 
 class ThemesBrowserGuiTest : public appguitest::RunningApplicationTest {
 protected:
@@ -114,7 +70,7 @@ protected:
         xdotool({"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
     }
 
-    std::string pageBorderColour() { return ::pageBorderColour(page()); }
+    std::string pageBorderColour() { return appguitest::pageBorderColour(page()); }
 
     long shownIndexOf(const wxString& themeFile)
     {

@@ -1,5 +1,8 @@
 #include "FileSystem.h"
 #include "PlatformTestSupport.h"
+#include "QVUtils.h"
+
+#include <map>
 
 using namespace qvplatformtest;
 
@@ -103,18 +106,58 @@ TEST_F(SeedingTest, ItemsOfOtherEditorLanguagesAreRemovedAtEveryStart)
               readFile(user("options-list/Countries.txt")));
 }
 
-TEST_F(SeedingTest, OldThemeFilesAreDeletedWhateverTheirCase)
+// A themes folder an older version filled, started with the themes the
+// application ships: an older theme file goes only once the same theme is
+// installed under its present name (shipped, or imported by the person);
+// every other one stays as it was, for the projects that name it. Names
+// compare whatever their case.
+TEST_F(SeedingTest, AnOlderThemeFileGoesOnlyOnceItsPresentFileIsInstalled)
 {
-    writeFile(user("themes/default.qvt"), "old");
-    writeFile(user("themes/Sky.QVT"), "old");
+    fs::remove_all(res + "/themes");
+    fs::copy(std::string(QUORVEL_BUILD_RESOURCES) + "/themes", res + "/themes",
+             fs::copy_options::recursive);
+    const std::map<wxString, wxString> older = getOldThemesFiles();
+    std::map<std::string, std::string> placed; // file name -> bytes
+    for (const auto& [name, present] : older) {
+        // Some in capitals, as a file manager may have left them.
+        const std::string file =
+            placed.size() % 2 == 0 ? name.utf8_string() : name.Upper().utf8_string();
+        placed[file] = "the person's " + file;
+        writeFile(user("themes/" + file), placed[file]);
+    }
+    // One present file the person imported earlier, the application not
+    // shipping it.
+    writeFile(user("themes/Quorvel_One_Note.qvt"), "imported One Note");
     writeFile(user("themes/My_Own.qvt"), "mine");
 
-    FileSystem files("en");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        FileSystem files("en");
+        for (const auto& [file, bytes] : placed) {
+            SCOPED_TRACE(file);
+            const std::string present = older.at(wxString::FromUTF8(file).Lower()).utf8_string();
+            if (fs::exists(user("themes/" + present)))
+                EXPECT_FALSE(fs::exists(user("themes/" + file)));
+            else
+                EXPECT_EQ(bytes, readFile(user("themes/" + file)));
+        }
+        // Named: the application ships no Academic and no Sky, and does
+        // ship Default.
+        EXPECT_TRUE(fs::exists(user("themes/academic.qvt")));
+        EXPECT_TRUE(fs::exists(user("themes/SKY.QVT")));
+        EXPECT_FALSE(fs::exists(user("themes/DEFAULT.QVT")));
+        EXPECT_FALSE(fs::exists(user("themes/one_note.qvt")));
+        EXPECT_EQ("imported One Note", readFile(user("themes/Quorvel_One_Note.qvt")));
+        EXPECT_EQ("mine", readFile(user("themes/My_Own.qvt")));
+        EXPECT_TRUE(fs::exists(user("themes/Quorvel_Default_Responsive.qvt")));
+    }
 
-    EXPECT_FALSE(fs::exists(user("themes/default.qvt")));
-    EXPECT_FALSE(fs::exists(user("themes/Sky.QVT")));
-    EXPECT_TRUE(fs::exists(user("themes/My_Own.qvt")));
-    EXPECT_TRUE(fs::exists(user("themes/Quorvel_Default_Responsive.qvt")));
+    // An update that ships Sky: its older file gives way at that start.
+    writeFile(res + "/themes/Quorvel_Sky.qvt", "shipped Sky");
+    FileSystem updated("en");
+    EXPECT_EQ("shipped Sky", readFile(user("themes/Quorvel_Sky.qvt")));
+    EXPECT_FALSE(fs::exists(user("themes/SKY.QVT")));
+    EXPECT_TRUE(fs::exists(user("themes/academic.qvt")));
 }
 
 TEST_F(SeedingTest, MissingResourceFolderLeavesTheUserFolderAlone)

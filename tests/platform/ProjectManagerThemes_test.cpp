@@ -22,6 +22,15 @@ protected:
     }
     std::string workingCss() { return readFile(workDir() + "/theme/theme.css"); }
     wxString installed(const std::string& themeFile) { return pm->getOpenThemePath(wx(themeFile)); }
+
+    // A project saved here, in forms/<name>, then made to name `theme` as
+    // a project from elsewhere does.
+    void projectNaming(const std::string& name, const std::string& theme)
+    {
+        saved("Base.qv");
+        ASSERT_TRUE(qvtest::archiveCopyWithMember(form("Base.qv"), form(name), "theme.data",
+                                                  theme.c_str(), tmp.file("scratch")));
+    }
 };
 
 TEST_F(RealThemesTest, LaunchRegistersTheStagedThemesWithTheirPictures)
@@ -406,6 +415,104 @@ TEST_F(RealThemesTest, ProjectWhoseThemeIsNotInstalledAsksTheUser)
               Args{wx(userDir() + "/themes/Somebody_Elses.qvt")});
     EXPECT_EQ(gui.count("applyTheme"), 0u);
     EXPECT_EQ(pm->projectName(false), "Lost");
+}
+
+// A theme of an older version that the application does not ship, in the
+// person's themes folder from before: kept at the start, applied for the
+// project that names it, and still named when the project is saved. Once
+// the present file is installed, that one is applied.
+TEST_F(RealThemesTest, AnOlderThemeWithoutItsPresentFileIsKeptAndApplied)
+{
+    const std::string skyCss = ".qv-form-container { background: #bfe3ff; }";
+    const std::string sky =
+        zipOf({{"descriptor.json", R"({"tarnwick_theme_manifest":{"description":{"display_name":)"
+                                   R"("Sky","theme_css":"theme.css","type":"standard"},)"
+                                   R"("preview":{"main":"sky.png"}}})"},
+               {"sky.png", "picture"},
+               {"theme/theme.css", skyCss}});
+    writeFile(userDir() + "/themes/sky.qvt", sky);
+    ASSERT_NO_FATAL_FAILURE(projectNaming("Clouds.qv", "sky.qvt"));
+    pm->newProject();
+    gui.clear();
+    // The next start prepares the user data folders again.
+    FileSystem restarted("en");
+    ASSERT_EQ(sky, readFile(userDir() + "/themes/sky.qvt"));
+
+    pm->openProjectOK(wx(form("Clouds.qv")), "Clouds.qv", false);
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
+    EXPECT_EQ(gui.count("displayOpenThemeNotFound"), 0u);
+    EXPECT_EQ(pm->GetThemeName(), "sky.qvt");
+    EXPECT_EQ(workingCss(), skyCss);
+    saved("Clouds saved.qv");
+    EXPECT_EQ(member(form("Clouds saved.qv"), "theme.data"), "sky.qvt");
+
+    // The present Sky installed (an update, an import): it is the theme.
+    const std::string present = readFile(resources + "/themes/Quorvel_Seaside.qvt");
+    writeFile(userDir() + "/themes/Quorvel_Sky.qvt", present);
+    pm->newProject();
+    pm->openProjectOK(wx(form("Clouds.qv")), "Clouds.qv", false);
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Sky.qvt");
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Seaside.qvt"));
+}
+
+// A project whose theme cannot be applied (not installed here, damaged, an
+// older name with neither file) keeps the looks on the screen and, saved,
+// still names its theme; the person picking another theme changes that,
+// and the missing one, once installed, can be picked and applies.
+TEST_F(RealThemesTest, AProjectWhoseThemeCannotBeAppliedStillNamesItWhenSaved)
+{
+    pm->initThemes();
+    const std::string seaside = readFile(resources + "/themes/Quorvel_Seaside.qvt");
+    writeFile(userDir() + "/themes/Broken.qvt", seaside.substr(0, seaside.size() - 40));
+    const struct {
+        const char* theme;
+        const char* told; // what the person is told
+    } cases[] = {
+        {"Somebody_Elses.qvt", "displayOpenThemeNotFound"},
+        {"Broken.qvt", "displayAlert"},
+        {"terminal.qvt", "displayAlert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theme);
+        pm->newProject();
+        pm->openThemeOK(installed("Quorvel_Dark_Grey.qvt"), false);
+        const std::string before = workingCss();
+        ASSERT_NO_FATAL_FAILURE(projectNaming("Lost.qv", c.theme));
+        gui.clear();
+        pm->openProjectOK(wx(form("Lost.qv")), "Lost.qv", false);
+        EXPECT_EQ(gui.count(c.told), 1u);
+        EXPECT_EQ(gui.count("applyTheme"), 0u);
+        EXPECT_EQ(before, workingCss());
+
+        // Under new names, so that each save is seen written.
+        saved("Kept.qv");
+        EXPECT_EQ(member(form("Kept.qv"), "theme.data"), c.theme);
+        pm->openProjectOK(wx(form("Kept.qv")), "Kept.qv", false);
+        saved("Kept again.qv");
+        EXPECT_EQ(member(form("Kept again.qv"), "theme.data"), c.theme);
+        fs::remove(form("Kept.qv"));
+        fs::remove(form("Kept again.qv"));
+    }
+
+    // The person picks another theme: the project names that one.
+    pm->openThemeOK(installed("Quorvel_Seaside.qvt"), true);
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Seaside.qvt"));
+    EXPECT_EQ(pm->GetThemeName(), "Quorvel_Seaside.qvt");
+    saved("Picked.qv");
+    EXPECT_EQ(member(form("Picked.qv"), "theme.data"), "Quorvel_Seaside.qvt");
+
+    // The missing theme installed later, then picked, is applied, though
+    // the project named it all along.
+    pm->newProject();
+    ASSERT_NO_FATAL_FAILURE(projectNaming("Lost.qv", "Somebody_Elses.qvt"));
+    pm->openProjectOK(wx(form("Lost.qv")), "Lost.qv", false);
+    ASSERT_EQ(pm->GetThemeName(), "Somebody_Elses.qvt");
+    writeFile(userDir() + "/themes/Somebody_Elses.qvt",
+              readFile(resources + "/themes/Quorvel_Transparent.qvt"));
+    gui.clear();
+    pm->openThemeOK(installed("Somebody_Elses.qvt"), true);
+    EXPECT_EQ(gui.count("applyTheme"), 1u);
+    EXPECT_EQ(workingCss(), themeCss("Quorvel_Transparent.qvt"));
 }
 
 // ---------------------------------------------------------------------------

@@ -104,7 +104,11 @@ FORMS = [
                  "paypal": {"business": "shop@example.com", "token": "pdt-Token_1"},
                  "authorizenet": {"login": "an-login", "key": "Tr4ns&Key~x", "test": True},
                  "2co": {"vendor": "901234", "secret": "s3cr3t", "test": False}}},
+    # An email invoice: the visitor's confirmation from a template that
+    # shows none of the order.
     {"project": "Invoiced", "redirect": "confirmpage", "csv": "invoiced.csv", "table": "invoiced_results",
+     "email": {"autoresponse": {"to": "[email]", "from": "billing@example.com",
+                                "subject": "Your invoice, [fullname]", "template": "receipt"}},
      "payment": {"fixedprice": "1,000.00", "invoicelabel": "Membership", "currency": "USD",
                  "symbol": "$", "type": "invoice", "paypal": {"business": "shop@example.com", "token": "t"}}},
     # The owner takes pages and pictures as uploads; exported twice into the

@@ -16,7 +16,7 @@ import re
 from formapp_support import (API_KEY, DB_PASSWORD, ENV, FORMS, PROTECTION_FILES, caught, confirmations, csv_row,
                              csv_rows, db_file, db_rows, form_folder, front, gateway_forms, header_block,
                              html_part, language_texts, list_member, list_requests, log_text, mails_since,
-                             new_marker, person, post, read_text, request, storage_folder, stored_files,
+                             new_marker, Page, person, post, read_text, request, storage_folder, stored_files,
                              stored_name)
 from limits_and_abuse import FormLimits
 
@@ -541,6 +541,39 @@ class ServedForm(FormLimits):
         self.assertEqual({}, gateway_forms(answer.text))
         self.assertIn("<title>Success!</title>", answer.text)
         self.assertIsNotNone(csv_row("Invoiced", "invoiced.csv", marker))
+
+    def test_an_email_invoice_mails_the_visitor_the_order_whatever_the_template_shows(self):
+        marker = new_marker()
+        address = "ivy+%s@example.com" % marker
+        before = caught()
+        answer = post(self.server, "Invoiced", person(marker, email=address, topic="Option 3", quantity="2"))
+        self.assertEqual(200, answer.status, answer.text)
+        mails = [m for _, m in mails_since(before) if m["To"] == address]
+        self.assertEqual(1, len(mails), [m.get("To") for _, m in mails_since(before)])
+        body = html_part(mails[0])
+        # The chosen template's own text, and the order after it.
+        self.assertIn("Thanks, the form is on its way.", body)
+        self.assertNotIn("[_cart_summary_]", body)
+        page = Page(body)
+        self.assertIn("Membership", [e["text"] for e in page.elements if e["tag"] == "h2"])
+        lines = [e["text"] for e in page.elements if e["tag"] == "td"]
+        for line in ("Membership", "Workshop: Option 3"):
+            self.assertIn(line, lines, body)
+        total = page.by_class("qv-cart-total")
+        self.assertEqual(1, len(total), body)
+        record = {}
+        for row in re.findall(r"<tr><th>([^<]*)</th><td>([^<]*)</td></tr>", body):
+            record[html.unescape(row[0])] = html.unescape(row[1])
+        texts = language_texts("Invoiced")
+        self.assertEqual("USD", record.get(texts["currency"]), body)
+        self.assertEqual(total[0]["text"], "$" + record.get(texts["total"], ""), body)
+        reference = record.get(texts["payment_reference"], "")
+        self.assertNotEqual("", reference)
+        self.assertIn(reference, csv_row("Invoiced", "invoiced.csv", marker).values())
+        # The text version shows the same to a mail program without HTML.
+        plain = mails[0].get_body(preferencelist=("plain",)).get_content()
+        self.assertIn("Workshop: Option 3", plain)
+        self.assertIn("USD", plain)
 
 
 class MailTransportFailsTests:

@@ -51,7 +51,9 @@ function qv_send_emails(array $configuration, array $submission, array $user, ar
     }
     $auto = qv_setting_value($configuration, array('email_settings', 'auto_response_message'));
     if (is_array($auto) && isset($auto['is_present']) && $auto['is_present'] === true) {
-        $message = qv_auto_response_message($auto, $submission, $texts, $tokens);
+        $invoiced = isset($submission['payment']) &&
+            qv_setting($configuration, array('payment_settings', 'paymenttype')) === 'invoice';
+        $message = qv_auto_response_message($auto, $submission, $texts, $tokens, $invoiced);
         // No usable address of the submitter: nobody to answer, no fault.
         $why = is_array($message) ? $throttle($message['to'][0]) : '';
         if ($why !== '') {
@@ -161,8 +163,10 @@ function qv_html_before_end(string $html, string $part): string
 }
 
 // The message to the submitter: to the address in the field the settings
-// name; null when the submission holds none.
-function qv_auto_response_message(array $settings, array $submission, array $texts, array $tokens)
+// name; null when the submission holds none. With `$invoiced` (an email
+// invoice) it carries the order.
+function qv_auto_response_message(array $settings, array $submission, array $texts, array $tokens,
+    bool $invoiced = false)
 {
     $to = qv_mail_addresses(qv_string_member($settings, 'to'), $submission);
     if (count($to) === 0) {
@@ -175,14 +179,35 @@ function qv_auto_response_message(array $settings, array $submission, array $tex
     if (count($from) > 0) {
         $headers['From'] = $from[0];
     }
+    $html = qv_mail_html($custom, qv_text($texts, 'autoresponse_title'), $submission, $texts, $tokens);
+    if ($invoiced) {
+        $html = qv_html_before_end($html, qv_invoice_html($submission['payment'], $texts, $tokens, $html));
+    }
     return array(
         // One submitter: never a list the submitter could make up.
         'to' => array($to[0]),
         'subject' => qv_mail_subject($custom, qv_text($texts, 'autoresponse_subject'), $submission, $tokens),
-        'html' => qv_mail_html($custom, qv_text($texts, 'autoresponse_title'), $submission, $texts, $tokens),
+        'html' => $html,
         'headers' => $headers,
         'attachments' => array(),
     );
+}
+
+// The invoice in the submitter's mail: with no gateway, this mail is the
+// only place the visitor learns what to pay, so it holds the order whatever
+// the chosen template shows: the invoice label, the order's lines with the
+// total, and the reference, total and currency the owner matches payments
+// by. Lines the template already shows are not repeated.
+function qv_invoice_html(array $payment, array $texts, array $tokens, string $html): string
+{
+    $part = '';
+    if (isset($tokens['[_form_invoicetext_]'])) {
+        $part .= '<h2 style="font-size:16px">' . $tokens['[_form_invoicetext_]'] . "</h2>\n";
+    }
+    if (isset($tokens['[_cart_summary_]']) && strpos($html, $tokens['[_cart_summary_]']) === false) {
+        $part .= $tokens['[_cart_summary_]'] . "\n";
+    }
+    return $part . qv_payment_record_html($payment, $texts);
 }
 
 function qv_string_member(array $settings, string $key): string
