@@ -387,7 +387,7 @@ test('mailing-list fields become elements and the page says which is which', () 
   assert.equal(formOf(page).elements[4].required, true);
   assert.deepEqual(formOf(page).elements[4].options.map((o) => o.text), ['S', 'M']);
   assert.equal(page.js_get_mailchimp_field_type('email'), 'email1|email|fname|address_country');
-  assert.equal(page.js_get_mailchimp_subscribe(), 'size');
+  assert.equal(page.js_get_mailchimp_subscribe(), 'size|size=S|size=M');
   assert.equal(page.js_create_mailchimp_fields('not json'), '[]');
 });
 
