@@ -265,6 +265,38 @@ void FormSettingsAdapter::updateNameInSettings(const wxString& oldToken, const w
                       [&] { renameTokens(oldToken, newToken); });
 }
 
+bool FormSettingsAdapter::rulesTestOption(const wxString& element, const wxString& option) const
+{
+    if (element.empty() || option.empty())
+        return false;
+    const wxString rule = element + "=" + option;
+    for (const MailChimpList& list : m_mailchimp->lists) {
+        if (list.subscribe == rule || list.unsubscribe == rule)
+            return true;
+    }
+    return false;
+}
+
+void FormSettingsAdapter::updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                                 const wxString& newOption)
+{
+    if (!rulesTestOption(element, oldOption))
+        return;
+    const wxString was = element + "=" + oldOption;
+    // A blank option is nothing a visitor picks.
+    const wxString now = wxString(newOption).Strip(wxString::both).empty()
+                             ? wxGetTranslation("Never")
+                             : element + "=" + newOption;
+    changeFromOutside(FormSettingsChange{}, [&] {
+        for (MailChimpList& list : m_mailchimp->lists) {
+            for (wxString* rule : {&list.subscribe, &list.unsubscribe}) {
+                if (*rule == was)
+                    *rule = now;
+            }
+        }
+    });
+}
+
 void FormSettingsAdapter::changeFromOutside(const FormSettingsChange& what,
                                             const std::function<void()>& change)
 {

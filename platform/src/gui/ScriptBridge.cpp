@@ -92,6 +92,12 @@ void ScriptBridge::restoreNameInSettings(const wxString& name)
     m_manager.restoreNameInSettings(name);
 }
 
+void ScriptBridge::updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                          const wxString& newOption)
+{
+    m_manager.updateOptionInSettings(element, oldOption, newOption);
+}
+
 void ScriptBridge::updateNameInNewsTmp(const wxString& oldName, const wxString& newName)
 {
     m_controller.updateNameInNewsTmp(oldName, newName);
