@@ -248,7 +248,12 @@ TEST_F(ScriptBridgeTest, RulesOfAnOptionFollowItsRenameAndRemovalWithinTheStep)
 
     EXPECT_EQ("none",
               page("updateOptionInSettings_", {"[\"subscribe\",\"Subscribe me\",\"Yes\"]"}));
+    // An open Match Fields sheet follows too.
+    EXPECT_EQ((Args{"subscribe=Subscribe me", "subscribe=Yes"}),
+              controller.lastCall("updateNameInNewsTmp").args);
     EXPECT_EQ("none", page("updateOptionInSettings_", {"[\"subscribe\",\"Unsubscribe me\",\"\"]"}));
+    EXPECT_EQ((Args{"subscribe=Unsubscribe me", "Never"}),
+              controller.lastCall("updateNameInNewsTmp").args);
     EXPECT_EQ("none", page("pushUndo_", {"options edited"}));
     const std::vector<wxString> after = {"subscribe=Yes", "Never", "subscribe",
                                          "other=Subscribe me"};
