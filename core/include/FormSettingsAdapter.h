@@ -191,6 +191,14 @@ public:
     // element's token and its price and invoice tokens. `oldToken` holds a
     // name.
     static void renameInMessage(wxString& text, const wxString& oldToken, const wxString& newToken);
+    // Follows the renaming (or, with an empty new text, the removal) of an
+    // option of the element `element` in the mailing-list rules that test
+    // it ("<element>=<option>"). A rule of a removed option can hold no
+    // more: it becomes "Never".
+    void updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                const wxString& newOption);
+    // Whether a mailing-list rule tests that option of the element.
+    bool rulesTestOption(const wxString& element, const wxString& option) const;
 
     // --- changes made outside the settings window ----------------------------
 

@@ -205,6 +205,11 @@ public:
     // removal took out of the settings comes back, as part of the paste's
     // step. Nothing happens for a name no removal took out.
     void restoreNameInSettings(const wxString& token);
+    // The page renamed (or, with an empty new text, removed) an option of
+    // the element `element`: the mailing-list rules that test it follow, as
+    // part of the step the page records next.
+    void updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                const wxString& newOption);
     // The page is done applying an undo or redo. The names it told while
     // doing so (a field that left or came back with the form) made the
     // settings follow it: what they changed becomes part of the entry just

@@ -5,6 +5,8 @@
 #include "NamedTextMerge.h"
 #include "QVUtils.h"
 
+#include <wx/intl.h>
+
 #include <type_traits>
 
 bool FormSettingsAdapter::canEnablePayments() const
@@ -117,14 +119,22 @@ wxString FormSettingsAdapter::getDefaultCustomizeValue(EDefaultMessages message)
 namespace {
 
 // Replaces the element name in a rule "<name>=<value>" only when it is the
-// whole name part: renaming "name" must not touch "lastname=x".
+// whole name part: renaming "name" must not touch "lastname=x". A rule of
+// the name alone ("<name>=" as read back, or "<name>") holds when the
+// element is answered; once the element is gone nothing can answer it, and
+// "=" would read back as no rule at all, which subscribes everybody: it
+// becomes "Never".
 void renameInRule(wxString& rule, const wxString& oldName, const wxString& newName)
 {
     const int eq = rule.Find('=');
-    if (eq == wxNOT_FOUND)
+    const wxString name = eq == wxNOT_FOUND ? rule : rule.Left(static_cast<size_t>(eq));
+    if (name != oldName || rule == wxGetTranslation("Always") || rule == wxGetTranslation("Never"))
         return;
-    if (rule.Left(static_cast<size_t>(eq)) == oldName)
-        rule = newName + rule.Mid(static_cast<size_t>(eq));
+    const wxString value = eq == wxNOT_FOUND ? wxString() : rule.Mid(static_cast<size_t>(eq) + 1);
+    if (newName.empty() && value.empty())
+        rule = wxGetTranslation("Never");
+    else
+        rule = newName + "=" + value;
 }
 
 // The texts in which a field's token may stand, in one order for every copy
@@ -253,6 +263,38 @@ void FormSettingsAdapter::updateNameInSettings(const wxString& oldToken, const w
         return;
     changeFromOutside(FormSettingsChange{oldToken, newToken},
                       [&] { renameTokens(oldToken, newToken); });
+}
+
+bool FormSettingsAdapter::rulesTestOption(const wxString& element, const wxString& option) const
+{
+    if (element.empty() || option.empty())
+        return false;
+    const wxString rule = element + "=" + option;
+    for (const MailChimpList& list : m_mailchimp->lists) {
+        if (list.subscribe == rule || list.unsubscribe == rule)
+            return true;
+    }
+    return false;
+}
+
+void FormSettingsAdapter::updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                                 const wxString& newOption)
+{
+    if (!rulesTestOption(element, oldOption))
+        return;
+    const wxString was = element + "=" + oldOption;
+    // A blank option is nothing a visitor picks.
+    const wxString now = wxString(newOption).Strip(wxString::both).empty()
+                             ? wxGetTranslation("Never")
+                             : element + "=" + newOption;
+    changeFromOutside(FormSettingsChange{}, [&] {
+        for (MailChimpList& list : m_mailchimp->lists) {
+            for (wxString* rule : {&list.subscribe, &list.unsubscribe}) {
+                if (*rule == was)
+                    *rule = now;
+            }
+        }
+    });
 }
 
 void FormSettingsAdapter::changeFromOutside(const FormSettingsChange& what,

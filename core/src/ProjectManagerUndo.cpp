@@ -162,6 +162,24 @@ void ProjectManager::updateNameInSettings(const wxString& oldToken, const wxStri
         m_removals[oldToken] = Removal{kept, keep(std::move(after))};
 }
 
+void ProjectManager::updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                            const wxString& newOption)
+{
+    // Most edits of options touch no rule: the settings window hears only
+    // of those that do.
+    if (!m_formSettings.rulesTestOption(element, oldOption))
+        return;
+    // What an open settings window shows goes in before the snapshot, so
+    // that undoing the step never takes back what the person typed there.
+    FormSettingsGroups before;
+    m_formSettings.changeFromOutside(FormSettingsChange{}, [&] {
+        before = m_formSettings.groups();
+        m_formSettings.updateOptionInSettings(element, oldOption, newOption);
+    });
+    if (!m_stepSettingsBefore)
+        m_stepSettingsBefore = keep(std::move(before));
+}
+
 void ProjectManager::restoreNameInSettings(const wxString& token)
 {
     const auto found = m_removals.find(token);

@@ -2,7 +2,7 @@
 // The native object the editor page sees as "nativeApp": the one way the page
 // calls the application.
 //
-// The delegate holds the table of the twenty-one page-callable methods, turns
+// The delegate holds the table of the twenty-two page-callable methods, turns
 // the page's texts into calls of its handler and the handler's answers into
 // page values, and refuses every other name. What each method does (the
 // project core, the form settings, the controller's sheets) belongs to the
@@ -55,6 +55,12 @@ public:
         // restoreNameInSettings_: a pasted field took back the name ("[a]")
         // of a field a cut removed.
         virtual void restoreNameInSettings(const wxString& name) = 0;
+        // updateOptionInSettings_: an option of the element `element` was
+        // renamed from `oldOption` to `newOption` (removed: empty). The page
+        // sends the three as one JSON array of texts, since an option's text
+        // may hold any character.
+        virtual void updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                            const wxString& newOption) = 0;
         virtual void getBackGroundImage(const wxString& elementId) = 0;
         virtual void displayAlertEnablePayments() = 0;
         virtual int32_t getColorboxAutoTime() = 0;
@@ -92,6 +98,7 @@ public:
 
 private:
     void renameInSettings(const wxString& text);
+    void optionInSettings(const wxString& text);
 
     Handler* m_handler;
 };

@@ -33,6 +33,8 @@ public:
     void updateNameInSettings(const wxString& oldName, const wxString& newName) override;
     void updateNameInNewsTmp(const wxString& oldName, const wxString& newName) override;
     void restoreNameInSettings(const wxString& name) override;
+    void updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                const wxString& newOption) override;
     void getBackGroundImage(const wxString& elementId) override;
     void displayAlertEnablePayments() override;
     int32_t getColorboxAutoTime() override;

@@ -6,10 +6,12 @@
 // stand-in was asked and what the project keeps.
 
 #include "ByHand.h"
+#include "FieldsMatchingSheet.h"
 #include "MailchimpStandIn.h"
 #include "Sheet.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -26,6 +28,10 @@ namespace {
 const char* const kTwoPlainLists = R"({"lists": [
   {"id": "a1", "name": "Customers", "merge_fields": [], "categories": []},
   {"id": "b2", "name": "Partners", "merge_fields": [], "categories": []}
+]})";
+
+const char* const kOneList = R"({"lists": [
+  {"id": "a1", "name": "Customers", "merge_fields": [], "categories": []}
 ]})";
 
 // A key of the stand-in's data centre that is not the account's.
@@ -73,6 +79,20 @@ protected:
         ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
     }
 
+    // Form -> Settings... from the keyboard, the Mailing Lists item, the
+    // account's key typed, read over, and Go: the account's lists are shown.
+    void accountKeyTyped()
+    {
+        ASSERT_NO_FATAL_FAILURE(openSettings());
+        ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
+        ASSERT_TRUE(titled("Mailing Lists"));
+        ASSERT_NO_FATAL_FAILURE(
+            typeInto(named<wxTextCtrl>("userApiKey"), peers::MailchimpStandIn::kApiKey));
+        readWhatWasTyped();
+        ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("go")));
+        ASSERT_TRUE(titled("Mailing List Configuration"));
+    }
+
     bool titled(const wxString& title) const
     {
         return runUntil([&]() { return window()->GetTitle() == title; });
@@ -85,16 +105,7 @@ TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIs
 {
     ASSERT_TRUE(standIn.start(kTwoPlainLists));
 
-    // Form -> Settings... from the keyboard, the Mailing Lists item, the
-    // account's key typed and Go.
-    ASSERT_NO_FATAL_FAILURE(openSettings());
-    ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
-    ASSERT_TRUE(titled("Mailing Lists"));
-    ASSERT_NO_FATAL_FAILURE(
-        typeInto(named<wxTextCtrl>("userApiKey"), peers::MailchimpStandIn::kApiKey));
-    readWhatWasTyped();
-    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("go")));
-    ASSERT_TRUE(titled("Mailing List Configuration"));
+    ASSERT_NO_FATAL_FAILURE(accountKeyTyped());
     auto* table = named<wxDataViewListCtrl>("newsLettersTable");
     ASSERT_NE(nullptr, table);
     ASSERT_EQ(2, table->GetItemCount());
@@ -221,6 +232,110 @@ TEST_F(MailingListsByHandTest, ASecondPressDuringAReadIsNotTakenAndARefusedKeyIs
     EXPECT_EQ(wxString(peers::MailchimpStandIn::kApiKey),
               named<wxTextCtrl>("userApiKey")->GetValue());
     EXPECT_EQ(2, named<wxDataViewListCtrl>("newsLettersTable")->GetItemCount());
+}
+
+// The conditions of the Match Fields sheet picked as a person picks them:
+// the subscribe condition with the pointer, the unsubscribe condition from
+// the keyboard (Tab until it has the keyboard, Space opens its list, Down to
+// the choice, Return).
+// Each stays picked while the sheet loses the keyboard to the pop-up's list
+// and takes it back, and Apply keeps both.
+TEST_F(MailingListsByHandTest, ConditionsPickedByPointerAndByKeyboardStayPicked)
+{
+    ASSERT_TRUE(standIn.start(kOneList));
+    // A required email field and a check box "subscribe" with its three
+    // options.
+    act("qvt_add", {"email"});
+    act("qvt_tick", {"required", "true"});
+    act("qvt_add", {"checkbox"});
+    act("qvt_type", {"name", "subscribe"});
+
+    ASSERT_NO_FATAL_FAILURE(accountKeyTyped());
+    auto* table = named<wxDataViewListCtrl>("newsLettersTable");
+    ASSERT_NE(nullptr, table);
+    xdotool({"mousemove", "--sync", std::to_string(cellMiddle(table, 0, 0).x),
+             std::to_string(cellMiddle(table, 0, 0).y), "click", "1"});
+    ASSERT_TRUE(runUntil([&]() { return table->GetToggleValue(0, 0); }));
+    personsPause();
+    xdotool({"mousemove", "--sync", std::to_string(cellMiddle(table, 0, 1).x),
+             std::to_string(cellMiddle(table, 0, 1).y), "click", "1"});
+    ASSERT_TRUE(runUntil([&]() { return table->GetSelectedRow() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("matchFields")));
+    qvsettings::FieldsMatchingSheet* sheet = nullptr;
+    ASSERT_TRUE(runUntil([&]() {
+        sheet = dynamic_cast<qvsettings::FieldsMatchingSheet*>(
+            wxWindow::FindWindowByName(qvsettings::FieldsMatchingSheet::kName));
+        return sheet && sheet->isSheetUp() && sheet->IsActive();
+    }));
+    ASSERT_TRUE(waitUntilOnScreen(sheet));
+    personsPause();
+
+    // The conditions a person understands: the check box ticked, or one of
+    // its options.
+    wxChoice* subscribe = sheet->subscribeChoice();
+    wxChoice* unsubscribe = sheet->unsubscribeChoice();
+    const wxArrayString offered = subscribe->GetStrings();
+    EXPECT_EQ((std::vector<wxString>{"Always", "Never", "subscribe", "subscribe=Option 1",
+                                     "subscribe=Option 2", "subscribe=Option 3"}),
+              std::vector<wxString>(offered.begin(), offered.end()));
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(sheet->rowChoice(0), "email1"));
+    personsPause();
+
+    // With the pointer, soon after the last action.
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(subscribe, "subscribe=Option 1"));
+    EXPECT_TRUE(staysChosen(subscribe, "subscribe=Option 1"))
+        << subscribe->GetStringSelection().utf8_string();
+    screenshotIfAsked("match-fields-subscribe-picked");
+
+    // From the keyboard, after a pause: the list opens on "Never", the
+    // first item; four down is "subscribe=Option 2".
+    liveFor(1000);
+    // The toolkit gives the keyboard to the button inside the pop-up.
+    const auto hasTheKeyboard = [](wxChoice* choice) {
+        GtkWidget* widget = choice->GetHandle();
+        GtkWidget* top = gtk_widget_get_toplevel(widget);
+        GtkWidget* focus = GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+        return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+    };
+    for (int i = 0; i < 12 && !hasTheKeyboard(unsubscribe); ++i) {
+        xdotool({"key", "Tab"});
+        personsPause();
+    }
+    ASSERT_TRUE(hasTheKeyboard(unsubscribe));
+    personsPause();
+    xdotool({"key", "space"});
+    GtkComboBox* combo = GTK_COMBO_BOX(unsubscribe->GetHandle());
+    GtkWidget* list = nullptr;
+    ASSERT_TRUE(runUntil([&]() {
+        AtkObject* shown = gtk_combo_box_get_popup_accessible(combo);
+        list = shown ? gtk_accessible_get_widget(GTK_ACCESSIBLE(shown)) : nullptr;
+        return list && gtk_widget_get_mapped(list);
+    })) << "Space did not open the list";
+    ASSERT_TRUE(waitUntilMapped(list));
+    for (int i = 0; i < 4; ++i) {
+        personsPause();
+        xdotool({"key", "Down"});
+    }
+    personsPause();
+    screenshotIfAsked("match-fields-unsubscribe-list");
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(runUntil([&]() { return !gtk_widget_get_mapped(list); }));
+    EXPECT_TRUE(staysChosen(unsubscribe, "subscribe=Option 2"))
+        << unsubscribe->GetStringSelection().utf8_string();
+    EXPECT_EQ(wxString("subscribe=Option 1"), subscribe->GetStringSelection());
+    screenshotIfAsked("match-fields-both-picked");
+
+    // Apply: the list keeps both.
+    ASSERT_NO_FATAL_FAILURE(click(sheet->applyButton()));
+    ASSERT_TRUE(runUntil([&]() {
+        return wxWindow::FindWindowByName(qvsettings::FieldsMatchingSheet::kName) == nullptr ||
+               !window()->isFieldMatchingSheetUp();
+    }));
+    ASSERT_EQ(1u, stored().lists.size());
+    EXPECT_EQ(wxString("subscribe=Option 1"), stored().lists[0].subscribe);
+    EXPECT_EQ(wxString("subscribe=Option 2"), stored().lists[0].unsubscribe);
+    EXPECT_EQ(wxString("email1"), stored().lists[0].merge_tags[0].qv_name);
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
 }
 
 } // namespace

@@ -411,6 +411,45 @@ TEST(FormSettingsChecks, RemovingAnElement)
     EXPECT_EQ(lists[0].merge_tags[1].qv_name, "lastname");
 }
 
+// A rule of an element alone holds when the element is answered: it
+// follows a rename, and once the element is gone it can hold no more. Left
+// as "=", it would read back as no rule, which subscribes every visitor.
+TEST(FormSettingsChecks, ARuleOfAnElementAloneFollowsItsRenameAndItsRemoval)
+{
+    struct Case {
+        const char* rule;
+        const char* oldName;
+        const char* renamed;
+        const char* removed;
+    };
+    const Case cases[] = {
+        {"name=", "name", "fullname=", "Never"},
+        {"name", "name", "fullname=", "Never"},
+        {"names=", "name", "names=", "names="},
+        {"name=Subscribe me", "name", "fullname=Subscribe me", "=Subscribe me"},
+        // An element may be called as the built-in texts are.
+        {"Always", "Always", "Always", "Always"},
+        {"Never", "Never", "Never", "Never"},
+    };
+    for (const Case& c : cases) {
+        for (const bool removal : {false, true}) {
+            SCOPED_TRACE(std::string(c.rule) + (removal ? " removed" : " renamed"));
+            FormSettingsAdapter adapter;
+            MailChimpSettings m;
+            MailChimpList list;
+            list.subscribe = c.rule;
+            list.unsubscribe = c.rule;
+            m.lists.push_back(list);
+            adapter.setMailChimpSettings(&m);
+            const wxString oldToken = wxString("[") + c.oldName + "]";
+            adapter.updateNameInSettings(oldToken, removal ? wxString() : wxString("[fullname]"));
+            const wxString expected = removal ? c.removed : c.renamed;
+            EXPECT_EQ(expected, adapter.getMailChimpSettings()->lists[0].subscribe);
+            EXPECT_EQ(expected, adapter.getMailChimpSettings()->lists[0].unsubscribe);
+        }
+    }
+}
+
 TEST(FormSettingsChecks, RenamingWithoutAnOldNameChangesNothing)
 {
     for (const char* oldToken : {"", "[", "[]"}) {

@@ -285,7 +285,34 @@ test('name lists for the settings panels and the mailing-list matching', () => {
   for (const [type, expected] of table) {
     assert.equal(sorted(codegen.mailingCandidates(data, type)), sorted(expected), type);
   }
-  assert.equal(codegen.subscribeElements(data), 'Dept|radiogroup1');
+  assert.equal(codegen.subscribeElements(data),
+    'Dept|Dept=Sales|Dept=Help|radiogroup1|radiogroup1=S|radiogroup1=M|radiogroup1=L');
+});
+
+test('the mailing-list conditions offered are the choices a visitor makes, each one the ' +
+  'server can test', () => {
+  const m = new FormModel();
+  m.add('text');
+  const box = m.add('checkbox');
+  m.rename(box.id, 'subscribe');
+  m.update(box.id, { options: [{ text: 'Subscribe me' }, { text: 'Unsubscribe me' }] });
+  const single = m.add('checkbox');
+  m.rename(single.id, 'news');
+  m.update(single.id, { options: [{ text: 'Yes = please' }] });
+  const odd = m.add('listbox');
+  m.rename(odd.id, 'topics');
+  // One the answer's separator would cut in two, a blank one, a repeated one.
+  m.update(odd.id, { options: [{ text: 'A|B' }, { text: '  ' }, { text: 'Zo\u00eb \ud83d\ude00' },
+    { text: 'Zo\u00eb \ud83d\ude00' }] });
+  const none = m.add('dropdown');
+  m.update(none.id, { options: [] });
+  assert.deepEqual(codegen.subscribeElements(m.toJSON()).split('|'), [
+    'subscribe', 'subscribe=Subscribe me', 'subscribe=Unsubscribe me',
+    'news', 'news=Yes = please',
+    'topics', 'topics=Zo\u00eb \ud83d\ude00',
+    'dropdown1'
+  ]);
+  assert.equal(codegen.subscribeElements(new FormModel().toJSON()), '');
 });
 
 test('images in use: backgrounds and pictures, each once, ' +

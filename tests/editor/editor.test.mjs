@@ -154,6 +154,38 @@ test('renames and removals reach the form settings as bracketed names', () => {
   assert.deepEqual(summary(page), ['email:email1:Email']);
 });
 
+test('options renamed or removed reach the mailing-list rules before the step\'s undo state, ' +
+  'moved or added ones do not', () => {
+  const native = fakeNative();
+  const { editor } = makeEditor({ native });
+  const box = editor.addElement('checkbox');
+  editor.renameElement(box.id, 'subscribe');
+  const texts = (list) => list.map((text) => ({ text }));
+  const heard = [];
+  native.app.updateOptionInSettings_ = (text) => {
+    heard.push([JSON.parse(text), native.called('pushUndo_').length]);
+  };
+  const steps = [
+    // Typed into one option: told once, as the step is committed.
+    [['Subscribe me', 'Option 2', 'Option 3'], [['Option 1', 'Subscribe me']]],
+    // Moved, and one added: nothing is renamed.
+    [['Option 2', 'Subscribe me', 'Option 3', 'Zo\u00eb "|" =,'], []],
+    [['Option 2', 'Subscribe me', 'Option 3', 'Zo\u00eb "|" =,'], []],
+    // Another text in its place: renamed; one taken out: removed.
+    [['Option 2', 'Yes, please', 'Option 3', 'Zo\u00eb'], [['Subscribe me', 'Yes, please'],
+      ['Zo\u00eb "|" =,', 'Zo\u00eb']]],
+    [['Option 2', 'Yes, please'], [['Option 3', ''], ['Zo\u00eb', '']]]
+  ];
+  for (const [options, told] of steps) {
+    heard.length = 0;
+    const pushes = native.called('pushUndo_').length;
+    editor.updateElement(box.id, { options: texts(options) }, false);
+    assert.deepEqual(heard, [], 'nothing while the edit goes on');
+    editor.commit();
+    assert.deepEqual(heard, told.map(([from, to]) => [['subscribe', from, to], pushes]));
+  }
+});
+
 test('undo and redo tell the form settings of the names they change', () => {
   const native = fakeNative();
   const { editor, page } = makeEditor({ native });
@@ -387,7 +419,7 @@ test('mailing-list fields become elements and the page says which is which', () 
   assert.equal(formOf(page).elements[4].required, true);
   assert.deepEqual(formOf(page).elements[4].options.map((o) => o.text), ['S', 'M']);
   assert.equal(page.js_get_mailchimp_field_type('email'), 'email1|email|fname|address_country');
-  assert.equal(page.js_get_mailchimp_subscribe(), 'size');
+  assert.equal(page.js_get_mailchimp_subscribe(), 'size|size=S|size=M');
   assert.equal(page.js_create_mailchimp_fields('not json'), '[]');
 });
 

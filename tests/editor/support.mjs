@@ -33,7 +33,8 @@ export function fakeNative(answers = {}) {
     'canEnablePayments', 'canAttachToMail', 'platform', 'getPredefinedList_',
     'updateNameInSettings_', 'getBackGroundImage_', 'displayAlertEnablePayments',
     'getColorboxAutoTime', 'getApplicationLanguage', 'validateConditionalRule_', 'getThemeType',
-    'useColorbox', 'obfuscate_', 'getPaymentDisplay', 'editCommand_', 'restoreNameInSettings_'];
+    'useColorbox', 'obfuscate_', 'getPaymentDisplay', 'editCommand_', 'restoreNameInSettings_',
+    'updateOptionInSettings_'];
   for (const name of names) {
     app[name] = (...args) => {
       calls.push({ name, args });

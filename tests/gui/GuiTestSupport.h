@@ -121,6 +121,11 @@ public:
     {
         add("restoreNameInSettings", name);
     }
+    void updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                const wxString&) override
+    {
+        add("updateOptionInSettings", element + "=" + oldOption);
+    }
 
 private:
     void add(const std::string& name);

@@ -56,6 +56,9 @@ member: {"id", "email_address", "status", "merge_fields", "interests",
 Requests are checked for HTTP basic authentication whose password is the key
 read from --api-key-file; any other (or none) gets 401 with the service's
 error document. An unknown list or category gets 404 with an error document.
+A list of the account may carry "fails": [status, title, detail]: every
+write of its members is answered with that error document, as the service
+answers one it refuses (400) or one it cannot serve (500).
 A request whose path contains the --stall text is read and never answered.
 A request that arrives while the --hold file exists is logged and answered
 once the file is gone (at most a minute later), for a client that must be
@@ -167,6 +170,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._error(404, "Resource Not Found", "The requested list was not found.")
             return
         the_list = found[0]
+        if "fails" in the_list:
+            self._error(*the_list["fails"])
+            return
         if not isinstance(body, dict):
             self._error(400, "Invalid Resource", "The body is no JSON object.")
             return

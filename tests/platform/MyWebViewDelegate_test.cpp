@@ -91,6 +91,11 @@ public:
     {
         add("restoreNameInSettings", {name});
     }
+    void updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                const wxString& newOption) override
+    {
+        add("updateOptionInSettings", {element, oldOption, newOption});
+    }
 
 private:
     void add(const std::string& name, const std::vector<wxString>& args = {})
@@ -143,6 +148,7 @@ TEST(ScriptBridge, PublishesExactlyTheTwentyMethods)
         "getPaymentDisplay",
         "editCommand_",
         "restoreNameInSettings_",
+        "updateOptionInSettings_",
     };
     std::vector<std::string> names;
     for (const NativeMethod& m : MyWebViewDelegate::scriptMethods()) {
@@ -191,6 +197,10 @@ TEST(ScriptBridge, EachMethodReachesItsHandlerOperationWithItsAnswerType)
         {"obfuscate_", {}, "obfuscate()", "text:scrambled"},
         {"editCommand_", {"copy"}, "editCommand(copy)", "none"},
         {"restoreNameInSettings_", {"[email]"}, "restoreNameInSettings([email])", "none"},
+        {"updateOptionInSettings_",
+         {"[\"subscribe\",\"Subscribe me, please\",\"Yes\"]"},
+         "updateOptionInSettings(subscribe,Subscribe me, please,Yes)",
+         "none"},
     };
     for (const Case& c : cases) {
         RecordingHandler handler;
@@ -243,38 +253,63 @@ TEST(ScriptBridge, PushUndoLogsTheSizeOfTheStateNotTheForm)
     EXPECT_EQ(std::vector<std::string>{"pushUndo(" + state.utf8_string() + ")"}, handler.calls);
 }
 
-TEST(ScriptBridge, RenameTextIsSplitIntoSettingsAndMailingListUpdates)
+// A text the page sends to `method`, and the handler's calls it makes.
+struct TextCase {
+    wxString text;
+    std::vector<std::string> calls;
+};
+
+void expectCalls(const char* method, const std::vector<TextCase>& cases)
 {
-    struct Case {
-        wxString text;
-        std::vector<std::string> calls;
-    };
-    const std::vector<Case> cases = {
-        {"[email],[contact]",
-         {"updateNameInSettings([email],[contact])", "updateNameInNewsTmp(email,contact)"}},
-        // No comma: the element was removed.
-        {"[email]", {"updateNameInSettings([email],)", "updateNameInNewsTmp(email,-)"}},
-        // More than two parts count as the removal of the first.
-        {"[a],[b],[c]", {"updateNameInSettings([a],)", "updateNameInNewsTmp(a,-)"}},
-        // Names arrive as received; only the mailing-list side drops the
-        // first and last characters.
-        {wxString::FromUTF8("[caf\xC3\xA9],[x y]"),
-         {"updateNameInSettings([caf\xC3\xA9],[x y])", "updateNameInNewsTmp(caf\xC3\xA9,x y)"}},
-        {"[a],", {"updateNameInSettings([a],)", "updateNameInNewsTmp(a,)"}},
-        // Too short to carry brackets: nothing is left of the name.
-        {"x", {"updateNameInSettings(x,)", "updateNameInNewsTmp(,-)"}},
-        // No name at all: nothing to rename.
-        {"", {}},
-    };
-    for (const Case& c : cases) {
+    for (const TextCase& c : cases) {
         RecordingHandler handler;
         MyWebViewDelegate delegate(&handler);
         NativeValue answer;
-        ASSERT_EQ(NativeCall::Answered,
-                  delegate.callNativeMethod("updateNameInSettings_", {c.text}, answer));
+        ASSERT_EQ(NativeCall::Answered, delegate.callNativeMethod(method, {c.text}, answer));
         EXPECT_EQ(c.calls, handler.calls) << c.text;
         EXPECT_EQ("none", describe(answer));
     }
+}
+
+TEST(ScriptBridge, RenameTextIsSplitIntoSettingsAndMailingListUpdates)
+{
+    expectCalls(
+        "updateNameInSettings_",
+        {
+            {"[email],[contact]",
+             {"updateNameInSettings([email],[contact])", "updateNameInNewsTmp(email,contact)"}},
+            // No comma: the element was removed.
+            {"[email]", {"updateNameInSettings([email],)", "updateNameInNewsTmp(email,-)"}},
+            // More than two parts count as the removal of the first.
+            {"[a],[b],[c]", {"updateNameInSettings([a],)", "updateNameInNewsTmp(a,-)"}},
+            // Names arrive as received; only the mailing-list side drops the
+            // first and last characters.
+            {wxString::FromUTF8("[caf\xC3\xA9],[x y]"),
+             {"updateNameInSettings([caf\xC3\xA9],[x y])", "updateNameInNewsTmp(caf\xC3\xA9,x y)"}},
+            {"[a],", {"updateNameInSettings([a],)", "updateNameInNewsTmp(a,)"}},
+            // Too short to carry brackets: nothing is left of the name.
+            {"x", {"updateNameInSettings(x,)", "updateNameInNewsTmp(,-)"}},
+            // No name at all: nothing to rename.
+            {"", {}},
+        });
+}
+
+// An option's text may hold any character, so the page sends the element,
+// the old text and the new one as a JSON array; anything else names no
+// option.
+TEST(ScriptBridge, AnOptionTextIsReadAsTheThreeTextsOfItsArray)
+{
+    expectCalls("updateOptionInSettings_",
+                {
+                    {wxString::FromUTF8("[\"news\",\"Zo\u00eb, \\\"yes\\\"\",\"\"]"),
+                     {"updateOptionInSettings(news,Zo\xC3\xAB, \"yes\",)"}},
+                    {"[\"news\",\"a|b\",\"c=d\"]", {"updateOptionInSettings(news,a|b,c=d)"}},
+                    {"", {}},
+                    {"news,yes,no", {}},
+                    {"[\"news\",\"yes\"]", {}},
+                    {"[\"news\",\"yes\",1]", {}},
+                    {"{\"news\":\"yes\"}", {}},
+                });
 }
 
 } // namespace

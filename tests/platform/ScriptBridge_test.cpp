@@ -222,6 +222,52 @@ TEST_F(ScriptBridgeTest, ACutFieldPastedBackTakesBackWhatItsRemovalTookFromTheSe
     EXPECT_EQ("To [email] and [name]", notificationSubject());
 }
 
+// A mailing list's rules that test an option follow its rename and its
+// removal as part of the page's step, and come back with its undo.
+TEST_F(ScriptBridgeTest, RulesOfAnOptionFollowItsRenameAndRemovalWithinTheStep)
+{
+    bind();
+    MailChimpSettings settings;
+    MailChimpList list;
+    list.listid = "a1";
+    list.subscribe = "subscribe=Subscribe me";
+    list.unsubscribe = "subscribe=Unsubscribe me";
+    settings.lists = {list};
+    list.listid = "b2";
+    list.subscribe = "subscribe";
+    list.unsubscribe = "other=Subscribe me";
+    settings.lists.push_back(list);
+    pm->formSettingsAdapter()->setMailChimpSettings(&settings);
+    const auto rules = [&]() {
+        std::vector<wxString> out;
+        for (const MailChimpList& l : pm->formSettingsAdapter()->getMailChimpSettings()->lists)
+            out.insert(out.end(), {l.subscribe, l.unsubscribe});
+        return out;
+    };
+    const std::vector<wxString> before = rules();
+
+    EXPECT_EQ("none",
+              page("updateOptionInSettings_", {"[\"subscribe\",\"Subscribe me\",\"Yes\"]"}));
+    // An open Match Fields sheet follows too.
+    EXPECT_EQ((Args{"subscribe=Subscribe me", "subscribe=Yes"}),
+              controller.lastCall("updateNameInNewsTmp").args);
+    EXPECT_EQ("none", page("updateOptionInSettings_", {"[\"subscribe\",\"Unsubscribe me\",\"\"]"}));
+    EXPECT_EQ((Args{"subscribe=Unsubscribe me", "Never"}),
+              controller.lastCall("updateNameInNewsTmp").args);
+    EXPECT_EQ("none", page("pushUndo_", {"options edited"}));
+    const std::vector<wxString> after = {"subscribe=Yes", "Never", "subscribe",
+                                         "other=Subscribe me"};
+    EXPECT_EQ(after, rules());
+
+    pm->undo();
+    EXPECT_EQ(before, rules());
+    pm->redo();
+    EXPECT_EQ(after, rules());
+    // An option no rule tests is no step of the settings.
+    EXPECT_EQ("none", page("updateOptionInSettings_", {"[\"subscribe\",\"Maybe\",\"No\"]"}));
+    EXPECT_EQ(after, rules());
+}
+
 // Which names the table holds, against the names the editor page calls, is
 // the editor page contract test's business (tests/gui).
 TEST_F(ScriptBridgeTest, OnlyTheTableMethodsAreCallable)

@@ -31,6 +31,16 @@ private:
     bool& m_flag;
 };
 
+// A condition of an element alone ("subscribe": answered, ticked) reads back
+// from the saved settings as "subscribe=": the one the pop-up offers.
+wxString offeredCondition(const std::vector<wxString>& items, const wxString& stored)
+{
+    if (contains(items, stored) || !stored.EndsWith("=") || stored.length() < 2)
+        return stored;
+    const wxString bare = stored.Left(stored.length() - 1);
+    return bare.Find('=') == wxNOT_FOUND && contains(items, bare) ? bare : stored;
+}
+
 } // namespace
 
 FieldsMatchingWindowControl::~FieldsMatchingWindowControl()
@@ -153,8 +163,9 @@ void FieldsMatchingWindowControl::updateData()
                          std::size_t entry, const wxString& fallback) {
         wxString chosen = fallback;
         if (m_bMustUpdateSelected) {
-            if (!stored.empty() && contains(items, stored))
-                chosen = stored;
+            const wxString offered = offeredCondition(items, stored);
+            if (!offered.empty() && contains(items, offered))
+                chosen = offered;
             m_matchingConditionsTmp.push_back(chosen);
         } else if (entry < m_matchingConditionsTmp.size() &&
                    contains(items, m_matchingConditionsTmp[entry])) {
@@ -195,8 +206,16 @@ void FieldsMatchingWindowControl::applyChangesToCurrentList()
     if (!m_manager->MailChimpCheckMatchFields(m_list, names))
         return;
     const bool doubleOptin = m_optinRow != 0;
-    m_manager->formSettingsAdapter()->setMailChimpFields(m_list, m_subscribeTitle,
-                                                         m_unsubscribeTitle, names, doubleOptin);
+    // An element alone is kept as it reads back from the saved settings, so
+    // that a form opened and applied unchanged stays unchanged.
+    const auto stored = [this](const wxString& title) {
+        return title.empty() || title == text(LS_ALWAYS) || title == text(LS_NEVER) ||
+                       title.Find('=') != wxNOT_FOUND
+                   ? title
+                   : title + "=";
+    };
+    m_manager->formSettingsAdapter()->setMailChimpFields(
+        m_list, stored(m_subscribeTitle), stored(m_unsubscribeTitle), names, doubleOptin);
     endSheet();
 }
 
@@ -318,6 +337,10 @@ void FieldsMatchingWindowControl::chooseSubscribe(const wxString& title)
     if (!contains(m_subscribeItems, title))
         return;
     m_subscribeTitle = title;
+    // Into the working copy at once: choosing from the pop-up takes the
+    // keyboard from the sheet and gives it back, and the rebuild that
+    // follows shows what the working copy holds.
+    updateTmpData();
     checkSuscribeUnSubscribeElementsMatching();
 }
 
@@ -326,6 +349,7 @@ void FieldsMatchingWindowControl::chooseUnsubscribe(const wxString& title)
     if (!contains(m_unsubscribeItems, title))
         return;
     m_unsubscribeTitle = title;
+    updateTmpData();
     checkSuscribeUnSubscribeElementsMatching();
 }
 

@@ -2,8 +2,11 @@
 
 #include "Desktop.h"
 
+#include <json/json.h>
 #include <wx/arrstr.h>
 #include <wx/tokenzr.h>
+
+#include <sstream>
 
 namespace qvdesktop {
 
@@ -34,6 +37,7 @@ const std::vector<NativeMethod>& MyWebViewDelegate::scriptMethods()
         {"getPaymentDisplay", 0},
         {"editCommand_", 1},
         {"restoreNameInSettings_", 1},
+        {"updateOptionInSettings_", 1},
     };
     return methods;
 }
@@ -65,6 +69,24 @@ void MyWebViewDelegate::renameInSettings(const wxString& text)
     // Any other number of parts: the first names an element that was removed.
     m_handler->updateNameInSettings(parts[0], wxString());
     m_handler->updateNameInNewsTmp(withoutBrackets(parts[0]), "-");
+}
+
+void MyWebViewDelegate::optionInSettings(const wxString& text)
+{
+    Json::Value parts;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    const std::string utf8 = text.utf8_string();
+    std::istringstream in(utf8);
+    const bool read = Json::parseFromStream(builder, in, &parts, &errors);
+    if (!read || !parts.isArray() || parts.size() != 3 || !parts[0].isString() ||
+        !parts[1].isString() || !parts[2].isString()) {
+        systemLog("updateOptionInSettings: a text that names no option ignored");
+        return;
+    }
+    m_handler->updateOptionInSettings(wxString::FromUTF8(parts[0].asString()),
+                                      wxString::FromUTF8(parts[1].asString()),
+                                      wxString::FromUTF8(parts[2].asString()));
 }
 
 wxString editorStateLogLine(const wxString& what, const wxString& state)
@@ -133,6 +155,8 @@ NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name,
         h.editCommand(arg(0));
     } else if (name == "restoreNameInSettings_") {
         h.restoreNameInSettings(arg(0));
+    } else if (name == "updateOptionInSettings_") {
+        optionInSettings(arg(0));
     } else {
         return NativeCall::UnknownMethod;
     }

@@ -92,6 +92,20 @@ void ScriptBridge::restoreNameInSettings(const wxString& name)
     m_manager.restoreNameInSettings(name);
 }
 
+void ScriptBridge::updateOptionInSettings(const wxString& element, const wxString& oldOption,
+                                          const wxString& newOption)
+{
+    m_manager.updateOptionInSettings(element, oldOption, newOption);
+    if (element.empty() || oldOption.empty())
+        return;
+    // An open Match Fields sheet holds its conditions as texts: the one
+    // naming the option follows there as a renamed element does.
+    const bool gone = wxString(newOption).Strip(wxString::both).empty();
+    m_controller.updateNameInNewsTmp(element + "=" + oldOption,
+                                     gone ? m_manager.getLocalizedString(LS_NEVER)
+                                          : element + "=" + newOption);
+}
+
 void ScriptBridge::updateNameInNewsTmp(const wxString& oldName, const wxString& newName)
 {
     m_controller.updateNameInNewsTmp(oldName, newName);

@@ -145,6 +145,14 @@
     this.call('updateNameInSettings_', [text]);
   };
 
+  // An option of the element was renamed (removed: newText ""): the
+  // mailing-list rules that test it follow. Its text may hold any character,
+  // so the three go as one JSON array.
+  Bridge.prototype.updateOptionInSettings = function (name, oldText, newText) {
+    if (!this.has('updateOptionInSettings_')) { return; }
+    this.call('updateOptionInSettings_', [JSON.stringify([name, oldText, newText])]);
+  };
+
   // A pasted field took back the name of a field a cut removed: "[name]".
   Bridge.prototype.restoreNameInSettings = function (name) {
     this.call('restoreNameInSettings_', ['[' + name + ']']);

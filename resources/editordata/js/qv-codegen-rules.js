@@ -218,10 +218,26 @@
       .map(function (el) { return el.name; }).join('|');
   }
 
+  // The conditions a mailing list's subscribe and unsubscribe rules can
+  // name, one per choice the visitor makes: "name=option" holds when that
+  // option is picked or ticked, the bare name when any of the element's
+  // options is. The server tests them as written (qvapp/inc/mailinglist.php).
+  // The application splits the answer at "|", so an option whose text holds
+  // one cannot be offered; a blank one is nothing a visitor picks.
   function subscribeElements(model) {
-    return dataElements(model).filter(function (el) {
+    var offered = [];
+    dataElements(model).filter(function (el) {
       return ['checkbox', 'radiogroup', 'dropdown', 'listbox'].indexOf(el.type) >= 0;
-    }).map(function (el) { return el.name; }).join('|');
+    }).forEach(function (el) {
+      offered.push(el.name);
+      optionTexts(el).forEach(function (text) {
+        var condition = el.name + '=' + text;
+        if (text.trim() !== '' && text.indexOf('|') < 0 && offered.indexOf(condition) < 0) {
+          offered.push(condition);
+        }
+      });
+    });
+    return offered.join('|');
   }
 
   function imagesApplied(model) {

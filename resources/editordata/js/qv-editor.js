@@ -76,10 +76,33 @@
   Editor.prototype.commit = function () {
     var after = this.model.toJSON();
     if (JSON.stringify(after) !== JSON.stringify(this.committed)) {
+      this.announceOptionChanges(this.committed, after);
       this.bridge.pushUndo(serialize.undoState(this.committed, after));
       this.committed = after;
     }
     this.emit('change');
+  };
+
+  // The options of an element that a step renamed or removed, told to the
+  // application before the step's undo state, so that the mailing-list
+  // rules testing them follow as part of the step. An option kept under the
+  // same text (moved, or others added) is no change; with as many options as
+  // before, one whose text changed in its place was renamed.
+  Editor.prototype.announceOptionChanges = function (before, after) {
+    var self = this;
+    var was = {};
+    before.elements.forEach(function (el) { was[el.id] = el; });
+    after.elements.forEach(function (el) {
+      var old = was[el.id];
+      if (!old || !old.options || !el.options || !elements.isDataType(el.type)) { return; }
+      var then = old.options.map(function (o) { return o.text; });
+      var now = el.options.map(function (o) { return o.text; });
+      then.forEach(function (text, i) {
+        if (now.indexOf(text) >= 0) { return; }
+        var renamed = then.length === now.length && then.indexOf(now[i]) < 0 ? now[i] : '';
+        self.bridge.updateOptionInSettings(el.name, text, renamed);
+      });
+    });
   };
 
   Editor.prototype.loadState = function (data, kind) {

@@ -44,7 +44,8 @@ return array(
     // The mailing-list service the form subscribes submitters with: its
     // domain (the data centre named in the API key goes in front of it), a
     // file of certificate authorities to trust instead of the server's own
-    // (empty: the server's), and how many seconds a request may take.
+    // (empty: the server's), and how many seconds its requests for one
+    // submission may take together (the visitor waits for them).
     'mailing_list_domain' => 'api.mailchimp.com',
     'mailing_list_ca_file' => '',
     'mailing_list_timeout' => 10,

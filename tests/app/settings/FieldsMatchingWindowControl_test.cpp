@@ -101,6 +101,8 @@ TEST_F(FieldsMatchingTest, ConditionPopUpsListTheirDefaultFirstAndShowOnlyWhatTh
         {"never without choices", "", "Never", "", "Never", "Never"},
         {"both always", "news", "Always", "Always", "Always", "Always"},
         {"offered choices", "news|news=no", "news", "news=no", "news", "news=no"},
+        // A field alone reads back from the saved settings with its "=".
+        {"a field alone as read back", "news|news=yes", "news=", "news=yes", "news", "news=yes"},
         {"unknown texts fall back", "news", "other=1", "bogus", "Always", "Never"},
         {"empty falls back", "news", "", "", "Always", "Never"},
     };
@@ -241,8 +243,37 @@ TEST_F(FieldsMatchingTest, RenamedElementsFlowIntoTheMatchesAndTheConditions)
     sheet().applyChangesToCurrentList();
     EXPECT_FALSE(sheet().isSheetUp());
     EXPECT_EQ(wxString("contact_email"), storedList().merge_tags[0].qv_name);
-    EXPECT_EQ(wxString("contact_email"), storedList().subscribe);
+    // Kept as the saved settings read back.
+    EXPECT_EQ(wxString("contact_email="), storedList().subscribe);
     EXPECT_EQ(wxString("contact_email=no"), storedList().unsubscribe);
+}
+
+// Picking from a pop-up takes the keyboard from the sheet while its list is
+// open and gives it back after: the rebuild then shows what was picked.
+TEST_F(FieldsMatchingTest, APickFromAConditionPopUpOutlastsTheSheetLosingAndRegainingTheKeyboard)
+{
+    offerConditions("news|news=Subscribe me|news=Unsubscribe me");
+    openSheet();
+    for (const char* pick : {"news=Subscribe me", "Never", "news"}) {
+        sheet().windowDidResignKey();
+        sheet().chooseSubscribe(pick);
+        sheet().windowDidBecomeKey();
+        EXPECT_EQ(wxString(pick), sheet().subscribeTitle());
+    }
+    sheet().windowDidResignKey();
+    sheet().chooseUnsubscribe("news=Unsubscribe me");
+    sheet().windowDidBecomeKey();
+    EXPECT_EQ(wxString("news=Unsubscribe me"), sheet().unsubscribeTitle());
+    EXPECT_EQ(wxString("news"), sheet().subscribeTitle());
+
+    sheet().applyChangesToCurrentList();
+    ASSERT_FALSE(sheet().isSheetUp());
+    EXPECT_EQ(wxString("news="), storedList().subscribe);
+    EXPECT_EQ(wxString("news=Unsubscribe me"), storedList().unsubscribe);
+    // Opened again, the sheet shows both as they were picked.
+    openSheet();
+    EXPECT_EQ(wxString("news"), sheet().subscribeTitle());
+    EXPECT_EQ(wxString("news=Unsubscribe me"), sheet().unsubscribeTitle());
 }
 
 TEST_F(FieldsMatchingTest, ARenameTouchesOnlyTheElementItNames)

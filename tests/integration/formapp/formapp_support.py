@@ -72,6 +72,11 @@ HAND_EDITED = {
     "count": "\\d{0,70000}",
 }
 
+# The owner's notification of a form whose lists fail: it names the lists
+# the visitor's address could not be put on.
+OWNER_NOTIFICATION = {"to": "owner@example.com", "from": "forms@example.com",
+                      "subject": "Sign-up from [fullname]", "template": "classic"}
+
 # The exports: project name, confirmation, where submissions go.
 FORMS = [
     {"project": "Inline", "redirect": "inline", "csv": "inline-results.csv", "table": "inline_results"},
@@ -94,10 +99,15 @@ FORMS = [
      "mailchimp": "good"},
     # The service's certificate is not one this server trusts.
     {"project": "ListUntrusted", "redirect": "inline", "csv": "untrusted.csv", "table": "untrusted_results",
-     "mailchimp": "good", "trust": False},
-    # The service takes the request and never answers.
+     "mailchimp": "good", "trust": False, "email": {"notification": OWNER_NOTIFICATION}},
+    # The service takes the requests and never answers.
     {"project": "ListStalls", "redirect": "inline", "csv": "stalls.csv", "table": "stalls_results",
-     "mailchimp": "stalling"},
+     "mailchimp": "stalling", "email": {"notification": OWNER_NOTIFICATION}},
+    # The service refuses the new member, or cannot serve the request.
+    {"project": "ListRefuses", "redirect": "confirmpage", "csv": "refuses.csv", "table": "refuses_results",
+     "mailchimp": "refusing", "email": {"notification": OWNER_NOTIFICATION}},
+    {"project": "ListFails", "redirect": "inline", "csv": "fails.csv", "table": "fails_results",
+     "mailchimp": "failing", "email": {"notification": OWNER_NOTIFICATION}},
     {"project": "Paid", "redirect": "inline", "csv": "paid.csv", "table": "paid_results",
      "payment": {"fixedprice": "5.00", "invoicelabel": "Registration fee", "currency": "EUR",
                  "symbol": "\u20ac", "type": "redirect",
@@ -236,18 +246,34 @@ def earlier_uploads(count):
 
 API_KEY = "0123456789abcdef0123456789abcdef-us6"
 STALL = "slowlist"
+# The conditions as the Match Fields window offers them and stores what is
+# picked: an option of the form's radio buttons, or the element alone
+# ("topic=": answered at all).
 LISTS = {
     "good": [{"id": "list1", "name": "Newsletter", "subscribe": "topic=Option 1",
               "unsubscribe": "topic=Option 3", "double_optin": True,
               "fields": {"EMAIL": "email", "FNAME": "fullname", "VISIT": "visit"}}],
+    # Two lists that never answer: the time the service is given runs out
+    # on the first, and the second is not asked.
     "stalling": [{"id": STALL, "name": "Slow", "subscribe": "Always", "unsubscribe": "Never",
+                  "double_optin": False, "fields": {"EMAIL": "email"}},
+                 {"id": STALL + "2", "name": "Slower", "subscribe": "topic=", "unsubscribe": "Never",
                   "double_optin": False, "fields": {"EMAIL": "email"}}],
+    "refusing": [{"id": "refuses", "name": "Refusing", "subscribe": "topic=", "unsubscribe": "Never",
+                  "double_optin": True, "fields": {"EMAIL": "email"}}],
+    "failing": [{"id": "fails", "name": "Failing", "subscribe": "topic=Option 1", "unsubscribe": "Never",
+                 "double_optin": True, "fields": {"EMAIL": "email"}}],
 }
 ACCOUNT = {"lists": [
     {"id": "list1", "name": "Newsletter",
      "merge_fields": [{"tag": "FNAME", "name": "First name", "type": "text"},
                       {"tag": "VISIT", "name": "Visit", "type": "date"}]},
     {"id": STALL, "name": "Slow", "merge_fields": []},
+    {"id": STALL + "2", "name": "Slower", "merge_fields": []},
+    {"id": "refuses", "name": "Refusing", "merge_fields": [],
+     "fails": [400, "Invalid Resource", "The address looks fake or invalid, please enter a real one."]},
+    {"id": "fails", "name": "Failing", "merge_fields": [],
+     "fails": [500, "Internal Server Error", "An unexpected internal error has occurred."]},
 ]}
 
 # The peers the runner started, by name, and its folders; filled in by the

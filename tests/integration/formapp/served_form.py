@@ -13,8 +13,8 @@ import json
 import os
 import re
 
-from formapp_support import (API_KEY, DB_PASSWORD, ENV, FORMS, PROTECTION_FILES, caught, confirmations, csv_row,
-                             csv_rows, db_file, db_rows, form_folder, front, gateway_forms, header_block,
+from formapp_support import (API_KEY, DB_PASSWORD, ENV, FORMS, PROTECTION_FILES, STALL, caught, confirmations,
+                             csv_row, csv_rows, db_file, db_rows, form_folder, front, gateway_forms, header_block,
                              html_part, language_texts, list_member, list_requests, log_text, mails_since,
                              new_marker, Page, person, post, read_text, request, storage_folder, stored_files,
                              stored_name)
@@ -438,26 +438,56 @@ class ServedForm(FormLimits):
                 if asked:
                     self.assertEqual([], list_requests(address))
 
-    def test_a_service_that_fails_leaves_the_submission_stored_and_logged(self):
-        for project, csv_name, cause, reached in (("ListUntrusted", "untrusted.csv", "no secure connection", False),
-                                                  ("ListStalls", "stalls.csv", "no answer", True)):
+    def test_a_service_that_fails_costs_the_subscription_never_the_submission(self):
+        # Per form: its lists, what the log says of them, and how many of
+        # the address's requests reached the service. The time the service
+        # is given (3 s) is one for all the lists of a submission: the
+        # second list that never answers is not asked.
+        cases = (("ListUntrusted", "untrusted.csv", "untrusted_results", ["Newsletter"],
+                  ["no secure connection"], 0),
+                 ("ListStalls", "stalls.csv", "stalls_results", ["Slow", "Slower"],
+                  ['"%s": no answer' % STALL, '"%s2": not asked' % STALL], 1),
+                 ("ListRefuses", "refuses.csv", "refuses_results", ["Refusing"],
+                  ["answered 400 Invalid Resource: The address looks fake"], 1),
+                 ("ListFails", "fails.csv", "fails_results", ["Failing"],
+                  ["answered 500 Internal Server Error"], 1))
+        for project, csv_name, table, lists, causes, reached in cases:
             with self.subTest(project=project):
+                texts = language_texts(project)
                 marker = new_marker()
                 address = "zoe+%s@example.com" % marker
+                before = caught()
                 answer = post(self.server, project, person(marker, email=address))
-                self.assertEqual(500, answer.status, answer.text)
-                self.assertIn(language_texts(project)["failure"], answer.text)
-                self.assertNotIn("mailing", answer.text.lower())
-                self.assertIsNotNone(csv_row(project, csv_name, marker))
-                reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"]).group(0)
-                lines = [l for l in log_text(project).splitlines() if reference in l]
+                # The visitor sees the confirmation, with a line that the
+                # subscription could not be made: sending again would keep
+                # the submission twice.
+                self.assertEqual(200, answer.status, answer.text)
+                self.assertIn(texts["subscription_not_made"], answer.text)
+                self.assertNotIn(texts["failure"], answer.text)
+                self.assertEqual([], answer.page.by_class("qv-reference"))
+                # Kept once.
+                rows = [r for r in csv_rows(project, csv_name)[1:] if any(marker in cell for cell in r)]
+                self.assertEqual(1, len(rows))
+                self.assertEqual(1, len(db_rows(table, marker)))
+                # The owner's notification names each list with the address,
+                # and the reference of the log's line.
+                notifications = [m for _, m in mails_since(before) if m["To"] == "owner@example.com"]
+                self.assertEqual(1, len(notifications))
+                shown = re.sub(r"\s+", " ", notifications[0].get_body(preferencelist=("plain",)).get_content())
+                for name in lists:
+                    self.assertIn("%s %s" % (texts["subscription_failed"].replace("%s", name), address), shown)
+                reference = re.search(r"reference ([0-9a-f]{12})", shown)
+                self.assertIsNotNone(reference, shown)
+                lines = [l for l in log_text(project).splitlines() if reference.group(1) in l]
                 self.assertEqual(1, len(lines), log_text(project))
                 self.assertIn("[mailing list]", lines[0])
-                self.assertIn(cause, lines[0])
+                for cause in causes:
+                    self.assertIn(cause, lines[0])
                 self.assertNotIn(API_KEY, log_text(project))
+                self.assertNotIn(address, log_text(project))
                 # An untrusted service never sees the request: the
                 # certificate is checked first.
-                self.assertEqual(1 if reached else 0, len(list_requests(address)))
+                self.assertEqual(reached, len(list_requests(address)))
 
     # --------------------------------------------------------- payments
 

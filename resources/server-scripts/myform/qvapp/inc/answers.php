@@ -186,10 +186,17 @@ function qv_mark_chosen(string $inner, string $tags, string $flag, array $values
 
 // ------------------------------------------------------------ confirmation
 
+// `$notes`: lines the visitor is told beside the owner's message (what of
+// the submission could not be done, the submission itself being kept); a
+// redirect to the owner's page has no place for them.
 function qv_answer_confirmation(array $configuration, array $context, array $submission,
-    array $tokens = array()): void
+    array $tokens = array(), array $notes = array()): void
 {
     $texts = $context['texts'];
+    $noted = '';
+    foreach ($notes as $note) {
+        $noted .= '<p class="qv-note" role="status">' . qv_html($note) . "</p>\n";
+    }
     $type = qv_setting($configuration, array('redirect_settings', 'type'));
     if ($type === 'gotopage') {
         $address = qv_redirect_address(qv_setting($configuration, array('redirect_settings', 'gotopage')));
@@ -205,7 +212,8 @@ function qv_answer_confirmation(array $configuration, array $context, array $sub
     if ($type === 'confirmpage') {
         $page = qv_setting($configuration, array('redirect_settings', 'confirmpage'));
         if (trim($page) !== '') {
-            qv_send_page(200, qv_fill_tokens($page, $submission, $texts, $tokens));
+            $filled = qv_fill_tokens($page, $submission, $texts, $tokens);
+            qv_send_page(200, $noted !== '' ? qv_html_before_end($filled, $noted) : $filled);
             return;
         }
     }
@@ -213,7 +221,7 @@ function qv_answer_confirmation(array $configuration, array $context, array $sub
     if (trim($message) === '') {
         $message = '<p>' . qv_html(qv_text($texts, 'received')) . '</p>[_form_results_]';
     }
-    $filled = qv_fill_tokens($message, $submission, $texts, $tokens);
+    $filled = qv_fill_tokens($message, $submission, $texts, $tokens) . $noted;
     $page = qv_form_page($context);
     if ($page !== null) {
         $page = qv_replace_form($page, '<div class="qv-inline-message" role="status">' . $filled . '</div>');

@@ -143,8 +143,9 @@ function qv_notification_message(array $settings, array $submission, array $text
         // to submissions by it.
         $html = qv_html_before_end($html, qv_payment_record_html($submission['payment'], $texts));
     }
-    if (isset($submission['unsubscribe']) && count($submission['unsubscribe']) > 0) {
-        $html = qv_html_before_end($html, qv_unsubscribe_html($submission['unsubscribe'], $texts));
+    $lists = qv_mailing_list_html($submission, $texts);
+    if ($lists !== '') {
+        $html = qv_html_before_end($html, $lists);
     }
     return array(
         'to' => $recipients['to'],

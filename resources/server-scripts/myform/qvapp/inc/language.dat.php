@@ -59,4 +59,10 @@ return array(
     'unsubscribe_request' => 'Asks to leave the mailing list "%s"',
     'unsubscribe_not_done' => 'The form did not take the address off the list, since the mailing-list ' .
         'service cannot have the person confirm it. Unsubscribe it yourself if that was the person\'s wish.',
+    'subscription_failed' => 'Could not be added to the mailing list "%s"',
+    'subscription_failed_note' => 'The mailing-list service did not take the address just now (the form\'s ' .
+        'log says why, under the reference %s). The submission itself is kept: add the address to the list ' .
+        'yourself if the person asked for it.',
+    'subscription_not_made' => 'Your subscription to our mailing list could not be made just now. ' .
+        'Your submission itself was received.',
 );

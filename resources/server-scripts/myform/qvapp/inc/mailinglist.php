@@ -18,8 +18,15 @@
 //
 // The request leaves over HTTPS with the certificate and host name checked,
 // against the service's domain of user.cfg.php (the data centre named in the
-// API key goes in front of it), within the time-out given there. Plain PHP
-// streams, so that a host without the curl extension subscribes too.
+// API key goes in front of it). The time-out given there bounds all the
+// requests of one submission together: the visitor waits for the page while
+// they run. Plain PHP streams, so that a host without the curl extension
+// subscribes too.
+//
+// By then the submission is kept: a service that refuses or does not answer
+// costs the visitor the subscription, never the submission. The log says
+// why, the owner's notification names the lists the address is not on, and
+// the visitor's confirmation says that the subscription could not be made.
 declare(strict_types=1);
 
 // Members a form may ask to join again, through the service's confirmation.
@@ -27,7 +34,8 @@ const QV_LIST_REJOINING = array('unsubscribed', 'transactional', 'archived');
 
 // array('status' => 'subscribed' | 'not configured' | 'failed', 'problem' =>
 // text for the failure log, 'notes' => lines for the log that are no
-// failure of the submission).
+// failure of the submission, 'failed' => the lists the address could not be
+// put on: array of array('list' => its name, 'address')).
 function qv_subscribe_mailing_lists(array $configuration, array $submission, array $user): array
 {
     $key = trim(qv_setting($configuration, array('mailchimp', 'apiKey')));
@@ -48,23 +56,29 @@ function qv_subscribe_mailing_lists(array $configuration, array $submission, arr
         $requests[] = $request;
     }
     if (count($requests) === 0) {
-        return array('status' => 'not configured', 'problem' => '', 'notes' => $notes);
+        return array('status' => 'not configured', 'problem' => '', 'notes' => $notes, 'failed' => array());
     }
     $host = qv_list_host($key, $user['mailing_list_domain']);
-    if ($host === '') {
-        return array('status' => 'failed', 'notes' => $notes,
-            'problem' => 'the API key names no data centre of the mailing-list service');
-    }
+    $timeout = max(1, (int) $user['mailing_list_timeout']);
+    $deadline = microtime(true) + $timeout;
     $problems = array();
+    $failed = array();
     foreach ($requests as $request) {
-        $problem = qv_list_subscribe($request, $host, $key, $user);
+        if ($host === '') {
+            $problem = 'the API key names no data centre of the mailing-list service';
+        } elseif (microtime(true) >= $deadline) {
+            $problem = 'not asked: the lists before it took the ' . $timeout . ' s the service is given';
+        } else {
+            $problem = qv_list_subscribe($request, $host, $key, $user, $deadline);
+        }
         if ($problem !== '') {
             $problems[] = 'list "' . qv_log_text($request['list']) . '": ' . $problem;
+            $failed[] = array('list' => $request['name'], 'address' => $request['address']);
         }
     }
     return count($problems) > 0
-        ? array('status' => 'failed', 'problem' => implode('; ', $problems), 'notes' => $notes)
-        : array('status' => 'subscribed', 'problem' => '', 'notes' => $notes);
+        ? array('status' => 'failed', 'problem' => implode('; ', $problems), 'notes' => $notes, 'failed' => $failed)
+        : array('status' => 'subscribed', 'problem' => '', 'notes' => $notes, 'failed' => array());
 }
 
 // The lists of the settings a submission may be on.
@@ -102,9 +116,7 @@ function qv_unsubscribe_requests(array $configuration, array $submission): array
     foreach (qv_mailing_lists($configuration) as $list) {
         $request = qv_list_request($list, $submission);
         if ($request !== null && $request['unsubscribe']) {
-            $name = isset($list['name']) && is_string($list['name']) && trim($list['name']) !== ''
-                ? trim($list['name']) : $list['listid'];
-            $asked[] = array('list' => $name, 'address' => $request['address']);
+            $asked[] = array('list' => $request['name'], 'address' => $request['address']);
         }
     }
     return $asked;
@@ -118,26 +130,44 @@ function qv_unsubscribe_lists(array $submission): string
     }, isset($submission['unsubscribe']) ? $submission['unsubscribe'] : array()));
 }
 
-// The requests as the notification shows them.
-function qv_unsubscribe_html(array $requests, array $texts): string
+// What the owner's notification says of the mailing lists: the lists the
+// submission asks to leave, and those the address could not be put on
+// ($submission['lists_failed'], with the reference the log has them under);
+// '' when there is neither.
+function qv_mailing_list_html(array $submission, array $texts): string
+{
+    $html = '';
+    if (isset($submission['unsubscribe']) && count($submission['unsubscribe']) > 0) {
+        $html .= qv_list_requests_html($submission['unsubscribe'], 'qv-unsubscribe', 'unsubscribe_request',
+            qv_text($texts, 'unsubscribe_not_done'), $texts);
+    }
+    if (isset($submission['lists_failed']) && count($submission['lists_failed']) > 0) {
+        $reference = isset($submission['reference']) ? (string) $submission['reference'] : '';
+        $html .= ($html !== '' ? "\n" : '') . qv_list_requests_html($submission['lists_failed'],
+            'qv-subscription-failed', 'subscription_failed', qv_text($texts, 'subscription_failed_note', $reference),
+            $texts);
+    }
+    return $html;
+}
+
+function qv_list_requests_html(array $requests, string $class, string $key, string $note, array $texts): string
 {
     $rows = '';
     foreach ($requests as $request) {
-        $rows .= '<tr><th>' . qv_html(qv_text($texts, 'unsubscribe_request', $request['list'])) . '</th><td>' .
+        $rows .= '<tr><th>' . qv_html(qv_text($texts, $key, $request['list'])) . '</th><td>' .
             qv_html($request['address']) . "</td></tr>\n";
     }
-    return "<table class=\"qv-unsubscribe\">\n" . $rows . "</table>\n<p>" .
-        qv_html(qv_text($texts, 'unsubscribe_not_done')) . '</p>';
+    return '<table class="' . $class . "\">\n" . $rows . "</table>\n<p>" . qv_html($note) . '</p>';
 }
 
 // Adds the member; '' when the list holds the address as it should now,
 // else what went wrong. A member the list knows already is left as it is,
 // unless it left the list: then it is asked, through the service's
 // confirmation, whether it wants to join again.
-function qv_list_subscribe(array $request, string $host, string $key, array $user): string
+function qv_list_subscribe(array $request, string $host, string $key, array $user, float $deadline): string
 {
     $members = '/3.0/lists/' . rawurlencode($request['list']) . '/members';
-    $answer = qv_https_request('POST', $host, $members, $request['body'], $key, $user);
+    $answer = qv_https_request('POST', $host, $members, $request['body'], $key, $user, $deadline);
     if ($answer['status'] === 200) {
         return '';
     }
@@ -145,7 +175,7 @@ function qv_list_subscribe(array $request, string $host, string $key, array $use
         return qv_list_failure($answer);
     }
     $member = $members . '/' . md5(strtolower($request['body']['email_address']));
-    $answer = qv_https_request('GET', $host, $member, array(), $key, $user);
+    $answer = qv_https_request('GET', $host, $member, array(), $key, $user, $deadline);
     if ($answer['status'] !== 200) {
         return qv_list_failure($answer);
     }
@@ -154,7 +184,7 @@ function qv_list_subscribe(array $request, string $host, string $key, array $use
     if (!in_array($status, QV_LIST_REJOINING, true)) {
         return '';
     }
-    $answer = qv_https_request('PATCH', $host, $member, array('status' => 'pending'), $key, $user);
+    $answer = qv_https_request('PATCH', $host, $member, array('status' => 'pending'), $key, $user, $deadline);
     return $answer['status'] === 200 ? '' : qv_list_failure($answer);
 }
 
@@ -164,9 +194,10 @@ function qv_list_failure(array $answer): string
         : 'the service answered ' . $answer['status'] . ' ' . qv_log_text(qv_service_error($answer['body']));
 }
 
-// What one list asks for: array('list', 'unsubscribe' => bool, 'body' =>
-// the new member), or null when neither rule holds or the submission holds
-// no address.
+// What one list asks for: array('list' => its id, 'name' => its name (its
+// id when it has none), 'unsubscribe' => bool, 'address', 'body' => the new
+// member), or null when neither rule holds or the submission holds no
+// address.
 function qv_list_request(array $list, array $submission)
 {
     $subscribe = qv_list_rule_holds($list, 'subscribe', 'always', $submission);
@@ -180,8 +211,10 @@ function qv_list_request(array $list, array $submission)
     if (count($address) !== 1 || !qv_is_email($address[0])) {
         return null;
     }
+    $name = isset($list['name']) && is_string($list['name']) && trim($list['name']) !== ''
+        ? trim($list['name']) : $list['listid'];
     if ($unsubscribe) {
-        return array('list' => $list['listid'], 'unsubscribe' => true, 'body' => array(),
+        return array('list' => $list['listid'], 'name' => $name, 'unsubscribe' => true, 'body' => array(),
             'address' => $address[0]);
     }
     $doubleOptIn = !isset($list['subscribe']['double_optin']) || $list['subscribe']['double_optin'] !== false;
@@ -232,11 +265,15 @@ function qv_list_request(array $list, array $submission)
     if (count($interests) > 0) {
         $body['interests'] = $interests;
     }
-    return array('list' => $list['listid'], 'unsubscribe' => false, 'body' => $body);
+    return array('list' => $list['listid'], 'name' => $name, 'unsubscribe' => false, 'body' => $body,
+        'address' => $address[0]);
 }
 
 // Whether a list's rule holds: "always", "never", or "fields", which holds
-// when the named field (in view) has the value.
+// when the named field (in view) has the value; a rule without a value
+// names the field alone and holds when it is answered (an option picked, a
+// box ticked), as the settings window offers it and earlier projects have
+// it.
 function qv_list_rule_holds(array $list, string $which, string $default, array $submission): bool
 {
     $rule = isset($list['action'][$which]) && is_array($list['action'][$which]) ? $list['action'][$which] : array();
@@ -250,7 +287,8 @@ function qv_list_rule_holds(array $list, string $which, string $default, array $
     }
     $name = isset($rule['qv_name']) && is_string($rule['qv_name']) ? strtolower($rule['qv_name']) : '';
     $value = isset($rule['qv_value']) && is_string($rule['qv_value']) ? $rule['qv_value'] : '';
-    return $name !== '' && in_array($value, qv_list_field_values($submission, $name), true);
+    $values = qv_list_field_values($submission, $name);
+    return $name !== '' && ($value === '' ? count($values) > 0 : in_array($value, $values, true));
 }
 
 function qv_list_field_values(array $submission, string $key): array
@@ -308,10 +346,12 @@ function qv_log_text(string $text): string
 
 // ----------------------------------------------------------------- HTTPS
 
-// One JSON request with the key as the password of basic authentication:
-// array('status' => HTTP status or 0, 'body', 'problem' when 0). Names
-// under "localhost" are the machine itself (RFC 6761), as curl has it.
-function qv_https_request(string $method, string $host, string $path, array $body, string $key, array $user): array
+// One JSON request with the key as the password of basic authentication,
+// given up at `$deadline` (microtime): array('status' => HTTP status or 0,
+// 'body', 'problem' when 0). Names under "localhost" are the machine itself
+// (RFC 6761), as curl has it.
+function qv_https_request(string $method, string $host, string $path, array $body, string $key, array $user,
+    float $deadline): array
 {
     $port = 443;
     $name = $host;
@@ -320,7 +360,6 @@ function qv_https_request(string $method, string $host, string $path, array $bod
         $port = (int) $m[2];
     }
     $timeout = max(1, (int) $user['mailing_list_timeout']);
-    $deadline = microtime(true) + $timeout;
     $address = $name === 'localhost' || substr($name, -10) === '.localhost' ? '127.0.0.1' : gethostbyname($name);
     if ($address === $name) {
         return array('status' => 0, 'body' => '', 'problem' => 'the host ' . $name . ' is unknown');
@@ -339,8 +378,8 @@ function qv_https_request(string $method, string $host, string $path, array $bod
     }
     $errorNumber = 0;
     $errorText = '';
-    $stream = @stream_socket_client('ssl://' . $address . ':' . $port, $errorNumber, $errorText, $timeout,
-        STREAM_CLIENT_CONNECT, stream_context_create(array('ssl' => $ssl)));
+    $stream = @stream_socket_client('ssl://' . $address . ':' . $port, $errorNumber, $errorText,
+        max(0.001, $deadline - microtime(true)), STREAM_CLIENT_CONNECT, stream_context_create(array('ssl' => $ssl)));
     if ($stream === false) {
         $reason = error_get_last();
         return array('status' => 0, 'body' => '', 'problem' => 'no secure connection to ' . $name . ': ' .
@@ -356,7 +395,8 @@ function qv_https_request(string $method, string $host, string $path, array $bod
     $answer = '';
     $written = 0;
     while ($written < strlen($request)) {
-        stream_set_timeout($stream, max(1, (int) ceil($deadline - microtime(true))));
+        $left = max(0.001, $deadline - microtime(true));
+        stream_set_timeout($stream, (int) floor($left), (int) (($left - floor($left)) * 1000000));
         $count = @fwrite($stream, substr($request, $written));
         if ($count === false || $count === 0) {
             fclose($stream);
@@ -386,7 +426,8 @@ function qv_https_request(string $method, string $host, string $path, array $bod
     $complete = feof($stream);
     fclose($stream);
     if (!$complete) {
-        return array('status' => 0, 'body' => '', 'problem' => 'no answer from ' . $name . ' within ' . $timeout . ' s');
+        return array('status' => 0, 'body' => '', 'problem' => 'no answer from ' . $name . ' within the ' .
+            $timeout . ' s the service is given');
     }
     return qv_http_answer($answer);
 }

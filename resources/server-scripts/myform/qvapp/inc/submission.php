@@ -3,12 +3,17 @@
 // is lost without a word: bots are turned away before anything is looked
 // at, a submission with errors is answered with them and keeps nothing, and
 // an accepted one is written to the CSV file first (when the settings ask
-// for it), then to the database, then mailed, then subscribed. Any step
+// for it), then to the database, then subscribed, then mailed. Any step
 // that fails is logged in the storage folder and the submitter is told that
 // something went wrong, with the reference of the log lines; the steps
 // after it still run, so that each way the owner receives submissions gets
-// what it can. A submission that pays through a gateway is answered with
-// the payment page once all of that went well.
+// what it can. The mailing lists are the exception: they are the visitor's
+// extra, not a way the owner receives the submission, so a list service
+// that fails is logged and named in the owner's notification (which is why
+// it goes before the mail), and the visitor is told that the subscription
+// could not be made, never that the submission failed: it was kept, and
+// sending it again would keep it twice. A submission that pays through a
+// gateway is answered with the payment page once all of that went well.
 declare(strict_types=1);
 
 require_once __DIR__ . '/config.php';
@@ -148,6 +153,14 @@ function qv_handle_request(string $formFolder, array $request): void
             $failed = true;
         }
     }
+    $lists = qv_subscribe_mailing_lists($configuration, $submission, $user);
+    foreach ($lists['notes'] as $note) {
+        qv_log_failure($storage, $reference, 'mailing list', $note);
+    }
+    if ($lists['status'] === 'failed') {
+        qv_log_failure($storage, $reference, 'mailing list', $lists['problem']);
+        $submission['lists_failed'] = $lists['failed'];
+    }
     $tokens = qv_payment_tokens($cart, $configuration, $context['texts']);
     $client = isset($request['server']['REMOTE_ADDR']) ? (string) $request['server']['REMOTE_ADDR'] : '';
     $throttle = function (string $address) use ($storage, $client, $user): string {
@@ -158,15 +171,9 @@ function qv_handle_request(string $formFolder, array $request): void
         // The submission itself went through: only the log hears of it.
         qv_log_failure($storage, $reference, 'email', $held);
     }
-    $lists = qv_subscribe_mailing_lists($configuration, $submission, $user);
-    foreach ($lists['notes'] as $note) {
-        qv_log_failure($storage, $reference, 'mailing list', $note);
-    }
-    foreach (array('email' => $mail, 'mailing list' => $lists) as $step => $outcome) {
-        if ($outcome['status'] === 'failed') {
-            qv_log_failure($storage, $reference, $step, $outcome['problem']);
-            $failed = true;
-        }
+    if ($mail['status'] === 'failed') {
+        qv_log_failure($storage, $reference, 'email', $mail['problem']);
+        $failed = true;
     }
     if ($failed) {
         qv_answer_failure($context, $reference);
@@ -175,7 +182,8 @@ function qv_handle_request(string $formFolder, array $request): void
     if (qv_answer_payment($configuration, $context, $submission, $cart, $tokens, $request['server'])) {
         return;
     }
-    qv_answer_confirmation($configuration, $context, $submission, $tokens);
+    $notes = $lists['status'] === 'failed' ? array(qv_text($context['texts'], 'subscription_not_made')) : array();
+    qv_answer_confirmation($configuration, $context, $submission, $tokens, $notes);
 }
 
 // The time of the submission in the form's time zone (UTC when the zone is
