@@ -94,8 +94,12 @@ public:
 
     // The button that answers the code; null when the alert has none.
     wxButton* button(int returnCode) const;
+    // The texts as the alert was given them; on the screen they are broken
+    // into lines.
     wxString messageText() const;
     wxString informativeText() const;
+    wxStaticText* messageLabel() const { return m_message; }
+    wxStaticText* informativeLabel() const { return m_informative; }
 
 private:
     AlertSheet(wxWindow* window, const AlertTexts& texts);
@@ -107,6 +111,7 @@ private:
     wxButton* m_other = nullptr;
     // The buttons' titles, for the answer of Escape.
     AlertTexts m_buttons;
+    AlertTexts m_texts;
     wxStaticText* m_message = nullptr;
     wxStaticText* m_informative = nullptr;
 };

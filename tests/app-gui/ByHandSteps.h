@@ -463,6 +463,26 @@ inline wxTopLevelWindow* shownWindowTitled(const wxString& title)
     return nullptr;
 }
 
+// A label's text as a person reads it: not cut short, no line running past
+// the label's place, no line below it hidden. `what` names the text.
+inline void expectShownWhole(GtkLabel* label, const std::string& what)
+{
+    GtkAllocation shown;
+    int width = 0;
+    int height = 0;
+    const auto measured = [&]() {
+        gtk_widget_get_allocation(GTK_WIDGET(label), &shown);
+        pango_layout_get_pixel_size(gtk_label_get_layout(label), &width, &height);
+        return width <= shown.width + 1 && height <= shown.height + 1;
+    };
+    // On a loaded machine the window manager may still be placing the
+    // window, and the toolkit laying it out anew, when it first shows.
+    runUntil(measured);
+    EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(label))) << what << " is cut";
+    EXPECT_LE(width, shown.width + 1) << what << " runs past its place";
+    EXPECT_LE(height, shown.height + 1) << "lines of " << what << " are hidden";
+}
+
 // A button among a window's own controls, by its title.
 inline wxButton* buttonTitled(wxWindow* parent, const wxString& title)
 {

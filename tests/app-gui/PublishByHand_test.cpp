@@ -289,14 +289,7 @@ TEST_F(PublishByHandTest, AFormNamedWithSpacesAndAccentsIsAskedAboutAndReadAtIts
     ASSERT_NE(nullptr, title);
     const wxString readable = formAddress(wxString::FromUTF8(name));
     EXPECT_EQ(readable, wxString::FromUTF8(gtk_label_get_text(title)));
-    EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(title))) << "the address is cut";
-    GtkAllocation shown;
-    gtk_widget_get_allocation(GTK_WIDGET(title), &shown);
-    int width = 0;
-    int height = 0;
-    pango_layout_get_pixel_size(gtk_label_get_layout(title), &width, &height);
-    EXPECT_LE(width, shown.width + 1) << "the address runs past its place";
-    EXPECT_LE(height, shown.height + 1) << "lines of the address are hidden";
+    expectShownWhole(title, "the address");
 
     // The embed code is read whole in its field: wrapped, no sideways
     // scrolling.
@@ -310,6 +303,42 @@ TEST_F(PublishByHandTest, AFormNamedWithSpacesAndAccentsIsAskedAboutAndReadAtIts
     EXPECT_TRUE(gtk_text_view_forward_display_line(code, &line) && !gtk_text_iter_is_end(&line))
         << "the code stays on one line";
     screenshotIfAsked("publish-published-form-address");
+}
+
+// A project named with sixty Japanese characters (540 characters once
+// encoded) is published from the File menu: the embed code the window
+// shows names the form's page whole, and its address serves the form.
+TEST_F(PublishByHandTest, TheEmbedCodeOfALongJapaneseNameServesTheForm)
+{
+    std::string name;
+    for (int i = 0; i < 4; ++i)
+        name += "\xE3\x81\x8A\xE5\x95\x8F\xE3\x81\x84\xE5\x90\x88\xE3\x82\x8F\xE3\x81\x9B"
+                "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xBC\xE3\x83\xA0\xE6\xB3\xA8\xE6\x96\x87"
+                "\xE7\x94\xB3\xE8\xBE\xBC\xE6\x9B\xB8"; // お問い合わせフォーム注文申込書
+    ASSERT_EQ(60u, wxString::FromUTF8(name).length());
+    ASSERT_NO_FATAL_FAILURE(savedForm(name));
+
+    ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    ASSERT_TRUE(fs::exists(storedFile(name + ".html", name))) << standIn.logText();
+    wxDialog* published = frame()->resultWindows()->resultWindow(ResultKind::HostingPublish);
+    ASSERT_TRUE(waitUntilOnScreen(published));
+    settle();
+    screenshotIfAsked("publish-long-japanese-name");
+
+    const wxString address = formAddress(pm().projectName(true));
+    EXPECT_EQ(address, frame()->resultWindows()->fieldText(ResultField::LinkZentraPublish));
+    const wxString code = frame()->resultWindows()->fieldText(ResultField::HtmlZentraPublish);
+    const int src = code.Find("src=\"");
+    ASSERT_NE(wxNOT_FOUND, src) << code;
+    const wxString embedded = code.Mid(static_cast<size_t>(src) + 5).BeforeFirst('"');
+    EXPECT_EQ(address + pm().projectName(true) + ".html", embedded);
+    BlockingGetRequest request;
+    request.url = embedded.utf8_string();
+    const BlockingGetResult page = blockingGet(request);
+    EXPECT_EQ(200, page.status) << embedded;
+    EXPECT_EQ(qvtest::readFile(storedFile(name + ".html", name)), page.body);
+    EXPECT_NE(std::string::npos, page.body.find("<form")) << page.body;
 }
 
 // Two projects named "Reçu" in two folders, bound to one account: the

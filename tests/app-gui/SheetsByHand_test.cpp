@@ -10,6 +10,10 @@
 #include "PreferencesControl.h"
 #include "Sheet.h"
 
+#include <gtk/gtk.h>
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/stattext.h>
 #include <wx/weakref.h>
 
 #include <filesystem>
@@ -263,6 +267,84 @@ TEST_F(SheetsByHandTest, AnExportWaitingForTheSettingsGoesWithTheProjectAHandOve
     EXPECT_TRUE(otherBefore == qvtest::readFile(tmp.file("work/other.qv")))
         << "the project handed over was rewritten";
     handOver.unwire();
+}
+
+// The refusal of an export over a folder that is not one, as a person meets
+// it: saved in a folder of a long name written without blanks (as names of
+// clients' projects and Japanese names are), File > Export > Manual Server
+// Setup... answered with that folder. The alert shows its whole text in
+// lines on the screen, and OK answers it.
+TEST_F(SheetsByHandTest, TheRefusalOfAnExportWrapsItsTextAndFitsTheScreen)
+{
+    const std::string place =
+        tmp.file("Kundenanfragen_Sommerkampagne_2026_Niederlassung_Nord_und_Sued_mit_"
+                 "Rueckrufterminen_und_Anhaengen_fuer_die_Buchhaltung/"
+                 "\xE3\x81\x8A\xE5\x95\x8F\xE3\x81\x84\xE5\x90\x88\xE3\x82\x8F\xE3\x81\x9B"
+                 "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xBC\xE3\x83\xA0\xE6\xB3\xA8\xE6\x96\x87"
+                 "\xE7\x94\xB3\xE8\xBE\xBC\xE6\x9B\xB8_Webseite_des_Vereins");
+    std::filesystem::create_directories(place);
+    // Where the export goes, a file of that name.
+    ASSERT_TRUE(qvtest::writeFile(place + "/Orders_exported", "not a folder"));
+    frame()->exportFolderPanel()->setResponder(
+        [&](const qvwindows::ExportPanelRequest& request, wxString& path) {
+            path = wxString::FromUTF8(place) + "/" + request.proposedName;
+            return true;
+        });
+    act("qvt_add", {"email"});
+    pickProject(place + "/Orders.qv");
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Orders.qv"); }));
+
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Manual Server Setup..."}));
+    qvdesktop::AlertSheet* refusal = nullptr;
+    ASSERT_TRUE(runUntil([&]() {
+        // The notice on the settings and the question on the earlier
+        // export, where they come, are answered as a person goes on.
+        for (const wxString& go : {wxString("Continue"), wxString("Export Over It")})
+            for (wxWindow* top : wxTopLevelWindows)
+                if (wxButton* b = buttonTitled(top, go); b && b->IsShownOnScreen()) {
+                    personsPause();
+                    click(b);
+                    return false;
+                }
+        qvdesktop::AlertSheet* alert = frame()->currentAlert();
+        if (alert && alert->messageText().StartsWith("Your form could not be exported."))
+            refusal = alert;
+        return refusal != nullptr;
+    }));
+    ASSERT_TRUE(waitUntilOnScreen(refusal));
+    settle();
+    screenshotIfAsked("export-refusal");
+    EXPECT_NE(wxNOT_FOUND, refusal->messageText().Find("nothing was changed"))
+        << refusal->messageText();
+
+    // The alert lies within the screen.
+    const int display = wxDisplay::GetFromWindow(refusal);
+    const wxRect screen =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+    const wxRect shown = refusal->GetScreenRect();
+    EXPECT_TRUE(screen.Contains(shown))
+        << "the alert is " << shown.width << "x" << shown.height << " at " << shown.x << ","
+        << shown.y << " on a screen of " << screen.width << "x" << screen.height;
+    // Its text is all there, line by line, and no line runs past its place.
+    wxStaticText* label = refusal->messageLabel();
+    ASSERT_NE(nullptr, label);
+    GtkLabel* text = GTK_LABEL(label->GetHandle());
+    wxString written = wxString::FromUTF8(gtk_label_get_text(text));
+    EXPECT_GT(written.Freq('\n'), 3) << written;
+    written.Replace("\n", "");
+    wxString told = refusal->messageText();
+    told.Replace("\n", "");
+    told.Replace(" ", "");
+    written.Replace(" ", "");
+    EXPECT_EQ(told, written);
+    expectShownWhole(text, "the refusal");
+    EXPECT_LE(shown.width, 600) << "the alert is wider than its text needs";
+
+    personsPause();
+    click(refusal->button(qvapp::AlertDefault));
+    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+    EXPECT_EQ("not a folder", qvtest::readFile(place + "/Orders_exported"));
 }
 
 // A theme and an email template handed over from the file manager, their

@@ -390,3 +390,86 @@ test('published pages carry the traps for bots; the preview and the saved form d
     assert.ok(!html.includes('_qv_website') && !html.includes('_qv_elapsed'));
   }
 });
+
+// The project's name as the application hands it to the page: each byte of
+// its UTF-8 that is no letter, digit or one of "-._~" written "%XX".
+function encodedAsTheApplicationDoes(name) {
+  let out = '';
+  for (const b of Buffer.from(name, 'utf8')) {
+    const c = String.fromCharCode(b);
+    out += /[A-Za-z0-9._~-]/.test(c) ? c : '%' + b.toString(16).toUpperCase().padStart(2, '0');
+  }
+  return out;
+}
+
+// Names as people write them: Latin letters with and without accents,
+// blanks, Japanese and Chinese characters, a combining accent, emoji.
+function generatedName(random, length) {
+  const pools = ['abcXYZ019-_.~', 'éçßøÅ', ' ', '注文フォームお問い合わせ申込書', '\u0301', '🙂📦'];
+  let name = 'N';
+  while ([...name].length < length) {
+    const pool = [...pools[Math.floor(random() * pools.length)]];
+    name += pool[Math.floor(random() * pool.length)];
+  }
+  return name;
+}
+
+function seeded(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6D2B79F5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+test('the embed codes and the page\'s links name the page by the project\'s whole name', () => {
+  const data = contactForm();
+  const address = 'https://h.example/acct/';
+  const pages = (ctx) => {
+    const frame = checkHtml(codegen.manualIframe(data, ctx)).nodes[0].attrs.src;
+    const embedded = checkHtml(codegen.embeddedCode(data, address, ctx)).nodes[0].attrs.src;
+    const lightbox = checkHtml(codegen.colorboxBody(data, address, ctx)).nodes[0].attrs.href;
+    const form = checkHtml(codegen.publishBody(data, '', 'manual', ctx)).nodes
+      .find((n) => n.tag === 'form').attrs.action;
+    return { frame, embedded, lightbox, form };
+  };
+  const expectNamed = (name, encoded, label) => {
+    const got = pages({ ...CTX, projectName: encoded });
+    assert.equal(got.frame, `${encoded}/${encoded}.html`, label);
+    assert.equal(got.embedded, `${address}${encoded}.html`, label);
+    assert.equal(got.lightbox, `${address}${encoded}.html`, label);
+    assert.equal(got.form, `../${encoded}.php`, label);
+    assert.equal(decodeURIComponent(got.embedded.slice(address.length, -'.html'.length)), name,
+      label);
+  };
+
+  // Sixty Japanese characters: 540 characters encoded.
+  const japanese = 'お問い合わせフォーム注文申込書'.repeat(4);
+  assert.equal([...japanese].length, 60);
+  expectNamed(japanese, encodedAsTheApplicationDoes(japanese), 'sixty Japanese characters');
+
+  // Every name a disk takes for a project file ("<name>.qv", at most 255
+  // bytes) is named whole, whatever it is written in.
+  const random = seeded(80);
+  for (let round = 0; round < 400; round++) {
+    let name = generatedName(random, 1 + Math.floor(random() * 120));
+    while (Buffer.byteLength(name + '.qv') > 255) { name = [...name].slice(0, -1).join(''); }
+    expectNamed(name, encodedAsTheApplicationDoes(name), `round ${round}`);
+  }
+
+  // A longer name than any disk takes is cut after its last whole
+  // character within 255 bytes, never inside an escape.
+  for (let round = 0; round < 100; round++) {
+    const name = generatedName(random, 90 + Math.floor(random() * 400));
+    const encoded = encodedAsTheApplicationDoes(name);
+    const stem = pages({ ...CTX, projectName: encoded }).embedded.slice(address.length, -5);
+    const kept = decodeURIComponent(stem);
+    const chars = [...name];
+    const fits = chars.findIndex((c, i) => Buffer.byteLength(chars.slice(0, i + 1).join('')) > 255);
+    assert.equal(kept, fits < 0 ? name : chars.slice(0, fits).join(''), `long round ${round}`);
+    assert.equal(stem, encodedAsTheApplicationDoes(kept), `long round ${round}`);
+  }
+});

@@ -1,10 +1,13 @@
 #include "GuiTestSupport.h"
 #include "Sheet.h"
+#include "WrappedText.h"
 
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,115 @@ TEST_F(SheetTest, SheetDestroyedWithItsWindowReleasesNothingElse)
     EXPECT_FALSE(answered);
     EXPECT_EQ(0, Sheet::sheetsUpOn(other));
     EXPECT_TRUE(frame->IsEnabled());
+}
+
+// Text broken into lines: paths, addresses, sentences with and without
+// blanks, Japanese written without them, accents written after their letter,
+// and line feeds of the text's own, each wrapped to widths from a narrow
+// column to a wide one. Every line fits (but a single character wider than
+// the whole width), no line begins with an accent that belongs to the
+// character before it, and the text is all there in its order: a break
+// stands only where the text had a blank or a line feed, or within a word
+// that did not fit a line.
+TEST(WrapToWidth, EveryLineFitsAndTheTextIsAllThere)
+{
+    // Widths of a proportional font: narrow, wide, wider CJK, accents of no
+    // width of their own.
+    const auto widthOf = [](wxUniChar c) {
+        const wxUint32 u = c.GetValue();
+        if (u >= 0x0300 && u <= 0x036F)
+            return 0;
+        if (u >= 0x3000)
+            return 14;
+        return c == 'i' || c == 'l' || c == '.' || c == '/' ? 3 : (c == 'W' || c == 'M' ? 11 : 7);
+    };
+    const auto measure = [&](const wxString& line) {
+        int width = 0;
+        for (const wxUniChar c : line)
+            width += widthOf(c);
+        return width;
+    };
+    const std::vector<wxString> pieces = {
+        "the",
+        "export",
+        "Nothing",
+        "was",
+        "changed.",
+        "/home/anna/Kundenanfragen_Sommerkampagne_2026/Contact_exported/Contact/storage-"
+        "0123456789abcdef0123456789abcdef/files/20261217-101500-0123456789abcdef.bin",
+        "https://forms.example.com/acme/Contact/Contact.html?from=newsletter&x=1",
+        wxString::FromUTF8("\xE3\x81\x8A\xE5\x95\x8F\xE3\x81\x84\xE5\x90\x88\xE3\x82\x8F"
+                           "\xE3\x81\x9B\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xBC\xE3\x83\xA0"),
+        wxString::FromUTF8("Cafe\xCC\x81"),
+        wxString::FromUTF8("e\xCC\x81"
+                           "e\xCC\x81"
+                           "e\xCC\x81"
+                           "e\xCC\x81"
+                           "e\xCC\x81"),
+        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+        "\n",
+        "",
+    };
+    std::mt19937 random(80);
+    for (int round = 0; round < 2000; ++round) {
+        wxString text;
+        const int words = 1 + static_cast<int>(random() % 30);
+        for (int w = 0; w < words; ++w) {
+            if (w > 0 && !text.EndsWith("\n"))
+                text += ' ';
+            text += pieces[random() % pieces.size()];
+        }
+        const int width = 20 + static_cast<int>(random() % 420);
+        const wxString out = qvdesktop::wrapToWidth(text, width, measure);
+        SCOPED_TRACE("round " + std::to_string(round) + ", width " + std::to_string(width) + ": " +
+                     text.utf8_string());
+
+        for (const wxString& line : wxSplit(out, '\n', '\0')) {
+            if (line.empty())
+                continue;
+            EXPECT_NE(0, widthOf(line[0])) << "a line begins with an accent: " << line;
+            wxString first = line.Left(1);
+            for (size_t i = 1; i < line.length() && widthOf(line[i]) == 0; ++i)
+                first += line[i];
+            if (first != line) {
+                EXPECT_LE(measure(line), width) << line;
+            }
+        }
+        size_t i = 0;
+        size_t j = 0;
+        while (i < text.length() && j < out.length()) {
+            if (out[j] == text[i] || (out[j] == '\n' && text[i] == ' ')) {
+                ++i;
+                ++j;
+            } else if (out[j] == '\n' && i > 0 && text[i - 1] != ' ' && text[i] != '\n') {
+                ++j; // a break within a word
+            } else {
+                ADD_FAILURE() << "at " << i << " of the text: " << out;
+                break;
+            }
+        }
+        EXPECT_EQ(text.length(), i) << out;
+        EXPECT_EQ(out.length(), j) << out;
+    }
+}
+
+// An alert of a long path, on the screen: no wider than its text's column
+// and the screen.
+TEST_F(SheetTest, AnAlertOfALongPathWrapsItWithinItsColumn)
+{
+    const wxString path = "/home/anna/Kundenanfragen_Sommerkampagne_2026_Niederlassung_Nord/"
+                          "Contact_exported/Contact/storage-0123456789abcdef0123456789abcdef/files/"
+                          "20261217-101500-0123456789abcdef.bin";
+    AlertSheet* alert = AlertSheet::show(
+        frame, {"Your form could not be exported.\n\n\"" + path + "\" could not be copied.",
+                "\"" + path + "\" stays where it is. Nothing was changed.", "OK", "", ""});
+    settle();
+    EXPECT_LE(alert->GetSize().x, 520);
+    EXPECT_LE(alert->messageLabel()->GetSize().x, 420);
+    EXPECT_LE(alert->informativeLabel()->GetSize().x, 420);
+    EXPECT_NE(wxNOT_FOUND, alert->messageText().Find(path));
+    EXPECT_NE(wxNOT_FOUND, alert->informativeText().Find(path));
+    click(alert->button(AlertDefaultReturn));
 }
 
 } // namespace

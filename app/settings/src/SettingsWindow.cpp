@@ -10,6 +10,7 @@
 #include "PaymentPanelView.h"
 #include "RedirectPanelView.h"
 #include "Sheet.h"
+#include "WrappedText.h"
 
 #include <gtk/gtk.h>
 #include <wx/artprov.h>
@@ -119,15 +120,18 @@ public:
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(new wxStaticBitmap(this, wxID_ANY, alertIcon(alert.icon)), 0, wxALL, kMargin);
         auto* texts = new wxBoxSizer(wxVERTICAL);
-        auto* message = new wxStaticText(this, wxID_ANY, alert.message);
+        // Beside the icon, with the margins around both.
+        const int width =
+            qvdesktop::textWidthOn(parent, kTextWidth + alert.extraWidth, 5 * kMargin + 48);
+        auto* message = new wxStaticText(this, wxID_ANY, wxString());
         wxFont bold = message->GetFont();
         bold.MakeBold();
         message->SetFont(bold);
-        message->Wrap(kTextWidth + alert.extraWidth);
+        qvdesktop::setWrappedText(message, alert.message, width);
         texts->Add(message, 0, wxTOP | wxRIGHT, kMargin);
         if (!alert.informative.empty()) {
-            auto* informative = new wxStaticText(this, wxID_ANY, alert.informative);
-            informative->Wrap(kTextWidth + alert.extraWidth);
+            auto* informative = new wxStaticText(this, wxID_ANY, wxString());
+            qvdesktop::setWrappedText(informative, alert.informative, width);
             texts->Add(informative, 0, wxTOP | wxRIGHT, kMargin / 2);
         }
         row->Add(texts, 1, wxEXPAND);

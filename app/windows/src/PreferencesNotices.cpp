@@ -1,5 +1,7 @@
 #include "PreferencesNotices.h"
 
+#include "WrappedText.h"
+
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -36,8 +38,8 @@ wxStaticText* boldText(wxWindow* parent, const wxString& text, bool larger)
 
 wxStaticText* wrappedText(wxWindow* parent, const wxString& text)
 {
-    auto* label = new wxStaticText(parent, wxID_ANY, text);
-    label->Wrap(kTextWidth);
+    auto* label = new wxStaticText(parent, wxID_ANY, wxString());
+    qvdesktop::setWrappedText(label, text, qvdesktop::textWidthOn(parent, kTextWidth, 120));
     return label;
 }
 
@@ -268,7 +270,10 @@ IconAlertSheet::IconAlertSheet(wxWindow* parent, const PreferencesAlert& alert)
                                 wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)),
              0, wxALL, kMargin);
     auto* texts = new wxBoxSizer(wxVERTICAL);
-    texts->Add(boldText(this, alert.message, false), 0, wxTOP | wxRIGHT, kMargin);
+    wxStaticText* message = boldText(this, wxString(), false);
+    qvdesktop::setWrappedText(message, alert.message,
+                              qvdesktop::textWidthOn(parent, kTextWidth, 120));
+    texts->Add(message, 0, wxTOP | wxRIGHT, kMargin);
     texts->Add(wrappedText(this, alert.informative), 0, wxTOP | wxRIGHT, kGap);
     row->Add(texts, 1, wxEXPAND);
     auto* column = new wxBoxSizer(wxVERTICAL);

@@ -3,6 +3,8 @@
 
 #include "ZentraTransferWindow.h"
 
+#include "WrappedText.h"
+
 #include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
@@ -218,8 +220,9 @@ CancelTransferSheet::CancelTransferSheet(wxWindow* publishWindow, ZentraTransfer
 {
     SetName("cancelConfirmation");
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* message = new wxStaticText(this, wxID_ANY, texts.confirmMessage);
-    message->Wrap(kConfirmWrap);
+    auto* message = new wxStaticText(this, wxID_ANY, wxString());
+    qvdesktop::setWrappedText(message, texts.confirmMessage,
+                              qvdesktop::textWidthOn(publishWindow, kConfirmWrap, 3 * kBorder));
     column->Add(message, 0, wxALL | wxEXPAND, kBorder);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -1,5 +1,7 @@
 #include "Sheet.h"
 
+#include "WrappedText.h"
+
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -194,15 +196,18 @@ AlertSheet::AlertSheet(wxWindow* window, const AlertTexts& texts) : Sheet(window
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    m_message = new wxStaticText(this, wxID_ANY, texts.message);
+    m_texts = texts;
+    // The margins on both sides, and room for the window's frame.
+    const int width = textWidthOn(window, kTextWidth, 2 * 16 + 16);
+    m_message = new wxStaticText(this, wxID_ANY, wxString());
     wxFont bold = m_message->GetFont();
     bold.MakeBold();
     m_message->SetFont(bold);
-    m_message->Wrap(kTextWidth);
+    setWrappedText(m_message, texts.message, width);
     column->Add(m_message, 0, wxALL | wxEXPAND, 16);
 
-    m_informative = new wxStaticText(this, wxID_ANY, texts.informative);
-    m_informative->Wrap(kTextWidth);
+    m_informative = new wxStaticText(this, wxID_ANY, wxString());
+    setWrappedText(m_informative, texts.informative, width);
     column->Add(m_informative, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 16);
     if (texts.informative.empty())
         m_informative->Hide();
@@ -264,12 +269,12 @@ wxButton* AlertSheet::button(int returnCode) const
 
 wxString AlertSheet::messageText() const
 {
-    return m_message->GetLabel();
+    return m_texts.message;
 }
 
 wxString AlertSheet::informativeText() const
 {
-    return m_informative->GetLabel();
+    return m_texts.informative;
 }
 
 bool dismissingAnswer(const AlertTexts& buttons, int& returnCode)

@@ -43,7 +43,13 @@
     var theme = c.theme && typeof c.theme === 'object' ? c.theme : {};
     var autoTime = c.lightbox ? parseInt(c.lightbox.autoTime, 10) : -1;
     return {
-      projectName: util.toLine(c.projectName, 500).trim(),
+      // The pages and the folder are named after the project's file: its
+      // name stays whole, as encoded by the application. Any length cut
+      // before the encoding would cut inside an escape (and name a page that
+      // is not there); the bound on the text only keeps outside input small
+      // and lies far beyond where a name the disk takes ends.
+      projectName: util.encodedNameWithin(util.toLine(c.projectName, 4096).trim(),
+        util.NAME_MAX_BYTES),
       language: /^[A-Za-z]{2,3}(-[A-Za-z0-9]{1,8})?$/.test(c.language || '') ? c.language : 'en',
       themeType: c.themeType === 'standard' ? 'standard' : 'responsive',
       theme: {

@@ -116,6 +116,48 @@
     });
   }
 
+  // The longest file name the disks of people's computers and servers take,
+  // in bytes of UTF-8.
+  var NAME_MAX_BYTES = 255;
+
+  function utf8Length(codePoint) {
+    if (codePoint < 0x80) { return 1; }
+    if (codePoint < 0x800) { return 2; }
+    return codePoint < 0x10000 ? 3 : 4;
+  }
+
+  // A file name as the application encodes it (each byte of UTF-8 that is
+  // no letter, digit or one of "-._~" written "%XX"), kept whole while it
+  // fits `maxBytes` bytes, else cut after the last whole character that
+  // fits: never inside an escape, never between the bytes of one character.
+  // What is kept is written exactly as it came, so it names the same file
+  // as the application's own encoding of that name does.
+  function encodedNameWithin(encoded, maxBytes) {
+    var s = String(encoded === undefined || encoded === null ? '' : encoded);
+    var tokens = s.match(/%[0-9A-Fa-f]{2}|[\s\S]/gu) || [];
+    var kept = '';
+    var pending = '';
+    var bytes = 0;
+    var pendingBytes = 0;
+    for (var i = 0; i < tokens.length; i++) {
+      var t = tokens[i];
+      var escape = t.length === 3;
+      var size = escape ? 1 : utf8Length(t.codePointAt(0));
+      var continuation = escape && (parseInt(t.slice(1), 16) & 0xC0) === 0x80;
+      if (!continuation) {
+        // A character is whole once the next one begins.
+        if (bytes + pendingBytes > maxBytes) { return kept; }
+        kept += pending;
+        bytes += pendingBytes;
+        pending = '';
+        pendingBytes = 0;
+      }
+      pending += t;
+      pendingBytes += size;
+    }
+    return bytes + pendingBytes > maxBytes ? kept : kept + pending;
+  }
+
   function cssUrl(url) {
     return 'url("' + String(url).replace(/["\\\n\r]/g, function (c) {
       return c === '\n' || c === '\r' ? '' : '\\' + c;
@@ -132,7 +174,8 @@
   var IMAGE_NAME_RE = /\.(png|jpe?g|gif|webp)$/i;
 
   function safeImageName(path) {
-    var s = toLine(path, 500).trim();
+    // A path of any length a disk allows: the name at its end is what counts.
+    var s = toLine(path, 4096).trim();
     var slash = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
     if (slash >= 0) { s = s.slice(slash + 1); }
     if (s === '' || s.charAt(0) === '.' || s.length > 255) { return ''; }
@@ -170,6 +213,8 @@
     uniqueName: uniqueName,
     formatPrice: formatPrice,
     urlSegment: urlSegment,
+    NAME_MAX_BYTES: NAME_MAX_BYTES,
+    encodedNameWithin: encodedNameWithin,
     cssUrl: cssUrl,
     safeImageName: safeImageName,
     safeAddress: safeAddress,

@@ -29,7 +29,14 @@
 //                             fixture's "pdf, txt, png"),
 //               "again": export a second time into the same place,
 //               "elements": [{"type", "name", "label",
-//                             "properties": {key: text}}] or absent}]}
+//                             "properties": {key: text}}] or absent,
+//               "versions": [elements, ...] or absent: the form changed
+//                           again and again, each time with these elements
+//                           in place of the ones before, and each version
+//                           exported into "<versions>/<n>" (n from 2), which
+//                           the runner lays over the served export as
+//                           exporting again into the same place does}],
+//    "versions": folder of the later versions' exports}
 // The form is designed once, with payments and the notification on (the
 // page offers prices and attachments only then); each entry then sets its
 // own settings before its export, and adds the elements it names for its
@@ -367,7 +374,23 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
             }
             storage = now;
         }
-        ASSERT_NO_FATAL_FAILURE(removeElements(form["elements"]));
+        Json::Value current = form["elements"];
+        int version = 1;
+        for (const Json::Value& elements : form["versions"]) {
+            ASSERT_NO_FATAL_FAILURE(removeElements(current));
+            ASSERT_NO_FATAL_FAILURE(addElements(elements));
+            current = elements;
+            pm->saveProjectOK(wx(file), wx(project + ".qv"), AfterSaveNothing);
+            const std::string into = plan["versions"].asString() + "/" + std::to_string(++version);
+            fs::create_directories(into);
+            controller.clear();
+            pm->manualExportOK(wx(into));
+            EXPECT_EQ(0u, controller.count("displayAlert")) << project << " " << version;
+            EXPECT_TRUE(fs::is_regular_file(into + "/" + project + "_exported/" + project +
+                                            "/form.cfg.php"))
+                << into;
+        }
+        ASSERT_NO_FATAL_FAILURE(removeElements(current));
         if (form.isMember("extensions")) {
             ASSERT_NO_FATAL_FAILURE(uploadTypes(kFixtureTypes));
         }

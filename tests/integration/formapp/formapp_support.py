@@ -159,6 +159,15 @@ FORMS = [
                  "paypal": {"business": "shop@example.com", "token": "pdt-Token_1"},
                  "authorizenet": {"login": "an-login", "key": "Tr4ns&Key~x", "test": True},
                  "2co": {"vendor": "901234", "secret": "s3cr3t", "test": False}}},
+    # Changed three times after its export, each version exported apart:
+    # a field renamed, one added, then the renamed one removed. The CSV
+    # test lays them in turn over the copy ColumnsAgain (COPIES).
+    {"project": "Columns", "redirect": "inline", "csv": "columns.csv", "table": "columns_results",
+     "elements": [{"type": "text", "name": "nickname", "label": "Nickname"}],
+     "versions": [[{"type": "text", "name": "alias", "label": "Alias"}],
+                  [{"type": "text", "name": "alias", "label": "Alias"},
+                   {"type": "tel", "name": "phone", "label": "Phone"}],
+                  [{"type": "tel", "name": "phone", "label": "Phone"}]]},
 ]
 
 # What owners set in user.cfg.php besides the mailing-list service: the
@@ -211,6 +220,8 @@ COPIES = dict(
                                    "auto_responses_per_form": 0})),
         ("AimedForm", ("Aimed", {"auto_responses_per_address": 0, "auto_responses_per_client": 0,
                                  "auto_responses_per_form": 2})),
+        # The form the CSV test exports again and again.
+        ("ColumnsAgain", ("Columns", {})),
     ])
 CLIENT_FRONT = ("Keyed", "Networks", "Crowded", "AimedAddress", "AimedClient", "AimedForm")
 EARLIER_STORAGE = ("Earlier-", "Linked-", "Locked-", "ReadOnly-", "Owned-", "Rushed-", "Merged", "Collided")

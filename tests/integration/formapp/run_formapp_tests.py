@@ -33,6 +33,7 @@ from formapp_support import (ACCOUNT, API_KEY, CLIENT_FRONT, COPIES, DB_NAME, DB
                              EARLIER_LOG, EARLIER_MANY, EARLIER_ROWS, EARLIER_STORAGE, EARLIER_UPLOAD, ENV, HAND_EDITED,
                              FORMS, LISTS, OWNER_SETTINGS, STALL, earlier_uploads, form_folder, read_text,
                              storage_folder)
+from csv_columns import CsvColumnsTests  # noqa: E402
 from limits_and_abuse import (AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests,  # noqa: E402
                               VisitorAimedMailTests)
 from served_form import ExportTests, MailTransportFailsTests, ServedForm  # noqa: E402
@@ -129,6 +130,10 @@ class VisitorAimedMail(VisitorAimedMailTests, unittest.TestCase):
     pass
 
 
+class CsvColumns(CsvColumnsTests, unittest.TestCase):
+    pass
+
+
 # ------------------------------------------------------------------ setup
 
 MAIL_CHECK = """<?php
@@ -219,7 +224,9 @@ def lay_earlier_storage(project, source):
 
 
 def make_exports(exporter, work, db_port, dead_port):
-    plan = {"destination": ENV["site"], "work": os.path.join(work, "projects"), "forms": []}
+    ENV["versions"] = os.path.join(work, "versions")
+    plan = {"destination": ENV["site"], "work": os.path.join(work, "projects"), "versions": ENV["versions"],
+            "forms": []}
     for form in FORMS:
         entry = {"project": form["project"], "redirect": form["redirect"],
                  "address": form.get("address", ""), "csv": form["csv"],
@@ -227,7 +234,7 @@ def make_exports(exporter, work, db_port, dead_port):
                               "port": dead_port if form["project"] == "DbDown" else db_port,
                               "username": DB_USER, "password": DB_PASSWORD,
                               "database": DB_NAME, "tablename": form["table"]}}
-        for member in ("email", "payment", "extensions", "again", "elements"):
+        for member in ("email", "payment", "extensions", "again", "elements", "versions"):
             if member in form:
                 entry[member] = form[member]
         if "mailchimp" in form:
