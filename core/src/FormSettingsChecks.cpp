@@ -5,6 +5,7 @@
 #include "NamedTextMerge.h"
 #include "QVUtils.h"
 
+#include <algorithm>
 #include <type_traits>
 
 bool FormSettingsAdapter::canEnablePayments() const
@@ -218,6 +219,32 @@ FormSettingsGroups followNamedTexts(const FormSettingsGroups& current,
                 followText(field.qv_name, fromField->qv_name, toField->qv_name);
         }
     }
+    return out;
+}
+
+std::vector<NamesNotBack> namesStillNotBack(const FormSettingsGroups& current,
+                                            const std::vector<NamesNotBack>& notBack)
+{
+    std::vector<NamesNotBack> out;
+    const auto texts = tokenTexts(current.email, current.redirect, current.payment);
+    for (const NamesNotBack& named : notBack) {
+        const auto text = std::find_if(texts.begin(), texts.end(),
+                                       [&](const auto& t) { return named.text == t.label; });
+        // A text the step merged twice is named once, as the later merge
+        // left it.
+        auto still = std::find_if(out.begin(), out.end(),
+                                  [&](const NamesNotBack& o) { return o.text == named.text; });
+        if (still == out.end())
+            still = out.insert(out.end(), NamesNotBack{named.text, {}});
+        for (TokenNotBack token : named.tokens) {
+            token.held = text == texts.end() ? token.held : tokenCount(*text->text, token.token);
+            std::erase_if(still->tokens,
+                          [&](const TokenNotBack& t) { return t.token == token.token; });
+            if (token.held < token.wanted)
+                still->tokens.push_back(token);
+        }
+    }
+    std::erase_if(out, [](const NamesNotBack& o) { return o.tokens.empty(); });
     return out;
 }
 
