@@ -128,6 +128,8 @@ void ProjectManager::applyUndoSettings(const TUndo& entry, bool forward)
 
 void ProjectManager::tellNamesNotBack()
 {
+    if (m_namesNotBack.empty())
+        return;
     const std::vector<NamesNotBack> notBack =
         namesStillNotBack(m_formSettings.groups(), m_namesNotBack);
     m_namesNotBack.clear();

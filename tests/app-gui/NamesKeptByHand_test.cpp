@@ -474,6 +474,36 @@ TEST_F(NamesKeptByHandTest, ABodyThatLostOneOfItsPlacesIsNamedToThePerson)
     EXPECT_NE(std::string::npos, saved.find("<p>Dear,</p>")) << saved;
 }
 
+// The field renamed in the properties, words typed after its name at the
+// end of the subject, and the rename taken back with Ctrl+Z: the subject
+// names the field by its old name again, with the words, and nothing is
+// told, for nothing is missing once the page has renamed it back.
+TEST_F(NamesKeptByHandTest, ARenameUndoneAfterWordsTypedAfterTheNameTellsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseOnCanvas("fullname"));
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props [data-key=\"name\"]"));
+    liveFor(200);
+    keysWhileLive({"key", "ctrl+a"});
+    keysWhileLive({"type", "--delay", "90", "person"});
+    liveFor(1000);
+    keysWhileLive({"key", "Tab"});
+    ASSERT_TRUE(runUntil([&]() { return fields() == "person,email,topic,ticket"; })) << fields();
+    ASSERT_NO_FATAL_FAILURE(editSubjectInTheWindow({"End"}, " X", "New entry from [person] X"));
+
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+z"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == allFields; })) << fields();
+    liveFor(1000);
+    EXPECT_EQ(nullptr, frame()->currentAlert()) << "nothing was lost, nothing to tell";
+    if (frame()->currentAlert() != nullptr)
+        noticeAnswered();
+    EXPECT_EQ(wxString("New entry from [fullname] X"), notification().custom.subject);
+
+    savedNamingTexts();
+    EXPECT_EQ("New entry from [fullname] X",
+              savedSettings(project)["email_settings"]["notification_message"]["custom"]["subject"]
+                  .asString());
+}
+
 // A cut field pasted back into a form whose subject was rewritten meanwhile:
 // the notice comes from within the page's paste, and the page goes on.
 TEST_F(NamesKeptByHandTest, ACutPastedBackIntoARewrittenSubjectIsNamedToThePerson)
