@@ -5,7 +5,6 @@
 #include "NamedTextMerge.h"
 #include "QVUtils.h"
 
-#include <algorithm>
 #include <type_traits>
 
 bool FormSettingsAdapter::canEnablePayments() const
@@ -228,16 +227,22 @@ std::vector<NamesNotBack> namesStillNotBack(const FormSettingsGroups& current,
     std::vector<NamesNotBack> out;
     const auto texts = tokenTexts(current.email, current.redirect, current.payment);
     for (const NamesNotBack& named : notBack) {
-        const auto text = std::find_if(texts.begin(), texts.end(),
-                                       [&](const auto& t) { return named.text == t.label; });
+        const wxString* text = nullptr;
+        for (const auto& t : texts) {
+            if (named.text == t.label)
+                text = t.text;
+        }
         // A text the step merged twice is named once, as the later merge
         // left it.
-        auto still = std::find_if(out.begin(), out.end(),
-                                  [&](const NamesNotBack& o) { return o.text == named.text; });
-        if (still == out.end())
-            still = out.insert(out.end(), NamesNotBack{named.text, {}});
+        NamesNotBack* still = nullptr;
+        for (NamesNotBack& o : out) {
+            if (o.text == named.text)
+                still = &o;
+        }
+        if (still == nullptr)
+            still = &out.emplace_back(NamesNotBack{named.text, {}});
         for (TokenNotBack token : named.tokens) {
-            token.held = text == texts.end() ? token.held : tokenCount(*text->text, token.token);
+            token.held = text == nullptr ? token.held : tokenCount(*text, token.token);
             std::erase_if(still->tokens,
                           [&](const TokenNotBack& t) { return t.token == token.token; });
             if (token.held < token.wanted)
