@@ -6,6 +6,7 @@
 
 #include "FormSettings.h"
 #include "IFormSettingsFollower.h"
+#include "NamedTextMerge.h"
 #include "ProjectTypes.h"
 
 #include <json/json.h>
@@ -55,10 +56,10 @@ struct FormSettingsGroups {
 
 // Texts a step would have named fields in again, but whose places in them
 // were gone: the name the settings window shows the text under, and the
-// tokens it no longer holds.
+// tokens it holds fewer times than it should.
 struct NamesNotBack {
     wxString text;
-    std::vector<wxString> tokens;
+    std::vector<TokenNotBack> tokens;
 };
 
 // `current` with what changed from `from` to `to` in every text that names
@@ -73,6 +74,12 @@ struct NamesNotBack {
 FormSettingsGroups followNamedTexts(const FormSettingsGroups& current,
                                     const FormSettingsGroups& from, const FormSettingsGroups& to,
                                     std::vector<NamesNotBack>* notBack = nullptr);
+
+// Of `notBack`, what the texts of `current` still hold fewer times than they
+// should: a step's other follows (the page renames what it gave back) may
+// have named them since.
+std::vector<NamesNotBack> namesStillNotBack(const FormSettingsGroups& current,
+                                            const std::vector<NamesNotBack>& notBack);
 
 // Whether any of those texts reads otherwise in `a` than in `b`.
 bool namedTextsDiffer(const FormSettingsGroups& a, const FormSettingsGroups& b);

@@ -346,8 +346,10 @@ private:
     // The settings of an entry, before (`forward` false) or after it, brought
     // back in every text the step changed and nobody changed since.
     void applyUndoSettings(const TUndo& entry, bool forward);
-    // One notice naming the texts a step could not give their names back.
-    void tellNamesNotBack(const std::vector<NamesNotBack>& notBack);
+    // One notice naming the texts a step could not give their names back,
+    // told once the step's follows have all run: what they named since is
+    // no longer missing.
+    void tellNamesNotBack();
     // Forgets a step of the page under way: the coming step begins afresh.
     void resetSteps();
     // Opens the settings part of the page's coming step, when not open yet.
@@ -389,6 +391,8 @@ private:
     enum class HistoryStep { None, Undone, Redone };
     HistoryStep m_historyStep = HistoryStep::None;
     std::shared_ptr<const FormSettingsGroups> m_historyFrom;
+    // The texts the step under way could not give their names back.
+    std::vector<NamesNotBack> m_namesNotBack;
     SettingsAdapter m_settings;
     FormSettingsAdapter m_formSettings;
     ThemeSettingsAdapter m_themeSettings;

@@ -231,6 +231,38 @@ FormSettingsGroups followNamedTexts(const FormSettingsGroups& current,
     return out;
 }
 
+std::vector<NamesNotBack> namesStillNotBack(const FormSettingsGroups& current,
+                                            const std::vector<NamesNotBack>& notBack)
+{
+    std::vector<NamesNotBack> out;
+    const auto texts = tokenTexts(current.email, current.redirect, current.payment);
+    for (const NamesNotBack& named : notBack) {
+        const wxString* text = nullptr;
+        for (const auto& t : texts) {
+            if (named.text == t.label)
+                text = t.text;
+        }
+        // A text the step merged twice is named once, as the later merge
+        // left it.
+        NamesNotBack* still = nullptr;
+        for (NamesNotBack& o : out) {
+            if (o.text == named.text)
+                still = &o;
+        }
+        if (still == nullptr)
+            still = &out.emplace_back(NamesNotBack{named.text, {}});
+        for (TokenNotBack token : named.tokens) {
+            token.held = text == nullptr ? token.held : tokenCount(*text, token.token);
+            std::erase_if(still->tokens,
+                          [&](const TokenNotBack& t) { return t.token == token.token; });
+            if (token.held < token.wanted)
+                still->tokens.push_back(token);
+        }
+    }
+    std::erase_if(out, [](const NamesNotBack& o) { return o.tokens.empty(); });
+    return out;
+}
+
 bool namedTextsDiffer(const FormSettingsGroups& a, const FormSettingsGroups& b)
 {
     const auto aTexts = tokenTexts(a.email, a.redirect, a.payment);

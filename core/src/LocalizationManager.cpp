@@ -322,8 +322,8 @@ const TextRow textRows[] = {
     // names it no longer holds.
     {LS_NAMES_NOT_BACK,
      "These texts of the form's settings were changed since, and the place of the names below "
-     "could not be found in them, so they no longer hold them. Add the names again where they "
-     "belong:\n\n{0}",
+     "could not be found in them, so the names were not put back there. Add them again where "
+     "they belong:\n\n{0}",
      nullptr},
 };
 

@@ -211,24 +211,122 @@ bool isWordly(const Symbol& symbol, const wxString& text)
     return symbol.token || wxIsalnum(text[symbol.start]);
 }
 
-// Whether the symbol `i` of `from`, kept as it was, is a neighbour to rely
-// on: a blank or a comma alone between changes pairs with any other in the
-// person's new words, so it needs a word kept beside it, without a change
-// between them.
-bool anchors(std::size_t i, const std::vector<Symbol>& f, const wxString& from,
-             const std::vector<bool>& changed, const std::vector<bool>& cutBefore)
+// What became of a symbol of `from` in `now`.
+enum class Fate {
+    Kept,
+    GoneByStep,   // another step took the token out
+    StandsByStep, // another step renamed it: a token stands there still
+    ByPerson,
+};
+
+// What went in between two symbols of `from` (at a place of `from`).
+enum class Put { Nothing, ByStep, ByPerson };
+
+// The person's edits and other steps' changes since the step, as they fall
+// on `from`.
+struct Since {
+    std::vector<Fate> fate;
+    std::vector<Put> put; // one more than `from` has symbols
+
+    // Whether the symbol `i` of `from`, which the change's place is beside,
+    // is a neighbour to rely on. A letter, a digit or a token is; a blank or
+    // a comma is when a letter, a digit or a token still stands beside it
+    // without the person's edit between, or the text's end away from the
+    // place does: otherwise it would pair with a blank of the person's new
+    // words. What other steps took out is stepped over.
+    bool anchors(std::size_t i, int away, const std::vector<Symbol>& f, const wxString& from) const
+    {
+        if (fate[i] == Fate::ByPerson)
+            return false;
+        if (fate[i] == Fate::StandsByStep || (fate[i] == Fate::Kept && isWordly(f[i], from)))
+            return true;
+        return reaches(i, away, true, f, from) || reaches(i, -away, false, f, from);
+    }
+
+private:
+    bool reaches(std::size_t i, int direction, bool endCounts, const std::vector<Symbol>& f,
+                 const wxString& from) const
+    {
+        for (std::size_t j = i;;) {
+            const Put between = put[direction < 0 ? j : j + 1];
+            if (between == Put::ByPerson)
+                return false;
+            if (between == Put::ByStep)
+                return true;
+            if ((direction < 0 && j == 0) || (direction > 0 && j + 1 == f.size()))
+                return endCounts;
+            j = direction < 0 ? j - 1 : j + 1;
+            switch (fate[j]) {
+            case Fate::Kept:
+                if (isWordly(f[j], from))
+                    return true;
+                break;
+            case Fate::GoneByStep:
+                break;
+            case Fate::StandsByStep:
+                return true;
+            case Fate::ByPerson:
+                return false;
+            }
+        }
+    }
+};
+
+// Whether a change since the step is another step's: tokens out, in or for
+// others, and nothing else.
+bool byStep(const Hunk& g, const std::vector<Symbol>& f, const std::vector<Symbol>& n)
 {
-    if (isWordly(f[i], from))
-        return true;
-    for (std::size_t j = i; j > 0 && !cutBefore[j] && !changed[j - 1]; --j) {
-        if (isWordly(f[j - 1], from))
-            return true;
+    return (g.a0 < g.a1 || g.b0 < g.b1) && allTokens(f, g.a0, g.a1) && allTokens(n, g.b0, g.b1);
+}
+
+// The ids of the tokens among `in`'s symbols [b0, b1) that `out`'s symbols
+// [a0, a1) do not hold as many times: what a change brings in.
+std::vector<int> tokensIn(const std::vector<Symbol>& in, std::size_t b0, std::size_t b1,
+                          const std::vector<Symbol>& out, std::size_t a0, std::size_t a1)
+{
+    std::vector<int> brought;
+    for (std::size_t i = b0; i < b1; ++i) {
+        if (in[i].token)
+            brought.push_back(in[i].id);
     }
-    for (std::size_t j = i + 1; j < f.size() && !cutBefore[j] && !changed[j]; ++j) {
-        if (isWordly(f[j], from))
-            return true;
+    for (std::size_t i = a0; i < a1; ++i) {
+        const auto found = std::find(brought.begin(), brought.end(), out[i].id);
+        if (out[i].token && found != brought.end())
+            brought.erase(found);
     }
-    return false;
+    return brought;
+}
+
+// A rename of tokens standing side by side is as many changes of one token
+// each: the person may have typed between them since.
+std::vector<Hunk> oneTokenEach(const std::vector<Hunk>& hunks, const std::vector<Symbol>& f,
+                               const std::vector<Symbol>& t)
+{
+    std::vector<Hunk> out;
+    for (const Hunk& h : hunks) {
+        const std::size_t length = h.a1 - h.a0;
+        if (length > 1 && length == h.b1 - h.b0 && allTokens(f, h.a0, h.a1) &&
+            allTokens(t, h.b0, h.b1)) {
+            for (std::size_t i = 0; i < length; ++i)
+                out.push_back(Hunk{h.a0 + i, h.a0 + i + 1, h.b0 + i, h.b0 + i + 1});
+        } else {
+            out.push_back(h);
+        }
+    }
+    return out;
+}
+
+std::size_t countOf(const std::vector<Symbol>& symbols, std::size_t from, std::size_t to, int id)
+{
+    return static_cast<std::size_t>(
+        std::count_if(symbols.begin() + static_cast<std::ptrdiff_t>(from),
+                      symbols.begin() + static_cast<std::ptrdiff_t>(to),
+                      [id](const Symbol& s) { return s.id == id; }));
+}
+
+std::size_t countOf(const std::vector<Symbol>& symbols, int id)
+{
+    return countOf(symbols, 0, symbols.size(), id);
 }
 
 } // namespace
@@ -244,50 +342,127 @@ NamedTextMerge mergeNamedText(const wxString& now, const wxString& from, const w
     const std::vector<Symbol> f = symbols.split(from);
     const std::vector<Symbol> t = symbols.split(to);
     const std::vector<Symbol> n = symbols.split(base);
-    std::vector<Hunk> step;
+    std::vector<Hunk> compared;
     std::vector<Hunk> since;
-    const bool stepKnown = compare(f, t, step);
+    const bool stepKnown = compare(f, t, compared);
     const bool sinceKnown = compare(f, n, since);
+    const std::vector<Hunk> step = oneTokenEach(compared, f, t);
 
-    // Where the person's edits since the step lie in `from`: symbols changed,
-    // and places where something was typed in between.
-    std::vector<bool> changed(f.size(), false);
-    std::vector<bool> cutBefore(f.size() + 1, false);
+    Since around{std::vector<Fate>(f.size(), Fate::Kept),
+                 std::vector<Put>(f.size() + 1, Put::Nothing)};
     for (const Hunk& g : since) {
-        for (std::size_t i = g.a0; i < g.a1; ++i)
-            changed[i] = true;
+        const bool other = byStep(g, f, n);
         if (g.a0 == g.a1)
-            cutBefore[g.a0] = true;
+            around.put[g.a0] = other ? Put::ByStep : Put::ByPerson;
+        for (std::size_t i = g.a0; i < g.a1; ++i)
+            around.fate[i] = !other         ? Fate::ByPerson
+                             : g.b0 == g.b1 ? Fate::GoneByStep
+                                            : Fate::StandsByStep;
+    }
+
+    // The tokens the person put in since, change by change: one the person
+    // typed at or next to a place the step gives it back to stands for it.
+    std::vector<std::vector<int>> typed;
+    for (const Hunk& g : since)
+        typed.push_back(tokensIn(n, g.b0, g.b1, f, g.a0, g.a1));
+    // The reach of a change's place: the blanks, commas and names still
+    // around it, up to the words or the person's edits on each side.
+    const auto inReach = [&](std::size_t i) {
+        return around.fate[i] == Fate::Kept && (f[i].token || !wxIsalnum(from[f[i].start]));
+    };
+    const auto reach = [&](const Hunk& h) {
+        std::size_t low = h.a0;
+        while (low > 0 && inReach(low - 1))
+            --low;
+        std::size_t high = h.a1;
+        while (high < f.size() && inReach(high))
+            ++high;
+        return std::pair{low, high};
+    };
+    const auto touches = [](const Hunk& g, std::size_t low, std::size_t high) {
+        return g.a0 == g.a1 ? low <= g.a0 && g.a0 <= high : g.a0 <= high && g.a1 >= low;
+    };
+    std::vector<std::vector<int>> given;
+    for (const Hunk& h : step)
+        given.push_back(tokensIn(t, h.b0, h.b1, f, h.a0, h.a1));
+    std::vector<std::vector<int>> absorbed(step.size());
+    std::map<int, std::size_t> absorbedOf;
+    // The very place first, then beside it, so that each typed token stands
+    // for the place nearest to it.
+    for (const bool atPlace : {true, false}) {
+        for (std::size_t s = 0; s < step.size(); ++s) {
+            const Hunk& h = step[s];
+            const auto [low, high] = atPlace ? std::pair{h.a0, h.a1} : reach(h);
+            for (std::size_t k = 0; k < since.size(); ++k) {
+                if (!touches(since[k], low, high))
+                    continue;
+                for (auto token = given[s].begin(); token != given[s].end();) {
+                    const auto found = std::find(typed[k].begin(), typed[k].end(), *token);
+                    if (found == typed[k].end()) {
+                        ++token;
+                        continue;
+                    }
+                    typed[k].erase(found);
+                    absorbed[s].push_back(*token);
+                    ++absorbedOf[*token];
+                    token = given[s].erase(token);
+                }
+            }
+        }
+    }
+
+    // A change of tokens the text no longer holds (the person took out the
+    // name a rename would rename back, or another step did) gives nothing
+    // back.
+    std::map<int, std::size_t> takenOutOf;
+    for (std::size_t s = 0; s < step.size(); ++s) {
+        const Hunk& h = step[s];
+        bool takenOut = false;
+        for (const Hunk& g : since) {
+            if (g.a0 >= h.a1 || g.a1 <= h.a0)
+                continue;
+            for (std::size_t i = std::max(g.a0, h.a0); i < std::min(g.a1, h.a1); ++i) {
+                if (f[i].token && countOf(n, g.b0, g.b1, f[i].id) < countOf(f, g.a0, g.a1, f[i].id))
+                    takenOut = true;
+            }
+        }
+        if (takenOut) {
+            for (const int id : given[s])
+                ++takenOutOf[id];
+        }
     }
 
     struct Placed {
         std::size_t at, end;
-        const Hunk* change;
+        std::size_t change;
     };
     std::vector<Placed> placed;
-    std::vector<const Hunk*> notPlaced;
-    for (const Hunk& h : step) {
+    for (std::size_t s = 0; s < step.size(); ++s) {
+        const Hunk& h = step[s];
+        const bool insertion = h.a0 == h.a1;
+        // All it would put in the person typed already.
+        if (insertion && !absorbed[s].empty() && given[s].empty() && allTokens(t, h.b0, h.b1))
+            continue;
         bool clash = !stepKnown || !sinceKnown;
-        // The change needs its own symbols and its neighbours on each side as
-        // they were, side by side.
+        // An insertion needs its neighbours on each side as they were; a
+        // change of the text's own symbols needs those.
         const std::size_t low = h.a0 > 0 ? h.a0 - 1 : 0;
         const std::size_t high = std::min(h.a1 + 1, f.size());
         std::ptrdiff_t shift = 0;
         for (const Hunk& g : since) {
             if (clash)
                 break;
-            const bool byStep = (g.a0 < g.a1 || g.b0 < g.b1) && allTokens(f, g.a0, g.a1) &&
-                                allTokens(n, g.b0, g.b1);
+            const bool other = byStep(g, f, n);
             const std::ptrdiff_t grown =
                 static_cast<std::ptrdiff_t>(g.b1 - g.b0) - static_cast<std::ptrdiff_t>(g.a1 - g.a0);
             if (g.a0 == g.a1) {
                 const std::size_t c = g.a0;
-                clash = byStep ? (h.a0 < c && c < h.a1) : (h.a0 <= c && c <= h.a1);
+                clash = insertion ? (!other && c == h.a0) : (h.a0 < c && c < h.a1);
                 // Words added at the very end of a text, where a name stood
                 // last, follow the name: that is where one goes on writing.
                 // So do words put before a name that stood first.
                 const bool appended =
-                    !byStep && h.a0 == h.a1 && c == h.a0 && !f.empty() && (c == f.size() || c == 0);
+                    !other && insertion && c == h.a0 && !f.empty() && (c == f.size() || c == 0);
                 if (appended)
                     clash = false;
                 // Something another step put at the same place goes first.
@@ -295,28 +470,28 @@ NamedTextMerge mergeNamedText(const wxString& now, const wxString& from, const w
                     shift += grown;
                 continue;
             }
-            clash = byStep ? (g.a0 < h.a1 && g.a1 > h.a0) : (g.a0 < high && g.a1 > low);
+            // Tokens another step took out or renamed around an insertion
+            // leave its place: it goes after what stands there now.
+            clash =
+                insertion ? (!other && g.a0 < high && g.a1 > low) : (g.a0 < h.a1 && g.a1 > h.a0);
             if (g.a1 <= h.a0)
                 shift += grown;
             else if (g.a0 < h.a0) // within tokens another step took out
                 shift += static_cast<std::ptrdiff_t>(g.b1 - g.b0) -
                          static_cast<std::ptrdiff_t>(h.a0 - g.a0);
         }
-        // A neighbour another step took out or renamed is no edit of the
-        // person's; one that stands must be a reliable one, unless nothing
+        // An insertion's neighbours must be ones to rely on, unless nothing
         // changed since at all.
-        if (!clash && !since.empty()) {
-            if (h.a0 > 0 && !changed[h.a0 - 1])
-                clash = !anchors(h.a0 - 1, f, from, changed, cutBefore);
-            if (!clash && h.a1 < f.size() && !changed[h.a1])
-                clash = !anchors(h.a1, f, from, changed, cutBefore);
+        if (!clash && insertion && !since.empty()) {
+            if (h.a0 > 0)
+                clash = !around.anchors(h.a0 - 1, -1, f, from);
+            if (!clash && h.a1 < f.size())
+                clash = !around.anchors(h.a1, 1, f, from);
         }
-        if (clash) {
-            notPlaced.push_back(&h);
-            continue;
+        if (!clash) {
+            const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(h.a0) + shift);
+            placed.push_back(Placed{at, at + (h.a1 - h.a0), s});
         }
-        const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(h.a0) + shift);
-        placed.push_back(Placed{at, at + (h.a1 - h.a0), &h});
     }
 
     if (!placed.empty()) {
@@ -327,25 +502,51 @@ NamedTextMerge mergeNamedText(const wxString& now, const wxString& from, const w
         std::size_t done = 0;
         for (const Placed& p : placed) {
             text += base.substr(offsetOf(done), offsetOf(p.at) - offsetOf(done));
-            for (std::size_t i = p.change->b0; i < p.change->b1; ++i)
-                text += to.substr(t[i].start, t[i].length);
+            const Hunk& h = step[p.change];
+            std::vector<int> already = absorbed[p.change];
+            for (std::size_t i = h.b0; i < h.b1; ++i) {
+                const auto found = std::find(already.begin(), already.end(), t[i].id);
+                if (t[i].token && found != already.end())
+                    already.erase(found);
+                else
+                    text += to.substr(t[i].start, t[i].length);
+            }
             done = p.end;
         }
         text += base.substr(offsetOf(done));
         result.text = text;
     }
 
-    for (const Hunk* h : notPlaced) {
-        for (std::size_t i = h->b0; i < h->b1; ++i) {
-            if (!t[i].token)
-                continue;
-            const wxString token = to.substr(t[i].start, t[i].length);
-            const bool named = result.text.Find(token) != wxNOT_FOUND;
-            const bool told = std::find(result.tokensNotBack.begin(), result.tokensNotBack.end(),
-                                        token) != result.tokensNotBack.end();
-            if (!named && !told)
-                result.tokensNotBack.push_back(token);
-        }
+    // Counted, not looked for: a text that names the token elsewhere may
+    // still have lost one of its places.
+    const std::vector<Symbol> merged = symbols.split(result.text);
+    for (const Symbol& symbol : t) {
+        if (!symbol.token)
+            continue;
+        const std::size_t before = countOf(f, symbol.id);
+        const std::size_t after = countOf(t, symbol.id);
+        const wxString token = to.substr(symbol.start, symbol.length);
+        const bool told = std::any_of(result.tokensNotBack.begin(), result.tokensNotBack.end(),
+                                      [&](const TokenNotBack& r) { return r.token == token; });
+        if (after <= before || told)
+            continue;
+        const std::size_t cancelled = absorbedOf[symbol.id] + takenOutOf[symbol.id];
+        const std::size_t gained = after + countOf(n, symbol.id) - before;
+        const std::size_t wanted = gained > cancelled ? gained - cancelled : 0;
+        const std::size_t held = countOf(merged, symbol.id);
+        if (held < wanted)
+            result.tokensNotBack.push_back(TokenNotBack{token, wanted, held});
     }
     return result;
+}
+
+std::size_t tokenCount(const wxString& text, const wxString& token)
+{
+    if (token.empty())
+        return 0;
+    std::size_t count = 0;
+    for (std::size_t at = text.find(token); at != wxString::npos;
+         at = text.find(token, at + token.length()))
+        ++count;
+    return count;
 }

@@ -14,6 +14,8 @@ std::shared_ptr<const FormSettingsGroups> keep(FormSettingsGroups groups)
 
 void ProjectManager::pushUndo(const wxString& html)
 {
+    // The page's step (a paste that gave names back) is over.
+    tellNamesNotBack();
     m_historyStep = HistoryStep::None;
     m_historyFrom.reset();
     TUndo entry(UndoEditorHtml, html, wxString());
@@ -115,24 +117,35 @@ void ProjectManager::applyUndoSettings(const TUndo& entry, bool forward)
     // An open settings window hands back what it shows first, and shows
     // the result after. Only what the step changed goes back: a text edited
     // in the settings window since then is the person's, and stays.
-    std::vector<NamesNotBack> notBack;
+    // What cannot go back is told at the step's end (endHistoryStep): the
+    // page renames what the step renamed back only after this.
     m_formSettings.changeFromOutside(FormSettingsChange{}, [&] {
         m_historyFrom = keep(m_formSettings.groups());
-        m_formSettings.replaceGroups(followNamedTexts(m_formSettings.groups(), from, to, &notBack));
+        m_formSettings.replaceGroups(
+            followNamedTexts(m_formSettings.groups(), from, to, &m_namesNotBack));
     });
-    tellNamesNotBack(notBack);
 }
 
-void ProjectManager::tellNamesNotBack(const std::vector<NamesNotBack>& notBack)
+void ProjectManager::tellNamesNotBack()
 {
+    if (m_namesNotBack.empty())
+        return;
+    const std::vector<NamesNotBack> notBack =
+        namesStillNotBack(m_formSettings.groups(), m_namesNotBack);
+    m_namesNotBack.clear();
     if (notBack.empty())
         return;
     // One notice for the step, whatever number of texts it names.
     wxString list;
     for (const NamesNotBack& text : notBack) {
         wxString tokens;
-        for (const wxString& token : text.tokens)
-            tokens += (tokens.empty() ? "" : " ") + token;
+        for (const TokenNotBack& token : text.tokens) {
+            tokens += (tokens.empty() ? "" : " ") + token.token;
+            // A text that still names it elsewhere lost some of its places.
+            if (token.held > 0)
+                tokens += wxString::Format(" (%zu of its %zu places)", token.wanted - token.held,
+                                           token.wanted);
+        }
         list += wxString::Format("%s: %s\n", wxGetTranslation(text.text), tokens);
     }
     wxString notice = getLocalizedString(LS_NAMES_NOT_BACK);
@@ -186,22 +199,22 @@ void ProjectManager::restoreNameInSettings(const wxString& token)
     if (found == m_removals.end())
         return;
     const Removal removal = found->second;
-    std::vector<NamesNotBack> notBack;
+    // Told when the page's paste ends with its undo entry (pushUndo).
     m_formSettings.changeFromOutside(FormSettingsChange{}, [&] {
         FormSettingsGroups current = m_formSettings.groups();
         const FormSettingsGroups restored =
-            followNamedTexts(current, *removal.after, *removal.before, &notBack);
+            followNamedTexts(current, *removal.after, *removal.before, &m_namesNotBack);
         if (!namedTextsDiffer(current, restored))
             return;
         if (!m_stepSettingsBefore)
             m_stepSettingsBefore = keep(std::move(current));
         m_formSettings.replaceGroups(restored);
     });
-    tellNamesNotBack(notBack);
 }
 
 void ProjectManager::endHistoryStep()
 {
+    tellNamesNotBack();
     const HistoryStep step = m_historyStep;
     std::shared_ptr<const FormSettingsGroups> from = std::move(m_historyFrom);
     resetSteps();
@@ -229,5 +242,6 @@ void ProjectManager::resetSteps()
 void ProjectManager::forgetSettingsSteps()
 {
     resetSteps();
+    m_namesNotBack.clear();
     m_removals.clear();
 }

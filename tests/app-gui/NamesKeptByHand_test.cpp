@@ -11,6 +11,7 @@
 
 #include "ByHand.h"
 #include "FieldNamingSettings.h"
+#include "NamedTextMerge.h"
 
 #include <wx/textctrl.h>
 
@@ -115,6 +116,45 @@ protected:
         original = savedNamingTexts();
         ASSERT_NE(std::string::npos, original.find("New entry from [fullname] about [topic]\n"))
             << original;
+    }
+
+    // The notification's subject and body and the inline message as given
+    // (an empty one as it is), saved: the starting project of a test.
+    void savedTexts(const std::string& subject, const std::string& body,
+                    const std::string& inlineMessage)
+    {
+        FormSettingsAdapter& settings = *pm().formSettingsAdapter();
+        EmailSettings email = *settings.getEmailSettings();
+        EmailSettings::NotifMessage& n = email.notification_message;
+        if (!subject.empty())
+            n.custom.subject = wxString::FromUTF8(subject);
+        if (!body.empty()) {
+            // A template of the application's own, which Edit Code shows.
+            n.custom.key = "classic";
+            n.custom.body = wxString::FromUTF8(body);
+        }
+        settings.setEmailSettings(&email);
+        RedirectSettings redirect = *settings.getRedirectSettings();
+        if (!inlineMessage.empty())
+            redirect.inline_message = wxString::FromUTF8(inlineMessage);
+        settings.setRedirectSettings(&redirect);
+        original = savedNamingTexts();
+    }
+
+    // The notice of the names a step could not give back, as it reads, once
+    // it is up; answered with its OK button.
+    std::string noticeAnswered()
+    {
+        qvdesktop::AlertSheet* told = mainWindowAlert();
+        if (told == nullptr)
+            return "";
+        wxString text = told->messageText();
+        text.Replace("\n", " "); // wrapped to the alert's width
+        click(told->button(qvapp::AlertDefault));
+        EXPECT_TRUE(runUntil([&]() {
+            return frame()->currentAlert() == nullptr || !frame()->currentAlert()->IsShown();
+        }));
+        return text.utf8_string();
     }
 
     // The field chosen on the canvas, then the page's own toolbar button.
@@ -295,6 +335,173 @@ TEST_F(NamesKeptByHandTest, ARemovalUndoneAfterTheSubjectWasEditedNamesTheFieldI
               saved["email_settings"]["notification_message"]["custom"]["subject"].asString());
     EXPECT_EQ("<p>[fullname] asks about [topic] from [email]</p>",
               saved["email_settings"]["notification_message"]["custom"]["body"].asString());
+}
+
+// The field deleted (or cut) and its name typed back into the subject by
+// hand, where it stood, before the undo (or the paste): the subject names it
+// once.
+class TypedBackByHandTest : public NamesKeptByHandTest,
+                            public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TypedBackByHandTest, ANameTypedBackWhereItStoodIsNotDoubled)
+{
+    const bool cut = GetParam();
+    ASSERT_NO_FATAL_FAILURE(subjectNamingTwoFields());
+    if (cut) {
+        ASSERT_NO_FATAL_FAILURE(toolbarOn("fullname", "cut"));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(chooseOnCanvas("fullname"));
+        ASSERT_NO_FATAL_FAILURE(keyAfter(200, "Delete"));
+    }
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
+    // The cursor after "New entry from ", and the name typed there.
+    const std::vector<std::string> keys = {"Home",  "Right", "Right", "Right", "Right", "Right",
+                                           "Right", "Right", "Right", "Right", "Right", "Right",
+                                           "Right", "Right", "Right", "Right"};
+    ASSERT_NO_FATAL_FAILURE(
+        editSubjectInTheWindow(keys, "[fullname]", "New entry from [fullname] about [topic]"));
+
+    if (cut) {
+        ASSERT_NO_FATAL_FAILURE(toolbarOn("email", "paste"));
+        ASSERT_TRUE(runUntil([&]() { return fields() == "email,fullname,topic,ticket"; }))
+            << fields();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+z"));
+        ASSERT_TRUE(runUntil([&]() { return fields() == allFields; })) << fields();
+    }
+    EXPECT_EQ(wxString("New entry from [fullname] about [topic]"), notification().custom.subject);
+    EXPECT_EQ(nullptr, frame()->currentAlert()) << "nothing was lost, nothing to tell";
+    screenshotIfAsked(cut ? "names-typed-back-pasted" : "names-typed-back-undone");
+
+    savedNamingTexts();
+    EXPECT_EQ("New entry from [fullname] about [topic]",
+              savedSettings(project)["email_settings"]["notification_message"]["custom"]["subject"]
+                  .asString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TypedBackByHandTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& way) {
+                             return way.param ? "CutAndPaste" : "DeleteAndUndo";
+                         });
+
+// Texts naming two fields and nothing else but " / ": one field cut, the
+// other deleted, the cut pasted back. Nobody typed in them, so the pasted
+// field's name goes back where it stood, and nothing is told.
+TEST_F(NamesKeptByHandTest, ACutPastedAfterItsNeighbourWasDeletedNamesItWhereItStood)
+{
+    ASSERT_NO_FATAL_FAILURE(savedTexts("[fullname] / [topic]", "", "[fullname] / [topic] …"));
+    ASSERT_NO_FATAL_FAILURE(toolbarOn("fullname", "cut"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
+    ASSERT_NO_FATAL_FAILURE(chooseOnCanvas("topic"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(200, "Delete"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,ticket"; })) << fields();
+    ASSERT_NO_FATAL_FAILURE(toolbarOn("email", "paste"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,fullname,ticket"; })) << fields();
+    // A notice would come from within the paste.
+    liveFor(1000);
+    EXPECT_EQ(nullptr, frame()->currentAlert()) << "nothing was lost, nothing to tell";
+    if (frame()->currentAlert() != nullptr)
+        noticeAnswered();
+
+    savedNamingTexts();
+    const Json::Value saved = savedSettings(project);
+    EXPECT_EQ("[fullname] / ",
+              saved["email_settings"]["notification_message"]["custom"]["subject"].asString());
+    EXPECT_EQ("[fullname] /  …", saved["redirect_settings"]["inline"].asString());
+}
+
+// A body naming the field 41 times, and the blank before the comma after
+// one of its places taken out in Edit Code while the field was away: the
+// undo brings back the other 40 and tells the person that the body lost one.
+TEST_F(NamesKeptByHandTest, ABodyThatLostOneOfItsPlacesIsNamedToThePerson)
+{
+    std::string body = "<p>Hello</p>\n<p>Dear [fullname],</p>\n";
+    for (int line = 1; line <= 39; ++line)
+        body += "<p>Line " + std::to_string(line) + " for [fullname]</p>\n";
+    body += "<p>Yours, [fullname]</p>";
+    ASSERT_NO_FATAL_FAILURE(savedTexts("", body, ""));
+    ASSERT_NO_FATAL_FAILURE(chooseOnCanvas("fullname"));
+    ASSERT_NO_FATAL_FAILURE(keyAfter(200, "Delete"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == "email,topic,ticket"; })) << fields();
+
+    // Ctrl+comma, Notification Email, Edit > Edit Code with the pointer.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    clickTool(qvsettings::PanelId::NotificationEmail);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+    personsPause();
+    MenuChooser chooser({"Edit Code"}, "Edit Code");
+    click(named<wxWindow>("notifEdit"));
+    ASSERT_TRUE(runUntil([&]() { return chooser.done(); }));
+    ASSERT_TRUE(runUntil([&]() { return customizeSheetCode() != nullptr; }));
+    wxWindow* sheet = wxGetTopLevelParent(customizeSheetCode());
+    ASSERT_TRUE(waitUntilOnScreen(sheet));
+    click(customizeSheetCode());
+    ASSERT_TRUE(runUntil([&]() { return customizeSheetCode()->HasFocus(); }));
+    // Line 2, before its comma: the blank there taken out.
+    for (const char* key :
+         {"ctrl+Home", "Down", "End", "Left", "Left", "Left", "Left", "Left", "BackSpace"}) {
+        liveFor(150);
+        pressKey(key);
+    }
+    ASSERT_TRUE(runUntil([&]() {
+        return customizeSheetCode()->GetValue().Contains("<p>Dear,</p>");
+    })) << customizeSheetCode()->GetValue().Left(60).utf8_string();
+    screenshotIfAsked("names-body-blank-taken-out");
+    wxButton* ok = buttonTitled(sheet, "OK");
+    ASSERT_NE(nullptr, ok);
+    personsPause();
+    click(ok);
+    ASSERT_TRUE(runUntil([&]() { return customizeSheetCode() == nullptr; }));
+    personsPause();
+    // Escape does not reach the window once the sheet has gone with OK.
+    ASSERT_NO_FATAL_FAILURE(keyIn(window(), "alt+F4"));
+    ASSERT_TRUE(runUntil([&]() { return !window()->IsShown(); }));
+    ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
+
+    ASSERT_NO_FATAL_FAILURE(keyAfter(1000, "ctrl+z"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == allFields; })) << fields();
+    screenshotIfAsked("names-body-lost-one");
+    const std::string told = noticeAnswered();
+    EXPECT_NE(std::string::npos,
+              told.find("Notification Email, message: [fullname] (1 of its 41 places)"))
+        << told;
+
+    savedNamingTexts();
+    const std::string saved =
+        savedSettings(project)["email_settings"]["notification_message"]["custom"]["body"]
+            .asString();
+    EXPECT_EQ(40u, tokenCount(wxString::FromUTF8(saved), "[fullname]")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("<p>Dear,</p>")) << saved;
+}
+
+// The field renamed in the properties, words typed after its name at the
+// end of the subject, and the rename taken back with Ctrl+Z: the subject
+// names the field by its old name again, with the words, and nothing is
+// told, for nothing is missing once the page has renamed it back.
+TEST_F(NamesKeptByHandTest, ARenameUndoneAfterWordsTypedAfterTheNameTellsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseOnCanvas("fullname"));
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props [data-key=\"name\"]"));
+    liveFor(200);
+    keysWhileLive({"key", "ctrl+a"});
+    keysWhileLive({"type", "--delay", "90", "person"});
+    liveFor(1000);
+    keysWhileLive({"key", "Tab"});
+    ASSERT_TRUE(runUntil([&]() { return fields() == "person,email,topic,ticket"; })) << fields();
+    ASSERT_NO_FATAL_FAILURE(editSubjectInTheWindow({"End"}, " X", "New entry from [person] X"));
+
+    ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+z"));
+    ASSERT_TRUE(runUntil([&]() { return fields() == allFields; })) << fields();
+    liveFor(1000);
+    EXPECT_EQ(nullptr, frame()->currentAlert()) << "nothing was lost, nothing to tell";
+    if (frame()->currentAlert() != nullptr)
+        noticeAnswered();
+    EXPECT_EQ(wxString("New entry from [fullname] X"), notification().custom.subject);
+
+    savedNamingTexts();
+    EXPECT_EQ("New entry from [fullname] X",
+              savedSettings(project)["email_settings"]["notification_message"]["custom"]["subject"]
+                  .asString());
 }
 
 // A cut field pasted back into a form whose subject was rewritten meanwhile:

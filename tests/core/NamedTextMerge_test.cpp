@@ -22,6 +22,14 @@ struct MergeCase {
     std::vector<const char*> notBack;
 };
 
+std::vector<wxString> tokensOf(const NamedTextMerge& merged)
+{
+    std::vector<wxString> tokens;
+    for (const TokenNotBack& token : merged.tokensNotBack)
+        tokens.push_back(token.token);
+    return tokens;
+}
+
 void PrintTo(const MergeCase& c, std::ostream* os)
 {
     *os << c.what;
@@ -38,7 +46,7 @@ TEST_P(NamedTextMergeTable, PutsTheStepsChangesWhereTheyStandNow)
     std::vector<wxString> notBack;
     for (const char* token : c.notBack)
         notBack.push_back(token);
-    EXPECT_EQ(notBack, merged.tokensNotBack);
+    EXPECT_EQ(notBack, tokensOf(merged));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,6 +190,78 @@ INSTANTIATE_TEST_SUITE_P(
                   "Dear , thanks. Yours, ",
                   "Dear [fullname], thanks. Yours, [fullname]",
                   "Hello, thanks. Yours, [fullname]",
+                  {"[fullname]"}},
+        MergeCase{"the blank before a place taken out, the name named elsewhere",
+                  "<p>Dear,</p><p> wrote</p>",
+                  "<p>Dear ,</p><p> wrote</p>",
+                  "<p>Dear [fullname],</p><p>[fullname] wrote</p>",
+                  "<p>Dear,</p><p>[fullname] wrote</p>",
+                  {"[fullname]"}},
+        MergeCase{"the name typed back at its place",
+                  "New entry from [fullname] about [topic]",
+                  "New entry from  about [topic]",
+                  "New entry from [fullname] about [topic]",
+                  "New entry from [fullname] about [topic]",
+                  {}},
+        MergeCase{"the name typed back beside its place",
+                  "New entry from [fullname]  about [topic]",
+                  "New entry from  about [topic]",
+                  "New entry from [fullname] about [topic]",
+                  "New entry from [fullname]  about [topic]",
+                  {}},
+        MergeCase{"the name typed back at one of its places",
+                  "[fullname] wrote: , ",
+                  " wrote: , ",
+                  "[fullname] wrote: , [fullname]",
+                  "[fullname] wrote: , [fullname]",
+                  {}},
+        MergeCase{"the name typed back twice at its place",
+                  "[c][dd][dd]",
+                  "[c]",
+                  "[c][dd]",
+                  "[c][dd][dd]",
+                  {}},
+        MergeCase{"the name typed back before a name another step put at the same place",
+                  "-y[c][b] ",
+                  "-y[b] ",
+                  "-y[b][c] ",
+                  "-y[c][b] ",
+                  {}},
+        MergeCase{"the name typed once more elsewhere",
+                  "New entry from  about [topic] by [fullname]",
+                  "New entry from  about [topic]",
+                  "New entry from [fullname] about [topic]",
+                  "New entry from [fullname] about [topic] by [fullname]",
+                  {}},
+        MergeCase{"a neighbour another step removed, the text's end beyond it",
+                  " / ",
+                  " / [topic]",
+                  "[fullname] / [topic]",
+                  "[fullname] / ",
+                  {}},
+        MergeCase{"a neighbour another step removed, words beyond it",
+                  " /  …",
+                  " / [topic] …",
+                  "[fullname] / [topic] …",
+                  "[fullname] /  …",
+                  {}},
+        MergeCase{"tokens another step removed on both sides of the place",
+                  "",
+                  "[topic][email]",
+                  "[topic][fullname][email]",
+                  "[fullname]",
+                  {}},
+        MergeCase{"a rename undone with words typed after the name standing last",
+                  "Thanks [person] X",
+                  "Thanks [person]",
+                  "Thanks [fullname]",
+                  "Thanks [fullname] X",
+                  {}},
+        MergeCase{"a rename undone after the person took the name out",
+                  "Thanks ",
+                  "Thanks [person]",
+                  "Thanks [fullname]",
+                  "Thanks ",
                   {}},
         MergeCase{"a removal redone after the person typed elsewhere",
                   "New entry from [fullname] about it",
@@ -253,7 +333,7 @@ TEST(NamedTextMerge, ATextRewrittenThroughoutKeepsItsWordsAndReportsTheNames)
     const wxString to = "[fullname] " + from;
     const NamedTextMerge merged = mergeNamedText(now, from, to);
     EXPECT_EQ(now, merged.text);
-    EXPECT_EQ(std::vector<wxString>{"[fullname]"}, merged.tokensNotBack);
+    EXPECT_EQ(std::vector<wxString>{"[fullname]"}, tokensOf(merged));
 }
 
 // Texts of letters, blanks, brackets and tokens changed at random: a text

@@ -466,6 +466,52 @@ TEST_F(SettingsStepsTest, TextsThatCannotTakeTheirNameBackAreToldOnce)
     EXPECT_EQ(settings->getEmailSettings()->notification_message.replyto, "[email]");
 }
 
+// A text that still names the field elsewhere but lost one of its places is
+// told, with how many.
+TEST_F(SettingsStepsTest, ATextThatLostOneOfItsPlacesIsTold)
+{
+    EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
+    email.notification_message.custom.body = "<p>Dear [fullname],</p><p>[fullname] wrote</p>";
+    pm->formSettingsAdapter()->setEmailSettings(&email);
+    removal("[fullname]", "removed");
+    email = *pm->formSettingsAdapter()->getEmailSettings();
+    email.notification_message.custom.body = "<p>Dear,</p><p> wrote</p>";
+    pm->formSettingsAdapter()->setEmailSettings(&email);
+    gui.clear();
+
+    undoAsThePage();
+    EXPECT_EQ(pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.body,
+              "<p>Dear,</p><p>[fullname] wrote</p>");
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    EXPECT_NE(gui.lastCall("displayAlert")
+                  .args.at(0)
+                  .Find("Notification Email, message: [fullname] (1 of its 2 places)"),
+              wxNOT_FOUND)
+        << gui.lastCall("displayAlert").args.at(0);
+}
+
+// The page renames a field back after the undo of its rename has merged the
+// texts: what that rename names again is not missing, and nothing is told.
+TEST_F(SettingsStepsTest, WhatTheUndoneRenameNamesAgainIsNotTold)
+{
+    pm->updateNameInSettings("[fullname]", "[person]");
+    pm->pushUndo("renamed");
+    // A body rewritten further than the merge follows: only the page's
+    // rename finds the name in it.
+    wxString body;
+    for (int i = 0; i < 3000; ++i)
+        body += wxString::Format("w%d ", (i * 7) % 10);
+    EmailSettings email = *pm->formSettingsAdapter()->getEmailSettings();
+    email.notification_message.custom.body = "<p>[person]</p>" + body;
+    pm->formSettingsAdapter()->setEmailSettings(&email);
+    gui.clear();
+
+    undoAsThePage({{"[person]", "[fullname]"}});
+    EXPECT_EQ(pm->formSettingsAdapter()->getEmailSettings()->notification_message.custom.body,
+              "<p>[fullname]</p>" + body);
+    EXPECT_EQ(gui.count("displayAlert"), 0u) << gui.lastCall("displayAlert").args.at(0);
+}
+
 TEST_F(SettingsStepsTest, UndoPastTheSaveBringsTheNameBackIntoWhatWasTypedAfterTheSave)
 {
     removal("[fullname]", "removed");
