@@ -202,6 +202,10 @@ void AppController::applicationDidFinishLaunching()
     if (!m_manager)
         return;
     view().showMainWindow();
+    // Without its store the application loses what it would keep: said
+    // before the person does anything.
+    if (!m_manager->settingsStoreOpen())
+        alerts().showSettingsStoreProblem();
     // The themes and their thumbnails wait until the editor page shows; the
     // project core makes them on the spot for whoever asks sooner.
     view().whenPageShown([this]() {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -36,11 +37,62 @@ enum : std::uint32_t {
     FSCHECK_HOSTING_IGNORES_FILE = 0x20,     // warning
     FSCHECK_NO_RESULTS = 0x40,               // warning
     FSCHECK_TOO_MANY_UPLOADS = 0x80,         // warning
+    // The payment problems of paymentProblems, shifted by 8 bits: a form
+    // that asks for what it cannot take. Warnings: the person is asked.
+    FSCHECK_PAYPAL_INCOMPLETE = 0x100,
+    FSCHECK_AUTHORIZENET_INCOMPLETE = 0x200,
+    FSCHECK_TWOCHECKOUT_INCOMPLETE = 0x400,
+    FSCHECK_INVOICE_WITHOUT_EMAIL = 0x800,
+    FSCHECK_NO_GATEWAY = 0x1000,
+    FSCHECK_LIST_WITHOUT_KEY = 0x2000, // a ticked mailing list, no usable key
 };
+
+// Problems of the payment settings, as the settings window finds them
+// before it closes and the exports before they go on.
+enum : int {
+    PAYCHECK_PAYPAL_INCOMPLETE = 0x1,
+    PAYCHECK_AUTHORIZENET_INCOMPLETE = 0x2,
+    PAYCHECK_TWOCHECKOUT_INCOMPLETE = 0x4,
+    PAYCHECK_INVOICE_WITHOUT_EMAIL = 0x8,
+    PAYCHECK_NO_GATEWAY = 0x10,
+};
+constexpr int kPaymentCheckShift = 8;
 
 // Files PHP takes in one request unless the server's max_file_uploads says
 // otherwise; the form application runs under PHP wherever it is exported.
 constexpr int kPhpMaxFileUploads = 20;
+
+// The values a project keeps encrypted under the installation key.
+enum class FormSecret {
+    MailChimpKey,
+    PayPalBusiness,
+    PayPalToken,
+    AuthorizeNetLogin,
+    AuthorizeNetKey,
+    TwoCheckoutVendor,
+    TwoCheckoutSecret,
+};
+
+// What a read could not carry over as the document held it, for the person
+// to be told when the project opens.
+struct SettingsReadNotes {
+    // Secrets this installation cannot decrypt: made under another
+    // installation's key, or read with no key at all. Each reads as empty
+    // and its cipher text is written back as it stood until a new value is
+    // entered; its gateway and lists keep their flags as stored.
+    std::vector<FormSecret> unreadable;
+    // The read had no installation key (the settings store did not open).
+    bool noKey = false;
+    // An older build's MailChimp key that this build cannot use was
+    // cleared, and these lists, ticked in the file, were turned off with it.
+    bool mailChimpKeyCleared = false;
+    std::vector<wxString> listsTurnedOff;
+    // The build that wrote the document when it is newer than this one,
+    // else 0.
+    int newerBuild = 0;
+
+    bool empty() const { return unreadable.empty() && !mailChimpKeyCleared && newerBuild == 0; }
+};
 
 // A copy of the seven groups as they are at one moment: what an undo step
 // keeps of the settings it changed.
@@ -98,16 +150,29 @@ public:
 
     // Parses a settings document, upgrades what older builds wrote and
     // replaces every group and its saved baseline with what it holds.
-    // `encryptKey` decrypts the project copy's secrets; `build` is not used
-    // for reading. Throws DamagedSettingsError for an unreadable document;
-    // the adapter then keeps everything it held before the call.
+    // `encryptKey` decrypts the project copy's secrets: one it cannot
+    // decrypt reads as empty and keeps its cipher text (readNotes). `build`
+    // (the running build) only tells a document of a newer one. Throws
+    // DamagedSettingsError for an unreadable document; the adapter then
+    // keeps everything it held before the call.
     void initSettings(const wxString& json, const wxString& encryptKey, const wxString& build);
+
+    // What the last successful initSettings could not carry over (`build`
+    // tells a document of a newer build).
+    const SettingsReadNotes& readNotes() const { return m_readNotes; }
+    // Whether this secret's stored cipher text is still kept because it
+    // could not be read and no new value was entered since.
+    bool keepsUnreadable(FormSecret secret) const { return m_keptCiphers.count(secret) != 0; }
 
     // --- writing (FormSettingsWrite.cpp) ----------------------------------
 
     // The document text of the current groups: the project copy
     // (`forServer` false, secrets encrypted under `encryptKey`) or the copy
     // for the server-side form application (`forServer` true).
+    //
+    // A secret the last read could not decrypt is written back as its
+    // stored cipher text while it is empty here: entering a new value
+    // replaces it.
     //
     // A project copy needs the key: with an empty key and any secret (the
     // MailChimp API key or a gateway value) set, nothing is written, the
@@ -181,6 +246,17 @@ public:
     bool checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action,
                               int uploadFields = 0) const;
 
+    // PAYCHECK_* of these payment settings: payments on through a gateway
+    // with no gateway on, or one on without both of its values; an e-mail
+    // invoice while no e-mail goes out (`emailActive` false).
+    static int paymentProblems(const PaymentSettings& payment, bool emailActive);
+    // Whether an e-mail goes out to anyone: a notification address or a
+    // confirmation recipient is set.
+    bool hasEmailRecipient() const;
+    // Whether the MailChimp key can feed a list: it names its data centre
+    // after a "-".
+    static bool isUsableMailChimpKey(const wxString& apiKey);
+
     bool useColorbox() const;
     // The lightbox theme, or the empty text when the lightbox is off.
     wxString getColorBoxName() const;
@@ -225,7 +301,7 @@ private:
 
     void renameTokens(const wxString& oldToken, const wxString& newToken);
 
-    static void legacyOldProjects(Json::Value& root);
+    static void legacyOldProjects(Json::Value& root, SettingsReadNotes& notes);
     static void initEmailSettings(const Json::Value& root, ReadResult& out);
     static void initDataSettings(const Json::Value& root, ReadResult& out);
     static void initRedirectSettings(const Json::Value& root, ReadResult& out);
@@ -238,6 +314,9 @@ private:
 
     Json::Value m_document;
     wxString m_lastSettings;
+    SettingsReadNotes m_readNotes;
+    // The cipher texts of unreadable secrets, as the document held them.
+    std::map<FormSecret, std::string> m_keptCiphers;
 
     std::unique_ptr<EmailSettings> m_email;
     EmailSettings m_savedEmail;

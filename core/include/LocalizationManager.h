@@ -170,6 +170,7 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_NAMES_NOT_BACK = 158,
     LS_ZENTRA_PASSWORD_UNTRIED = 159,
     LS_ZENTRA_PASSWORD_UNTRIED_INFO = 160,
+    LS_PREFS_LIST_WITHOUT_KEY = 181,
 };
 
 // Names of the built-in theme resources.

@@ -114,6 +114,21 @@ public:
     // Makes the opened project's own email bodies installed templates.
     void loadEmailTemplateFromProject();
 
+    // --- what the person is told of the settings (ProjectManagerNotices.cpp)
+
+    // What the person must know of a project just opened as `fileName`:
+    // the values to enter again on this installation and why, a MailChimp
+    // key an older version's file lost, a file of a newer build. Empty when
+    // there is nothing to tell.
+    wxString openNotice(const SettingsReadNotes& notes, const wxString& fileName);
+    // Whether the settings store is open; when it is not, what that means
+    // and what to do (`locked` tells whether trying again may help).
+    bool settingsStoreOpen() const;
+    wxString settingsStoreNotice(bool& locked) const;
+    // Opens the settings store again (after another program let go of it);
+    // true when it is open now, the recent projects then listed again.
+    bool retrySettingsStore();
+
     // --- preview, exports and publishing (ProjectManagerExports.cpp) -------
     //
     // A request (manualExport, manualIFrameExport, automatedExport,

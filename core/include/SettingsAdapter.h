@@ -55,6 +55,12 @@ public:
     bool initSettings(const wxString& dbPath, const wxString& seedPath);
     // Whether the store is open.
     bool isOpen() const;
+    // Whether the last initSettings failed because another program held
+    // the database locked past the wait: trying again later may work.
+    bool wasLocked() const;
+    // How long the next initSettings waits for another program's lock, in
+    // milliseconds (the store's own wait when never set).
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     // The store's text of its last failed opening step; may be empty.
     wxString getLastError() const;
 
@@ -150,5 +156,6 @@ private:
     mutable bool m_serversRead = false;
     ServersInfo* m_serversInfo = nullptr;
     std::unique_ptr<QVSettingsHelper> m_helper;
+    int m_busyTimeoutMs = -1;
     RecentProjects* m_recent = nullptr;
 };

@@ -60,6 +60,39 @@ bool FormSettingsAdapter::hasMySQLIncomplete() const
            db.tablename.empty() || db.port <= 0;
 }
 
+int FormSettingsAdapter::paymentProblems(const PaymentSettings& payment, bool emailActive)
+{
+    int problems = 0;
+    if (!payment.is_present)
+        return problems;
+    if (payment.paymenttype == "redirect") {
+        const auto& paypal = payment.paypalwps;
+        const auto& authnet = payment.authorizenetsim;
+        const auto& twoco = payment.twocheckout;
+        if (paypal.enabled && (paypal.business.empty() || paypal.pdt_token.empty()))
+            problems |= PAYCHECK_PAYPAL_INCOMPLETE;
+        if (authnet.enabled && (authnet.api_key.empty() || authnet.api_login.empty()))
+            problems |= PAYCHECK_AUTHORIZENET_INCOMPLETE;
+        if (twoco.enabled && (twoco.secret.empty() || twoco.vendor_number.empty()))
+            problems |= PAYCHECK_TWOCHECKOUT_INCOMPLETE;
+        if (!paypal.enabled && !authnet.enabled && !twoco.enabled)
+            problems |= PAYCHECK_NO_GATEWAY;
+    }
+    if (payment.paymenttype == "invoice" && !emailActive)
+        problems |= PAYCHECK_INVOICE_WITHOUT_EMAIL;
+    return problems;
+}
+
+bool FormSettingsAdapter::hasEmailRecipient() const
+{
+    return !m_email->notification_message.to.empty() || !m_email->auto_response_message.to.empty();
+}
+
+bool FormSettingsAdapter::isUsableMailChimpKey(const wxString& apiKey)
+{
+    return apiKey.length() >= 2 && apiKey.Contains("-");
+}
+
 bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action,
                                                int uploadFields) const
 {
@@ -68,6 +101,10 @@ bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const After
     // server. Both run the form application under PHP.
     const bool hosting = action == AfterSavePublish || action == AfterSaveAutomatedExport;
     const bool manual = action == AfterSaveManualExport || action == AfterSaveManualIFrameExport;
+    bool listWithoutKey = false;
+    for (const MailChimpList& list : m_mailchimp->lists)
+        listWithoutKey =
+            listWithoutKey || (list.is_present && !isUsableMailChimpKey(m_mailchimp->apiKey));
     struct Check {
         std::uint32_t flag;
         bool applies;
@@ -83,6 +120,7 @@ bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const After
         // Beyond PHP's limit the files of a request are dropped without a
         // word, and the form application refuses such a submission.
         {FSCHECK_TOO_MANY_UPLOADS, hosting || manual, uploadFields > kPhpMaxFileUploads},
+        {FSCHECK_LIST_WITHOUT_KEY, hosting || manual, listWithoutKey},
         {FSCHECK_NOTIFICATION_INCOMPLETE, true, hasNotificationIncomplete()},
         {FSCHECK_AUTORESPONSE_INCOMPLETE, true, hasAutoResponseIncomplete()},
     };
@@ -91,6 +129,12 @@ bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const After
         if (check.applies && check.found)
             flags |= check.flag;
     }
+    // What the settings window refuses to close with, a form leaving the
+    // application must not carry unasked: it would take orders it cannot
+    // be paid for.
+    if (hosting || manual)
+        flags |= static_cast<std::uint32_t>(paymentProblems(*m_payment, hasEmailRecipient()))
+                 << kPaymentCheckShift;
     return flags != 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 struct FormSettingsAdapter::ReadResult {
@@ -24,6 +25,8 @@ struct FormSettingsAdapter::ReadResult {
     std::unique_ptr<MailChimpSettings> mailchimp;
     std::unique_ptr<PaymentSettings> payment;
     std::unique_ptr<GeneralSettings> general;
+    SettingsReadNotes notes;
+    std::map<FormSecret, std::string> keptCiphers;
 };
 
 namespace {
@@ -196,6 +199,18 @@ std::vector<wxString> texts(const Json::Value& value, const char* key)
     return out;
 }
 
+// The number the leading decimal digits of a build text make; 0 without any.
+int leadingDigits(const wxString& text)
+{
+    long long n = 0;
+    for (const wxUniChar ch : text) {
+        if (ch < '0' || ch > '9' || n > INT32_MAX)
+            break;
+        n = n * 10 + (ch.GetValue() - '0');
+    }
+    return n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
+}
+
 // For the upgrade's write-backs: the member object of a parent object,
 // created when missing.
 Json::Value& objectForWrite(Json::Value& parent, const char* key)
@@ -231,18 +246,62 @@ const std::initializer_list<const char*> kNotificationBody = {
 const std::initializer_list<const char*> kAutoResponseBody = {
     "email_settings", "auto_response_message", "custom", "body"};
 
+// The cipher has no check of its own: a text made under another key
+// decrypts to bytes all the same. What this key made comes back to the very
+// same cipher text when encrypted again (the padding makes that hold for
+// each length), and is a UTF-8 text without control characters, as every
+// value typed into a field is; anything else was not made with this key.
+bool madeUnderThisKey(const CEncrypter2& cipher, const std::string& cipherText,
+                      const std::string& plain)
+{
+    std::string stored;
+    for (const char c : cipherText) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            stored += c;
+    }
+    if (plain.empty() || cipher.Encrypt(plain) != stored)
+        return false;
+    if (StrToWxStr(plain).empty())
+        return false;
+    for (const char c : plain) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// Decrypts the secrets of one document and notes those it cannot read.
 class Decrypter {
 public:
-    explicit Decrypter(const wxString& key) : m_cipher(WxStrToStr(key)) {}
-    // Whatever the cipher gives for a text made under another key is kept;
-    // bytes that are no UTF-8 text read as empty.
-    wxString operator()(const wxString& cipherText) const
+    Decrypter(const wxString& key, std::map<FormSecret, std::string>& kept,
+              SettingsReadNotes& notes)
+        : m_cipher(WxStrToStr(key)), m_noKey(key.empty()), m_kept(kept), m_notes(notes)
     {
-        return StrToWxStr(m_cipher.DeEncrypt(WxStrToStr(cipherText)));
     }
+
+    // An unreadable secret reads as empty; its cipher text is kept for the
+    // next save, which must not write over what it could not read.
+    wxString operator()(FormSecret secret, const wxString& cipherText) const
+    {
+        const std::string stored = WxStrToStr(cipherText);
+        if (stored.empty())
+            return wxString();
+        const std::string plain = m_cipher.DeEncrypt(stored);
+        if (!m_noKey && madeUnderThisKey(m_cipher, stored, plain))
+            return StrToWxStr(plain);
+        m_kept[secret] = stored;
+        m_notes.unreadable.push_back(secret);
+        return wxString();
+    }
+
+    bool unreadable(FormSecret secret) const { return m_kept.count(secret) != 0; }
 
 private:
     CEncrypter2 m_cipher;
+    bool m_noKey;
+    std::map<FormSecret, std::string>& m_kept;
+    SettingsReadNotes& m_notes;
 };
 
 // A mailing-list rule: "always", "never", or subscribe when a form field
@@ -316,8 +375,6 @@ void readMergeTag(const Json::Value& element, const std::vector<wxString>& count
 void FormSettingsAdapter::initSettings(const wxString& json, const wxString& encryptKey,
                                        const wxString& build)
 {
-    (void)build; // reading does not depend on the running build
-
     const std::string text = WxStrToStr(json);
     Json::Value document;
     {
@@ -344,9 +401,10 @@ void FormSettingsAdapter::initSettings(const wxString& json, const wxString& enc
         throw DamagedSettingsError("The form settings document is not a JSON object.");
 
     ReadResult result;
+    result.notes.noKey = encryptKey.empty();
     wxString uid;
     try {
-        legacyOldProjects(document);
+        legacyOldProjects(document, result.notes);
         initEmailSettings(document, result);
         initDataSettings(document, result);
         initRedirectSettings(document, result);
@@ -355,6 +413,12 @@ void FormSettingsAdapter::initSettings(const wxString& json, const wxString& enc
         initPaymentSettings(document, encryptKey, result);
         initGeneralSettings(document, result);
         uid = readText(document, "uid");
+        // Reading does not depend on the running build; only the person is
+        // told that a newer one wrote what this one may not keep.
+        const int running = leadingDigits(build);
+        const int writer = readInt(document, "build_version", 0);
+        if (running > 0 && writer > running)
+            result.notes.newerBuild = writer;
     } catch (const Json::Exception&) {
         throw DamagedSettingsError("The form settings document cannot be read.");
     }
@@ -369,13 +433,15 @@ void FormSettingsAdapter::initSettings(const wxString& json, const wxString& enc
     m_mailchimp = std::move(result.mailchimp);
     m_payment = std::move(result.payment);
     m_general = std::move(result.general);
+    m_readNotes = std::move(result.notes);
+    m_keptCiphers = std::move(result.keptCiphers);
     saveProject();
 
     std::lock_guard<std::mutex> lock(m_uidMutex);
     m_uid = uid;
 }
 
-void FormSettingsAdapter::legacyOldProjects(Json::Value& root)
+void FormSettingsAdapter::legacyOldProjects(Json::Value& root, SettingsReadNotes& notes)
 {
     if (root.empty())
         return;
@@ -404,8 +470,11 @@ void FormSettingsAdapter::legacyOldProjects(Json::Value& root)
         rewriteText(root, {"payment_settings", "confirmpayment"}, renameTokens);
     }
 
-    if (build <= kLastBuildWithOldMailChimpKey)
-        objectForWrite(root, "mailchimp")["apiKey"] = "";
+    if (build <= kLastBuildWithOldMailChimpKey) {
+        Json::Value& mailchimp = objectForWrite(root, "mailchimp");
+        notes.mailChimpKeyCleared = !readText(mailchimp, "apiKey").empty();
+        mailchimp["apiKey"] = "";
+    }
 
     if (build <= kLastBuildWithCenterCells) {
         auto renameCenterCells = [](wxString& text) {
@@ -513,18 +582,25 @@ void FormSettingsAdapter::initMailChimpSettings(const Json::Value& root, const w
     if (!settings)
         return;
 
-    out.mailchimp->apiKey = Decrypter(encryptKey)(readText(*settings, "apiKey"));
+    const Decrypter decrypt(encryptKey, out.keptCiphers, out.notes);
+    out.mailchimp->apiKey = decrypt(FormSecret::MailChimpKey, readText(*settings, "apiKey"));
     // A MailChimp key names its data centre after a "-"; without one the
-    // lists cannot be fed, so none is left switched on.
+    // lists cannot be fed, so none is left switched on. A key this
+    // installation cannot read is no such key: its lists stay as stored,
+    // to be fed again once the key is entered here or the file goes back.
     const wxString& apiKey = out.mailchimp->apiKey;
-    const bool usableKey = apiKey.length() >= 2 && apiKey.Contains("-");
+    const bool usableKey =
+        isUsableMailChimpKey(apiKey) || decrypt.unreadable(FormSecret::MailChimpKey);
 
     std::vector<wxString> countries; // built once, only when an address needs it
     for (const Json::Value* element : elements(member(*settings, "lists"), "lists")) {
         MailChimpList list;
         list.listid = readText(*element, "listid");
         list.name = readText(*element, "name");
-        list.is_present = readFlag(*element, "is_present") && usableKey;
+        const bool ticked = readFlag(*element, "is_present");
+        list.is_present = ticked && usableKey;
+        if (ticked && !usableKey && out.notes.mailChimpKeyCleared)
+            out.notes.listsTurnedOff.push_back(list.name.empty() ? list.listid : list.name);
 
         const Json::Value& subscribe = objectMember(*element, "subscribe");
         const Json::Value* optin = findMember(subscribe, "double_optin");
@@ -554,7 +630,7 @@ void FormSettingsAdapter::initPaymentSettings(const Json::Value& root, const wxS
         return;
     }
 
-    const Decrypter decrypt(encryptKey);
+    const Decrypter decrypt(encryptKey, out.keptCiphers, out.notes);
     payment.is_present = readFlag(*settings, "is_present");
     payment.fixedprice = readText(*settings, "fixedprice");
     payment.invoicelabel = readText(*settings, "invoicelabel");
@@ -566,28 +642,38 @@ void FormSettingsAdapter::initPaymentSettings(const Json::Value& root, const wxS
 
     const Json::Value& paypal = objectMember(*settings, "paypalwps");
     payment.paypalwps.enabled = readFlag(paypal, "enabled");
-    payment.paypalwps.business = decrypt(readText(paypal, "business"));
-    payment.paypalwps.pdt_token = decrypt(readText(paypal, "pdt_token"));
+    payment.paypalwps.business = decrypt(FormSecret::PayPalBusiness, readText(paypal, "business"));
+    payment.paypalwps.pdt_token = decrypt(FormSecret::PayPalToken, readText(paypal, "pdt_token"));
 
     const Json::Value& authnet = objectMember(*settings, "authorizenetsim");
     payment.authorizenetsim.enabled = readFlag(authnet, "enabled");
     payment.authorizenetsim.test_mode = readFlag(authnet, "test_mode");
-    payment.authorizenetsim.api_login = decrypt(readText(authnet, "api_login"));
-    payment.authorizenetsim.api_key = decrypt(readText(authnet, "api_key"));
+    payment.authorizenetsim.api_login =
+        decrypt(FormSecret::AuthorizeNetLogin, readText(authnet, "api_login"));
+    payment.authorizenetsim.api_key =
+        decrypt(FormSecret::AuthorizeNetKey, readText(authnet, "api_key"));
 
     const Json::Value& twoco = objectMember(*settings, "2co");
     payment.twocheckout.enabled = readFlag(twoco, "enabled");
     payment.twocheckout.test_mode = readFlag(twoco, "test_mode");
-    payment.twocheckout.vendor_number = decrypt(readText(twoco, "vendor_number"));
-    payment.twocheckout.secret = decrypt(readText(twoco, "secret"));
+    payment.twocheckout.vendor_number =
+        decrypt(FormSecret::TwoCheckoutVendor, readText(twoco, "vendor_number"));
+    payment.twocheckout.secret = decrypt(FormSecret::TwoCheckoutSecret, readText(twoco, "secret"));
 
     // A gateway without credentials cannot take payments, whatever the
-    // document says (also after a move to another installation).
-    if (payment.paypalwps.business.empty() && payment.paypalwps.pdt_token.empty())
+    // document says. Credentials this installation cannot read are not
+    // missing: the gateway stays as stored, so that the file keeps it.
+    auto none = [&decrypt](const wxString& a, FormSecret aId, const wxString& b, FormSecret bId) {
+        return a.empty() && b.empty() && !decrypt.unreadable(aId) && !decrypt.unreadable(bId);
+    };
+    if (none(payment.paypalwps.business, FormSecret::PayPalBusiness, payment.paypalwps.pdt_token,
+             FormSecret::PayPalToken))
         payment.paypalwps.enabled = false;
-    if (payment.authorizenetsim.api_login.empty() && payment.authorizenetsim.api_key.empty())
+    if (none(payment.authorizenetsim.api_login, FormSecret::AuthorizeNetLogin,
+             payment.authorizenetsim.api_key, FormSecret::AuthorizeNetKey))
         payment.authorizenetsim.enabled = false;
-    if (payment.twocheckout.vendor_number.empty() && payment.twocheckout.secret.empty())
+    if (none(payment.twocheckout.vendor_number, FormSecret::TwoCheckoutVendor,
+             payment.twocheckout.secret, FormSecret::TwoCheckoutSecret))
         payment.twocheckout.enabled = false;
 }
 

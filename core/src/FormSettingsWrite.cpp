@@ -237,7 +237,16 @@ wxString FormSettingsAdapter::getSettings(const wxString& projectName, const wxS
     }
 
     const CEncrypter2 cipher(WxStrToStr(encryptKey));
-    auto encrypted = [&cipher](const wxString& text) {
+    // A secret that could not be read keeps its stored cipher text until a
+    // new value is entered: written over with an empty text, it would be
+    // lost also for the installation that can read it.
+    auto encrypted = [this, &cipher](FormSecret secret, const wxString& text) {
+        const auto kept = m_keptCiphers.find(secret);
+        if (kept != m_keptCiphers.end()) {
+            if (text.empty())
+                return Json::Value(kept->second);
+            m_keptCiphers.erase(kept);
+        }
         return Json::Value(cipher.Encrypt(WxStrToStr(text)));
     };
 
@@ -339,7 +348,8 @@ wxString FormSettingsAdapter::getSettings(const wxString& projectName, const wxS
     {
         Json::Value& mailchimp = obj(root, "mailchimp");
         const wxString& apiKey = trimmed(m_mailchimp->apiKey);
-        put(mailchimp, "apiKey", forServer ? str(apiKey) : encrypted(apiKey));
+        put(mailchimp, "apiKey",
+            forServer ? str(apiKey) : encrypted(FormSecret::MailChimpKey, apiKey));
         Json::Value lists(Json::arrayValue);
         for (const MailChimpList& list : m_mailchimp->lists) {
             if (forServer && !(list.is_present && !apiKey.empty()))
@@ -375,20 +385,26 @@ wxString FormSettingsAdapter::getSettings(const wxString& projectName, const wxS
         // installation key.
         Json::Value& paypal = obj(pay, "paypalwps");
         put(paypal, "enabled", payment.paypalwps.enabled);
-        put(paypal, "business", encrypted(trimmed(payment.paypalwps.business)));
-        put(paypal, "pdt_token", encrypted(trimmed(payment.paypalwps.pdt_token)));
+        put(paypal, "business",
+            encrypted(FormSecret::PayPalBusiness, trimmed(payment.paypalwps.business)));
+        put(paypal, "pdt_token",
+            encrypted(FormSecret::PayPalToken, trimmed(payment.paypalwps.pdt_token)));
 
         Json::Value& authnet = obj(pay, "authorizenetsim");
         put(authnet, "test_mode", payment.authorizenetsim.test_mode);
         put(authnet, "enabled", payment.authorizenetsim.enabled);
-        put(authnet, "api_login", encrypted(trimmed(payment.authorizenetsim.api_login)));
-        put(authnet, "api_key", encrypted(trimmed(payment.authorizenetsim.api_key)));
+        put(authnet, "api_login",
+            encrypted(FormSecret::AuthorizeNetLogin, trimmed(payment.authorizenetsim.api_login)));
+        put(authnet, "api_key",
+            encrypted(FormSecret::AuthorizeNetKey, trimmed(payment.authorizenetsim.api_key)));
 
         Json::Value& twoco = obj(pay, "2co");
         put(twoco, "test_mode", payment.twocheckout.test_mode);
         put(twoco, "enabled", payment.twocheckout.enabled);
-        put(twoco, "vendor_number", encrypted(trimmed(payment.twocheckout.vendor_number)));
-        put(twoco, "secret", encrypted(trimmed(payment.twocheckout.secret)));
+        put(twoco, "vendor_number",
+            encrypted(FormSecret::TwoCheckoutVendor, trimmed(payment.twocheckout.vendor_number)));
+        put(twoco, "secret",
+            encrypted(FormSecret::TwoCheckoutSecret, trimmed(payment.twocheckout.secret)));
     } else {
         put(general, "timezone", str(serverTimeZone(m_general->timezone)));
         put(general, "is_appstore", "0");

@@ -283,6 +283,11 @@ const TextRow textRows[] = {
      "    who chooses more files than that cannot send the form. Please remove upload fields,\n"
      "    or ask your host to raise that setting.\n\n",
      nullptr},
+    {LS_PREFS_LIST_WITHOUT_KEY,
+     " [*] A mailing list is ticked under Mailing Lists, but the form has no MailChimp API key\n"
+     "    that can feed it, so no visitor would be added to it. Please enter the key under\n"
+     "    Mailing Lists and press Go, or untick the list.\n\n",
+     nullptr},
     {LS_MAILCHIMP_KEY_NOT_TRIED,
      "The MailChimp API key you typed was not kept: it was never checked with MailChimp. To use "
      "it, type it under Mailing Lists in the form's settings and press Go.",
@@ -343,7 +348,7 @@ const ResourceRow resourceRows[] = {
 bool usesBullets(LocalizationStringsCodes code)
 {
     return (code >= LS_PREFS_USING_ZENTRA && code <= LS_PREFS_NO_RESULTS) ||
-           code == LS_PREFS_TOO_MANY_UPLOADS;
+           code == LS_PREFS_TOO_MANY_UPLOADS || code == LS_PREFS_LIST_WITHOUT_KEY;
 }
 
 wxString translated(const char* text)

@@ -408,6 +408,14 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
         keepThemeNotApplied(themePath);
     }
 
+    // Once, now that the project is open: what of its settings this
+    // installation could not carry over, and what the person has to do.
+    if (!isTemplate) {
+        const wxString notice = openNotice(m_formSettings.readNotes(), fileName);
+        if (!notice.empty())
+            m_gui->displayAlert(notice);
+    }
+
     const wxString imagesApplied = m_gui->getImagesApplied();
     if (namesAnImage(imagesApplied))
         m_fileSystem->cleanUnusedImages(m_fileSystem->pathTo(PathTempCommon, false) + "/images",

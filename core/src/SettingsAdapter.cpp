@@ -67,6 +67,7 @@ bool SettingsAdapter::initSettings(const wxString& dbPath, const wxString& seedP
         m_servers.clear();
         m_serversRead = false;
         m_helper = std::make_unique<QVSettingsHelper>();
+        m_helper->SetBusyTimeout(m_busyTimeoutMs);
 
         // Globals that other applications stored encrypted are read with the
         // key of the user's configuration; without it they read as missing.
@@ -104,6 +105,16 @@ bool SettingsAdapter::isOpen() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_serversInfo != nullptr;
+}
+
+bool SettingsAdapter::wasLocked() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_helper || m_serversInfo != nullptr)
+        return false;
+    // Extended result codes keep the primary code in their low byte.
+    const int code = m_helper->GetLastDbError() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 wxString SettingsAdapter::getLastError() const

@@ -36,6 +36,33 @@ TEST_F(LifecycleTest, StartsInOrder)
     EXPECT_TRUE(controller->isLoaded());
 }
 
+// A settings store that did not open is said when the window comes up, with
+// what it means and what to do; an open one says nothing.
+TEST_F(LifecycleTest, ASettingsStoreThatDidNotOpenIsAnAlertAtStart)
+{
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "store blocked" : "store opens");
+        controller.reset();
+        view.alerts.clear();
+        services.storeBlocked = blocked;
+        controller = std::make_unique<qvapp::AppController>(services, view);
+        controller->init();
+        controller->awakeFromNib();
+        EXPECT_TRUE(view.alerts.empty()) << "before the window is up";
+        controller->applicationDidFinishLaunching();
+        if (!blocked) {
+            EXPECT_TRUE(view.alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, view.alerts.size());
+        const qvapp::AlertRequest& alert = view.alerts.back().texts;
+        EXPECT_EQ(wxString("The settings could not be opened"), alert.message);
+        for (const char* said : {"cannot be read or stored", "recent files", "can be written"})
+            EXPECT_NE(wxNOT_FOUND, alert.informative.Find(said)) << said;
+        EXPECT_EQ(wxString("OK"), alert.defaultButton);
+    }
+}
+
 TEST_F(LifecycleTest, TemplatesFillTheirMenusWithTagsIntoOnePathList)
 {
     controller->init();

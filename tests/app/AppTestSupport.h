@@ -503,14 +503,24 @@ public:
     PageGui* gui = nullptr;
     long pid = 4242;
     int shutdowns = 0;
+    bool storeBlocked = false;
 
     IFileSystem* createFileSystem(const wxString& language) override
     {
         m_journal.push_back("createFileSystem(" + utf8(language) + ")");
         fs = new FakeFileSystem(wxString::FromUTF8(m_tmp.path()));
-        qvtest::writeFile(m_tmp.file("blocker"), "x");
-        fs->setPath(PathSharedSettings, wxString::FromUTF8(m_tmp.file("blocker/store.tws")));
-        fs->setPath(PathResSharedSettings, wxString::FromUTF8(m_tmp.file("blocker/seed.tws")));
+        // A store of the test's own: one that does not open is an alert at
+        // start, which the tests that want it ask for (storeBlocked).
+        if (storeBlocked) {
+            qvtest::writeFile(m_tmp.file("blocker"), "x");
+            fs->setPath(PathSharedSettings, wxString::FromUTF8(m_tmp.file("blocker/store.tws")));
+            fs->setPath(PathResSharedSettings, wxString::FromUTF8(m_tmp.file("blocker/seed.tws")));
+        } else {
+            fs->setPath(PathSharedSettings,
+                        wxString::FromUTF8(m_tmp.file("settings/SharedSettings.tws")));
+            fs->setPath(PathResSharedSettings,
+                        wxString::FromUTF8(QUORVEL_BUILD_RESOURCES "/SharedSettings.tws"));
+        }
         fs->setPath(PathTempDir,
                     wxString::FromUTF8(cacheFolder() + "/" + std::to_string(pid) + "/quorvel"));
         for (const char* operation :

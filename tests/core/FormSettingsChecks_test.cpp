@@ -191,6 +191,96 @@ TEST(FormSettingsChecks, ErrorAndWarningFlagsPerAction)
     }
 }
 
+// A form that asks for what it cannot take is asked about before every
+// export and publish, and only then: the settings window's own payment
+// checks, and a ticked list without a key that can feed it.
+TEST(FormSettingsChecks, PaymentsAndListsAskedAboutBeforeEveryExportAndPublish)
+{
+    auto withPayment = [](const std::function<void(PaymentSettings&)>& fn) {
+        return Prepare([fn](FormSettingsAdapter& a) {
+            withData(a, [](DataSettings& d) { d.save_file.is_present = true; });
+            ZentraSettings z;
+            z.idSlug = "7";
+            a.setZentraSettings(&z);
+            PaymentSettings p = *a.getPaymentSettings();
+            p.is_present = true;
+            p.paymenttype = "redirect";
+            fn(p);
+            a.setPaymentSettings(&p);
+        });
+    };
+    auto withList = [](const wxString& apiKey) {
+        return Prepare([apiKey](FormSettingsAdapter& a) {
+            withData(a, [](DataSettings& d) { d.save_file.is_present = true; });
+            ZentraSettings z;
+            z.idSlug = "7";
+            a.setZentraSettings(&z);
+            MailChimpSettings m;
+            m.apiKey = apiKey;
+            MailChimpList list;
+            list.listid = "l1";
+            list.is_present = true;
+            m.lists.push_back(list);
+            a.setMailChimpSettings(&m);
+        });
+    };
+    struct Case {
+        const char* name;
+        Prepare setup;
+        std::uint32_t flags; // for 7, 8, 9 and 10, beside the file saving warnings
+    };
+    const Case cases[] = {
+        {"gateway type, no gateway on", withPayment([](PaymentSettings&) {}), FSCHECK_NO_GATEWAY},
+        {"PayPal on without its values",
+         withPayment([](PaymentSettings& p) { p.paypalwps.enabled = true; }),
+         FSCHECK_PAYPAL_INCOMPLETE},
+        {"PayPal complete", withPayment([](PaymentSettings& p) {
+             p.paypalwps.enabled = true;
+             p.paypalwps.business = "shop@example.com";
+             p.paypalwps.pdt_token = "t";
+         }),
+         0},
+        {"Authorize.Net and 2Checkout half filled", withPayment([](PaymentSettings& p) {
+             p.authorizenetsim.enabled = true;
+             p.authorizenetsim.api_login = "login";
+             p.twocheckout.enabled = true;
+             p.twocheckout.secret = "s";
+         }),
+         FSCHECK_AUTHORIZENET_INCOMPLETE | FSCHECK_TWOCHECKOUT_INCOMPLETE},
+        {"payments off", withPayment([](PaymentSettings& p) { p.is_present = false; }), 0},
+        {"e-mail invoice without e-mail",
+         withPayment([](PaymentSettings& p) { p.paymenttype = "invoice"; }),
+         FSCHECK_INVOICE_WITHOUT_EMAIL},
+        {"ticked list, no key", withList(""), FSCHECK_LIST_WITHOUT_KEY},
+        {"ticked list, unusable key", withList("nodash"), FSCHECK_LIST_WITHOUT_KEY},
+        {"ticked list, usable key", withList("abc-us1"), 0},
+    };
+    for (const Case& c : cases) {
+        FormSettingsAdapter adapter;
+        c.setup(adapter);
+        for (int action = 0; action <= 11; ++action) {
+            SCOPED_TRACE(std::string(c.name) + ", AfterSave " + std::to_string(action));
+            const AfterSave value = static_cast<AfterSave>(action);
+            const bool leaves = value == AfterSaveManualExport || value == AfterSavePublish ||
+                                value == AfterSaveAutomatedExport ||
+                                value == AfterSaveManualIFrameExport;
+            const bool hosting = value == AfterSavePublish || value == AfterSaveAutomatedExport;
+            std::uint32_t flags = 0;
+            adapter.checkErrorAndWarning(flags, value);
+            EXPECT_EQ(flags,
+                      (leaves ? c.flags : 0u) | (hosting ? FSCHECK_HOSTING_IGNORES_FILE : 0u));
+        }
+    }
+
+    // An e-mail that goes out to someone carries the invoice.
+    FormSettingsAdapter adapter;
+    withPayment([](PaymentSettings& p) { p.paymenttype = "invoice"; })(adapter);
+    withEmail(adapter, [](EmailSettings& e) { e.auto_response_message.to = "[email]"; });
+    std::uint32_t flags = 0;
+    adapter.checkErrorAndWarning(flags, AfterSaveManualExport);
+    EXPECT_EQ(flags & FSCHECK_INVOICE_WITHOUT_EMAIL, 0u);
+}
+
 TEST(FormSettingsChecks, SimpleQueries)
 {
     FormSettingsAdapter adapter;

@@ -788,3 +788,53 @@ TEST_F(ProjectManagerTest, NewProjectStartsFromTheResourcesWithTheDefaultTheme)
 }
 
 } // namespace
+
+namespace {
+
+// What the person is told when a project opens, by what its settings hold:
+// nothing for a file of this build, once for each thing it must know.
+TEST_F(ProjectManagerTest, AnOpenTellsOnceWhatTheSettingsCouldNotCarryOver)
+{
+    struct Case {
+        const char* label;
+        const char* settings;
+        std::vector<const char*> told; // empty: no alert
+    };
+    const Case cases[] = {
+        {"this build", R"({"build_version":4500,"general_settings":{"formname":"Shop"}})", {}},
+        {"a key an older version stored",
+         R"({"build_version":4400,"mailchimp":{"apiKey":"c2VjcmV0","lists":[
+             {"listid":"a","name":"Customers","is_present":true}]}})",
+         {"MailChimp API key of this project was saved by an older version",
+          "Mailing Lists and press Go", "turned off", "Customers"}},
+        {"a newer build",
+         R"({"build_version":7003})",
+         {"\"Shop.qv\" was saved by a newer build", "(7003)", "(4500)", "may not keep them"}},
+        {"a secret of another installation",
+         R"({"build_version":4500,"payment_settings":{"paypalwps":{"enabled":true,
+             "business":"c2VjcmV0LXRleHQ=","pdt_token":""}}})",
+         {"must be entered again on this computer", "PayPal: account email address",
+          "not the key of this one"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        projectData(wxString::FromUTF8(c.settings), "Quorvel_Default.qvt");
+        gui.clear();
+        pm->openProjectOK(at("Shop.qv"), "Shop.qv", false);
+        ASSERT_EQ(gui.count("setHtml"), 1u) << "not opened";
+        ASSERT_EQ(gui.count("displayAlert"), c.told.empty() ? 0u : 1u);
+        if (c.told.empty())
+            continue;
+        const wxString told = gui.lastCall("displayAlert").args.at(0);
+        for (const char* said : c.told)
+            EXPECT_NE(told.Find(wxString::FromUTF8(said)), wxNOT_FOUND) << said << "\n"
+                                                                        << told.utf8_string();
+    }
+
+    // A template is a new form: nothing of its settings is read.
+    gui.clear();
+    pm->openProjectOK(at("Shop.qv"), "Shop.qv", true);
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
+}
+
+} // namespace

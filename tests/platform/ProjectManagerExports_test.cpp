@@ -79,6 +79,11 @@ protected:
         pm->formSettingsAdapter()->setZentraSettings(&zentra);
         PaymentSettings payment = *pm->formSettingsAdapter()->getPaymentSettings();
         payment.is_present = withPayments;
+        // A payment form with a gateway that can take the payment.
+        payment.paymenttype = "redirect";
+        payment.paypalwps.enabled = true;
+        payment.paypalwps.business = "shop@example.com";
+        payment.paypalwps.pdt_token = "PDT-77";
         pm->formSettingsAdapter()->setPaymentSettings(&payment);
         GeneralSettings general = *pm->formSettingsAdapter()->getGeneralSettings();
         general.colorboxenabled = lightbox;

@@ -229,31 +229,16 @@ int PaymentControl::verifyPayments()
             payment.paymenttype = "invoice";
     }
 
-    int flags = 0;
-    if (payment.is_present && payment.paymenttype == "redirect") {
-        const auto& paypal = payment.paypalwps;
-        const auto& authnet = payment.authorizenetsim;
-        const auto& twoco = payment.twocheckout;
-        if (paypal.enabled && (paypal.business.empty() || paypal.pdt_token.empty()))
-            flags |= 0x1;
-        if (authnet.enabled && (authnet.api_key.empty() || authnet.api_login.empty()))
-            flags |= 0x2;
-        if (twoco.enabled && (twoco.secret.empty() || twoco.vendor_number.empty()))
-            flags |= 0x4;
-        if (!paypal.enabled && !authnet.enabled && !twoco.enabled)
-            flags |= 0x10;
-        if ((flags & 0x7) && m_view && m_loaded) {
-            // Put the first incomplete gateway's empty fields on screen.
-            const int first = (flags & 0x1)   ? kPayPal
-                              : (flags & 0x2) ? kAuthorizeNet
-                                              : kTwoCheckout;
-            m_view->selectGateway(first);
-            setGatewayElementsState();
-        }
+    // The exports run the same check on the stored settings.
+    const bool invoice = payment.is_present && payment.paymenttype == "invoice";
+    const int flags = FormSettingsAdapter::paymentProblems(payment, !invoice || !m_host ||
+                                                                        m_host->isEmailActive());
+    if ((flags & 0x7) && m_view && m_loaded) {
+        // Put the first incomplete gateway's empty fields on screen.
+        const int first = (flags & 0x1) ? kPayPal : (flags & 0x2) ? kAuthorizeNet : kTwoCheckout;
+        m_view->selectGateway(first);
+        setGatewayElementsState();
     }
-    if (payment.is_present && payment.paymenttype == "invoice" && m_host &&
-        !m_host->isEmailActive())
-        flags |= 0x8;
     return flags;
 }
 

@@ -373,6 +373,12 @@ void SettingsController::updatedSelectedView()
         {0x2 | 0x40, &SettingsController::emailSettings, PanelId::NotificationEmail},
         {0x4, &SettingsController::autoresponseSettings, PanelId::ConfirmEmail},
         {0x8 | 0x10 | 0x20, &SettingsController::dataSettings, PanelId::SavingData},
+        {FSCHECK_INVOICE_WITHOUT_EMAIL, &SettingsController::autoresponseSettings,
+         PanelId::ConfirmEmail},
+        {FSCHECK_PAYPAL_INCOMPLETE | FSCHECK_AUTHORIZENET_INCOMPLETE |
+             FSCHECK_TWOCHECKOUT_INCOMPLETE | FSCHECK_NO_GATEWAY,
+         &SettingsController::paymentSettings, PanelId::Payment},
+        {FSCHECK_LIST_WITHOUT_KEY, &SettingsController::newsletterSettings, PanelId::MailingLists},
     };
     for (const Route& route : kRoutes) {
         if ((m_iflags & route.bits) == 0)

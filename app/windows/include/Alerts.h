@@ -123,6 +123,10 @@ public:
     // The page asked for payments that are not set up: OK shows the
     // settings window's payment panel, Cancel does nothing.
     void showPaymentsAlert();
+    // At start, when the settings store did not open: what that means and
+    // what to do; a store another program held offers to try it again,
+    // which asks again as long as it stays shut.
+    void showSettingsStoreProblem();
 
 private:
     wxString text(int code) const;

@@ -145,6 +145,8 @@ public:
     void showAlerErrorsAndWarnings(wxWindow* window, int flags, int afterSave) override;
     // The message for the problem flags, in the notice's fixed order.
     wxString setMessageForCode(unsigned flags);
+    // The payment problems (PAYCHECK_*) in the settings window's words.
+    wxString paymentProblemText(unsigned problems);
     // The message of an e-mail begun but not finished (the notification or
     // the confirmation), naming what the form's settings lack.
     wxString incompleteEmailText(bool notification);

@@ -159,4 +159,29 @@ void Alerts::showPaymentsAlert()
     });
 }
 
+// ---------------------------------------------------------------------------
+// The settings store that did not open
+
+void Alerts::showSettingsStoreProblem()
+{
+    if (!m_manager || m_manager->settingsStoreOpen())
+        return;
+    bool locked = false;
+    AlertContent alert;
+    alert.message = _("The settings could not be opened");
+    alert.informative = m_manager->settingsStoreNotice(locked);
+    if (locked) {
+        alert.defaultButton = _("Try Again");
+        alert.alternateButton = text(LS_GO_ON_WITHOUT_IT);
+    } else {
+        alert.defaultButton = text(LS_OK);
+    }
+    m_view.showAlert(alert, AlertPlace::MainWindow, [this, locked](int answer) {
+        if (!locked || answer != AnswerDefault || !m_manager)
+            return;
+        if (!m_manager->retrySettingsStore())
+            showSettingsStoreProblem();
+    });
+}
+
 } // namespace qvwindows

@@ -28,6 +28,8 @@ enum ProblemFlag : int {
     HostingWithTextFile = 0x20,
     NoResultsReceived = 0x40,
     TooManyUploads = 0x80,
+    PaymentProblems = 0x1f << kPaymentCheckShift,
+    ListWithoutKey = 0x2000,
 };
 
 // A view that shows nothing, for a controller built without one.
@@ -293,7 +295,40 @@ wxString PreferencesControl::setMessageForCode(unsigned flags)
         message += text(LS_PREFS_NO_RESULTS);
     if (flags & TooManyUploads)
         message += text(LS_PREFS_TOO_MANY_UPLOADS);
+    if (flags & PaymentProblems)
+        message += paymentProblemText(flags >> kPaymentCheckShift);
+    if (flags & ListWithoutKey)
+        message += text(LS_PREFS_LIST_WITHOUT_KEY);
     return message;
+}
+
+wxString PreferencesControl::paymentProblemText(unsigned problems)
+{
+    // The texts the settings window shows for the same problems.
+    wxString said;
+    auto item = [&](const wxString& what) {
+        said += " [*] " + text(LS_CHECK_PAYMENT_SETTINGS) + ": " + what + "\n\n";
+    };
+    if (problems & PAYCHECK_INVOICE_WITHOUT_EMAIL)
+        item(text(LS_MISSING_INVOICE_EMAIL));
+    if (problems & PAYCHECK_NO_GATEWAY)
+        item(text(LS_NO_GATEWAY_CONFIGURED));
+    const unsigned gatewayBits[] = {PAYCHECK_PAYPAL_INCOMPLETE, PAYCHECK_AUTHORIZENET_INCOMPLETE,
+                                    PAYCHECK_TWOCHECKOUT_INCOMPLETE};
+    wxString names;
+    for (int gateway = 0; gateway < 3; ++gateway) {
+        if ((problems & gatewayBits[gateway]) != 0 && m_manager)
+            names += "\n        [*] " + m_manager->getPaymentGatewayData(gateway).name;
+    }
+    if (!names.empty()) {
+        wxString missing = text(LS_MISSING_GATEWAY_INFO);
+        missing.Trim();
+        wxString enter = text(LS_ENTER_REQUIRED_INFO);
+        enter.Trim(false);
+        item(missing + names + "\n    " + enter);
+    }
+    said.Replace("[*]", wxString::FromUTF8("\xE2\x80\xA2"));
+    return said;
 }
 
 bool PreferencesControl::continueEnabled(int flags, int afterSave)

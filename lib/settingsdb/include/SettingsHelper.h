@@ -106,6 +106,12 @@ public:
     // Releases the database, the application record and every record object.
     void Done();
     const std::string& GetLastError() const { return m_lastError; }
+    // The SQLite result code of the database's last failure when Init
+    // failed there, else 0.
+    int GetLastDbError() const { return m_lastDbError; }
+    // How long a database opened from now on waits for another program's
+    // lock, in milliseconds; below 0 (the default), the database's own.
+    void SetBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     // Whether Init has succeeded; changes nothing.
     bool Clear() const { return m_initialised; }
 
@@ -179,6 +185,8 @@ protected:
     std::unique_ptr<ApplicationInfo> m_pAppInfo;
     bool m_initialised = false;
     std::string m_lastError;
+    int m_lastDbError = 0;
+    int m_busyTimeoutMs = -1;
     int m_appId = -1;
     std::map<int, std::unique_ptr<SettsBase>> m_records;
     std::unique_ptr<ISettsFileSystem> m_pFileSystem;

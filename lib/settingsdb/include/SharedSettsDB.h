@@ -144,14 +144,14 @@ public:
     // A copy of the column key.
     std::string GetDbPassword() const;
 
-protected:
-    // Writes a diagnostic text, unchanged, to the standard error stream.
-    virtual void SendToLog(const std::string& text);
-
     // How long a statement waits for a lock held by another connection before
     // it fails with code 5: 60000 ms unless changed. Applies to the open
     // connection and to every later open.
     void SetBusyTimeout(int milliseconds);
+
+protected:
+    // Writes a diagnostic text, unchanged, to the standard error stream.
+    virtual void SendToLog(const std::string& text);
 
 private:
     bool Open(const std::string& path, bool readOnly);

@@ -179,6 +179,8 @@ std::unique_ptr<SharedSettsDB> SettingsHelper::NewDataBase()
     std::unique_ptr<SharedSettsDB> db = CreateDataBase();
     if (db && !m_globalsKey.empty())
         db->SetGlobalsKey(m_globalsKey);
+    if (db && m_busyTimeoutMs >= 0)
+        db->SetBusyTimeout(m_busyTimeoutMs);
     return db;
 }
 
@@ -196,7 +198,12 @@ bool SettingsHelper::Init(const std::string& appName, const std::string& appVers
     // Whatever an earlier failed attempt left open.
     Done();
     m_lastError.clear();
+    m_lastDbError = 0;
     const auto fail = [this]() {
+        // What SQLite said is gone with the database: kept, so that a caller
+        // can tell a store another program holds from a broken one.
+        if (m_pDB)
+            m_lastDbError = m_pDB->GetLastError();
         Done();
         return false;
     };

@@ -3,6 +3,9 @@
 
 #include "Alerts.h"
 #include "RequestWindowsFixture.h"
+#include "SettingsAdapter.h"
+
+#include <sqlite3.h>
 
 using namespace requestwindows;
 using qvwindows::AlertContent;
@@ -286,3 +289,75 @@ TEST_F(AlertsTest, AnswersAfterTheCoreHasGoneDoNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Another program holding the settings database: an exclusive transaction
+// on a connection of its own, for as long as the object lives.
+class StoreHolder {
+public:
+    explicit StoreHolder(const wxString& path)
+    {
+        EXPECT_EQ(SQLITE_OK, sqlite3_open(path.utf8_str(), &m_db));
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+    }
+    ~StoreHolder() { sqlite3_close(m_db); }
+    StoreHolder(const StoreHolder&) = delete;
+    StoreHolder& operator=(const StoreHolder&) = delete;
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace
+
+// A settings store another program holds is said at start with what it
+// means, and tried again on request until it opens; one that cannot open
+// for another reason says what to check.
+TEST_F(AlertsTest, ASettingsStoreThatDidNotOpenIsToldAndALockedOneTriedAgain)
+{
+    alerts->showSettingsStoreProblem();
+    EXPECT_TRUE(view.shown.empty()) << "the store is open";
+
+    const wxString store = files->pathTo(PathSharedSettings, false);
+    const wxString seed = files->pathTo(PathResSharedSettings, false);
+    SettingsAdapter& settings = *pm->settingsAdapter();
+    settings.setBusyTimeout(50);
+    {
+        auto holder = std::make_unique<StoreHolder>(store);
+        ASSERT_FALSE(settings.initSettings(store, seed));
+        ASSERT_TRUE(settings.wasLocked());
+        alerts->showSettingsStoreProblem();
+        ASSERT_EQ(1u, view.shown.size());
+        const AlertContent shown = view.last();
+        EXPECT_EQ(wxString("Try Again"), shown.defaultButton);
+        EXPECT_EQ(wxString("Go On Without It"), shown.alternateButton);
+        for (const char* said : {"cannot be read or stored", "recent files", "Another program"})
+            EXPECT_NE(wxNOT_FOUND, shown.informative.Find(said)) << said;
+
+        // Still held: asked again.
+        view.answer(AnswerDefault);
+        ASSERT_EQ(1u, view.shown.size());
+        EXPECT_FALSE(pm->settingsStoreOpen());
+        holder.reset();
+    }
+    gui.clear();
+    view.answer(AnswerDefault);
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_TRUE(pm->settingsStoreOpen());
+    EXPECT_FALSE(pm->settingsAdapter()->getEncryptKey().empty());
+    EXPECT_EQ(1u, gui.count("cleanRecentsMenu"));
+
+    // A file that is no database: nothing to try again, what to check.
+    ASSERT_TRUE(qvtest::writeFile(utf8(store), std::string(4096, 'x')));
+    ASSERT_FALSE(settings.initSettings(store, seed));
+    EXPECT_FALSE(settings.wasLocked());
+    alerts->showSettingsStoreProblem();
+    ASSERT_EQ(1u, view.shown.size());
+    EXPECT_EQ(wxString("OK"), view.last().defaultButton);
+    EXPECT_TRUE(view.last().alternateButton.empty());
+    EXPECT_NE(wxNOT_FOUND, view.last().informative.Find("can be written"));
+    view.answer(AnswerDefault);
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_FALSE(pm->settingsStoreOpen());
+}

@@ -228,7 +228,7 @@ TEST_F(PreferencesTest, TheMessageFollowsTheFixedOrderOfTheFlags)
         {0x80, t147},
         {0xC1, t73 + t80 + t147},
         // Bits outside the table add nothing.
-        {0x300, wxString()},
+        {0x10000, wxString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -237,6 +237,33 @@ TEST_F(PreferencesTest, TheMessageFollowsTheFixedOrderOfTheFlags)
     // The built-in texts come with bullets in place of their markers.
     EXPECT_EQ(wxNOT_FOUND, t73.Find("[*]"));
     EXPECT_NE(wxNOT_FOUND, t73.Find(wxString::FromUTF8("\xE2\x80\xA2")));
+}
+
+// A form that asks for what it cannot take: the settings window's payment
+// texts, the incomplete gateways named, and the list without a key; the
+// person is asked, Continue stays.
+TEST_F(PreferencesTest, PaymentAndListProblemsAreAskedAboutInTheSettingsWindowsWords)
+{
+    start();
+    const wxString bullet = wxString::FromUTF8("\xE2\x80\xA2");
+    const wxString heading = " " + bullet + " " + text(LS_CHECK_PAYMENT_SETTINGS) + ": ";
+    const wxString list = text(LS_PREFS_LIST_WITHOUT_KEY);
+    EXPECT_EQ(heading + text(LS_MISSING_INVOICE_EMAIL) + "\n\n",
+              prefs->setMessageForCode(FSCHECK_INVOICE_WITHOUT_EMAIL));
+    EXPECT_EQ(heading + text(LS_NO_GATEWAY_CONFIGURED) + "\n\n" + list,
+              prefs->setMessageForCode(FSCHECK_NO_GATEWAY | FSCHECK_LIST_WITHOUT_KEY));
+    const wxString gateways =
+        prefs->setMessageForCode(FSCHECK_PAYPAL_INCOMPLETE | FSCHECK_TWOCHECKOUT_INCOMPLETE);
+    EXPECT_TRUE(gateways.StartsWith(heading + "Information for the following payment option"))
+        << utf8(gateways);
+    EXPECT_NE(wxNOT_FOUND, gateways.Find(bullet + " PayPal Website Payments Standard"));
+    EXPECT_NE(wxNOT_FOUND, gateways.Find(bullet + " 2Checkout"));
+    EXPECT_EQ(wxNOT_FOUND, gateways.Find("Authorize.Net"));
+    EXPECT_NE(wxNOT_FOUND, gateways.Find("Please enter the required information"));
+    EXPECT_NE(wxNOT_FOUND, list.Find(bullet));
+    for (int action : {AfterSaveManualExport, AfterSaveManualIFrameExport, AfterSaveAutomatedExport,
+                       AfterSavePublish})
+        EXPECT_TRUE(PreferencesControl::continueEnabled(0x3F00, action)) << action;
 }
 
 // An e-mail begun but not finished: the notice names only what it lacks.
