@@ -229,7 +229,11 @@ bool ProjectManager::writeExport(const wxString& folder, const wxString& base, c
     // said in the window, not under a success.
     const wxString notice = m_fileSystem->publishNotice();
     if (!notice.empty()) {
-        m_gui->displayAlert(notice);
+        // A manual export's window with the code comes only without it.
+        m_gui->displayAlert(leftOver ? notice + "\n\n" +
+                                           _("Once it has gone, export again for the code to put "
+                                             "on your page.")
+                                     : notice);
         if (leftOver)
             *leftOver = true;
     }

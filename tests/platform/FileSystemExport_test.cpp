@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace qvplatformtest;
+using qvtest::Immutable;
 
 namespace {
 

@@ -26,8 +26,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -564,39 +562,5 @@ inline std::vector<std::string> outputLines(const std::string& program,
         lines.push_back(line);
     return lines;
 }
-
-// Marks an item immutable for as long as it lives: not even root may
-// delete, rename or change it, or (a folder) add or remove what it holds;
-// the way to stand for what the web server made and the person may not
-// touch.
-class Immutable {
-public:
-    explicit Immutable(std::string path) : m_path(std::move(path)) { m_set = flag(true); }
-    ~Immutable()
-    {
-        if (m_set)
-            flag(false);
-    }
-    Immutable(const Immutable&) = delete;
-    Immutable& operator=(const Immutable&) = delete;
-    bool set() const { return m_set; }
-
-private:
-    bool flag(bool on) const
-    {
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-
-    std::string m_path;
-    bool m_set = false;
-};
 
 } // namespace qvplatformtest

@@ -232,7 +232,7 @@ TEST_F(RealExportTest, ALeftoverOfTheEarlierExportIsToldInAWindowAndNoSuccessOve
     savedContact(true);
     pm->manualExportOK(wx(sites));
     writeFile(formFolder + "/qvapp/inc/session.dat", "made by the server");
-    std::optional<qvplatformtest::Immutable> stuck;
+    std::optional<qvtest::Immutable> stuck;
     stuck.emplace(formFolder + "/qvapp/inc/session.dat");
     ASSERT_TRUE(stuck->set());
     gui.clear();
