@@ -3,6 +3,7 @@
 #include "PlatformTestSupport.h"
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -381,6 +383,25 @@ TEST_F(ExportTest, AnExportOverAnEarlierOneCarriesWhatItsFormReceivedAndWhatTheP
         struct stat info {};
         ASSERT_EQ(0, ::stat((form + "/" + storage + "/files").c_str(), &info));
         EXPECT_EQ(0750u, info.st_mode & 07777);
+        // So the web server's PHP goes on storing there, with no permission
+        // given again: a row appended and an upload written as its user.
+        const std::string keptStorage = form + "/" + storage;
+        // The web server's user reaches the served folder.
+        ASSERT_EQ(0, ::chmod(tmp.path().c_str(), 0711));
+        EXPECT_EQ(0, inChildWithDeadline([&keptStorage]() {
+                      if (::setgroups(0, nullptr) != 0 || ::setgid(kWebServer) != 0 ||
+                          ::setuid(kWebServer) != 0)
+                          return 2;
+                      std::FILE* rows =
+                          std::fopen((keptStorage + "/csv/form-results.csv").c_str(), "a");
+                      std::FILE* upload = std::fopen(
+                          (keptStorage + "/files/20261218-000000-next.bin").c_str(), "w");
+                      const bool stored = rows && upload && std::fputs("\"Bo\"\r\n", rows) >= 0;
+                      return (rows && std::fclose(rows) == 0) &&
+                                     (upload && std::fclose(upload) == 0) && stored
+                                 ? 0
+                                 : 1;
+                  }));
         EXPECT_EQ("<html>new page</html>", readFile(form + "/Contact.html"));
         EXPECT_EQ("var rules = 2;", readFile(form + "/validation_data.js"));
         EXPECT_FALSE(fs::exists(form + "/qvapp/inc/retired.php"));
