@@ -348,28 +348,44 @@ TEST_F(ExportTest, AnExportOverAnEarlierOneCarriesWhatItsFormReceivedAndWhatTheP
         };
         putInto(exported, persons);
         ::chmod((form + "/" + storage + "/files").c_str(), 0750);
-        // The storage given to the web server, as the export's README says
-        // (its group, group-writable, new items taking its group), a file
-        // of another user in it, and the person's files of the person's own
-        // group: whoever exports, each keeps its owner and group.
-        givenTo(form + "/" + storage, kWebServer, kWebServer);
-        ::chmod((form + "/" + storage).c_str(), 02770);
-        ::lchown((form + "/" + storage + "/throttle.json").c_str(), kAnotherUser, kWebServer);
-        for (const char* own : {"notes.txt", "site", "Contact/thanks.html", "Contact/user.cfg.php"})
-            givenTo(exported + "/" + own, kAnotherUser, kAnotherUser);
         // Files the earlier export's application had, now gone from it.
         writeFile(form + "/qvapp/inc/retired.php", "<?php // old");
         writeFile(sites + "/beside.txt", "kept");
+        // Everything is the person's, a user with a group of its own, but
+        // the storage, given to the web server as the export's README says
+        // (its group, group-writable, new items taking its group), with a
+        // file of the person's in it: each keeps its owner and group.
+        givenTo(tmp.path(), kAnotherUser, kAnotherUser);
+        // The web server's user reaches the served folder.
+        ASSERT_EQ(0, ::chmod(tmp.path().c_str(), 0711));
+        givenTo(form + "/" + storage, kWebServer, kWebServer);
+        ::chmod((form + "/" + storage).c_str(), 02770);
+        ::lchown((form + "/" + storage + "/throttle.json").c_str(), kAnotherUser, kWebServer);
         const auto storageBefore = snapshotOf(form + "/" + storage);
         const auto identitiesBefore = identitiesOf(exported, kept(storage));
 
+        // The person exports again, in the web server's group as well.
         Publish again = c.publish;
         again.rules = wx(R"({"mail":{"name":"Mail","type":"email"}})");
-        ASSERT_TRUE(files->doPublish(
-            wx(again.folder), "<html>new page</html>", wx(again.projectFileName), "var rules = 2;",
-            again.rules, wx(configData("payment_rules.json")),
-            wx(configData("conditional_rules.json")), again.payments, wx(again.images),
-            again.forHosting, wx(again.confirmHtml), wx(again.lightbox)));
+        const std::string workingFolders = perProcessDir();
+        ASSERT_EQ(0, inChildWithDeadline([&]() {
+                      // The working folder is named by the process's id: the
+                      // child's name leads to the one prepared.
+                      std::error_code error;
+                      fs::create_directory_symlink(workingFolders, perProcessDir(), error);
+                      const gid_t webServer = kWebServer;
+                      if (error || ::setgroups(1, &webServer) != 0 || ::setgid(kAnotherUser) != 0 ||
+                          ::setuid(kAnotherUser) != 0)
+                          return 2;
+                      return files->doPublish(wx(again.folder), "<html>new page</html>",
+                                              wx(again.projectFileName), "var rules = 2;",
+                                              again.rules, wx(configData("payment_rules.json")),
+                                              wx(configData("conditional_rules.json")),
+                                              again.payments, wx(again.images), again.forHosting,
+                                              wx(again.confirmHtml), wx(again.lightbox))
+                                 ? 0
+                                 : 1;
+                  }));
 
         EXPECT_EQ(storage, storageNameIn(form));
         EXPECT_EQ(storageBefore, snapshotOf(form + "/" + storage));
@@ -386,8 +402,6 @@ TEST_F(ExportTest, AnExportOverAnEarlierOneCarriesWhatItsFormReceivedAndWhatTheP
         // So the web server's PHP goes on storing there, with no permission
         // given again: a row appended and an upload written as its user.
         const std::string keptStorage = form + "/" + storage;
-        // The web server's user reaches the served folder.
-        ASSERT_EQ(0, ::chmod(tmp.path().c_str(), 0711));
         EXPECT_EQ(0, inChildWithDeadline([&keptStorage]() {
                       if (::setgroups(0, nullptr) != 0 || ::setgid(kWebServer) != 0 ||
                           ::setuid(kWebServer) != 0)
