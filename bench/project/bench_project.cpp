@@ -15,6 +15,7 @@
 // setup.
 
 #include "BenchFiles.h"
+#include "BenchFolders.h"
 #include "BenchProgram.h"
 #include "BenchRuns.h"
 #include "BenchTable.h"
@@ -165,12 +166,7 @@ int main(int argc, char** argv)
     qvdesktop::setErrorPresenter([&bench](const wxString& text) { bench.errors.push_back(text); });
 
     const std::string root = bench.work.path();
-    qvtest::ScopedEnv resources("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES);
-    qvtest::ScopedEnv data("XDG_DATA_HOME", root + "/data");
-    qvtest::ScopedEnv cache("XDG_CACHE_HOME", root + "/cache");
-    qvtest::ScopedEnv home("HOME", root + "/home");
-    fs::create_directories(root + "/home");
-    fs::create_directories(root + "/forms");
+    const AppFolders folders(root, QUORVEL_BUILD_RESOURCES);
 
     fprintf(stderr, "bench: making the project's files\n");
     bench.source = root + "/source";

@@ -150,11 +150,12 @@ public:
     // too when anything the export must hold could not be written.
     //
     // An export folder that is already there stays as it is until the new
-    // one is whole: the new one starts as a copy of everything it holds
-    // (the form's storage with its submissions and uploads, the person's
-    // server settings, whatever else was put there), the export's own
-    // files are then written over that copy, and the two are exchanged. A
-    // copy that cannot be made stops the export before anything changes.
+    // one is whole, made in a folder beside it. Then the new export's items
+    // take the places of the earlier export's own ones (the pages, the
+    // runtime, the server scripts and configuration), one rename each; the
+    // form's storage with its submissions and uploads, the person's server
+    // settings and whatever else was put there stay where they are, the
+    // same files. A rename that fails puts back every one made before.
     virtual bool doPublish(const wxString& folder, const wxString& example,
                            const wxString& projectFileName, const wxString& validationForClient,
                            const wxString& validationForServer,
@@ -163,9 +164,18 @@ public:
                            const wxString& imagesApplied, bool forHosting,
                            const wxString& confirmHtml, const wxString& lightboxThemeName) = 0;
     // Why the last doPublish made no export, in words for the person, when
-    // it stopped for a reason the person can act on (what an earlier export
-    // holds could not be carried into the new one); empty otherwise.
+    // it stopped for a reason the person can act on (the new export could
+    // not be put in place over an earlier one); empty otherwise.
     virtual wxString publishRefusal() const { return wxString(); }
+    // What the person must hear of after the last doPublish wrote its
+    // export (what of the earlier export could not be deleted, and where);
+    // empty otherwise.
+    virtual wxString publishNotice() const { return wxString(); }
+    // What the last doPublish kept of an earlier export in the export
+    // folder: the items of the export folder and of its form folder that are
+    // not the export's own (the storage, the person's server settings and
+    // files), relative to the export folder; empty without an earlier one.
+    virtual std::vector<wxString> publishKept() const { return {}; }
     // The page (<stem>.html), the confirmation page when given, the form
     // runtime ("common", with only the pictures in use), "validation_data.js"
     // and the theme, into `folder`. False when something was not written.

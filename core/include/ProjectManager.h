@@ -381,9 +381,11 @@ private:
     int uploadFieldCount();
     // Writes the server copy of the settings and has the platform write the
     // export; false, with the alert shown, when the export is not complete.
+    // `leftOver` is set when the export was written but something of the
+    // earlier one could not be deleted: the person has been told where.
     bool writeExport(const wxString& folder, const wxString& base, const wxString& mode,
                      bool forHosting, const wxString& confirmHtml,
-                     const wxString& lightboxThemeName);
+                     const wxString& lightboxThemeName, bool* leftOver = nullptr);
     IMailingListReader& mailingListReader();
 
     IFileSystem* m_fileSystem;
@@ -413,6 +415,9 @@ private:
     ThemeSettingsAdapter m_themeSettings;
     bool m_themesPrepared = false;
     QVZentraAdapter m_zentra;
+    // What the last automated export kept of an earlier export in its
+    // folder (the storage, the person's files), relative to that folder.
+    std::vector<wxString> m_automatedExportKept;
     MailchimpAdapter m_mailchimp;
     LocalizationManager m_localization;
     TLVTemplatesAdapter m_tlvTemplates;

@@ -177,8 +177,10 @@ void ProjectManager::exportChooseDir(AfterSave afterSave)
 
 bool ProjectManager::writeExport(const wxString& folder, const wxString& base, const wxString& mode,
                                  bool forHosting, const wxString& confirmHtml,
-                                 const wxString& lightboxThemeName)
+                                 const wxString& lightboxThemeName, bool* leftOver)
 {
+    if (leftOver)
+        *leftOver = false;
     const bool publish = mode == "publish";
     auto failed = [&]() {
         m_gui->displayAlert(
@@ -223,6 +225,18 @@ bool ProjectManager::writeExport(const wxString& folder, const wxString& base, c
         }
         return failed();
     }
+    // Written, but not all of the earlier export could be deleted: that is
+    // said in the window, not under a success.
+    const wxString notice = m_fileSystem->publishNotice();
+    if (!notice.empty()) {
+        // A manual export's window with the code comes only without it.
+        m_gui->displayAlert(leftOver ? notice + "\n\n" +
+                                           _("Once it has gone, export again for the code to put "
+                                             "on your page.")
+                                     : notice);
+        if (leftOver)
+            *leftOver = true;
+    }
     return true;
 }
 
@@ -234,7 +248,9 @@ bool ProjectManager::writeExport(const wxString& folder, const wxString& base, c
 
 void ProjectManager::manualExportOK(const wxString& folder)
 {
-    if (!writeExport(folder, wxString(), "manual", false, wxString(), wxString()))
+    bool leftOver = false;
+    if (!writeExport(folder, wxString(), "manual", false, wxString(), wxString(), &leftOver) ||
+        leftOver)
         return;
     const wxString body = m_gui->getHtmlForPublish(projectName(true) + ".php", "manual");
     const wxString head = m_gui->getHeadForPublish();
@@ -246,8 +262,10 @@ void ProjectManager::manualExportOK(const wxString& folder)
 
 void ProjectManager::manualIFrameExportOK(const wxString& folder)
 {
+    bool leftOver = false;
     if (!writeExport(folder, wxString(), "manual_iframe", false, wxString(),
-                     m_formSettings.getColorBoxName()))
+                     m_formSettings.getColorBoxName(), &leftOver) ||
+        leftOver)
         return;
     if (m_formSettings.useColorbox()) {
         const wxString body = m_gui->getColorboxBody(wxString());
@@ -264,9 +282,11 @@ void ProjectManager::automatedExportOK(const wxString& folder)
 {
     const wxString base = ZentraFormFolderAddress(m_formSettings.getZentraSettings()->urlSlug,
                                                   ZentraFormFolderName(projectName(false)));
+    m_automatedExportKept.clear();
     if (!writeExport(folder, base, "automated", true, getConfirmHtml(base),
                      m_formSettings.getColorBoxName()))
         return;
+    m_automatedExportKept = m_fileSystem->publishKept();
     ZentraStartTransfer(true, folder,
                         m_formSettings.useColorbox() ? ExportAutomatedLightbox : ExportAutomated);
 }
@@ -376,12 +396,37 @@ void ProjectManager::hostingTransferEnded()
     // upload: one that failed or was cancelled leaves pages on this
     // computer that show a form the service does not have.
     const wxString local = m_zentra.unfinishedLocalFolder();
-    if (!local.empty())
-        m_gui->displayAlert(wxString::Format(
-            _("The folder \"%s\" on this computer holds the pages of this export, but the form "
-              "did not reach Zentra: those pages show a form that is not there. Export the form "
-              "again once it can be uploaded, or delete the folder."),
-            local + wxGetTranslation("_exported")));
+    if (!local.empty()) {
+        const wxString exported = local + wxGetTranslation("_exported");
+        if (m_automatedExportKept.empty()) {
+            m_gui->displayAlert(wxString::Format(
+                _("The folder \"%s\" on this computer holds the pages of this export, but the "
+                  "form did not reach Zentra: those pages show a form that is not there. Export "
+                  "the form again once it can be uploaded, or delete the folder."),
+                exported));
+        } else {
+            // The folder went on from an earlier export: what that one's form
+            // received and the person's own files are there, and stay.
+            wxString kept;
+            for (const wxString& item : m_automatedExportKept) {
+                const wxString name = item.AfterLast('/');
+                if (name.StartsWith("storage"))
+                    kept += "\n" + wxString::Format(_("\"%s\": the submissions and uploads the "
+                                                      "form received"),
+                                                    item);
+                else if (name == "user.cfg.php")
+                    kept += "\n" + wxString::Format(_("\"%s\": your server settings"), item);
+                else
+                    kept += "\n" + wxString::Format(_("\"%s\": yours"), item);
+            }
+            m_gui->displayAlert(wxString::Format(
+                _("The folder \"%s\" on this computer holds the pages of this export, but the "
+                  "form did not reach Zentra: those pages show a form that is not there. Export "
+                  "the form again once it can be uploaded.\n\nDo not delete the folder: it also "
+                  "holds what was there before the export, which stays as it was:%s"),
+                exported, kept));
+        }
+    }
     // The hosting service's configuration file holds the database password
     // and the mailing-list key in clear, in a form only the service keeps
     // from visitors. Nothing sends the upload set again once the window has

@@ -119,13 +119,6 @@ enum class Flush { ToDisk, NotNeeded };
 bool writeAtomically(const std::string& path, const std::string& bytes, int& error,
                      Flush flush = Flush::ToDisk);
 
-// Copies every item of the folder `folder` into the existing folder
-// `into`, as copyItem does, stopping at the first item that cannot be
-// copied: false then, with `failure` naming it (a folder that cannot be
-// read in full counts as one). What was copied before stays for the caller
-// to throw away.
-bool copyContents(const std::string& folder, const std::string& into, CopyFailure& failure);
-
 // Puts the folder `built` at `place` in one rename. When something is at
 // `place` already, the two are exchanged: `built` then holds what was
 // there and `exchanged` is true, so the caller can delete it, or undo by

@@ -44,6 +44,8 @@ public:
                    const wxString& imagesApplied, bool forHosting, const wxString& confirmHtml,
                    const wxString& lightboxThemeName) override;
     wxString publishRefusal() const override { return m_publishRefusal; }
+    wxString publishNotice() const override { return m_publishNotice; }
+    std::vector<wxString> publishKept() const override;
     bool copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                 const wxString& projectFileName,
                                 const wxString& validationForClient, const wxString& imagesApplied,
@@ -208,4 +210,6 @@ private:
     std::vector<wxString> imagesInUse;
     wxString m_language;
     wxString m_publishRefusal;
+    wxString m_publishNotice;
+    std::vector<std::string> m_publishKept;
 };

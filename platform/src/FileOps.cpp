@@ -374,30 +374,6 @@ bool copyItem(const std::string& source, const std::string& destination)
     return copyRecursive(source, destination, true, failure);
 }
 
-bool copyContents(const std::string& folder, const std::string& into, CopyFailure& failure)
-{
-    failure = CopyFailure();
-    std::vector<std::string> names;
-    int error = 0;
-    if (!readNames(folder, names, error)) {
-        failure = {folder, into, error != 0 ? error : EIO};
-        return false;
-    }
-    for (const std::string& name : names) {
-        const std::string destination = joinPath(into, name);
-        if (existsNoFollow(destination)) {
-            failure = {joinPath(folder, name), destination, EEXIST};
-            return false;
-        }
-        CopyError copyError;
-        if (!copyRecursive(joinPath(folder, name), destination, false, copyError)) {
-            failure = {copyError.path, destination, copyError.error};
-            return false;
-        }
-    }
-    return true;
-}
-
 bool isDeletablePath(const std::string& path)
 {
     if (path.empty() || path[0] != '/')

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 using namespace appguitest;
 namespace fs = std::filesystem;
@@ -369,6 +370,43 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
     EXPECT_NE(secondPage, qvtest::readFile(form + "/Contact.html"));
     EXPECT_TRUE(upload == qvtest::readFile(uploaded));
     EXPECT_EQ(firstNames, qvfiles::listNames(exported));
+
+    // A file in the earlier export's own folders that cannot be deleted
+    // (the web server's): once more the same way, the person is told in a
+    // window what is left and where, and no window says the export was
+    // successful.
+    ASSERT_NO_FATAL_FAILURE(clickCloseBox(resultWindow()));
+    ASSERT_TRUE(runUntil([&]() { return !resultWindow()->IsShown(); }));
+    qvtest::writeFile(form + "/qvapp/inc/session.dat", "the web server's");
+    std::optional<qvtest::Immutable> stuck;
+    stuck.emplace(form + "/qvapp/inc/session.dat");
+    ASSERT_TRUE(stuck->set());
+    act("qvt_add", {"number"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); })) << frame()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(exportByHand("export-leftover", pressReturn));
+    question = mainWindowAlert();
+    ASSERT_NE(nullptr, question);
+    personsPause();
+    click(question->button(qvapp::AlertDefault));
+    ASSERT_TRUE(runUntil([&]() {
+        qvdesktop::AlertSheet* alert = frame()->currentAlert();
+        return alert != nullptr && alert != question;
+    }));
+    qvdesktop::AlertSheet* told = mainWindowAlert();
+    ASSERT_NE(nullptr, told);
+    said = told->messageText() + " " + told->informativeText();
+    said.Replace("\n", " ");
+    screenshotIfAsked("export-leftover-told");
+    EXPECT_THAT(said.utf8_string(), testing::HasSubstr("could not all be deleted"));
+    EXPECT_THAT(said.utf8_string(), testing::HasSubstr("\"" + exported + "."));
+    EXPECT_FALSE(resultWindow()->IsShown());
+    personsPause();
+    click(told->button(qvapp::AlertDefault));
+    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+    EXPECT_FALSE(resultWindow()->IsShown());
+    stuck.reset();
 }
 
 // Another start handing a project over while the person answers the Export

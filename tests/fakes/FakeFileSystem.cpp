@@ -1,5 +1,7 @@
 #include "FakeFileSystem.h"
 
+#include <wx/arrstr.h>
+
 #include <array>
 
 namespace {
@@ -305,6 +307,13 @@ wxString FakeFileSystem::textAnswer(const std::string& operation)
     return it == m_answers.end() ? wxString() : it->second;
 }
 
+wxString FakeFileSystem::storedAnswer(const std::string& operation) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_answers.find(operation);
+    return it == m_answers.end() ? wxString() : it->second;
+}
+
 bool FakeFileSystem::boolResult(const std::string& operation) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -413,6 +422,20 @@ bool FakeFileSystem::doPublish(const wxString& folder, const wxString& example,
                          paymentsRulesForServer, conditionalRulesForServer, flag(canEnablePayments),
                          imagesApplied, flag(forHosting), confirmHtml, lightboxThemeName});
     return boolResult("doPublish");
+}
+
+wxString FakeFileSystem::publishNotice() const
+{
+    return storedAnswer("publishNotice");
+}
+
+std::vector<wxString> FakeFileSystem::publishKept() const
+{
+    std::vector<wxString> kept;
+    for (const wxString& item : wxSplit(storedAnswer("publishKept"), '\n', '\0'))
+        if (!item.empty())
+            kept.push_back(item);
+    return kept;
 }
 
 bool FakeFileSystem::copyPublishCommonFiles(const wxString& folder, const wxString& html,

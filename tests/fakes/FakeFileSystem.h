@@ -73,7 +73,8 @@ public:
     // ---- answers
     void setPath(TypePath location, const wxString& path);
     // The text result of an operation: importEmail, newEmailTemplate,
-    // importTheme, copyFileToImagesInTempDir, getLanguagesCatalogPath.
+    // importTheme, copyFileToImagesInTempDir, getLanguagesCatalogPath,
+    // publishNotice, publishKept (its items one a line).
     void setAnswer(const std::string& operation, const wxString& answer);
     // Results used one per call, before the setAnswer value.
     void queueAnswers(const std::string& operation, const std::vector<wxString>& answers);
@@ -115,6 +116,8 @@ public:
                    const wxString& conditionalRulesForServer, bool canEnablePayments,
                    const wxString& imagesApplied, bool forHosting, const wxString& confirmHtml,
                    const wxString& lightboxThemeName) override;
+    wxString publishNotice() const override;
+    std::vector<wxString> publishKept() const override;
     bool copyPublishCommonFiles(const wxString& folder, const wxString& html,
                                 const wxString& projectFileName,
                                 const wxString& validationForClient, const wxString& imagesApplied,
@@ -172,6 +175,8 @@ private:
     // Records the call and runs its hook.
     void record(const char* name, std::vector<wxString> args = {});
     wxString textAnswer(const std::string& operation);
+    // The setAnswer value alone.
+    wxString storedAnswer(const std::string& operation) const;
     // The text stored at the path; false when none is.
     bool storedText(const wxString& path, wxString& text) const;
     bool boolResult(const std::string& operation) const;

@@ -3,7 +3,7 @@
 // export folder, its server configuration file included, is either the new
 // complete export or the earlier one byte for byte, nothing is left beside
 // it, the user hears of it, and the next export works. What the earlier
-// export's storage holds is carried into the new one. The hosting upload
+// export's storage holds stays in the new one. The hosting upload
 // starts only from a complete upload set.
 
 #include "FaultInjection.h"
@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <map>
+
+#include <sys/stat.h>
 
 using namespace pmplatform;
 using qvplatformtest::restoreSnapshot;
@@ -191,10 +193,10 @@ TEST_F(ExportFaultTest, EachFailedCallOfAnAutomatedExportKeepsTheEarlierExportOr
     std::printf("automated export over an earlier export: %ld calls, each failed once\n", calls);
 }
 
-// No room for a copy of what the earlier export's storage holds: the
-// export stops before anything changes and the person hears which file and
-// why; with room, the same export carries it over.
-TEST_F(ExportFaultTest, AStorageThatCannotBeCarriedStopsTheExportBeforeAnythingChanges)
+// No room for a copy of what the earlier export's storage holds: none is
+// needed, the storage stays where it is, the same files, and the export
+// goes through.
+TEST_F(ExportFaultTest, AStorageLargerThanTheRoomLeftIsKeptWithoutACopy)
 {
     savedContact(false);
     page(false);
@@ -205,7 +207,8 @@ TEST_F(ExportFaultTest, AStorageThatCannotBeCarriedStopsTheExportBeforeAnythingC
     std::string large(3u << 20, 'u');
     large[17] = '\0';
     writeFile(upload, large);
-    const Snapshot before = snapshotOf(sites);
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(upload.c_str(), &before));
     gui.clear();
 
     page(true);
@@ -213,17 +216,11 @@ TEST_F(ExportFaultTest, AStorageThatCannotBeCarriedStopsTheExportBeforeAnythingC
         const qvfault::FileSizeLimit room(2u << 20);
         pm->manualExportOK(wx(sites));
     }
-    EXPECT_TRUE(snapshotOf(sites) == before);
-    EXPECT_EQ(gui.count("displayColorboxExportWin"), 0u);
-    ASSERT_EQ(gui.count("displayAlert"), 1u);
-    const std::string said = gui.lastCall("displayAlert").args.at(0).utf8_string();
-    EXPECT_NE(said.find("could not be carried"), std::string::npos) << said;
-    EXPECT_NE(said.find(upload), std::string::npos) << said;
-    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
-
-    gui.clear();
-    pm->manualExportOK(wx(sites));
+    EXPECT_EQ(gui.count("displayAlert"), 0u);
     EXPECT_EQ(gui.count("displayColorboxExportWin"), 1u);
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(upload.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_TRUE(readFile(upload) == large);
     EXPECT_NE(readFile(configFile()).find("\"mail\""), std::string::npos);
 }

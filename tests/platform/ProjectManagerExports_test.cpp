@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 using namespace pmplatform;
@@ -226,6 +227,29 @@ TEST_F(RealExportTest, ASecondExportRewritesTheFirstAndKeepsWhatItHeld)
     EXPECT_EQ(namesIn(exported), (Tree{"Contact", "Contact.php", "cartapp_v1", "notes.txt"}));
     EXPECT_EQ(namesIn(sites), (Tree{"Contact_exported", "beside.txt"}));
     EXPECT_EQ(gui.count("displayColorboxExportWin"), 2u);
+}
+
+// What of the earlier export's own files cannot be deleted (a file the web
+// server made in its application folder) is told in a window with where it
+// is, and no window says the export was successful over it.
+TEST_F(RealExportTest, ALeftoverOfTheEarlierExportIsToldInAWindowAndNoSuccessOverIt)
+{
+    savedContact(true);
+    pm->manualExportOK(wx(sites));
+    writeFile(formFolder + "/qvapp/inc/session.dat", "made by the server");
+    std::optional<qvtest::Immutable> stuck;
+    stuck.emplace(formFolder + "/qvapp/inc/session.dat");
+    ASSERT_TRUE(stuck->set());
+    gui.clear();
+
+    pm->manualExportOK(wx(sites));
+
+    EXPECT_EQ(gui.count("displayColorboxExportWin"), 0u);
+    ASSERT_EQ(gui.count("displayAlert"), 1u);
+    const std::string said = gui.lastCall("displayAlert").args.at(0).utf8_string();
+    EXPECT_NE(said.find("could not all be deleted"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"" + exported + "."), std::string::npos) << said;
+    stuck.reset();
 }
 
 TEST_F(RealExportTest, IFrameExportAddsTheLightboxThemeWhenTheFormOpensInOne)

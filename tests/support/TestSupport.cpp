@@ -10,11 +10,14 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -337,6 +340,34 @@ std::string describe(const std::vector<ListedThread>& threads)
         text += std::to_string(thread.id) + " \"" + thread.name + "\" " + thread.state;
     }
     return text;
+}
+
+namespace {
+
+bool markImmutable(const std::string& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+Immutable::Immutable(std::string path) : m_path(std::move(path))
+{
+    m_set = markImmutable(m_path, true);
+}
+
+Immutable::~Immutable()
+{
+    if (m_set)
+        markImmutable(m_path, false);
 }
 
 } // namespace qvtest

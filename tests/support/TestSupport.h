@@ -206,4 +206,21 @@ private:
     std::string m_text;
 };
 
+// Marks a file or folder immutable for as long as the object lives: not
+// even root may delete, rename or change it, or (a folder) add or remove
+// what it holds. It stands for what the web server made and the person may
+// not touch. set() is false where the file system takes no such mark.
+class Immutable {
+public:
+    explicit Immutable(std::string path);
+    ~Immutable();
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    std::string m_path;
+    bool m_set = false;
+};
+
 } // namespace qvtest

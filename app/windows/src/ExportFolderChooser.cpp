@@ -124,6 +124,21 @@ void ExportFolderChooser::onPanel(int afterSave, bool ok, const wxString& path)
           "inside its folders \"common\", \"theme\", \"qvapp\" and \"colorbox\". What the "
           "form has received there (submissions, uploads, the CSV file) and any other files you "
           "put in the folder are kept.");
+    const wxString stem = m_manager.projectName(false);
+    const std::string frontFile =
+        qvdesktop::toNative(folder + "/" + exportName + "/" + stem + ".php");
+    if (afterSave == AfterSaveAutomatedExport && qvfiles::existsNoFollow(frontFile)) {
+        // An automated export's pages send to Zentra and bring no server
+        // side: the form served from this folder ends.
+        question.informative = wxString::Format(
+            _("It holds a manual export that your web server may be serving: after this "
+              "automated export, the form at \"%s.php\" stops working: its server files "
+              "(\"%s.php\", \"qvapp\" and the form's configuration) are removed and the new "
+              "pages send their submissions to Zentra. What the form has received there "
+              "(submissions, uploads, the CSV file), your server settings and any other files "
+              "you put in the folder are kept."),
+            stem, stem);
+    }
     question.defaultButton = _("Export Over It");
     question.alternateButton = m_manager.getLocalizedString(LS_CANCEL);
     std::weak_ptr<bool> alive = m_alive;

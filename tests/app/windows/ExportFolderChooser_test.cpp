@@ -168,6 +168,7 @@ TEST_F(ExportFolderChooserTest, AnEarlierExportIsExportedOverAfterAQuestionNamin
         SCOPED_TRACE(c.answered);
         alerts.shown.clear();
         view.journal.clear();
+        const bool overManual = fs::exists(exported + "/Orders.php");
         chooser->showDirExport(c.afterSave);
         view.answer(true, wx(c.answered));
         // Asked once the panel has gone, before anything is written.
@@ -179,6 +180,15 @@ TEST_F(ExportFolderChooserTest, AnEarlierExportIsExportedOverAfterAQuestionNamin
         EXPECT_NE(wxNOT_FOUND, message.Find(wx(sites))) << utf8(message);
         EXPECT_EQ(wxString("Export Over It"), alerts.shown[0].defaultButton);
         EXPECT_EQ(wxString("Cancel"), alerts.shown[0].alternateButton);
+        // An automated export over a manual one says what stops working:
+        // the form the web server serves there.
+        const wxString& informative = alerts.shown[0].informative;
+        const bool automatedOverManual = c.afterSave == AfterSaveAutomatedExport && overManual;
+        EXPECT_EQ(automatedOverManual,
+                  informative.Find("\"Orders.php\" stops working") != wxNOT_FOUND)
+            << utf8(informative);
+        EXPECT_NE(wxNOT_FOUND, informative.Find("(submissions, uploads, the CSV file)"))
+            << utf8(informative);
 
         alerts.answer(c.answer);
         if (c.answer == AnswerDefault)
@@ -189,6 +199,8 @@ TEST_F(ExportFolderChooserTest, AnEarlierExportIsExportedOverAfterAQuestionNamin
         EXPECT_FALSE(fs::exists(exported + "/Orders_exported"));
         EXPECT_FALSE(fs::exists(exported + "/Orders/elsewhere"));
         EXPECT_EQ("the person's", pmplatform::readFile(exported + "/notes.txt"));
+        // The manual form's server side is whole or gone, never half.
+        EXPECT_EQ(fs::exists(exported + "/Orders.php"), fs::exists(exported + "/Orders/qvapp"));
         // The next panel opens where the export went.
         EXPECT_EQ(wx(sites), chooser->lastFolder());
     }

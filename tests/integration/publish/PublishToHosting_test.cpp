@@ -425,6 +425,25 @@ TEST_F(PublishToHosting, AnAutomatedExportThatDidNotReachTheServiceSaysWhatItsFo
     pm->zentrapublishOK();
     ASSERT_TRUE(gui.waitForCall("finishedProgress", {"false"})) << dump();
     EXPECT_EQ(wxString(), windowGone());
+
+    // Made over an earlier manual export, the folder holds what that one's
+    // form received and the person's files: the notice names each and
+    // never advises deleting the folder.
+    fs->setAnswer("publishKept", "Contact/storage-0123456789abcdef0123456789abcdef\n"
+                                 "Contact/user.cfg.php\nnotes.txt");
+    gui.clear();
+    pm->automatedExportOK(at("sites"));
+    ASSERT_TRUE(gui.waitForCall("finishedProgress", {"false"})) << dump();
+    said = windowGone();
+    EXPECT_NE(wxNOT_FOUND, said.Find("\"" + exported + "\"")) << said;
+    EXPECT_NE(wxNOT_FOUND, said.Find("did not reach Zentra")) << said;
+    EXPECT_NE(wxNOT_FOUND, said.Find("\"Contact/storage-0123456789abcdef0123456789abcdef\": the "
+                                     "submissions and uploads"))
+        << said;
+    EXPECT_NE(wxNOT_FOUND, said.Find("\"Contact/user.cfg.php\": your server settings")) << said;
+    EXPECT_NE(wxNOT_FOUND, said.Find("\"notes.txt\"")) << said;
+    EXPECT_EQ(wxNOT_FOUND, said.Find("delete the folder.")) << said;
+    EXPECT_NE(wxNOT_FOUND, said.Find("Do not delete the folder")) << said;
 }
 
 TEST_F(PublishToHosting, ThePanelSignInListsTheAccountsThatHoldForms)
