@@ -99,7 +99,7 @@ std::vector<std::vector<std::string>> answers(const Choice& element)
     return out;
 }
 
-Json::Value parse(const std::string& text)
+Json::Value parsePipelineJson(const std::string& text)
 {
     Json::CharReaderBuilder builder;
     Json::Value root;
@@ -129,7 +129,7 @@ Json::Value serverSettings(const wxString& subscribe, const wxString& unsubscrib
     settings.lists.push_back(list);
     adapter.setMailChimpSettings(&settings);
     EXPECT_TRUE(adapter.setMailChimpFields("list1", subscribe, unsubscribe, {"email"}, true));
-    return parse(WxStrToStr(adapter.getSettings("Pipeline", wxString(), "1", true)));
+    return parsePipelineJson(WxStrToStr(adapter.getSettings("Pipeline", wxString(), "1", true)));
 }
 
 TEST(SubscribeRulePipeline, EveryOfferedConditionHoldsOnTheServerExactlyWhenTheVisitorChoseIt)
@@ -137,7 +137,7 @@ TEST(SubscribeRulePipeline, EveryOfferedConditionHoldsOnTheServerExactlyWhenTheV
     qvtest::TempDir tmp;
     std::string pageOutput;
     ASSERT_EQ(0, qvtest::runProgram("node", {"-e", kPage, QUORVEL_SOURCE_DIR}, "", pageOutput));
-    const Json::Value page = parse(pageOutput);
+    const Json::Value page = parsePipelineJson(pageOutput);
     std::vector<std::string> offered;
     std::istringstream split(page["offered"].asString());
     for (std::string item; std::getline(split, item, '|');)
@@ -200,7 +200,7 @@ TEST(SubscribeRulePipeline, EveryOfferedConditionHoldsOnTheServerExactlyWhenTheV
     ASSERT_EQ(0, qvtest::runProgram("php", {"-r", kServer, QUORVEL_SOURCE_DIR, inputFile}, "",
                                     serverOutput))
         << serverOutput;
-    const Json::Value results = parse(serverOutput);
+    const Json::Value results = parsePipelineJson(serverOutput);
     ASSERT_EQ(expected.size(), results.size()) << serverOutput;
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(expected[i], results[static_cast<Json::ArrayIndex>(i)].asString())
