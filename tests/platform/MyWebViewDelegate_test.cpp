@@ -124,7 +124,7 @@ private:
 
 using qvplatformtest::describe;
 
-TEST(ScriptBridge, PublishesExactlyTheTwentyMethods)
+TEST(ScriptBridge, PublishesExactlyTheTwentyTwoMethods)
 {
     const std::vector<std::string> expected = {
         "pushUndo_",

@@ -1,6 +1,7 @@
-// The page's nineteen "nativeApp" methods, through the delegate and the
+// The page's twenty-two "nativeApp" methods, through the delegate and the
 // script bridge, against a real project manager over the real FileSystem,
-// with a recording controller for the sheets the page asks for.
+// with a recording controller for the sheets the page asks for (the Edit
+// menu's editCommand_, which reaches no project, is the delegate test's).
 
 #include "MyWebViewDelegate.h"
 #include "NativeValueText.h"

@@ -77,7 +77,8 @@ HAND_EDITED = {
 OWNER_NOTIFICATION = {"to": "owner@example.com", "from": "forms@example.com",
                       "subject": "Sign-up from [fullname]", "template": "classic"}
 
-# The exports: project name, confirmation, where submissions go.
+# The exports: project name, confirmation, where submissions go (the CSV
+# file and the table, "" and None for none).
 FORMS = [
     {"project": "Inline", "redirect": "inline", "csv": "inline-results.csv", "table": "inline_results"},
     {"project": "Confirm", "redirect": "confirmpage", "csv": "confirm.csv", "table": "confirm_results"},
@@ -108,6 +109,12 @@ FORMS = [
      "mailchimp": "refusing", "email": {"notification": OWNER_NOTIFICATION}},
     {"project": "ListFails", "redirect": "inline", "csv": "fails.csv", "table": "fails_results",
      "mailchimp": "failing", "email": {"notification": OWNER_NOTIFICATION}},
+    # Nothing stored: the mail is the one way a submission reaches the
+    # owner.
+    {"project": "Unstored", "redirect": "inline", "csv": "", "table": None,
+     "email": {"notification": OWNER_NOTIFICATION,
+               "autoresponse": {"to": "[email]", "from": "forms@example.com",
+                                "subject": "Thanks, [fullname]", "template": "receipt"}}},
     {"project": "Paid", "redirect": "inline", "csv": "paid.csv", "table": "paid_results",
      "payment": {"fixedprice": "5.00", "invoicelabel": "Registration fee", "currency": "EUR",
                  "symbol": "\u20ac", "type": "redirect",
@@ -171,10 +178,11 @@ FORMS = [
 ]
 
 # What owners set in user.cfg.php besides the mailing-list service: the
-# form the tests mail most often has no bounds on its auto-responses, one
-# form has small ones.
+# forms the tests mail most often have no bounds on their auto-responses,
+# one form has small ones.
 OWNER_SETTINGS = {
     "Mailed": {"auto_responses_per_address": 0, "auto_responses_per_client": 0, "auto_responses_per_form": 0},
+    "Unstored": {"auto_responses_per_address": 0, "auto_responses_per_client": 0, "auto_responses_per_form": 0},
     "Throttled": {"auto_responses_per_address": 2, "auto_responses_per_client": 4},
 }
 

@@ -7,8 +7,8 @@ the exports with PHP's built-in server, with nginx + PHP-FPM (with the
 README's lines, without them, and after a block for static files) and with
 Apache + mod_php (.htaccess files ignored, and read), and posts to them as a
 browser does: valid and invalid submissions, uploads, bots, a
-database that is down, the emails (caught by a sendmail stand-in, and
-refused by one), payments through the three gateways, the mailing-list
+database that is down, the emails (caught by a sendmail stand-in, refused
+by one, and only the auto-responses refused by another), payments through the three gateways, the mailing-list
 subscription against the service's stand-in, and what a visitor can fetch of
 the stored submissions on each server. Run by CTest (label integration) under a display:
 
@@ -229,11 +229,12 @@ def make_exports(exporter, work, db_port, dead_port):
             "forms": []}
     for form in FORMS:
         entry = {"project": form["project"], "redirect": form["redirect"],
-                 "address": form.get("address", ""), "csv": form["csv"],
-                 "database": {"server": "127.0.0.1",
-                              "port": dead_port if form["project"] == "DbDown" else db_port,
-                              "username": DB_USER, "password": DB_PASSWORD,
-                              "database": DB_NAME, "tablename": form["table"]}}
+                 "address": form.get("address", ""), "csv": form["csv"]}
+        if form["table"]:
+            entry["database"] = {"server": "127.0.0.1",
+                                 "port": dead_port if form["project"] == "DbDown" else db_port,
+                                 "username": DB_USER, "password": DB_PASSWORD,
+                                 "database": DB_NAME, "tablename": form["table"]}
         for member in ("email", "payment", "extensions", "again", "elements", "versions"):
             if member in form:
                 entry[member] = form[member]
@@ -352,6 +353,16 @@ def main():
         refusing = os.path.join(work, "refuse-mail.sh")
         with open(refusing, "w") as f:
             f.write("#!/bin/sh\ncat > /dev/null\nexit 1\n")
+        # Refuses the auto-responses, which say what they are in their
+        # headers, and hands the rest to the capture.
+        no_replies = os.path.join(work, "refuse-replies.sh")
+        with open(no_replies, "w") as f:
+            f.write("#!/bin/sh\n"
+                    "message=$(cat)\n"
+                    "if printf '%s\\n' \"$message\" | sed '/^\\r\\{0,1\\}$/q' | grep -qi '^Auto-Submitted:'; then\n"
+                    "    exit 1\n"
+                    "fi\n"
+                    "printf '%s\\n' \"$message\" | exec \"$@\"\n")
         guidance = nginx_guidance()
 
         def settings(name, mail=sendmail):
@@ -372,6 +383,8 @@ def main():
                                                      settings("apache-all"), "All"),
             "nomail": lambda: peers.PhpBuiltin(os.path.join(work, "nomail"), ENV["site"],
                                                settings("nomail", "/bin/sh " + refusing)),
+            "noreply": lambda: peers.PhpBuiltin(os.path.join(work, "noreply"), ENV["site"],
+                                                settings("noreply", "/bin/sh %s %s" % (no_replies, sendmail))),
         }
         for name in servers:
             os.makedirs(os.path.join(work, name))

@@ -607,24 +607,55 @@ class ServedForm(FormLimits):
 
 
 class MailTransportFailsTests:
-    """PHP's built-in server whose sendmail refuses every message."""
+    """PHP's built-in server whose sendmail refuses every message
+    ("nomail"), and one whose sendmail refuses the auto-responses only
+    ("noreply")."""
 
-    def test_a_failing_mail_transport_keeps_the_submission_and_logs_it(self):
-        server = ENV["nomail"]
-        marker = new_marker()
-        before = caught()
-        answer = post(server, "Mailed", person(marker))
-        self.assertEqual(500, answer.status, answer.text)
-        self.assertIn(language_texts("Mailed")["failure"], answer.text)
-        self.assertNotIn("mail", answer.text.lower().replace("email", ""))
-        self.assertIsNotNone(csv_row("Mailed", "mailed.csv", marker))
-        self.assertEqual(1, len(db_rows("mailed_results", marker)))
-        self.assertEqual([], mails_since(before))
-        reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"]).group(0)
-        lines = [l for l in log_text("Mailed").splitlines() if reference in l]
-        self.assertEqual(1, len(lines), log_text("Mailed"))
-        self.assertIn("[email] the notification was not sent", lines[0])
-        self.assertIn("the auto-response was not sent", lines[0])
+    def test_mail_that_cannot_be_sent_fails_the_submission_only_where_nothing_else_kept_it(self):
+        # Per server and form: whether the submission is kept (a CSV and a
+        # database row, or the notification that went out), the recipients
+        # of what went out, and the messages the log names as not sent.
+        cases = (("nomail", "Mailed", True, [], ("notification", "auto-response")),
+                 ("noreply", "Mailed", True, ["owner@example.com"], ("auto-response",)),
+                 ("noreply", "Unstored", True, ["owner@example.com"], ("auto-response",)),
+                 ("nomail", "Unstored", False, [], ("notification", "auto-response")))
+        for server, project, kept, delivered, unsent in cases:
+            with self.subTest(server=server, project=project):
+                texts = language_texts(project)
+                marker = new_marker()
+                address = "zoe+%s@example.com" % marker
+                before = caught()
+                logged = len(log_text(project).splitlines())
+                answer = post(ENV[server], project, person(marker, email=address))
+                if kept:
+                    # Told it failed, the visitor would send it again and
+                    # the owner would have it twice.
+                    self.assertEqual(200, answer.status, answer.text)
+                    self.assertIn(texts["thank_you"], answer.text)
+                    self.assertIn(texts["auto_response_not_sent"], answer.text)
+                    self.assertNotIn(texts["failure"], answer.text)
+                    self.assertEqual([], answer.page.by_class("qv-reference"))
+                else:
+                    self.assertEqual(500, answer.status, answer.text)
+                    self.assertIn(texts["failure"], answer.text)
+                    self.assertNotIn("mail", answer.text.lower().replace("email", ""))
+                if project == "Mailed":
+                    rows = [r for r in csv_rows(project, "mailed.csv")[1:] if any(marker in cell for cell in r)]
+                    self.assertEqual(1, len(rows))
+                    self.assertEqual(1, len(db_rows("mailed_results", marker)))
+                self.assertEqual(delivered, [m["To"] for _, m in mails_since(before)])
+                # One line of the submission names each message not sent and
+                # why; never the visitor's address.
+                lines = log_text(project).splitlines()[logged:]
+                self.assertEqual(1, len(lines), lines)
+                self.assertIn("[email]", lines[0])
+                for which in ("notification", "auto-response"):
+                    self.assertEqual(which in unsent, "the %s was not sent: the mail transport refused the "
+                                     "message" % which in lines[0], lines[0])
+                self.assertNotIn(address, log_text(project))
+                if not kept:
+                    reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"])
+                    self.assertIn(" %s [email] " % reference.group(0), lines[0])
 
 
 class ExportTests:
@@ -639,9 +670,12 @@ class ExportTests:
                 settings = json.loads(configuration[configuration.index("?>") + 2:])
                 self.assertIn("Quorvel", settings["application_version"])
                 data = settings["settings"]["data_settings"]
-                self.assertTrue(data["save_file"]["is_present"])
-                self.assertEqual(form["csv"], data["save_file"]["filename"])
-                self.assertEqual(form["table"], data["save_database"]["tablename"])
+                self.assertEqual(form["csv"] != "", data["save_file"]["is_present"])
+                self.assertEqual(form["table"] is not None, data["save_database"]["is_present"])
+                if form["csv"] != "":
+                    self.assertEqual(form["csv"], data["save_file"]["filename"])
+                if form["table"] is not None:
+                    self.assertEqual(form["table"], data["save_database"]["tablename"])
                 self.assertEqual(form["redirect"], settings["settings"]["redirect_settings"]["type"])
                 rules = settings["rules"]
                 self.assertEqual(["fullname", "email", "quantity", "topic", "company", "extras",

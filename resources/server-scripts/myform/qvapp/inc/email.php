@@ -26,7 +26,9 @@ const QV_MAIL_FILE_NAME_CHARS = 100;
 const QV_MAIL_FILE_NAME_PIECE = 54;
 
 // array('status' => 'sent' | 'not configured' | 'failed', 'problem' => text
-// for the failure log, 'held' => lines for the log on the mail held back).
+// for the failure log, 'held' => lines for the log on the mail held back,
+// 'sent' and 'failed' => the messages ('notification', 'auto-response')
+// handed over and those that were not).
 // `$tokens` are further tokens of the messages (the payment's) with their
 // HTML. `$throttle`, given an address a visitor's field aims mail at,
 // answers '' when the mail may go out, else why not: the auto-response and
@@ -63,22 +65,23 @@ function qv_send_emails(array $configuration, array $submission, array $user, ar
         }
     }
     if (count($messages) === 0) {
-        return array('status' => 'not configured', 'problem' => '', 'held' => $held);
+        return array('status' => 'not configured', 'problem' => '', 'held' => $held, 'sent' => array(),
+            'failed' => array());
     }
     $problems = array();
+    $sent = array();
+    $failed = array();
     foreach ($messages as $which => $message) {
-        if (is_string($message)) {
-            $problems[] = 'the ' . $which . ' was not sent: ' . $message;
-            continue;
-        }
-        $problem = qv_deliver_mail($message, $user);
+        $problem = is_string($message) ? $message : qv_deliver_mail($message, $user);
         if ($problem !== '') {
             $problems[] = 'the ' . $which . ' was not sent: ' . $problem;
+            $failed[] = $which;
+        } else {
+            $sent[] = $which;
         }
     }
-    return count($problems) > 0
-        ? array('status' => 'failed', 'problem' => implode('; ', $problems), 'held' => $held)
-        : array('status' => 'sent', 'problem' => '', 'held' => $held);
+    return array('status' => count($problems) > 0 ? 'failed' : 'sent', 'problem' => implode('; ', $problems),
+        'held' => $held, 'sent' => $sent, 'failed' => $failed);
 }
 
 // The message to the owner, or the reason it cannot be made; null when

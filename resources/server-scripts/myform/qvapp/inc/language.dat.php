@@ -65,4 +65,6 @@ return array(
         'yourself if the person asked for it.',
     'subscription_not_made' => 'Your subscription to our mailing list could not be made just now. ' .
         'Your submission itself was received.',
+    'auto_response_not_sent' => 'The confirmation email to you could not be sent just now. ' .
+        'Your submission itself was received.',
 );

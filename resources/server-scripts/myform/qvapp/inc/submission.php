@@ -12,8 +12,14 @@
 // that fails is logged and named in the owner's notification (which is why
 // it goes before the mail), and the visitor is told that the subscription
 // could not be made, never that the submission failed: it was kept, and
-// sending it again would keep it twice. A submission that pays through a
-// gateway is answered with the payment page once all of that went well.
+// sending it again would keep it twice. The mail is the same once the
+// submission is kept, in a CSV or database row or by the notification that
+// went out: a message that could not be sent is logged with its reason,
+// and the visitor gets the confirmation (with a line when it was the
+// visitor's own auto-response). Only where the mail was the one way the
+// submission could reach the owner, and it did not, is the visitor told
+// that it failed. A submission that pays through a gateway is answered
+// with the payment page once all of that went well.
 declare(strict_types=1);
 
 require_once __DIR__ . '/config.php';
@@ -132,6 +138,8 @@ function qv_handle_request(string $formFolder, array $request): void
     }
 
     $failed = false;
+    // A row in the CSV file or the database: the submission is kept.
+    $stored = false;
     foreach (qv_store_uploads($submission, $storage) as $problem) {
         qv_log_failure($storage, $reference, 'upload', $problem);
         $failed = true;
@@ -143,6 +151,8 @@ function qv_handle_request(string $formFolder, array $request): void
         if ($problem !== '') {
             qv_log_failure($storage, $reference, 'csv', $problem);
             $failed = true;
+        } else {
+            $stored = true;
         }
     }
     if (qv_setting_flag($configuration, array('data_settings', 'save_database', 'is_present'))) {
@@ -151,6 +161,8 @@ function qv_handle_request(string $formFolder, array $request): void
         if ($problem !== '') {
             qv_log_failure($storage, $reference, 'database', $problem);
             $failed = true;
+        } else {
+            $stored = true;
         }
     }
     $lists = qv_subscribe_mailing_lists($configuration, $submission, $user);
@@ -173,7 +185,11 @@ function qv_handle_request(string $formFolder, array $request): void
     }
     if ($mail['status'] === 'failed') {
         qv_log_failure($storage, $reference, 'email', $mail['problem']);
-        $failed = true;
+        // Told it failed, the visitor would send it again and the owner
+        // would have it twice.
+        if (!$stored && !in_array('notification', $mail['sent'], true)) {
+            $failed = true;
+        }
     }
     if ($failed) {
         qv_answer_failure($context, $reference);
@@ -182,7 +198,13 @@ function qv_handle_request(string $formFolder, array $request): void
     if (qv_answer_payment($configuration, $context, $submission, $cart, $tokens, $request['server'])) {
         return;
     }
-    $notes = $lists['status'] === 'failed' ? array(qv_text($context['texts'], 'subscription_not_made')) : array();
+    $notes = array();
+    if ($lists['status'] === 'failed') {
+        $notes[] = qv_text($context['texts'], 'subscription_not_made');
+    }
+    if (in_array('auto-response', $mail['failed'], true)) {
+        $notes[] = qv_text($context['texts'], 'auto_response_not_sent');
+    }
     qv_answer_confirmation($configuration, $context, $submission, $tokens, $notes);
 }
 
