@@ -57,7 +57,7 @@
     this.mac = false;
     this.build();
     var self = this;
-    editor.on(function (kind) { self.onEditor(kind); });
+    editor.on(function (kind, ed, what) { self.onEditor(kind, what); });
     bridge.onLocalAlert = function (m) { self.toast(m); };
     this.renderTheme();
     this.renderAll();
@@ -228,9 +228,19 @@
     this.toastTimer = win.setTimeout(function () { box.classList.remove('qe-visible'); }, 4500);
   };
 
-  View.prototype.onEditor = function (kind) {
+  // what: the element typed into, or the one selected before, as the
+  // editor tells (emit).
+  View.prototype.onEditor = function (kind, what) {
+    // Typing redraws the one element (or the form's heading) it changed,
+    // and a selection the two elements it moved between.
     if (kind === 'live') {
-      this.renderCanvas();
+      this.renderCanvas([what]);
+      return;
+    }
+    if (kind === 'select') {
+      this.renderCanvas([what, this.editor.selectedId].filter(Boolean));
+      this.renderProps(false);
+      this.renderToolbar();
       return;
     }
     if (kind === 'theme') { this.renderTheme(); }
@@ -280,7 +290,7 @@
   };
 
   View.prototype.reveal = function (id) {
-    var node = this.content.querySelector('[data-qv-id="' + id + '"]');
+    var node = this.drawnNode(id);
     if (node && node.scrollIntoView) { node.scrollIntoView({ block: 'nearest' }); }
   };
 
