@@ -22,6 +22,9 @@
   // The application's Edit menu items by their keys outside a text field.
   var EDIT_KEYS = { 'ctrl+c': 'copy', 'ctrl+x': 'cut', 'ctrl+v': 'paste', delete: 'delete' };
 
+  // The keys with Ctrl that act on the text of a field being typed into.
+  var TEXT_KEYS = ['a', 'c', 'v', 'x'];
+
   function editKey(key) {
     return Object.prototype.hasOwnProperty.call(EDIT_KEYS, key) ? EDIT_KEYS[key] : '';
   }
@@ -354,6 +357,11 @@
       return;
     }
     var k = ev.key.toLowerCase();
+    // A shortcut comes after what was typed before it: the typing becomes
+    // a step first, so that what the key does (the application's Save, a
+    // menu's command) finds it there, and the application offers Save for
+    // it. Copy, cut, paste and select-all belong to the text being typed.
+    if (mod && k.length === 1 && TEXT_KEYS.indexOf(k) < 0) { this.flush(); }
     // With the application, its Edit menu runs these through the page
     // functions; in a plain browser the page does it itself.
     if (this.bridge.isNative()) {

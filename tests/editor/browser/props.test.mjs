@@ -207,41 +207,75 @@ function applicationStandIn() {
   });
 }
 
+// Runs `body` in a tab of its own, its page with the application's stand-in;
+// the tests' helpers act in that tab meanwhile.
+async function withApplication(body) {
+  const app = await browser.newPage();
+  const first = tab;
+  try {
+    await app.evaluateOnNewDocument(applicationStandIn);
+    await app.goto(PAGE);
+    await app.waitForFunction(() => window.QV && window.QV.app);
+    tab = app;
+    await body(app);
+  } finally {
+    tab = first;
+    await app.close();
+  }
+}
+
 test('with the application, undo right after typing commits the typing first and takes it back',
-  async () => {
-    const app = await browser.newPage();
-    const first = tab;
-    try {
-      await app.evaluateOnNewDocument(applicationStandIn);
-      await app.goto(PAGE);
-      await app.waitForFunction(() => window.QV && window.QV.app);
-      tab = app;
-      // A fresh form: the title typed is the first step there is.
-      await appendTo('form-title', 'Order');
-      await pause(150);
-      await key('Control+z');
-      await pause(100);
-      assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), '');
-      assert.equal(await shown('form-title'), '');
-      await key('Control+Shift+Z');
-      await pause(100);
-      assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), 'Order');
-      // A field added, its label typed into: undo takes the typing, not the field.
-      await clickOn('.qe-palette-item[data-type="text"]');
-      await appendTo('label', 'abc');
-      await pause(150);
-      await key('Control+z');
-      await pause(100);
-      const el = await selected();
-      assert.ok(el, 'the field is still there');
-      assert.equal(el.label, 'Text');
-      assert.equal(await shown('label'), 'Text');
-      assert.equal(await app.evaluate(() => window.qvtHistory.redo.length), 1);
-    } finally {
-      tab = first;
-      await app.close();
+  () => withApplication(async (app) => {
+    // A fresh form: the title typed is the first step there is.
+    await appendTo('form-title', 'Order');
+    await pause(150);
+    await key('Control+z');
+    await pause(100);
+    assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), '');
+    assert.equal(await shown('form-title'), '');
+    await key('Control+Shift+Z');
+    await pause(100);
+    assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), 'Order');
+    // A field added, its label typed into: undo takes the typing, not the field.
+    await clickOn('.qe-palette-item[data-type="text"]');
+    await appendTo('label', 'abc');
+    await pause(150);
+    await key('Control+z');
+    await pause(100);
+    const el = await selected();
+    assert.ok(el, 'the field is still there');
+    assert.equal(el.label, 'Text');
+    assert.equal(await shown('label'), 'Text');
+    assert.equal(await app.evaluate(() => window.qvtHistory.redo.length), 1);
+  }));
+
+// A shortcut pressed right after typing finds the typing as a step of the
+// application's history already: the application's Save is offered only
+// for a form with a step to save, and acts on the key the page did not take.
+test('with the application, a shortcut right after typing makes the typing a step first',
+  () => withApplication(async (app) => {
+    await clickOn('.qe-palette-item[data-type="text"]');
+    // Each shortcut the application has; the field's own keys (copy,
+    // paste, select all) leave the typing to its pause.
+    const cases = [['Control+s', true], ['Control+,', true], ['Control+q', true],
+      ['Control+a', false], ['Control+c', false]];
+    for (const [combo, step] of cases) {
+      const steps = await app.evaluate(() => window.qvtHistory.undo.length);
+      await appendTo('label', 'x');
+      await pause(90);
+      await key(combo);
+      const now = await app.evaluate(() => window.qvtHistory.undo.length);
+      assert.equal(now, steps + (step ? 1 : 0), combo);
+      if (step) {
+        const last = await app.evaluate(() => window.qvtHistory.undo.at(-1));
+        assert.equal(JSON.parse(last).after.elements[0].label,
+          (await selected()).label, `${combo}: the step holds all that was typed`);
+      }
+      // Past the pause, so the next case starts with nothing waiting.
+      await app.waitForFunction(() => window.QV.app.view.commitTimer === 0);
+      await clickOn('.qe-props-title');
     }
-  });
+  }));
 
 // ------------------------------------------- a click right after typing
 
