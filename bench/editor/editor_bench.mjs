@@ -142,15 +142,28 @@ async function clickAt(tab, what) {
   await tab.mouse.click(at.x, at.y);
 }
 
-async function measure(tab, runs, act) {
+// Each run's action timed; `between`, when given, runs after each one
+// untimed (a Delete undone), so that every run meets a form of the same size.
+async function measure(tab, runs, act, between) {
   const marks = [];
   await tab.evaluate(() => { window.qvBenchMarks.length = 0; });
   for (let i = 0; i < runs; i += 1) {
     await act(i);
     marks.push(...await marksAfter(tab, 1));
     await pause(40);
+    if (between) {
+      await between();
+      await marksAfter(tab, 1);
+      await pause(40);
+    }
   }
   return marks;
+}
+
+async function ctrlZ(tab) {
+  await tab.keyboard.down('Control');
+  await tab.keyboard.press('z');
+  await tab.keyboard.up('Control');
 }
 
 const SCENES = {
@@ -179,20 +192,21 @@ const SCENES = {
   async delete(tab, runs) {
     await clickAt(tab, { field: 3 });
     await pause(100);
-    return measure(tab, runs, () => tab.keyboard.press('Delete'));
+    return measure(tab, runs, () => tab.keyboard.press('Delete'), () => ctrlZ(tab));
   },
-  undo(tab, runs) {
-    return measure(tab, runs, async () => {
-      await tab.keyboard.down('Control');
-      await tab.keyboard.press('z');
-      await tab.keyboard.up('Control');
-    });
+  async undo(tab, runs) {
+    await clickAt(tab, { field: 3 });
+    await pause(100);
+    await tab.evaluate(() => { window.qvBenchMarks.length = 0; });
+    await tab.keyboard.press('Delete');
+    await marksAfter(tab, 1);
+    return measure(tab, runs, () => ctrlZ(tab), () => tab.keyboard.press('Delete'));
   },
   async add(tab, runs) {
     await clickAt(tab, { field: 4 });
     await pause(100);
     const palette = { selector: '.qe-palette-item[data-type="text"]' };
-    return measure(tab, runs, () => clickAt(tab, palette));
+    return measure(tab, runs, () => clickAt(tab, palette), () => ctrlZ(tab));
   }
 };
 

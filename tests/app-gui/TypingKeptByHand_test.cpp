@@ -8,6 +8,7 @@
 #include "ByHand.h"
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 using namespace appguitest;
@@ -67,7 +68,37 @@ const char* const kLargeForm = R"(
 
 const std::string kTyped = " abcdefghij klmnopqrst uvwxyz";
 
-class TypingKeptByHandTest : public ByHandTest, public testing::WithParamInterface<Next> {
+// A machine slower than the person: the page takes longer over each key
+// than the person between two keys, and the web engine hands it keys typed
+// before a click after that click. (File > Save is left out there: the
+// application asks the page for the form when the menu opens, and keys the
+// engine still holds come after that.)
+const char* const kSlowMachine = R"(
+(function () {
+  var view = window.QV.app.view;
+  var draw = view.onEditor;
+  view.onEditor = function (kind, what) {
+    if (kind === 'live') {
+      var from = window.performance.now();
+      while (window.performance.now() - from < 150) { from += 0; }
+    }
+    return draw.call(view, kind, what);
+  };
+  return 'slow';
+})()
+)";
+
+struct Case {
+    Next next;
+    bool slowMachine;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << (c.slowMachine ? "a slow machine, " : "") << nextName(c.next);
+}
+
+class TypingKeptByHandTest : public ByHandTest, public testing::WithParamInterface<Case> {
 protected:
     void SetUp() override
     {
@@ -97,8 +128,11 @@ protected:
 
 TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
 {
-    const Next next = GetParam();
+    const Next next = GetParam().next;
     ASSERT_EQ("300", page().run(wxString::FromUTF8(kLargeForm)));
+    if (GetParam().slowMachine) {
+        ASSERT_EQ("slow", page().run(kSlowMachine));
+    }
     const std::string project = saveWithKeys("Large.qv");
     ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
     ASSERT_NO_FATAL_FAILURE(startEditing());
@@ -158,10 +192,14 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(RightAfterTheLastKey, TypingKeptByHandTest,
-                         testing::Values(Next::ClickAnotherField, Next::CtrlS, Next::Palette,
-                                         Next::MenuSave),
-                         [](const testing::TestParamInfo<Next>& param) {
-                             return std::string(nextName(param.param));
+                         testing::Values(Case{Next::ClickAnotherField, false},
+                                         Case{Next::CtrlS, false}, Case{Next::Palette, false},
+                                         Case{Next::MenuSave, false},
+                                         Case{Next::ClickAnotherField, true},
+                                         Case{Next::CtrlS, true}, Case{Next::Palette, true}),
+                         [](const testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.slowMachine ? "SlowMachine_" : "") +
+                                    nextName(param.param.next);
                          });
 
 } // namespace

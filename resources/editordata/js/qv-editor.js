@@ -278,11 +278,20 @@
     var self = this;
     var before = {};
     Object.keys(previous).forEach(function (id) { before[util.nameKey(previous[id])] = true; });
+    // The form's elements by id and by name, found once: a form of
+    // hundreds of fields is looked through once, not once per field.
+    var byId = new Map();
+    var byName = new Map();
+    this.model.elements.forEach(function (el) {
+      byId.set(el.id, el);
+      var key = util.nameKey(el.name);
+      if (elements.isDataType(el.type) && !byName.has(key)) { byName.set(key, el); }
+    });
     Object.keys(previous).forEach(function (id) {
       var old = previous[id];
-      var holder = self.model.findByName(old);
+      var holder = byName.get(util.nameKey(old));
       if (holder && holder.id !== id) { return; }
-      var el = self.model.find(id);
+      var el = byId.get(id);
       if (!el || !elements.isDataType(el.type)) {
         self.bridge.updateNameInSettings(old, '');
       } else if (el.name !== old) {

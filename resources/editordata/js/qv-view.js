@@ -53,6 +53,9 @@
     this.whenReleased = [];
     this.propsHeld = false;
     this.propsStale = false;
+    // The text field a press of the pointer took the keyboard from, and
+    // when (leftField).
+    this.leftField = null;
     this.canvasStale = false;
     // Set once the first screen is up: until then nothing asks the
     // application (askApplication).
@@ -199,7 +202,13 @@
     doc.body.appendChild(this.toastBox);
 
     doc.addEventListener('keydown', function (ev) { self.onKey(ev); });
-    doc.addEventListener('mousedown', function () { self.pressed = true; }, true);
+    // Keys typed before a click that the page sees after it go where they
+    // were typed (typedBeforeClick).
+    win.addEventListener('keydown', function (ev) { self.typedBeforeClick(ev); }, true);
+    doc.addEventListener('mousedown', function (ev) {
+      self.pressed = true;
+      self.noteLeftField(ev);
+    }, true);
     function released() {
       self.pressed = false;
       var waiting = self.whenReleased;

@@ -316,3 +316,41 @@ test('a click on the canvas right after typing in a property selects the clicked
     const order = await tab.evaluate(() => window.QV.app.editor.model.elements.map((e) => e.type));
     assert.deepEqual(order, ['text', 'checkbox']);
   });
+
+// On a busy machine the web engine hands the page keys typed just before a
+// click after that click. Each event carries the time it was made (the
+// browser's own input here, with its times given): characters and
+// Backspace made before the press go into the field they were typed into;
+// a key made after it is the person's next.
+test('keys typed before a click that come after it go into the field they were typed into',
+  async () => {
+    const checkboxLabel = (await selected()).label;
+    await clickOn('.qe-palette-item[data-type="text"]');
+    await appendTo('label', 'ab');
+    await pause(PAUSE);
+    const cdp = await tab.createCDPSession();
+    const at = await placeInCanvas(`${element('checkbox')} .qv-label`);
+    const now = Date.now() / 1000;
+    const mouse = (type) => cdp.send('Input.dispatchMouseEvent', {
+      type, x: at.x, y: at.y, button: 'left', clickCount: 1, timestamp: now
+    });
+    const keyAt = async (keyName, text, offset) => {
+      const timestamp = now + offset;
+      const code = keyName === 'Backspace' ? { windowsVirtualKeyCode: 8, code: 'Backspace' } : {};
+      await cdp.send('Input.dispatchKeyEvent', {
+        type: text ? 'keyDown' : 'rawKeyDown', key: keyName, text, timestamp, ...code
+      });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: keyName, timestamp, ...code });
+    };
+    await mouse('mousePressed');
+    await mouse('mouseReleased');
+    await keyAt('c', 'c', -0.3);
+    await keyAt('d', 'd', -0.2);
+    await keyAt('Backspace', undefined, -0.1);
+    await keyAt('e', 'e', 0.1);
+    const els = await tab.evaluate(() => window.QV.app.editor.model.elements);
+    assert.deepEqual(els.map((e) => [e.type, e.label]),
+      [['checkbox', checkboxLabel], ['text', 'Textabc']]);
+    assert.equal((await selected()).type, 'checkbox', 'the click selected its field');
+    await cdp.detach();
+  });
