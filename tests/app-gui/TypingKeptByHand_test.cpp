@@ -180,7 +180,12 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
         EXPECT_NE(std::string::npos, first.find("Question 2" + kTyped))
             << "the save right after the last key: " << savedLabel(first);
     }
+    // The person waits until the page has caught up with the keys (on a slow
+    // machine it takes seconds), then saves.
     liveFor(1000);
+    const wxString label("QV.app.editor.model.find('e2').label");
+    ASSERT_TRUE(runUntil([&]() { return page().run(label) == "Question 2" + kTyped; }))
+        << "the property holds " << page().run(label).utf8_string();
     ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
     ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
     const std::string form = savedForm(project);
