@@ -74,8 +74,9 @@ export default [
     }
   },
   {
-    // Node tests that hand functions to a browser page to run there.
-    files: ['tests/forms/**/*.mjs', 'tests/editor/browser/**/*.mjs'],
+    // Node tests and benchmarks that hand functions to a browser page to
+    // run there.
+    files: ['tests/forms/**/*.mjs', 'tests/editor/browser/**/*.mjs', 'bench/**/*.mjs'],
     languageOptions: {
       ecmaVersion: 'latest',
       sourceType: 'module',

@@ -417,6 +417,11 @@ void MainFrame::onMenuOpen(wxMenuEvent& event)
     // click taken there in the middle of the opening crashed the toolkit. The
     // items are judged again once the page has answered.
     CallAfter([this]() {
+        // What was typed into the page a moment ago becomes a step first,
+        // as after the pause: the menu then offers what it made possible
+        // (Save, Undo, Revert).
+        if (m_webView->page().isPageLoaded() && qvdesktop::Sheet::sheetsUpOn(this) == 0)
+            m_webView->commitTyping();
         readMenuState();
         if (wxMenuBar* bar = GetMenuBar())
             bar->UpdateMenus();

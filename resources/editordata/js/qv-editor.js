@@ -28,7 +28,9 @@
     this.focus = focus || {};
     this.model = new formModule.FormModel();
     this.selectedId = '';
-    this.committed = this.model.toJSON();
+    // The form as the last undo state left it, as text: a commit compares
+    // and writes texts, each made in one pass over the form.
+    this.committed = this.model.stateText();
     this.theme = { css: '', scripts: [], styles: [] };
     this.storedValidation = '';
     this.storedPayments = '{}';
@@ -43,9 +45,11 @@
 
   // kind: "live" (an edit in progress), "change", "restore" (an undo or
   // redo put back an earlier form), "load", "select", "theme", "refresh".
-  Editor.prototype.emit = function (kind) {
+  // what: of "live", the id of the element typed into, or "form" for the
+  // form's own properties; of "select", the id selected before.
+  Editor.prototype.emit = function (kind, what) {
     var self = this;
-    this.listeners.forEach(function (fn) { fn(kind, self); });
+    this.listeners.forEach(function (fn) { fn(kind, self, what); });
   };
 
   Editor.prototype.ask = function (name) {
@@ -74,10 +78,10 @@
   // Hands the change since the last undo state to the application: one
   // entry holds the form before and after, so it serves undo and redo.
   Editor.prototype.commit = function () {
-    var after = this.model.toJSON();
-    if (JSON.stringify(after) !== JSON.stringify(this.committed)) {
-      this.announceOptionChanges(this.committed, after);
-      this.bridge.pushUndo(serialize.undoState(this.committed, after));
+    var after = this.model.stateText();
+    if (after !== this.committed) {
+      this.announceOptionChanges(JSON.parse(this.committed), this.model);
+      this.bridge.pushUndo(serialize.undoStateText(this.committed, after));
       this.committed = after;
     }
     this.emit('change');
@@ -108,7 +112,7 @@
   Editor.prototype.loadState = function (data, kind) {
     this.model.load(data || {});
     if (this.selectedId && !this.model.find(this.selectedId)) { this.selectedId = ''; }
-    this.committed = this.model.toJSON();
+    this.committed = this.model.stateText();
     this.emit(kind || 'load');
   };
 
@@ -117,8 +121,9 @@
   Editor.prototype.select = function (id) {
     var next = id && this.model.find(id) ? id : '';
     if (next !== this.selectedId) {
+      var before = this.selectedId;
       this.selectedId = next;
-      this.emit('select');
+      this.emit('select', before);
     }
   };
 
@@ -135,13 +140,13 @@
   Editor.prototype.updateElement = function (id, patch, commitNow) {
     var el = this.model.update(id, patch);
     if (!el) { return null; }
-    if (commitNow === false) { this.emit('live'); } else { this.commit(); }
+    if (commitNow === false) { this.emit('live', id); } else { this.commit(); }
     return el;
   };
 
   Editor.prototype.updateForm = function (patch, commitNow) {
     this.model.updateForm(patch);
-    if (commitNow === false) { this.emit('live'); } else { this.commit(); }
+    if (commitNow === false) { this.emit('live', 'form'); } else { this.commit(); }
   };
 
   Editor.prototype.renameElement = function (id, name) {
@@ -296,11 +301,20 @@
     var self = this;
     var before = {};
     Object.keys(previous).forEach(function (id) { before[util.nameKey(previous[id])] = true; });
+    // The form's elements by id and by name, found once: a form of
+    // hundreds of fields is looked through once, not once per field.
+    var byId = new Map();
+    var byName = new Map();
+    this.model.elements.forEach(function (el) {
+      byId.set(el.id, el);
+      var key = util.nameKey(el.name);
+      if (elements.isDataType(el.type) && !byName.has(key)) { byName.set(key, el); }
+    });
     Object.keys(previous).forEach(function (id) {
       var old = previous[id];
-      var holder = self.model.findByName(old);
+      var holder = byName.get(util.nameKey(old));
       if (holder && holder.id !== id) { return; }
-      var el = self.model.find(id);
+      var el = byId.get(id);
       if (!el || !elements.isDataType(el.type)) {
         self.bridge.updateNameInSettings(old, '');
       } else if (el.name !== old) {

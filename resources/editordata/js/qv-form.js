@@ -29,12 +29,17 @@
   }
 
   FormModel.prototype.toJSON = function () {
-    return {
+    return JSON.parse(this.stateText());
+  };
+
+  // The state as JSON text, the same text toJSON's copy gives.
+  FormModel.prototype.stateText = function () {
+    return JSON.stringify({
       v: MODEL_VERSION,
-      form: util.deepCopy(this.form),
-      elements: util.deepCopy(this.elements),
+      form: this.form,
+      elements: this.elements,
       nextId: this.nextId
-    };
+    });
   };
 
   // Takes the state of any outside text: unknown types are dropped, every

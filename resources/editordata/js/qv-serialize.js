@@ -66,11 +66,13 @@
   // An undo entry holds the form before and after one change, so the same
   // entry serves undo (before) and redo (after).
   function undoState(before, after) {
-    var o = {};
-    o[UNDO_KEY] = 1;
-    o.before = before;
-    o.after = after;
-    return JSON.stringify(o);
+    return undoStateText(JSON.stringify(before), JSON.stringify(after));
+  }
+
+  // The same entry from the two forms' JSON texts, as a commit has them.
+  function undoStateText(beforeText, afterText) {
+    return '{' + JSON.stringify(UNDO_KEY) + ':1,"before":' + beforeText + ',"after":' + afterText +
+      '}';
   }
 
   function parseUndoState(text) {
@@ -130,6 +132,7 @@
     parseContainer: parseContainer,
     readableCounters: readableCounters,
     undoState: undoState,
+    undoStateText: undoStateText,
     parseUndoState: parseUndoState,
     clipboardText: clipboardText,
     isClipboardText: isClipboardText,

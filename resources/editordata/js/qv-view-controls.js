@@ -169,6 +169,71 @@
     }
   };
 
+  // The web engine takes the keys and the pointer on separate ways: on a
+  // busy machine, keys typed into a property just before a click on
+  // another field, the palette or the canvas reach the page after that
+  // click, and would go to whatever the click gave the keyboard (or
+  // nowhere). Each event carries the time it was made: a character made
+  // before the press that left the field goes into that field, at its
+  // caret, and is applied there as typing is. Keys made after the press
+  // are the person's next ones and stay where they land.
+  View.prototype.noteLeftField = function (ev) {
+    var a = doc.activeElement;
+    var ours = a && a.qeApply && isTextEntry(a) && this.props.contains(a);
+    this.leftField = ours ? { field: a, at: ev.timeStamp } : null;
+  };
+
+  // What a key typed into a text field does to its text: [from, to,
+  // replacement] of the field's value, or null for a key that changes no
+  // text. Backspace and Delete are among them: arriving outside the field,
+  // they would take the selected element away instead.
+  function editOfKey(ev, value, start, end) {
+    if (ev.ctrlKey || ev.metaKey || ev.altKey || !ev.key) { return null; }
+    if (ev.key.length === 1) { return [start, end, ev.key]; }
+    if (start !== end && (ev.key === 'Backspace' || ev.key === 'Delete')) {
+      return [start, end, ''];
+    }
+    if (ev.key === 'Backspace') { return [Math.max(0, start - 1), end, '']; }
+    if (ev.key === 'Delete') { return [start, Math.min(value.length, end + 1), '']; }
+    return null;
+  }
+
+  View.prototype.typedBeforeClick = function (ev) {
+    var left = this.leftField;
+    if (!left) { return; }
+    if (ev.timeStamp >= left.at) {
+      this.leftField = null;
+      return;
+    }
+    var field = left.field;
+    if (doc.activeElement === field) { return; }
+    var value = field.value;
+    var start = value.length;
+    var end = value.length;
+    try {
+      if (field.selectionStart !== null) {
+        start = field.selectionStart;
+        end = field.selectionEnd;
+      }
+    } catch (ignored) {
+      // a field without a caret (a number): at the end
+    }
+    var edit = editOfKey(ev, value, start, end);
+    if (!edit) { return; }
+    ev.preventDefault();
+    ev.stopPropagation();
+    field.value = value.slice(0, edit[0]) + edit[2] + value.slice(edit[1]);
+    var caret = edit[0] + edit[2].length;
+    try {
+      field.setSelectionRange(caret, caret);
+    } catch (ignored) {
+      // a field without a caret
+    }
+    // As the field's own typing and leaving: applied, then committed.
+    field.dispatchEvent(new win.Event('input', { bubbles: true }));
+    field.dispatchEvent(new win.Event('change', { bubbles: true }));
+  };
+
   // A text property: shown live in the canvas while typing, one undo step
   // per pause.
   View.prototype.textControl = function (key, value, apply, opts) {

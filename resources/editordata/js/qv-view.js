@@ -22,6 +22,9 @@
   // The application's Edit menu items by their keys outside a text field.
   var EDIT_KEYS = { 'ctrl+c': 'copy', 'ctrl+x': 'cut', 'ctrl+v': 'paste', delete: 'delete' };
 
+  // The keys with Ctrl that act on the text of a field being typed into.
+  var TEXT_KEYS = ['a', 'c', 'v', 'x'];
+
   function editKey(key) {
     return Object.prototype.hasOwnProperty.call(EDIT_KEYS, key) ? EDIT_KEYS[key] : '';
   }
@@ -50,6 +53,9 @@
     this.whenReleased = [];
     this.propsHeld = false;
     this.propsStale = false;
+    // The text field a press of the pointer took the keyboard from, and
+    // when (leftField).
+    this.leftField = null;
     this.canvasStale = false;
     // Set once the first screen is up: until then nothing asks the
     // application (askApplication).
@@ -57,7 +63,7 @@
     this.mac = false;
     this.build();
     var self = this;
-    editor.on(function (kind) { self.onEditor(kind); });
+    editor.on(function (kind, ed, what) { self.onEditor(kind, what); });
     bridge.onLocalAlert = function (m) { self.toast(m); };
     this.renderTheme();
     this.renderAll();
@@ -196,7 +202,13 @@
     doc.body.appendChild(this.toastBox);
 
     doc.addEventListener('keydown', function (ev) { self.onKey(ev); });
-    doc.addEventListener('mousedown', function () { self.pressed = true; }, true);
+    // Keys typed before a click that the page sees after it go where they
+    // were typed (typedBeforeClick).
+    win.addEventListener('keydown', function (ev) { self.typedBeforeClick(ev); }, true);
+    doc.addEventListener('mousedown', function (ev) {
+      self.pressed = true;
+      self.noteLeftField(ev);
+    }, true);
     function released() {
       self.pressed = false;
       var waiting = self.whenReleased;
@@ -228,9 +240,19 @@
     this.toastTimer = win.setTimeout(function () { box.classList.remove('qe-visible'); }, 4500);
   };
 
-  View.prototype.onEditor = function (kind) {
+  // what: the element typed into, or the one selected before, as the
+  // editor tells (emit).
+  View.prototype.onEditor = function (kind, what) {
+    // Typing redraws the one element (or the form's heading) it changed,
+    // and a selection the two elements it moved between.
     if (kind === 'live') {
-      this.renderCanvas();
+      this.renderCanvas([what]);
+      return;
+    }
+    if (kind === 'select') {
+      this.renderCanvas([what, this.editor.selectedId].filter(Boolean));
+      this.renderProps(false);
+      this.renderToolbar();
       return;
     }
     if (kind === 'theme') { this.renderTheme(); }
@@ -280,7 +302,7 @@
   };
 
   View.prototype.reveal = function (id) {
-    var node = this.content.querySelector('[data-qv-id="' + id + '"]');
+    var node = this.drawnNode(id);
     if (node && node.scrollIntoView) { node.scrollIntoView({ block: 'nearest' }); }
   };
 
@@ -344,6 +366,11 @@
       return;
     }
     var k = ev.key.toLowerCase();
+    // A shortcut comes after what was typed before it: the typing becomes
+    // a step first, so that what the key does (the application's Save, a
+    // menu's command) finds it there, and the application offers Save for
+    // it. Copy, cut, paste and select-all belong to the text being typed.
+    if (mod && k.length === 1 && TEXT_KEYS.indexOf(k) < 0) { this.flush(); }
     // With the application, its Edit menu runs these through the page
     // functions; in a plain browser the page does it itself.
     if (this.bridge.isNative()) {

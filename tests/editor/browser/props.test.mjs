@@ -207,41 +207,75 @@ function applicationStandIn() {
   });
 }
 
+// Runs `body` in a tab of its own, its page with the application's stand-in;
+// the tests' helpers act in that tab meanwhile.
+async function withApplication(body) {
+  const app = await browser.newPage();
+  const first = tab;
+  try {
+    await app.evaluateOnNewDocument(applicationStandIn);
+    await app.goto(PAGE);
+    await app.waitForFunction(() => window.QV && window.QV.app);
+    tab = app;
+    await body(app);
+  } finally {
+    tab = first;
+    await app.close();
+  }
+}
+
 test('with the application, undo right after typing commits the typing first and takes it back',
-  async () => {
-    const app = await browser.newPage();
-    const first = tab;
-    try {
-      await app.evaluateOnNewDocument(applicationStandIn);
-      await app.goto(PAGE);
-      await app.waitForFunction(() => window.QV && window.QV.app);
-      tab = app;
-      // A fresh form: the title typed is the first step there is.
-      await appendTo('form-title', 'Order');
-      await pause(150);
-      await key('Control+z');
-      await pause(100);
-      assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), '');
-      assert.equal(await shown('form-title'), '');
-      await key('Control+Shift+Z');
-      await pause(100);
-      assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), 'Order');
-      // A field added, its label typed into: undo takes the typing, not the field.
-      await clickOn('.qe-palette-item[data-type="text"]');
-      await appendTo('label', 'abc');
-      await pause(150);
-      await key('Control+z');
-      await pause(100);
-      const el = await selected();
-      assert.ok(el, 'the field is still there');
-      assert.equal(el.label, 'Text');
-      assert.equal(await shown('label'), 'Text');
-      assert.equal(await app.evaluate(() => window.qvtHistory.redo.length), 1);
-    } finally {
-      tab = first;
-      await app.close();
+  () => withApplication(async (app) => {
+    // A fresh form: the title typed is the first step there is.
+    await appendTo('form-title', 'Order');
+    await pause(150);
+    await key('Control+z');
+    await pause(100);
+    assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), '');
+    assert.equal(await shown('form-title'), '');
+    await key('Control+Shift+Z');
+    await pause(100);
+    assert.equal(await app.evaluate(() => window.QV.app.editor.model.form.title), 'Order');
+    // A field added, its label typed into: undo takes the typing, not the field.
+    await clickOn('.qe-palette-item[data-type="text"]');
+    await appendTo('label', 'abc');
+    await pause(150);
+    await key('Control+z');
+    await pause(100);
+    const el = await selected();
+    assert.ok(el, 'the field is still there');
+    assert.equal(el.label, 'Text');
+    assert.equal(await shown('label'), 'Text');
+    assert.equal(await app.evaluate(() => window.qvtHistory.redo.length), 1);
+  }));
+
+// A shortcut pressed right after typing finds the typing as a step of the
+// application's history already: the application's Save is offered only
+// for a form with a step to save, and acts on the key the page did not take.
+test('with the application, a shortcut right after typing makes the typing a step first',
+  () => withApplication(async (app) => {
+    await clickOn('.qe-palette-item[data-type="text"]');
+    // Each shortcut the application has; the field's own keys (copy,
+    // paste, select all) leave the typing to its pause.
+    const cases = [['Control+s', true], ['Control+,', true], ['Control+q', true],
+      ['Control+a', false], ['Control+c', false]];
+    for (const [combo, step] of cases) {
+      const steps = await app.evaluate(() => window.qvtHistory.undo.length);
+      await appendTo('label', 'x');
+      await pause(90);
+      await key(combo);
+      const now = await app.evaluate(() => window.qvtHistory.undo.length);
+      assert.equal(now, steps + (step ? 1 : 0), combo);
+      if (step) {
+        const last = await app.evaluate(() => window.qvtHistory.undo.at(-1));
+        assert.equal(JSON.parse(last).after.elements[0].label,
+          (await selected()).label, `${combo}: the step holds all that was typed`);
+      }
+      // Past the pause, so the next case starts with nothing waiting.
+      await app.waitForFunction(() => window.QV.app.view.commitTimer === 0);
+      await clickOn('.qe-props-title');
     }
-  });
+  }));
 
 // ------------------------------------------- a click right after typing
 
@@ -281,4 +315,42 @@ test('a click on the canvas right after typing in a property selects the clicked
     await clickInCanvas('.qe-selected .qe-el-tools button[title="Move down"]');
     const order = await tab.evaluate(() => window.QV.app.editor.model.elements.map((e) => e.type));
     assert.deepEqual(order, ['text', 'checkbox']);
+  });
+
+// On a busy machine the web engine hands the page keys typed just before a
+// click after that click. Each event carries the time it was made (the
+// browser's own input here, with its times given): characters and
+// Backspace made before the press go into the field they were typed into;
+// a key made after it is the person's next.
+test('keys typed before a click that come after it go into the field they were typed into',
+  async () => {
+    const checkboxLabel = (await selected()).label;
+    await clickOn('.qe-palette-item[data-type="text"]');
+    await appendTo('label', 'ab');
+    await pause(PAUSE);
+    const cdp = await tab.createCDPSession();
+    const at = await placeInCanvas(`${element('checkbox')} .qv-label`);
+    const now = Date.now() / 1000;
+    const mouse = (type) => cdp.send('Input.dispatchMouseEvent', {
+      type, x: at.x, y: at.y, button: 'left', clickCount: 1, timestamp: now
+    });
+    const keyAt = async (keyName, text, offset) => {
+      const timestamp = now + offset;
+      const code = keyName === 'Backspace' ? { windowsVirtualKeyCode: 8, code: 'Backspace' } : {};
+      await cdp.send('Input.dispatchKeyEvent', {
+        type: text ? 'keyDown' : 'rawKeyDown', key: keyName, text, timestamp, ...code
+      });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: keyName, timestamp, ...code });
+    };
+    await mouse('mousePressed');
+    await mouse('mouseReleased');
+    await keyAt('c', 'c', -0.3);
+    await keyAt('d', 'd', -0.2);
+    await keyAt('Backspace', undefined, -0.1);
+    await keyAt('e', 'e', 0.1);
+    const els = await tab.evaluate(() => window.QV.app.editor.model.elements);
+    assert.deepEqual(els.map((e) => [e.type, e.label]),
+      [['checkbox', checkboxLabel], ['text', 'Textabc']]);
+    assert.equal((await selected()).type, 'checkbox', 'the click selected its field');
+    await cdp.detach();
   });

@@ -1,0 +1,210 @@
+// What a person types into a property of a large form ends in that property,
+// whole, however soon they go on: a click on another field of the canvas,
+// Ctrl+S, the palette or File > Save right after the last key. A form of 300 elements,
+// typed into at a person's pace (90 ms a key) in the running application
+// under a window manager, driven with the pointer and the keys (xdotool);
+// the saved project holds the whole text.
+
+#include "ByHand.h"
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+using namespace appguitest;
+
+namespace {
+
+// What the person does right after the last key.
+enum class Next { ClickAnotherField, CtrlS, Palette, MenuSave };
+
+const char* nextName(Next next)
+{
+    switch (next) {
+    case Next::ClickAnotherField:
+        return "ClickAnotherField";
+    case Next::CtrlS:
+        return "CtrlS";
+    case Next::Palette:
+        return "Palette";
+    case Next::MenuSave:
+        return "MenuSave";
+    }
+    return "";
+}
+
+// A form as a person's grows: the palette's kinds in turn, each with a
+// label and a help text, a rule on every other data field after the first,
+// made in the page. Its elements are
+// e1, e2, ...: e2 is a multi-line text, e4 a number field.
+const char* const kLargeForm = R"(
+(function () {
+  var QV = window.QV;
+  var kinds = ['text', 'textarea', 'email', 'number', 'tel', 'url', 'password', 'date',
+    'dropdown', 'radiogroup', 'checkbox', 'listbox', 'fileupload', 'statictext', 'image'];
+  var model = new QV.form.FormModel();
+  var first = '';
+  var data = 0;
+  for (var i = 0; i < 300; i += 1) {
+    var el = model.add(kinds[i % kinds.length], '');
+    model.update(el.id, { label: 'Question ' + (i + 1), help: 'What question ' + (i + 1) +
+      ' asks for' });
+    if (QV.elements.isDataType(el.type)) {
+      data += 1;
+      if (!first) {
+        first = el.name;
+      } else if (data % 2 === 0) {
+        var text = '([' + first + '] is "yes")';
+        model.update(el.id, { rule: { text: text, tree: QV.rules.parseRule(text) } });
+      }
+    }
+  }
+  // In place of the empty form, as one step: the project has changes.
+  QV.app.editor.model.load(model.toJSON());
+  QV.app.editor.commit();
+  return String(QV.app.editor.model.elements.length);
+})()
+)";
+
+const std::string kTyped = " abcdefghij klmnopqrst uvwxyz";
+
+// A machine slower than the person: the page takes longer over each key
+// than the person between two keys, and the web engine hands it keys typed
+// before a click after that click. (File > Save is left out there: the
+// application asks the page for the form when the menu opens, and keys the
+// engine still holds come after that.)
+const char* const kSlowMachine = R"(
+(function () {
+  var view = window.QV.app.view;
+  var draw = view.onEditor;
+  view.onEditor = function (kind, what) {
+    if (kind === 'live') {
+      var from = window.performance.now();
+      while (window.performance.now() - from < 150) { from += 0; }
+    }
+    return draw.call(view, kind, what);
+  };
+  return 'slow';
+})()
+)";
+
+struct Case {
+    Next next;
+    bool slowMachine;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << (c.slowMachine ? "a slow machine, " : "") << nextName(c.next);
+}
+
+class TypingKeptByHandTest : public ByHandTest, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ByHandTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(untilReadyForAPerson());
+    }
+
+    // The form of the saved project, as its container holds it.
+    static std::string savedForm(const std::string& project)
+    {
+        std::string form;
+        EXPECT_EQ(0, qvtest::runProgram("unzip", {"-p", project, "container.data"}, "", form));
+        return form;
+    }
+
+    // The second field's label as the saved form's markup shows it.
+    static std::string savedLabel(const std::string& form)
+    {
+        const std::string start = "<label class=\"qv-label\" for=\"qvf-textarea1\">";
+        const size_t at = form.find(start);
+        if (at == std::string::npos)
+            return "no label of the second field";
+        const size_t from = at + start.size();
+        return form.substr(from, form.find('<', from) - from);
+    }
+};
+
+TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
+{
+    const Next next = GetParam().next;
+    ASSERT_EQ("300", page().run(wxString::FromUTF8(kLargeForm)));
+    if (GetParam().slowMachine) {
+        ASSERT_EQ("slow", page().run(kSlowMachine));
+    }
+    const std::string project = saveWithKeys("Large.qv");
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    const auto saved = std::filesystem::last_write_time(project);
+
+    // The second field selected on the canvas, its Label box clicked, the
+    // caret at the end, and the text typed.
+    ASSERT_NO_FATAL_FAILURE(clickInPage("[data-qv-id=\"e2\"]", "qvt_where_in_canvas"));
+    ASSERT_TRUE(runUntil([&]() { return page().call("qvt_property", {"label"}) == "Question 2"; }));
+    personsPause();
+    ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props [data-key=\"label\"]"));
+    personsPause();
+    keysWhileLive({"key", "End"});
+    keysWhileLive({"type", "--delay", "90", kTyped});
+
+    switch (next) {
+    case Next::ClickAnotherField:
+        liveFor(150);
+        ASSERT_NO_FATAL_FAILURE(clickInPage("[data-qv-id=\"e4\"]", "qvt_where_in_canvas"));
+        break;
+    case Next::CtrlS:
+        keysWhileLive({"key", "ctrl+s"});
+        break;
+    case Next::Palette:
+        liveFor(150);
+        ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-palette-item[data-type=\"email\"]"));
+        break;
+    case Next::MenuSave: {
+        // The menu opened right after the keys offers Save for them: the
+        // typing is a step once the menu is up, before its pause is over.
+        MenuChooser chooser({"Save"}, "Save");
+        ASSERT_TRUE(chooseFromMenuBar(frame(), {"File"}));
+        ASSERT_TRUE(runUntil([&]() { return chooser.done(); }));
+        EXPECT_TRUE(chooser.enabled["Save"]) << "Save greyed right after typing";
+        break;
+    }
+    }
+    screenshotIfAsked(std::string("typed-then-") + nextName(next));
+    // A second later the form is saved (again, for Ctrl+S and the menu: the
+    // save right after the keys is looked at first).
+    if (next == Next::CtrlS || next == Next::MenuSave) {
+        ASSERT_TRUE(runUntil([&]() { return std::filesystem::last_write_time(project) != saved; }))
+            << nextName(next) << " saved nothing";
+        const std::string first = savedForm(project);
+        EXPECT_NE(std::string::npos, first.find("Question 2" + kTyped))
+            << "the save right after the last key: " << savedLabel(first);
+    }
+    // The person waits until the page has caught up with the keys (on a slow
+    // machine it takes seconds), then saves.
+    liveFor(1000);
+    const wxString label("QV.app.editor.model.find('e2').label");
+    ASSERT_TRUE(runUntil([&]() { return page().run(label) == "Question 2" + kTyped; }))
+        << "the property holds " << page().run(label).utf8_string();
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    const std::string form = savedForm(project);
+    EXPECT_NE(std::string::npos, form.find("Question 2" + kTyped)) << savedLabel(form);
+    if (next == Next::Palette) {
+        // The palette's click added its field too (the next id).
+        EXPECT_NE(std::string::npos, form.find("\"id\":\"e301\"")) << "no field added";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RightAfterTheLastKey, TypingKeptByHandTest,
+                         testing::Values(Case{Next::ClickAnotherField, false},
+                                         Case{Next::CtrlS, false}, Case{Next::Palette, false},
+                                         Case{Next::MenuSave, false},
+                                         Case{Next::ClickAnotherField, true},
+                                         Case{Next::CtrlS, true}, Case{Next::Palette, true}),
+                         [](const testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.slowMachine ? "SlowMachine_" : "") +
+                                    nextName(param.param.next);
+                         });
+
+} // namespace
