@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <wx/button.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -119,6 +120,72 @@ protected:
             }
             return steps.done() && up == nullptr;
         }));
+    }
+
+    // The file dragged with the pointer from a window of its own (as a file
+    // manager shows it, offering it as "text/uri-list") onto the form's
+    // canvas, at a person's pace, and let go there.
+    void dropOnTheCanvas(const std::string& file)
+    {
+        qvguitest::ProgramProcess::Options options;
+        options.output = tmp.file("drag-source.txt");
+        options.emptyOutput = true;
+        qvguitest::ProgramProcess source({QUORVEL_FILE_DRAG_SOURCE, file}, options);
+        std::string found;
+        ASSERT_TRUE(runUntil([&]() {
+            wxMilliSleep(50);
+            return qvtest::runProgram("xdotool",
+                                      {"search", "--onlyvisible", "--name", "^Drag source$"}, "",
+                                      found) == 0 &&
+                   !found.empty();
+        })) << source.errors();
+        const std::string window = found.substr(0, found.find('\n'));
+        // Where the window manager put it, once it stands still.
+        std::string geometry;
+        std::string last;
+        ASSERT_TRUE(runUntil([&]() {
+            liveFor(150);
+            last = geometry;
+            return qvtest::runProgram("xdotool", {"getwindowgeometry", "--shell", window}, "",
+                                      geometry) == 0 &&
+                   geometry == last;
+        }));
+        const auto value = [&geometry](const std::string& name) {
+            const size_t at = geometry.find(name + "=");
+            return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + name.size() + 1));
+        };
+        const wxPoint from(value("X") + value("WIDTH") / 2, value("Y") + value("HEIGHT") / 2);
+        // The canvas below the form, away from its fields.
+        const std::string where = page().call("qvt_where", {".qe-canvas-host"}).utf8_string();
+        std::istringstream in(where);
+        int x = 0;
+        int y = 0;
+        char comma = 0;
+        ASSERT_TRUE(in >> x >> comma >> y) << where;
+        wxWindow* view = frame()->webView()->webView();
+        const wxPoint to = view->GetScreenPosition() + wxPoint(x + 200, y);
+        screenshotIfAsked("drop-source");
+
+        xdotool({"mousemove", "--sync", std::to_string(from.x), std::to_string(from.y)});
+        personsPause();
+        xdotool({"mousedown", "1"});
+        const int steps = 20;
+        for (int i = 1; i <= steps; ++i) {
+            liveFor(60);
+            xdotool({"mousemove", std::to_string(from.x + (to.x - from.x) * i / steps),
+                     std::to_string(from.y + (to.y - from.y) * i / steps)});
+        }
+        // Held over the canvas a moment, as a person aims, then let go.
+        liveFor(400);
+        xdotool({"mousemove", std::to_string(to.x + 2), std::to_string(to.y + 2)});
+        liveFor(300);
+        screenshotIfAsked("drop-over-the-canvas");
+        xdotool({"mouseup", "1"});
+        EXPECT_TRUE(runUntil([&]() { return source.errors().find('\n') != std::string::npos; }))
+            << "the drag did not end";
+        EXPECT_EQ("dropped\n", source.errors()) << "the drop was not taken";
+        source.kill(SIGTERM);
+        source.wait();
     }
 
     // A shown button with this label, in any window.
@@ -430,6 +497,44 @@ TEST_F(FilesByHandTest, AnotherStartWaitsForTheExportPanel)
         << frame()->GetTitle().utf8_string();
     screenshotIfAsked("export-then-the-project-handed-over");
     handOver.unwire();
+}
+
+// A project file dragged from another window (as from a file manager) and
+// dropped on the form's canvas at a person's pace opens it: after the save
+// question when there is work pending (Cancel there keeps the project that
+// is open), at once with nothing changed.
+TEST_F(FilesByHandTest, AProjectDroppedOnTheWindowOpensIt)
+{
+    const std::string forms = tmp.file("forms");
+    ASSERT_NO_FATAL_FAILURE(goodSavedIn(forms));
+    fs::copy_file(forms + "/Good.qv", forms + "/Dropped.qv");
+    act("qvt_add", {"text"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+
+    for (const int answer : {qvapp::AlertOther, qvapp::AlertAlternate}) {
+        ASSERT_NO_FATAL_FAILURE(dropOnTheCanvas(forms + "/Dropped.qv"));
+        qvdesktop::AlertSheet* question = saveQuestion();
+        ASSERT_NE(nullptr, question);
+        screenshotIfAsked("drop-save-question");
+        personsPause();
+        click(question->button(answer));
+        ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+        if (answer == qvapp::AlertOther) {
+            liveFor(1000);
+            EXPECT_TRUE(frame()->GetTitle().StartsWith("*Good.qv"))
+                << frame()->GetTitle().utf8_string();
+        }
+    }
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Dropped.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    screenshotIfAsked("drop-opened");
+
+    // Nothing changed: the next one opens at once.
+    ASSERT_NO_FATAL_FAILURE(dropOnTheCanvas(forms + "/Good.qv"));
+    EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    EXPECT_EQ(nullptr, frame()->currentAlert());
 }
 
 // A second start naming several files: each is taken in turn, the next
