@@ -706,7 +706,7 @@ TEST_F(FilesByHandTest, AnotherStartWaitsForSaveAs)
 
 // A second start naming several files: each is taken in turn, the next
 // once the person has answered what the one before asked; of two projects
-// the first opens, and the person is told the other did not.
+// the first opens, and then the person is told the other did not.
 TEST_F(FilesByHandTest, AnotherStartNamingSeveralFilesTakesEachInTurn)
 {
     HandOverWiring handOver;
@@ -727,11 +727,13 @@ TEST_F(FilesByHandTest, AnotherStartNamingSeveralFilesTakesEachInTurn)
     ASSERT_EQ(0, later->finish()) << later->errors();
     ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
 
-    // Read and answered one after the other; the project meanwhile stays.
-    const std::vector<std::string> told = {"One project is open at a time", "Other.qv",
-                                           "The theme is corrupted"};
+    // Read and answered one after the other: the theme's, and once Good.qv
+    // has opened, what became of the projects.
+    const std::vector<std::string> told = {"The theme is corrupted",
+                                           "One project is open at a time: \"Good.qv\" is opened",
+                                           "Other.qv"};
     for (const std::vector<std::string>& said :
-         {std::vector<std::string>{told[0], told[1]}, std::vector<std::string>{told[2]}}) {
+         {std::vector<std::string>{told[0]}, std::vector<std::string>{told[1], told[2]}}) {
         ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; })) << said.front();
         qvdesktop::AlertSheet* alert = frame()->currentAlert();
         ASSERT_TRUE(waitUntilOnScreen(alert));
@@ -739,7 +741,9 @@ TEST_F(FilesByHandTest, AnotherStartNamingSeveralFilesTakesEachInTurn)
         text.Replace("\n", " ");
         for (const std::string& part : said)
             EXPECT_THAT(text.utf8_string(), testing::HasSubstr(part));
-        EXPECT_EQ(untitled, frame()->GetTitle());
+        // Nothing is told of a project before it has opened.
+        EXPECT_EQ(said.front() == told[0], frame()->GetTitle() == untitled)
+            << frame()->GetTitle().utf8_string();
         screenshotIfAsked("several-files-" + said.front().substr(0, 10));
         // The next alert may take the place the answered one had.
         const wxString answered = alert->messageText();

@@ -172,8 +172,8 @@ UnkeptValues FormPublishingControl::unkeptValues()
         // A form never bound has no account to stay published under.
         const wxString why =
             bound.Strip(wxString::both).empty()
-                ? _("The form is bound to no account until Sign In under Form Publishing works "
-                    "with the name. Go back to sign in, or go on without it.")
+                ? _("Nothing is kept of it until Sign In under Form Publishing works with it. "
+                    "Go back to sign in, or go on without it.")
                 : m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED_INFO);
         return {m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED), why};
     }
