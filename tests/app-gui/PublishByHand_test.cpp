@@ -517,6 +517,57 @@ TEST_F(PublishByHandTest, FilesHandedOverDuringAPublishWaitUntilItIsOver)
     handOver.unwire();
 }
 
+// Another start while the notice that the form must be saved before it is
+// published is up, answered Save: the project the person saved is the one
+// published, and the project handed over opens only once the publish is
+// over, without a question hidden under its window meanwhile.
+TEST_F(PublishByHandTest, FilesHandedOverUnderTheSaveNoticeWaitForThePublishItStarts)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    fs::create_directories(tmp.file("work"));
+    fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                  tmp.file("work/other.qv"));
+    ASSERT_NO_FATAL_FAILURE(savedForm());
+    act("qvt_add", {"text"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    standIn.configure("{\"put_hold\":[\"Contact.html\"]}");
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("File", "Publish to Zentra..."));
+    wxButton* save = nullptr;
+    ASSERT_TRUE(runUntil([&]() {
+        for (wxWindow* top : wxTopLevelWindows)
+            for (wxWindow* child : top->GetChildren())
+                if (auto* button = dynamic_cast<wxButton*>(child);
+                    button && button->GetLabel() == "Save" && button->IsShownOnScreen())
+                    save = button;
+        return save != nullptr;
+    })) << "no notice that the form must be saved first";
+
+    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
+                                            tmp.file("later.txt"));
+    ASSERT_EQ(0, later->finish()) << later->errors();
+    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+    liveFor(1000);
+    screenshotIfAsked("publish-save-notice-after-another-start");
+    ASSERT_NO_FATAL_FAILURE(press(save));
+
+    ASSERT_TRUE(runUntil([&]() { return transfer().publishSheet() != nullptr; }))
+        << "the publish window did not open; the title reads " << frame()->GetTitle().utf8_string();
+    ASSERT_TRUE(runUntil([&]() { return fs::exists(storedFile("Contact.html")); }))
+        << standIn.logText();
+    liveFor(1000);
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("Contact.qv")) << frame()->GetTitle().utf8_string();
+    EXPECT_EQ(nullptr, frame()->currentAlert()) << "a question came under the publish";
+    screenshotIfAsked("publish-after-save-hand-over-waits");
+
+    standIn.configure("{}");
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    EXPECT_TRUE(runUntil([&]() {
+        return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
+    })) << frame()->GetTitle().utf8_string();
+    handOver.unwire();
+}
+
 TEST_F(PublishByHandTest, EndingTheApplicationDuringAPublishClosesItsTransactionFirst)
 {
     ASSERT_NO_FATAL_FAILURE(savedForm());
