@@ -568,6 +568,64 @@ TEST_F(PublishByHandTest, FilesHandedOverUnderTheSaveNoticeWaitForThePublishItSt
     handOver.unwire();
 }
 
+// Another start while the question about exporting over an earlier export
+// is up, in an automated export: Export Over It exports and uploads the
+// project it was asked for, and the project handed over opens once that is
+// over.
+TEST_F(PublishByHandTest, AnAutomatedExportConfirmedOverAnEarlierOneIsOfItsProject)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    fs::create_directories(tmp.file("work"));
+    fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                  tmp.file("work/other.qv"));
+    ASSERT_NO_FATAL_FAILURE(savedForm());
+    const std::string exported = forms.file("forms/Contact_exported");
+    fs::create_directories(exported + "/Contact");
+    qvtest::writeFile(exported + "/Contact/earlier.txt", "earlier");
+
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    bool enterIgnored = false;
+    StepsInLoops exportTo({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Automated Export..."}));
+    ASSERT_TRUE(runThroughDialogs([&]() { return exportTo.done() && up == nullptr; }));
+    ASSERT_FALSE(enterIgnored);
+    qvdesktop::AlertSheet* question = mainWindowAlert();
+    ASSERT_NE(nullptr, question);
+    ASSERT_EQ(wxString("Export Over It"), question->button(qvapp::AlertDefault)->GetLabel());
+
+    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
+                                            tmp.file("later.txt"));
+    ASSERT_EQ(0, later->finish()) << later->errors();
+    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+    liveFor(1000);
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("Contact.qv")) << frame()->GetTitle().utf8_string();
+    screenshotIfAsked("automated-export-question-after-another-start");
+    ASSERT_NO_FATAL_FAILURE(press(question->button(qvapp::AlertDefault)));
+
+    ASSERT_TRUE(runUntil([&]() { return fs::is_regular_file(exported + "/Contact/Contact.html"); }))
+        << "Contact was not exported; the title reads " << frame()->GetTitle().utf8_string();
+    EXPECT_FALSE(fs::exists(tmp.file("work/other_exported")));
+    EXPECT_FALSE(fs::exists(exported + "/other"));
+    EXPECT_TRUE(runUntil([&]() { return landed("Contact.html"); })) << standIn.logText();
+    EXPECT_FALSE(fs::exists(standIn.accountFolder() + "/other")) << standIn.logText();
+    // Then, the export over, the project handed over opens.
+    EXPECT_TRUE(runUntil([&]() {
+        return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
+    })) << frame()->GetTitle().utf8_string();
+    screenshotIfAsked("automated-export-then-the-hand-over");
+    handOver.unwire();
+}
+
 TEST_F(PublishByHandTest, EndingTheApplicationDuringAPublishClosesItsTransactionFirst)
 {
     ASSERT_NO_FATAL_FAILURE(savedForm());
