@@ -60,6 +60,18 @@ protected:
         return fs::is_regular_file(standIn.accountFolder() + "/" + form + "/" + path.utf8_string());
     }
 
+    // The Save button of the notice that the form must be saved first, once
+    // it is on the screen.
+    static wxButton* saveOnTheNotice()
+    {
+        for (wxWindow* top : wxTopLevelWindows)
+            for (wxWindow* child : top->GetChildren())
+                if (auto* button = dynamic_cast<wxButton*>(child);
+                    button && button->GetLabel() == "Save" && button->IsShownOnScreen())
+                    return button;
+        return nullptr;
+    }
+
     // Every file the list says was uploaded is on the service.
     void expectListedFilesLanded()
     {
@@ -534,14 +546,8 @@ TEST_F(PublishByHandTest, FilesHandedOverUnderTheSaveNoticeWaitForThePublishItSt
     standIn.configure("{\"put_hold\":[\"Contact.html\"]}");
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu("File", "Publish to Zentra..."));
     wxButton* save = nullptr;
-    ASSERT_TRUE(runUntil([&]() {
-        for (wxWindow* top : wxTopLevelWindows)
-            for (wxWindow* child : top->GetChildren())
-                if (auto* button = dynamic_cast<wxButton*>(child);
-                    button && button->GetLabel() == "Save" && button->IsShownOnScreen())
-                    save = button;
-        return save != nullptr;
-    })) << "no notice that the form must be saved first";
+    ASSERT_TRUE(runUntil([&]() { return (save = saveOnTheNotice()) != nullptr; }))
+        << "no notice that the form must be saved first";
 
     auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
                                             tmp.file("later.txt"));
@@ -623,6 +629,61 @@ TEST_F(PublishByHandTest, AnAutomatedExportConfirmedOverAnEarlierOneIsOfItsProje
         return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
     })) << frame()->GetTitle().utf8_string();
     screenshotIfAsked("automated-export-then-the-hand-over");
+    handOver.unwire();
+}
+
+// Another start while the notice that the form must be saved before an
+// automated export is up, answered Save: the saved project is exported into
+// the folder chosen in the Export Files panel that follows and uploaded, and
+// the project handed over opens only after.
+TEST_F(PublishByHandTest, AnAutomatedExportSavedFirstIsOfItsProject)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    fs::create_directories(tmp.file("work"));
+    fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                  tmp.file("work/other.qv"));
+    ASSERT_NO_FATAL_FAILURE(savedForm());
+    act("qvt_add", {"text"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    bool enterIgnored = false;
+    wxString titleInThePanel;
+    StepsInLoops exportTo({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            titleInThePanel = frame()->GetTitle();
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Automated Export..."}));
+    wxButton* save = nullptr;
+    ASSERT_TRUE(runUntil([&]() { return (save = saveOnTheNotice()) != nullptr; }))
+        << "no notice that the form must be saved first";
+    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
+                                            tmp.file("later.txt"));
+    ASSERT_EQ(0, later->finish()) << later->errors();
+    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+    liveFor(1000);
+    screenshotIfAsked("automated-export-save-notice-after-another-start");
+    ASSERT_NO_FATAL_FAILURE(press(save));
+    ASSERT_TRUE(runThroughDialogs([&]() { return exportTo.done() && up == nullptr; }));
+    ASSERT_FALSE(enterIgnored);
+    EXPECT_TRUE(titleInThePanel.StartsWith("Contact.qv")) << titleInThePanel.utf8_string();
+
+    const std::string exported = forms.file("forms/Contact_exported");
+    ASSERT_TRUE(runUntil([&]() { return fs::is_regular_file(exported + "/Contact/Contact.html"); }))
+        << "Contact was not exported; the title reads " << frame()->GetTitle().utf8_string();
+    EXPECT_TRUE(runUntil([&]() { return landed("Contact.html"); })) << standIn.logText();
+    EXPECT_FALSE(fs::exists(standIn.accountFolder() + "/other")) << standIn.logText();
+    EXPECT_TRUE(runUntil([&]() {
+        return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
+    })) << frame()->GetTitle().utf8_string();
     handOver.unwire();
 }
 
