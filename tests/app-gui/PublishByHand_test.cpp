@@ -60,6 +60,27 @@ protected:
         return fs::is_regular_file(standIn.accountFolder() + "/" + form + "/" + path.utf8_string());
     }
 
+    // The saved form, and other.qv in a folder of its own for a later start
+    // to hand over through the wiring.
+    void savedFormAndAnotherProject(HandOverWiring& handOver)
+    {
+        ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+        fs::create_directories(tmp.file("work"));
+        fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                      tmp.file("work/other.qv"));
+        ASSERT_NO_FATAL_FAILURE(savedForm());
+    }
+
+    // A later start naming other.qv, handed over and given a moment.
+    void anotherStartHandsItOver(HandOverWiring& handOver)
+    {
+        auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
+                                                tmp.file("later.txt"));
+        ASSERT_EQ(0, later->finish()) << later->errors();
+        ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+        liveFor(1000);
+    }
+
     // The Save button of the notice that the form must be saved first, once
     // it is on the screen.
     static wxButton* saveOnTheNotice()
@@ -536,11 +557,7 @@ TEST_F(PublishByHandTest, FilesHandedOverDuringAPublishWaitUntilItIsOver)
 TEST_F(PublishByHandTest, FilesHandedOverUnderTheSaveNoticeWaitForThePublishItStarts)
 {
     HandOverWiring handOver;
-    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
-    fs::create_directories(tmp.file("work"));
-    fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
-                  tmp.file("work/other.qv"));
-    ASSERT_NO_FATAL_FAILURE(savedForm());
+    ASSERT_NO_FATAL_FAILURE(savedFormAndAnotherProject(handOver));
     act("qvt_add", {"text"});
     ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
     standIn.configure("{\"put_hold\":[\"Contact.html\"]}");
@@ -549,11 +566,7 @@ TEST_F(PublishByHandTest, FilesHandedOverUnderTheSaveNoticeWaitForThePublishItSt
     ASSERT_TRUE(runUntil([&]() { return (save = saveOnTheNotice()) != nullptr; }))
         << "no notice that the form must be saved first";
 
-    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
-                                            tmp.file("later.txt"));
-    ASSERT_EQ(0, later->finish()) << later->errors();
-    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
-    liveFor(1000);
+    ASSERT_NO_FATAL_FAILURE(anotherStartHandsItOver(handOver));
     screenshotIfAsked("publish-save-notice-after-another-start");
     ASSERT_NO_FATAL_FAILURE(press(save));
 
@@ -581,11 +594,7 @@ TEST_F(PublishByHandTest, FilesHandedOverUnderTheSaveNoticeWaitForThePublishItSt
 TEST_F(PublishByHandTest, AnAutomatedExportConfirmedOverAnEarlierOneIsOfItsProject)
 {
     HandOverWiring handOver;
-    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
-    fs::create_directories(tmp.file("work"));
-    fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
-                  tmp.file("work/other.qv"));
-    ASSERT_NO_FATAL_FAILURE(savedForm());
+    ASSERT_NO_FATAL_FAILURE(savedFormAndAnotherProject(handOver));
     const std::string exported = forms.file("forms/Contact_exported");
     fs::create_directories(exported + "/Contact");
     qvtest::writeFile(exported + "/Contact/earlier.txt", "earlier");
@@ -609,11 +618,7 @@ TEST_F(PublishByHandTest, AnAutomatedExportConfirmedOverAnEarlierOneIsOfItsProje
     ASSERT_NE(nullptr, question);
     ASSERT_EQ(wxString("Export Over It"), question->button(qvapp::AlertDefault)->GetLabel());
 
-    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
-                                            tmp.file("later.txt"));
-    ASSERT_EQ(0, later->finish()) << later->errors();
-    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
-    liveFor(1000);
+    ASSERT_NO_FATAL_FAILURE(anotherStartHandsItOver(handOver));
     EXPECT_TRUE(frame()->GetTitle().StartsWith("Contact.qv")) << frame()->GetTitle().utf8_string();
     screenshotIfAsked("automated-export-question-after-another-start");
     ASSERT_NO_FATAL_FAILURE(press(question->button(qvapp::AlertDefault)));
@@ -639,11 +644,7 @@ TEST_F(PublishByHandTest, AnAutomatedExportConfirmedOverAnEarlierOneIsOfItsProje
 TEST_F(PublishByHandTest, AnAutomatedExportSavedFirstIsOfItsProject)
 {
     HandOverWiring handOver;
-    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
-    fs::create_directories(tmp.file("work"));
-    fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
-                  tmp.file("work/other.qv"));
-    ASSERT_NO_FATAL_FAILURE(savedForm());
+    ASSERT_NO_FATAL_FAILURE(savedFormAndAnotherProject(handOver));
     act("qvt_add", {"text"});
     ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
 
@@ -665,11 +666,7 @@ TEST_F(PublishByHandTest, AnAutomatedExportSavedFirstIsOfItsProject)
     wxButton* save = nullptr;
     ASSERT_TRUE(runUntil([&]() { return (save = saveOnTheNotice()) != nullptr; }))
         << "no notice that the form must be saved first";
-    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
-                                            tmp.file("later.txt"));
-    ASSERT_EQ(0, later->finish()) << later->errors();
-    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
-    liveFor(1000);
+    ASSERT_NO_FATAL_FAILURE(anotherStartHandsItOver(handOver));
     screenshotIfAsked("automated-export-save-notice-after-another-start");
     ASSERT_NO_FATAL_FAILURE(press(save));
     ASSERT_TRUE(runThroughDialogs([&]() { return exportTo.done() && up == nullptr; }));
