@@ -125,6 +125,30 @@ public:
     bool handOversCanGoOn() const;
     void resumeHandOvers() { openWaitingHandOvers(); }
 
+    // A command the person started (an export with the save it asks first, a
+    // publish, a Save As, a revert, the opening of a file handed over) is
+    // under way from its request to its end, whatever windows come and go in
+    // between: files handed over wait for it. Each step of it runs inside a
+    // CommandScope, from the request and from the answers of the windows it
+    // asks; the command is over once the main window is idle outside any
+    // page call with no step running and nothing it asked still up
+    // (mainWindowIdle).
+    class CommandScope {
+    public:
+        explicit CommandScope(AppController& controller);
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        AppController& m_controller;
+    };
+    bool isCommandUnderWay() const { return m_commandUnderWay || m_commandSteps > 0; }
+    // The main window is idle, not inside a page call's loop: a command with
+    // no step running and nothing up has ended, and what waited for its end
+    // is told.
+    void mainWindowIdle();
+
     // The application is asked to show itself again: the main window comes
     // back, with the project it had.
     void reopen();
@@ -396,6 +420,28 @@ private:
     // The user chose to quit: nothing handed over opens any more.
     bool m_quitChosen = false;
     std::vector<std::vector<wxString>> m_waitingHandOvers;
+    // Steps of a command running now, and whether a command is under way
+    // (CommandScope, mainWindowIdle).
+    int m_commandSteps = 0;
+    bool m_commandUnderWay = false;
+    // The project of a hand-over being opened, and what becomes of it: told
+    // once its opening has ended, with the projects handed over beside it
+    // that one project open at a time leaves out.
+    struct HandOverOpening {
+        wxString path;
+        std::vector<wxString> leftOut;
+        // The person went back (Cancel, Go Back) instead of ending the
+        // project that is open.
+        bool wentBack = false;
+    };
+    std::unique_ptr<HandOverOpening> m_handOverOpening;
+    // Something the command asked is still up: a question, a panel, the
+    // publish window.
+    bool commandWindowsUp() const;
+    // The person went back from what ends the open project.
+    void wentBack();
+    // What became of the project handed over, told once its opening is over.
+    void tellHandOverOpened();
 
     wxString m_pathFromDrag;
     // The folder of the last project saved through the save panel this run.

@@ -235,43 +235,70 @@ HandedFile kindOf(const wxString& path)
     return HandedFile::Project;
 }
 
+// The files' names, each on a line of its own after a bullet.
+wxString bulleted(const std::vector<wxString>& paths)
+{
+    wxString list;
+    for (const wxString& path : paths)
+        list += wxString::FromUTF8("\n\u2022 ") + lastPathComponent(path);
+    return list;
+}
+
 } // namespace
 
 void AppController::openFiles(const std::vector<wxString>& paths)
 {
     if (paths.empty() || !m_manager)
         return;
-    // One project is open at a time: of several named together the first
-    // opens, and the person is told which others did not. The themes and
-    // email templates are each taken in turn.
+    // One project is open at a time: of several named together the first is
+    // opened, and once that is over the person is told what became of it
+    // and which others were left out. The themes and email templates are
+    // each taken in turn.
     std::vector<wxString> taken;
-    wxString opened;
-    wxString notOpened;
+    std::vector<wxString> leftOut;
+    bool projectTaken = false;
     for (const wxString& path : paths) {
         if (kindOf(path) == HandedFile::Project) {
-            if (!opened.empty()) {
-                notOpened += wxString::FromUTF8("\n\u2022 ") + lastPathComponent(path);
+            if (projectTaken) {
+                leftOut.push_back(path);
                 continue;
             }
-            opened = lastPathComponent(path);
+            projectTaken = true;
         }
         taken.push_back(path);
     }
-    if (!notOpened.empty()) {
-        view().showMainWindow();
-        displayAlert(wxString::Format(
-            _("One project is open at a time: \"%s\" is opened, and these are not:%s"), opened,
-            notOpened));
-    }
-    // Each file after the question the one before it asked, if any.
+    // Each file after the question the one before it asked, if any, and
+    // after the opening of a project.
     for (size_t next = 0; next < taken.size(); ++next) {
         if (handOversMustWait()) {
-            m_waitingHandOvers.insert(
-                m_waitingHandOvers.begin(),
-                std::vector<wxString>(taken.begin() + static_cast<long>(next), taken.end()));
+            std::vector<wxString> rest(taken.begin() + static_cast<long>(next), taken.end());
+            // The projects left out are told of with the one still to open.
+            if (projectTaken && std::any_of(rest.begin(), rest.end(), [](const wxString& p) {
+                    return kindOf(p) == HandedFile::Project;
+                }))
+                rest.insert(rest.end(), leftOut.begin(), leftOut.end());
+            m_waitingHandOvers.insert(m_waitingHandOvers.begin(), std::move(rest));
             return;
         }
-        openFile(taken[next]);
+        if (kindOf(taken[next]) == HandedFile::Project && !m_isLoaded) {
+            // Opened by the core once the editor page has loaded.
+            openFile(taken[next]);
+            if (!leftOut.empty())
+                displayAlert(
+                    wxString::Format(_("One project is open at a time: these are not opened:%s"),
+                                     bulleted(leftOut)));
+        } else if (kindOf(taken[next]) == HandedFile::Project) {
+            // Its opening is a command of its own: the save question, the
+            // save panel, the question about values the settings window
+            // leaves out; it is over, and told, once the window is idle.
+            const CommandScope opening(*this);
+            m_handOverOpening = std::make_unique<HandOverOpening>();
+            m_handOverOpening->path = taken[next];
+            m_handOverOpening->leftOut = leftOut;
+            openFile(taken[next]);
+        } else {
+            openFile(taken[next]);
+        }
     }
 }
 
@@ -301,8 +328,9 @@ void AppController::filesHandedOver(const std::vector<wxString>& paths)
         return;
     view().showMainWindow();
     // A second question on top of the first would answer neither: the
-    // files wait for it. They wait for a publish too, which goes on
-    // uploading the project that was open when it started.
+    // files wait for it. They wait for a command under way too (an export
+    // goes on with the project that was open when it was asked for), and
+    // for a publish, which goes on uploading that project.
     if (handOversMustWait()) {
         m_waitingHandOvers.push_back(paths);
         return;
@@ -310,13 +338,18 @@ void AppController::filesHandedOver(const std::vector<wxString>& paths)
     openFiles(paths);
 }
 
-bool AppController::handOversMustWait() const
+bool AppController::commandWindowsUp() const
 {
     return m_saveChangesUp || m_savePanelUp || m_takingEdits ||
            (m_transfer && m_transfer->isUp()) ||
            (m_settingsController && m_settingsController->isAskingAboutUnkeptValues()) ||
            (m_exportFolderChooser && m_exportFolderChooser->isAnswering()) ||
            (m_view && m_view->isPersonAnswering());
+}
+
+bool AppController::handOversMustWait() const
+{
+    return isCommandUnderWay() || commandWindowsUp();
 }
 
 bool AppController::handOversCanGoOn() const
@@ -332,6 +365,68 @@ void AppController::openWaitingHandOvers()
         m_waitingHandOvers.erase(m_waitingHandOvers.begin());
         openFiles(paths);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Commands under way
+
+AppController::CommandScope::CommandScope(AppController& controller) : m_controller(controller)
+{
+    m_controller.m_commandUnderWay = true;
+    ++m_controller.m_commandSteps;
+}
+
+AppController::CommandScope::~CommandScope()
+{
+    --m_controller.m_commandSteps;
+}
+
+void AppController::mainWindowIdle()
+{
+    // Between two steps of a command nothing may be up for a moment (the
+    // answer of a question before the export it confirmed): the command is
+    // over only once the window is idle with nothing of it up.
+    if (!m_commandUnderWay || m_commandSteps > 0 || commandWindowsUp())
+        return;
+    m_commandUnderWay = false;
+    tellHandOverOpened();
+}
+
+void AppController::wentBack()
+{
+    if (m_handOverOpening)
+        m_handOverOpening->wentBack = true;
+}
+
+void AppController::tellHandOverOpened()
+{
+    const std::unique_ptr<HandOverOpening> opening = std::move(m_handOverOpening);
+    if (!opening || !m_manager || m_terminated || m_quitChosen)
+        return;
+    const bool opened = m_manager->projectPath() == opening->path;
+    const wxString name = lastPathComponent(opening->path);
+    const wxString leftOut = bulleted(opening->leftOut);
+    // A project refused (damaged, unreadable) has had its reason told.
+    wxString told;
+    if (opened && !leftOut.empty())
+        told = wxString::Format(
+            _("One project is open at a time: \"%s\" is opened, and these are not:%s"), name,
+            leftOut);
+    else if (!opened && opening->wentBack && leftOut.empty())
+        told = wxString::Format(
+            _("\"%s\" is not opened: you went back to the project that is open."), name);
+    else if (!opened && opening->wentBack)
+        told = wxString::Format(_("\"%s\" is not opened: you went back to the project that is "
+                                  "open. One project is open at a time, and these are not "
+                                  "opened either:%s"),
+                                name, leftOut);
+    else if (!opened && !leftOut.empty())
+        told =
+            wxString::Format(_("One project is open at a time: these are not opened:%s"), leftOut);
+    if (told.empty())
+        return;
+    view().showMainWindow();
+    displayAlert(told);
 }
 
 void AppController::reopen()
@@ -492,7 +587,10 @@ void AppController::showSaveChangesSheet(IAppView::EndHandler onEnd)
     alert.informative = text(LS_CHANGES_MAY_BE_LOST);
     m_saveChangesUp = true;
     view().showAlert(alert, [this, onEnd = std::move(onEnd)](int code) {
+        const CommandScope answer(*this);
         m_saveChangesUp = false;
+        if (code == AlertOther)
+            wentBack();
         if (onEnd)
             onEnd(code);
         openWaitingHandOvers();

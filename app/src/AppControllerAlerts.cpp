@@ -18,10 +18,17 @@ void AppController::AlertsView::showAlert(const qvwindows::AlertContent& alert,
     request.defaultButton = alert.defaultButton;
     request.alternateButton = alert.alternateButton;
     request.otherButton = alert.otherButton;
+    // What an answer starts (an export confirmed over an earlier one) is a
+    // step of the command that asked.
+    EndHandler answered = [&controller = m_controller, onEnd = std::move(onEnd)](int code) {
+        const CommandScope answer(controller);
+        if (onEnd)
+            onEnd(code);
+    };
     if (place == qvwindows::AlertPlace::KeyWindow)
-        m_controller.view().showKeyWindowAlert(request, alert.extraWidth, std::move(onEnd));
+        m_controller.view().showKeyWindowAlert(request, alert.extraWidth, std::move(answered));
     else
-        m_controller.view().showAlert(request, std::move(onEnd));
+        m_controller.view().showAlert(request, std::move(answered));
 }
 
 qvwindows::Alerts& AppController::alerts()

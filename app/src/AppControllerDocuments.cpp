@@ -131,8 +131,12 @@ wxString AppController::saveStartFolder() const
 
 void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
 {
+    // The save and what it was asked for (an export, an opening) are steps
+    // of the command that opened the panel.
+    const CommandScope answer(*this);
     if (!ok || !m_manager) {
         m_savePanelUp = false;
+        wentBack();
         // Cancelling the panel cancels a pending quit.
         replyToTermination(false);
         openWaitingHandOvers();
@@ -187,6 +191,7 @@ void AppController::alertSaveDoc()
     // From a window other than the main one the key comes whatever the
     // item's state: what that window shows is taken first, and a saved
     // project that has nothing new is not written again.
+    const CommandScope command(*this);
     if (!takePendingEdits() || !unkeptValuesTold([this]() { alertSaveDoc(); }) ||
         (m_manager->isSaved() && !m_manager->isThereChanges()))
         return;
@@ -195,12 +200,14 @@ void AppController::alertSaveDoc()
 
 void AppController::alertSaveAs()
 {
+    const CommandScope command(*this);
     if (takePendingEdits() && unkeptValuesTold([this]() { alertSaveAs(); }))
         m_manager->saveProjectAs();
 }
 
 void AppController::revertToSave()
 {
+    const CommandScope command(*this);
     if (!takePendingEdits() || !unkeptValuesTold([this]() { revertToSave(); }) ||
         !m_manager->isThereChanges())
         return;
@@ -210,6 +217,7 @@ void AppController::revertToSave()
     alert.alternateButton = text(LS_CANCEL);
     alert.informative = text(LS_REVERT_QUESTION);
     view().showAlert(alert, [this](int code) {
+        const CommandScope answer(*this);
         if (code == AlertDefault)
             m_manager->revertToSave();
     });
@@ -232,6 +240,9 @@ void AppController::showRevertUndoBeforeSave()
 
 void AppController::exportCommand(void (AppController::*again)(), void (ProjectManager::*request)())
 {
+    // From here to the export written (or the publish's window gone), files
+    // handed over wait: the export is of the project it was asked for.
+    const CommandScope command(*this);
     forgetWaitingExport();
     // What leaves the application is what the project file holds: what the
     // settings window shows goes in first, and what it leaves out is told.

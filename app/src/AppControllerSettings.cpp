@@ -62,8 +62,11 @@ bool AppController::unkeptValuesTold(std::function<void()> again)
     if (!m_settingsController)
         return true;
     return m_settingsController->toldOfUnkeptValues([this, again = std::move(again)](bool goOn) {
+        const CommandScope answer(*this);
         if (goOn && again && !m_terminated)
             again();
+        else if (!goOn)
+            wentBack();
         openWaitingHandOvers();
     });
 }

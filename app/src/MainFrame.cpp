@@ -472,7 +472,13 @@ void MainFrame::onIdle(wxIdleEvent& event)
     if (!m_controller || m_terminating)
         return;
     m_controller->updateEditedMark();
-    // The panel or sheet the files handed over waited for has gone.
+    // Inside a page call's loop the step of a command that made it is still
+    // running: the window is idle only once the call has returned.
+    if (m_webView && m_webView->page().callsInProgress() > 0)
+        return;
+    m_controller->mainWindowIdle();
+    // The command or the panel or sheet the files handed over waited for
+    // has gone.
     if (!m_handOversResuming && m_controller->handOversCanGoOn()) {
         m_handOversResuming = true;
         CallAfter([this]() {

@@ -165,6 +165,7 @@ public:
     bool takeDroppedFile(const wxString& url);
 
 private:
+    struct DropWatch;
     // One of the engine's editing commands, on the page's focused element.
     void editingCommand(const char* command);
     // Every page call names its function through the table of PageFunctions.
@@ -190,6 +191,10 @@ private:
     // Some navigation has been seen: the empty page the view is created
     // with is behind it.
     bool m_navigated = false;
+    // Files dropped on the view are taken from the drop itself: the engine
+    // opens a dropped file's address (onNavigating) only now and then, and
+    // when it does not, nothing tells.
+    std::unique_ptr<DropWatch> m_dropWatch;
 };
 
 } // namespace qvdesktop

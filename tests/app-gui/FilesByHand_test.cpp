@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <wx/button.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -120,6 +121,72 @@ protected:
             }
             return steps.done() && up == nullptr;
         }));
+    }
+
+    // The file dragged with the pointer from a window of its own (as a file
+    // manager shows it, offering it as "text/uri-list") onto the form's
+    // canvas, at a person's pace, and let go there.
+    void dropOnTheCanvas(const std::string& file)
+    {
+        qvguitest::ProgramProcess::Options options;
+        options.output = tmp.file("drag-source.txt");
+        options.emptyOutput = true;
+        qvguitest::ProgramProcess source({QUORVEL_FILE_DRAG_SOURCE, file}, options);
+        std::string found;
+        ASSERT_TRUE(runUntil([&]() {
+            wxMilliSleep(50);
+            return qvtest::runProgram("xdotool",
+                                      {"search", "--onlyvisible", "--name", "^Drag source$"}, "",
+                                      found) == 0 &&
+                   !found.empty();
+        })) << source.errors();
+        const std::string window = found.substr(0, found.find('\n'));
+        // Where the window manager put it, once it stands still.
+        std::string geometry;
+        std::string last;
+        ASSERT_TRUE(runUntil([&]() {
+            liveFor(150);
+            last = geometry;
+            return qvtest::runProgram("xdotool", {"getwindowgeometry", "--shell", window}, "",
+                                      geometry) == 0 &&
+                   geometry == last;
+        }));
+        const auto value = [&geometry](const std::string& name) {
+            const size_t at = geometry.find(name + "=");
+            return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + name.size() + 1));
+        };
+        const wxPoint from(value("X") + value("WIDTH") / 2, value("Y") + value("HEIGHT") / 2);
+        // The canvas below the form, away from its fields.
+        const std::string where = page().call("qvt_where", {".qe-canvas-host"}).utf8_string();
+        std::istringstream in(where);
+        int x = 0;
+        int y = 0;
+        char comma = 0;
+        ASSERT_TRUE(in >> x >> comma >> y) << where;
+        wxWindow* view = frame()->webView()->webView();
+        const wxPoint to = view->GetScreenPosition() + wxPoint(x + 200, y);
+        screenshotIfAsked("drop-source");
+
+        xdotool({"mousemove", "--sync", std::to_string(from.x), std::to_string(from.y)});
+        personsPause();
+        xdotool({"mousedown", "1"});
+        const int steps = 20;
+        for (int i = 1; i <= steps; ++i) {
+            liveFor(60);
+            xdotool({"mousemove", std::to_string(from.x + (to.x - from.x) * i / steps),
+                     std::to_string(from.y + (to.y - from.y) * i / steps)});
+        }
+        // Held over the canvas a moment, as a person aims, then let go.
+        liveFor(400);
+        xdotool({"mousemove", std::to_string(to.x + 2), std::to_string(to.y + 2)});
+        liveFor(300);
+        screenshotIfAsked("drop-over-the-canvas");
+        xdotool({"mouseup", "1"});
+        EXPECT_TRUE(runUntil([&]() { return source.errors().find('\n') != std::string::npos; }))
+            << "the drag did not end";
+        EXPECT_EQ("dropped\n", source.errors()) << "the drop was not taken";
+        source.kill(SIGTERM);
+        source.wait();
     }
 
     // A shown button with this label, in any window.
@@ -470,9 +537,214 @@ TEST_F(FilesByHandTest, AnotherStartWaitsForTheExportPanel)
     handOver.unwire();
 }
 
+// A project file dragged from another window (as from a file manager) and
+// dropped on the form's canvas at a person's pace opens it: after the save
+// question when there is work pending (Cancel there keeps the project that
+// is open), at once with nothing changed.
+TEST_F(FilesByHandTest, AProjectDroppedOnTheWindowOpensIt)
+{
+    const std::string forms = tmp.file("forms");
+    ASSERT_NO_FATAL_FAILURE(goodSavedIn(forms));
+    fs::copy_file(forms + "/Good.qv", forms + "/Dropped.qv");
+    act("qvt_add", {"text"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+
+    for (const int answer : {qvapp::AlertOther, qvapp::AlertAlternate}) {
+        ASSERT_NO_FATAL_FAILURE(dropOnTheCanvas(forms + "/Dropped.qv"));
+        qvdesktop::AlertSheet* question = saveQuestion();
+        ASSERT_NE(nullptr, question);
+        screenshotIfAsked("drop-save-question");
+        personsPause();
+        click(question->button(answer));
+        ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+        if (answer == qvapp::AlertOther) {
+            liveFor(1000);
+            EXPECT_TRUE(frame()->GetTitle().StartsWith("*Good.qv"))
+                << frame()->GetTitle().utf8_string();
+        }
+    }
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Dropped.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+    screenshotIfAsked("drop-opened");
+
+    // Nothing changed: the next one opens at once.
+    ASSERT_NO_FATAL_FAILURE(dropOnTheCanvas(forms + "/Good.qv"));
+    EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    EXPECT_EQ(nullptr, frame()->currentAlert());
+}
+
+// Where another start comes in an export the person confirmed: while the
+// question about exporting over an earlier export is up (answered Export
+// Over It), or while the notice that the form must be saved first is up
+// (answered Save, which saves and then opens the Export Files panel).
+enum class Gap { ExportOverQuestion, SaveFirstNotice };
+struct ExportCase {
+    const char* name;
+    const char* item; // of File > Export
+    const char* page; // a file the export writes, in its export folder
+    Gap gap;
+};
+const ExportCase kExportCases[] = {
+    {"IFrameOverQuestion", "iFrame Export...", "Contact/Contact.html", Gap::ExportOverQuestion},
+    {"ManualOverQuestion", "Manual Server Setup...", "Contact.php", Gap::ExportOverQuestion},
+    {"IFrameSaveFirst", "iFrame Export...", "Contact/Contact.html", Gap::SaveFirstNotice},
+    {"ManualSaveFirst", "Manual Server Setup...", "Contact.php", Gap::SaveFirstNotice},
+};
+
+class ExportWithAnotherStartTest : public FilesByHandTest,
+                                   public testing::WithParamInterface<ExportCase> {};
+
+// Contact.qv open (Good.qv saved beside it before), another start naming
+// Good.qv comes in the gap of the case, and the person answers as they meant
+// to: Contact is exported where they chose, and only then does Good.qv open.
+TEST_P(ExportWithAnotherStartTest, TheConfirmedExportIsOfItsProjectAndTheHandOverComesAfter)
+{
+    const ExportCase& c = GetParam();
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    const std::string forms = tmp.file("forms");
+    ASSERT_NO_FATAL_FAILURE(goodSavedIn(forms));
+    fs::copy_file(forms + "/Good.qv", forms + "/Contact.qv");
+    ASSERT_NO_FATAL_FAILURE(openProjectFromTheKeyboard(forms + "/Contact.qv", "Contact.qv"));
+    frame()->setPanelResponder(nullptr);
+    const std::string exported = forms + "/Contact_exported";
+    if (c.gap == Gap::ExportOverQuestion) {
+        // An earlier export beside the project.
+        fs::create_directories(exported + "/Contact");
+        qvtest::writeFile(exported + "/Contact/earlier.txt", "earlier");
+    } else {
+        act("qvt_add", {"url"});
+        ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    }
+    ASSERT_TRUE(runUntil([&]() { return c.gap == Gap::SaveFirstNotice || !titleMarked(); }));
+
+    std::unique_ptr<qvguitest::ProgramProcess> later;
+    wxString titleMeanwhile;
+    // From another folder, a start naming the other project; the title
+    // stays meanwhile.
+    const auto anotherStart = [&]() {
+        later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"forms/Good.qv"}, tmp.path(),
+                                           tmp.file("later.txt"));
+        EXPECT_EQ(0, later->finish()) << later->errors();
+        EXPECT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+        liveFor(1000);
+        titleMeanwhile = frame()->GetTitle();
+    };
+
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    bool enterIgnored = false;
+    StepsInLoops exportTo({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            screenshotIfAsked(std::string("export-") + c.name + "-panel");
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", c.item}));
+    if (c.gap == Gap::SaveFirstNotice) {
+        wxButton* save = nullptr;
+        ASSERT_TRUE(runUntil([&]() { return (save = shownButton("Save")) != nullptr; }))
+            << "no notice that the form must be saved first";
+        ASSERT_NO_FATAL_FAILURE(anotherStart());
+        screenshotIfAsked(std::string("export-") + c.name + "-notice-after-another-start");
+        personsPause();
+        click(save);
+    }
+    ASSERT_TRUE(runThroughDialogs([&]() {
+        if (wxButton* go = shownButton("Continue"); go && up == nullptr && !exportTo.done()) {
+            personsPause();
+            click(go);
+        }
+        return exportTo.done() && up == nullptr;
+    }));
+    ASSERT_FALSE(enterIgnored);
+    if (c.gap == Gap::ExportOverQuestion) {
+        qvdesktop::AlertSheet* question = mainWindowAlert();
+        ASSERT_NE(nullptr, question);
+        ASSERT_EQ(wxString("Export Over It"), question->button(qvapp::AlertDefault)->GetLabel());
+        ASSERT_NO_FATAL_FAILURE(anotherStart());
+        screenshotIfAsked(std::string("export-") + c.name + "-question-after-another-start");
+        personsPause();
+        click(question->button(qvapp::AlertDefault));
+    }
+    EXPECT_TRUE(titleMeanwhile.StartsWith("Contact.qv") || titleMeanwhile.StartsWith("*Contact.qv"))
+        << titleMeanwhile.utf8_string();
+
+    // Contact is exported where the person chose, and nothing of Good.
+    ASSERT_TRUE(runUntil([&]() { return fs::is_regular_file(exported + "/" + c.page); }))
+        << "Contact was not exported; the title reads " << frame()->GetTitle().utf8_string();
+    EXPECT_FALSE(fs::exists(forms + "/Good_exported"));
+    EXPECT_FALSE(fs::exists(exported + "/Good"));
+    // Then the project handed over opens.
+    EXPECT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Good.qv"); }))
+        << frame()->GetTitle().utf8_string();
+    screenshotIfAsked(std::string("export-") + c.name + "-then-the-hand-over");
+    handOver.unwire();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHand, ExportWithAnotherStartTest, testing::ValuesIn(kExportCases),
+                         [](const testing::TestParamInfo<ExportCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Another start while the person answers the Save As panel: the project is
+// saved under the name chosen, and the project handed over opens after,
+// without a question about the project just saved.
+TEST_F(FilesByHandTest, AnotherStartWaitsForSaveAs)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+    const std::string forms = tmp.file("forms");
+    ASSERT_NO_FATAL_FAILURE(goodSavedIn(forms));
+    act("qvt_add", {"text"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    frame()->setPanelResponder(nullptr);
+
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    bool enterIgnored = false;
+    std::unique_ptr<qvguitest::ProgramProcess> later;
+    StepsInLoops saveAs({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"forms/Good.qv"}, tmp.path(),
+                                               tmp.file("later.txt"));
+            return true;
+        },
+        [&]() { return later->poll() && handOver.handOvers == 1; },
+        StepsInLoops::pause(),
+        [&]() {
+            pressKey("ctrl+a");
+            typeAsAPerson(forms + "/Copy.qv");
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Save As..."}));
+    ASSERT_TRUE(runThroughDialogs([&]() { return saveAs.done() && up == nullptr; }));
+    ASSERT_FALSE(enterIgnored);
+    bool asked = false;
+    EXPECT_TRUE(runUntil([&]() {
+        asked = asked || frame()->currentAlert() != nullptr;
+        return frame()->GetTitle().StartsWith("Good.qv");
+    })) << frame()->GetTitle().utf8_string();
+    EXPECT_FALSE(asked) << "a question came about the project just saved";
+    EXPECT_TRUE(fs::is_regular_file(forms + "/Copy.qv"));
+    screenshotIfAsked("save-as-then-the-hand-over");
+    handOver.unwire();
+}
+
 // A second start naming several files: each is taken in turn, the next
 // once the person has answered what the one before asked; of two projects
-// the first opens, and the person is told the other did not.
+// the first opens, and then the person is told the other did not.
 TEST_F(FilesByHandTest, AnotherStartNamingSeveralFilesTakesEachInTurn)
 {
     HandOverWiring handOver;
@@ -493,11 +765,13 @@ TEST_F(FilesByHandTest, AnotherStartNamingSeveralFilesTakesEachInTurn)
     ASSERT_EQ(0, later->finish()) << later->errors();
     ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
 
-    // Read and answered one after the other; the project meanwhile stays.
-    const std::vector<std::string> told = {"One project is open at a time", "Other.qv",
-                                           "The theme is corrupted"};
+    // Read and answered one after the other: the theme's, and once Good.qv
+    // has opened, what became of the projects.
+    const std::vector<std::string> told = {"The theme is corrupted",
+                                           "One project is open at a time: \"Good.qv\" is opened",
+                                           "Other.qv"};
     for (const std::vector<std::string>& said :
-         {std::vector<std::string>{told[0], told[1]}, std::vector<std::string>{told[2]}}) {
+         {std::vector<std::string>{told[0]}, std::vector<std::string>{told[1], told[2]}}) {
         ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; })) << said.front();
         qvdesktop::AlertSheet* alert = frame()->currentAlert();
         ASSERT_TRUE(waitUntilOnScreen(alert));
@@ -505,7 +779,9 @@ TEST_F(FilesByHandTest, AnotherStartNamingSeveralFilesTakesEachInTurn)
         text.Replace("\n", " ");
         for (const std::string& part : said)
             EXPECT_THAT(text.utf8_string(), testing::HasSubstr(part));
-        EXPECT_EQ(untitled, frame()->GetTitle());
+        // Nothing is told of a project before it has opened.
+        EXPECT_EQ(said.front() == told[0], frame()->GetTitle() == untitled)
+            << frame()->GetTitle().utf8_string();
         screenshotIfAsked("several-files-" + said.front().substr(0, 10));
         // The next alert may take the place the answered one had.
         const wxString answered = alert->messageText();

@@ -53,7 +53,9 @@ enum class Way {
     Revert,
     IFrameExport,
 };
-enum class Typed { Tried, NeverTried };
+// A key tried (and refused), or never tried; never tried, the question
+// about it is answered Go On Without It, or Go Back.
+enum class Typed { Tried, NeverTried, NeverTriedGoBack };
 
 struct WayCase {
     Way way;
@@ -78,6 +80,19 @@ const WayCase kWays[] = {
     {Way::Revert, "Revert", WayCase::TakesTheSavedBack},
     {Way::IFrameExport, "IFrameExport", WayCase::Exports},
 };
+
+const char* typedName(Typed typed)
+{
+    switch (typed) {
+    case Typed::Tried:
+        return "Refused";
+    case Typed::NeverTried:
+        return "NeverTried";
+    case Typed::NeverTriedGoBack:
+        break;
+    }
+    return "NeverTriedGoBack";
+}
 
 const WayCase& wayCase(Way way)
 {
@@ -182,7 +197,7 @@ protected:
         lookUpWhatToType();
         ASSERT_NO_FATAL_FAILURE(typeByHand(key, kTypoKey));
         readWhatWasTyped();
-        if (typed == Typed::NeverTried)
+        if (typed != Typed::Tried)
             return;
         ASSERT_NO_FATAL_FAILURE(click(named<wxButton>("go")));
         ASSERT_TRUE(runUntil([&]() { return window()->currentAlert() != nullptr; }));
@@ -311,7 +326,9 @@ TEST_P(MailingListKeyEveryWayTest, TheWorkingKeyAndItsListsStay)
         ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
         break;
     case Way::HandOver:
-        later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"Other.qv"}, tmp.path(),
+        // Two projects, as several are selected in a file manager.
+        std::filesystem::copy_file(project, tmp.file("Third.qv"));
+        later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"Other.qv", "Third.qv"}, tmp.path(),
                                            tmp.file("later.txt"));
         ASSERT_EQ(0, later->finish()) << later->errors();
         ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
@@ -340,10 +357,41 @@ TEST_P(MailingListKeyEveryWayTest, TheWorkingKeyAndItsListsStay)
 
     // Every way but putting the window away tells of a key never tried
     // before anything is saved, ended or replaced; the person may go back.
-    if (typed == Typed::NeverTried && how.kind != WayCase::PutsAway) {
+    if (typed != Typed::Tried && how.kind != WayCase::PutsAway) {
         qvdesktop::Sheet* question = untriedKeyQuestion();
         ASSERT_NE(nullptr, question);
         screenshotIfAsked(std::string("mailing-list-key-untried-") + how.name);
+        if (typed == Typed::NeverTriedGoBack) {
+            // Nothing has ended: the project stays open as it is, marked,
+            // its file untouched; a project handed over is not opened, and
+            // the person is told so.
+            ASSERT_NO_FATAL_FAILURE(answered(question, "Go Back"));
+            EXPECT_EQ(wxString(kTypoKey), named<wxTextCtrl>("userApiKey")->GetValue());
+            if (way != Way::HandOver) {
+                EXPECT_TRUE(runUntil([&]() { return window()->IsActive(); }));
+            } else {
+                qvdesktop::AlertSheet* told = mainWindowAlert();
+                ASSERT_NE(nullptr, told);
+                wxString said = told->messageText();
+                said.Replace("\n", " ");
+                const std::string text = said.utf8_string();
+                EXPECT_NE(std::string::npos, text.find("\"Other.qv\" is not opened: you went back"))
+                    << text;
+                EXPECT_NE(std::string::npos, text.find("Third.qv")) << text;
+                EXPECT_EQ(std::string::npos, text.find("is opened")) << text;
+                screenshotIfAsked("mailing-list-key-went-back-told");
+                personsPause();
+                ASSERT_NO_FATAL_FAILURE(click(told->button(qvapp::AlertDefault)));
+            }
+            liveFor(1000);
+            EXPECT_EQ(nullptr, frame()->currentAlert());
+            EXPECT_TRUE(frame()->GetTitle().StartsWith("*Keyed.qv"))
+                << frame()->GetTitle().utf8_string();
+            EXPECT_EQ(0, terminations);
+            ASSERT_NO_FATAL_FAILURE(keptAsSaved(false));
+            handOver.unwire();
+            return;
+        }
         if (how.kind == WayCase::Exports) {
             ASSERT_NO_FATAL_FAILURE(wentBack(question));
             ASSERT_NO_FATAL_FAILURE(keptAsSaved(false));
@@ -441,10 +489,17 @@ INSTANTIATE_TEST_SUITE_P(
                     std::make_tuple(Way::New, Typed::NeverTried),
                     std::make_tuple(Way::OpenRecent, Typed::NeverTried),
                     std::make_tuple(Way::Revert, Typed::NeverTried),
-                    std::make_tuple(Way::IFrameExport, Typed::NeverTried)),
+                    std::make_tuple(Way::IFrameExport, Typed::NeverTried),
+                    // Going back from each way that ends or replaces the project.
+                    std::make_tuple(Way::CtrlQInTheMainWindow, Typed::NeverTriedGoBack),
+                    std::make_tuple(Way::HandOver, Typed::NeverTriedGoBack),
+                    std::make_tuple(Way::New, Typed::NeverTriedGoBack),
+                    std::make_tuple(Way::Open, Typed::NeverTriedGoBack),
+                    std::make_tuple(Way::OpenRecent, Typed::NeverTriedGoBack),
+                    std::make_tuple(Way::Template, Typed::NeverTriedGoBack)),
     [](const testing::TestParamInfo<std::tuple<Way, Typed>>& param) {
         return std::string(wayCase(std::get<0>(param.param)).name) +
-               (std::get<1>(param.param) == Typed::Tried ? "Refused" : "NeverTried");
+               typedName(std::get<1>(param.param));
     });
 
 // A key typed and never tried, and nothing else changed: the project is

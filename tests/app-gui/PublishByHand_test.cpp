@@ -60,6 +60,39 @@ protected:
         return fs::is_regular_file(standIn.accountFolder() + "/" + form + "/" + path.utf8_string());
     }
 
+    // The saved form, and other.qv in a folder of its own for a later start
+    // to hand over through the wiring.
+    void savedFormAndAnotherProject(HandOverWiring& handOver)
+    {
+        ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
+        fs::create_directories(tmp.file("work"));
+        fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                      tmp.file("work/other.qv"));
+        ASSERT_NO_FATAL_FAILURE(savedForm());
+    }
+
+    // A later start naming other.qv, handed over and given a moment.
+    void anotherStartHandsItOver(HandOverWiring& handOver)
+    {
+        auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
+                                                tmp.file("later.txt"));
+        ASSERT_EQ(0, later->finish()) << later->errors();
+        ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+        liveFor(1000);
+    }
+
+    // The Save button of the notice that the form must be saved first, once
+    // it is on the screen.
+    static wxButton* saveOnTheNotice()
+    {
+        for (wxWindow* top : wxTopLevelWindows)
+            for (wxWindow* child : top->GetChildren())
+                if (auto* button = dynamic_cast<wxButton*>(child);
+                    button && button->GetLabel() == "Save" && button->IsShownOnScreen())
+                    return button;
+        return nullptr;
+    }
+
     // Every file the list says was uploaded is on the service.
     void expectListedFilesLanded()
     {
@@ -543,6 +576,140 @@ TEST_F(PublishByHandTest, FilesHandedOverDuringAPublishWaitUntilItIsOver)
         return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
     })) << frame()->GetTitle().utf8_string();
     EXPECT_EQ(std::vector<int>{1}, closeReasons());
+    handOver.unwire();
+}
+
+// Another start while the notice that the form must be saved before it is
+// published is up, answered Save: the project the person saved is the one
+// published, and the project handed over opens only once the publish is
+// over, without a question hidden under its window meanwhile.
+TEST_F(PublishByHandTest, FilesHandedOverUnderTheSaveNoticeWaitForThePublishItStarts)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(savedFormAndAnotherProject(handOver));
+    act("qvt_add", {"text"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    standIn.configure("{\"put_hold\":[\"Contact.html\"]}");
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("File", "Publish to Zentra..."));
+    wxButton* save = nullptr;
+    ASSERT_TRUE(runUntil([&]() { return (save = saveOnTheNotice()) != nullptr; }))
+        << "no notice that the form must be saved first";
+
+    ASSERT_NO_FATAL_FAILURE(anotherStartHandsItOver(handOver));
+    screenshotIfAsked("publish-save-notice-after-another-start");
+    ASSERT_NO_FATAL_FAILURE(press(save));
+
+    ASSERT_TRUE(runUntil([&]() { return transfer().publishSheet() != nullptr; }))
+        << "the publish window did not open; the title reads " << frame()->GetTitle().utf8_string();
+    ASSERT_TRUE(runUntil([&]() { return fs::exists(storedFile("Contact.html")); }))
+        << standIn.logText();
+    liveFor(1000);
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("Contact.qv")) << frame()->GetTitle().utf8_string();
+    EXPECT_EQ(nullptr, frame()->currentAlert()) << "a question came under the publish";
+    screenshotIfAsked("publish-after-save-hand-over-waits");
+
+    standIn.configure("{}");
+    ASSERT_TRUE(runUntil([&]() { return publishedFormShown(); })) << standIn.logText();
+    EXPECT_TRUE(runUntil([&]() {
+        return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
+    })) << frame()->GetTitle().utf8_string();
+    handOver.unwire();
+}
+
+// Another start while the question about exporting over an earlier export
+// is up, in an automated export: Export Over It exports and uploads the
+// project it was asked for, and the project handed over opens once that is
+// over.
+TEST_F(PublishByHandTest, AnAutomatedExportConfirmedOverAnEarlierOneIsOfItsProject)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(savedFormAndAnotherProject(handOver));
+    const std::string exported = forms.file("forms/Contact_exported");
+    fs::create_directories(exported + "/Contact");
+    qvtest::writeFile(exported + "/Contact/earlier.txt", "earlier");
+
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    bool enterIgnored = false;
+    StepsInLoops exportTo({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Automated Export..."}));
+    ASSERT_TRUE(runThroughDialogs([&]() { return exportTo.done() && up == nullptr; }));
+    ASSERT_FALSE(enterIgnored);
+    qvdesktop::AlertSheet* question = mainWindowAlert();
+    ASSERT_NE(nullptr, question);
+    ASSERT_EQ(wxString("Export Over It"), question->button(qvapp::AlertDefault)->GetLabel());
+
+    ASSERT_NO_FATAL_FAILURE(anotherStartHandsItOver(handOver));
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("Contact.qv")) << frame()->GetTitle().utf8_string();
+    screenshotIfAsked("automated-export-question-after-another-start");
+    ASSERT_NO_FATAL_FAILURE(press(question->button(qvapp::AlertDefault)));
+
+    ASSERT_TRUE(runUntil([&]() { return fs::is_regular_file(exported + "/Contact/Contact.html"); }))
+        << "Contact was not exported; the title reads " << frame()->GetTitle().utf8_string();
+    EXPECT_FALSE(fs::exists(tmp.file("work/other_exported")));
+    EXPECT_FALSE(fs::exists(exported + "/other"));
+    EXPECT_TRUE(runUntil([&]() { return landed("Contact.html"); })) << standIn.logText();
+    EXPECT_FALSE(fs::exists(standIn.accountFolder() + "/other")) << standIn.logText();
+    // Then, the export over, the project handed over opens.
+    EXPECT_TRUE(runUntil([&]() {
+        return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
+    })) << frame()->GetTitle().utf8_string();
+    screenshotIfAsked("automated-export-then-the-hand-over");
+    handOver.unwire();
+}
+
+// Another start while the notice that the form must be saved before an
+// automated export is up, answered Save: the saved project is exported into
+// the folder chosen in the Export Files panel that follows and uploaded, and
+// the project handed over opens only after.
+TEST_F(PublishByHandTest, AnAutomatedExportSavedFirstIsOfItsProject)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(savedFormAndAnotherProject(handOver));
+    act("qvt_add", {"text"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+
+    GtkWidget* chooser = nullptr;
+    gpointer up = nullptr;
+    bool enterIgnored = false;
+    wxString titleInThePanel;
+    StepsInLoops exportTo({
+        [&]() { return nextChooser(chooser, up); },
+        StepsInLoops::pause(),
+        [&]() {
+            titleInThePanel = frame()->GetTitle();
+            pressKey("Return");
+            return true;
+        },
+        goneAfterEnter(up, enterIgnored),
+    });
+    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Automated Export..."}));
+    wxButton* save = nullptr;
+    ASSERT_TRUE(runUntil([&]() { return (save = saveOnTheNotice()) != nullptr; }))
+        << "no notice that the form must be saved first";
+    ASSERT_NO_FATAL_FAILURE(anotherStartHandsItOver(handOver));
+    screenshotIfAsked("automated-export-save-notice-after-another-start");
+    ASSERT_NO_FATAL_FAILURE(press(save));
+    ASSERT_TRUE(runThroughDialogs([&]() { return exportTo.done() && up == nullptr; }));
+    ASSERT_FALSE(enterIgnored);
+    EXPECT_TRUE(titleInThePanel.StartsWith("Contact.qv")) << titleInThePanel.utf8_string();
+
+    const std::string exported = forms.file("forms/Contact_exported");
+    ASSERT_TRUE(runUntil([&]() { return fs::is_regular_file(exported + "/Contact/Contact.html"); }))
+        << "Contact was not exported; the title reads " << frame()->GetTitle().utf8_string();
+    EXPECT_TRUE(runUntil([&]() { return landed("Contact.html"); })) << standIn.logText();
+    EXPECT_FALSE(fs::exists(standIn.accountFolder() + "/other")) << standIn.logText();
+    EXPECT_TRUE(runUntil([&]() {
+        return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
+    })) << frame()->GetTitle().utf8_string();
     handOver.unwire();
 }
 

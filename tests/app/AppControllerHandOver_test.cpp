@@ -38,6 +38,8 @@ TEST_F(HandOverTest, AProjectWaitsForTheSaveChangesQuestion)
 
     view.answerAlert(qvapp::AlertOther); // Cancel: nothing opens
     EXPECT_EQ(0u, fs().count("decompresDataFile"));
+    idle();
+    view.alerts.clear(); // what was told of it
 
     controller->filesHandedOver({"/home/u/other.qv"});
     view.answerAlert(qvapp::AlertAlternate); // Don't Save
@@ -85,27 +87,137 @@ TEST_F(HandOverTest, FilesWaitWhileThePersonAnswersAPanelOrASheet)
     view.answering = false;
     ASSERT_TRUE(controller->handOversCanGoOn());
     controller->resumeHandOvers();
+    // The next once the opening of the first is over.
     EXPECT_FALSE(controller->handOversCanGoOn());
+    ASSERT_EQ(1u, fs().count("decompresDataFile"));
+    idle();
     ASSERT_EQ(2u, fs().count("decompresDataFile"));
     EXPECT_EQ(wxString("/home/u/third.qv"), fs().lastCall("decompresDataFile").args.at(0));
 }
 
 // A start naming several files: the themes are imported in turn, the first
-// project opens, and the person is told the other project did not.
+// project opens, and once it has the person is told the other project did
+// not; the theme after it waits for that.
 TEST_F(HandOverTest, SeveralFilesAreEachTakenInTurn)
 {
     launch();
+    projectOnDisk();
     fs().clearCalls();
+    view.alerts.clear();
     controller->filesHandedOver(
         {"/home/u/Blue.qvt", "/home/u/a.qv", "/home/u/Red.QVT", "/home/u/b.qv"});
-    ASSERT_EQ(2u, fs().count("importTheme"));
-    EXPECT_EQ(wxString("/home/u/Red.QVT"), fs().lastCall("importTheme").args.at(0));
+    ASSERT_EQ(1u, fs().count("importTheme"));
     ASSERT_EQ(1u, fs().count("decompresDataFile"));
     EXPECT_EQ(wxString("/home/u/a.qv"), fs().lastCall("decompresDataFile").args.at(0));
+    view.alerts.clear(); // the page's notices: no page here
+
+    EXPECT_EQ(1u, fs().count("importTheme"));
+    idle();
     ASSERT_FALSE(view.alerts.empty());
     const wxString told = view.alerts.front().texts.message;
     EXPECT_TRUE(told.Contains("b.qv")) << told.utf8_string();
     EXPECT_TRUE(told.Contains("\"a.qv\" is opened")) << told.utf8_string();
+    ASSERT_EQ(2u, fs().count("importTheme"));
+    EXPECT_EQ(wxString("/home/u/Red.QVT"), fs().lastCall("importTheme").args.at(0));
+}
+
+// A project handed over is told of only once its opening is over, and as it
+// went: opened, or not opened because the person went back to the one open
+// (Cancel on the save question), with the others left out either way.
+TEST_F(HandOverTest, WhatBecameOfTheProjectsHandedOverIsToldAfterwards)
+{
+    struct Case {
+        const char* name;
+        std::vector<wxString> files;
+        int answer; // to the save question
+        bool opened;
+        std::vector<std::string> told; // parts of the alert; none: no alert
+    };
+    const Case cases[] = {
+        {"two, Don't Save",
+         {"/home/u/a.qv", "/home/u/b.qv"},
+         qvapp::AlertAlternate,
+         true,
+         {"\"a.qv\" is opened", "b.qv"}},
+        {"two, Cancel",
+         {"/home/u/a.qv", "/home/u/b.qv"},
+         qvapp::AlertOther,
+         false,
+         {"\"a.qv\" is not opened: you went back", "b.qv"}},
+        {"one, Cancel",
+         {"/home/u/a.qv"},
+         qvapp::AlertOther,
+         false,
+         {"\"a.qv\" is not opened: you went back"}},
+        {"one, Don't Save", {"/home/u/a.qv"}, qvapp::AlertAlternate, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller = std::make_unique<qvapp::AppController>(services, view);
+        launch();
+        projectOnDisk();
+        edit();
+        fs().clearCalls();
+        view.alerts.clear();
+        controller->filesHandedOver(c.files);
+        ASSERT_EQ(1u, view.alerts.size()) << "something was told before it happened";
+        EXPECT_EQ(wxString("Do you want to save the current project?"), view.lastAlert().message);
+        view.answerAlert(c.answer);
+        EXPECT_EQ(c.opened ? 1u : 0u, fs().count("decompresDataFile"));
+        view.alerts.clear(); // the page's notices: no page here
+        idle();
+        if (c.told.empty()) {
+            EXPECT_TRUE(view.alerts.empty());
+        } else {
+            ASSERT_EQ(1u, view.alerts.size());
+            const std::string said = utf8(view.lastAlert().message);
+            for (const std::string& part : c.told)
+                EXPECT_NE(std::string::npos, said.find(part)) << said;
+            if (c.files.size() == 1) {
+                EXPECT_EQ(std::string::npos, said.find("One project is open at a time")) << said;
+            }
+        }
+        view.alerts.clear();
+    }
+}
+
+// A command the person started holds files handed over from its request to
+// its end, whatever windows come and go between: here Save As, whose panel
+// answered saves the project, after which the hand-over still waits until
+// the main window is idle with nothing up; then it opens.
+TEST_F(HandOverTest, FilesWaitForACommandFromItsRequestToItsEnd)
+{
+    launch();
+    projectOnDisk();
+    saveAs("/home/u/Contact.qv");
+    edit();
+    fs().clearCalls();
+    controller->alertSaveAs();
+    ASSERT_EQ(1u, view.panels.size());
+    controller->filesHandedOver({"/home/u/Good.qv"});
+    view.answerPanel(true, "/home/u/Copy.qv");
+    EXPECT_EQ(1u, fs().count("compresSaveData"));
+    EXPECT_EQ(0u, fs().count("decompresDataFile")) << "opened within the command";
+    EXPECT_TRUE(view.alerts.empty());
+
+    // Idle while something is up: the command goes on.
+    view.answering = true;
+    idle();
+    EXPECT_EQ(0u, fs().count("decompresDataFile"));
+    view.answering = false;
+    idle();
+    ASSERT_EQ(1u, fs().count("decompresDataFile"));
+    EXPECT_EQ(wxString("/home/u/Good.qv"), fs().lastCall("decompresDataFile").args.at(0));
+
+    // A step of a command running (its page call's loop) holds them too.
+    {
+        const qvapp::AppController::CommandScope step(*controller);
+        controller->filesHandedOver({"/home/u/Contact.qv"});
+        idle();
+        EXPECT_EQ(1u, fs().count("decompresDataFile"));
+    }
+    idle();
+    EXPECT_EQ(2u, fs().count("decompresDataFile"));
 }
 
 TEST_F(HandOverTest, AThemePackageIsImportedWithoutTouchingTheProject)

@@ -182,6 +182,7 @@ TEST_F(LifecycleTest, AProjectFromOutsideAfterLaunchOpensAtOnceOrAsksFirst)
     EXPECT_TRUE(view.alerts.empty());
     EXPECT_EQ(wxString("/home/u/Orders.qv"), controller->pathFromDrag());
 
+    idle();
     edit();
     fs().clearCalls();
     controller->openFiles({"/home/u/Other.qv"});

@@ -590,6 +590,15 @@ protected:
     }
     ProjectManager& pm() { return *controller->manager(); }
     FakeFileSystem& fs() { return *services.fs; }
+    // The main window idle once the page has answered, as its main loop is
+    // between events: a command with nothing up is over, and files handed
+    // over that waited go on.
+    void idle()
+    {
+        controller->mainWindowIdle();
+        if (controller->handOversCanGoOn())
+            controller->resumeHandOvers();
+    }
     // Unsaved changes: one editing step.
     void edit() { pm().pushUndo("<form>edited</form>"); }
     // A project with a file: saved through the panel.

@@ -8,6 +8,8 @@
 #include "SettingsAdapter.h"
 #include "SettingsController.h"
 
+#include <wx/intl.h>
+
 namespace qvsettings {
 
 namespace {
@@ -166,9 +168,15 @@ UnkeptValues FormPublishingControl::unkeptValues()
         return {};
     // A refused name has had its answer; one that worked shows the accounts.
     const bool boundUser = typedUser == bound.Strip(wxString::both);
-    if (!boundUser && typedUser != m_triedUser.Strip(wxString::both))
-        return {m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED),
-                m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED_INFO)};
+    if (!boundUser && typedUser != m_triedUser.Strip(wxString::both)) {
+        // A form never bound has no account to stay published under.
+        const wxString why =
+            bound.Strip(wxString::both).empty()
+                ? _("Nothing is kept of it until Sign In under Form Publishing works with it. "
+                    "Go back to sign in, or go on without it.")
+                : m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED_INFO);
+        return {m_manager->getLocalizedString(LS_ZENTRA_USER_UNTRIED), why};
+    }
     // The same name with another password: the account keeps the password
     // it had until a sign-in works with the new one.
     const wxString password = m_view->password();

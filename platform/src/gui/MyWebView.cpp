@@ -75,6 +75,43 @@ void putClipboardText(const wxString& text)
 
 } // namespace
 
+// The addresses of the files dragged over the view, as the drag's source
+// gave them when the engine asked (at the drag's first move over the view).
+struct MyWebView::DropWatch {
+    MyWebView* view = nullptr;
+    std::vector<wxString> urls;
+
+    static void dataReceived(GtkWidget* /*widget*/, GdkDragContext* /*context*/, gint /*x*/,
+                             gint /*y*/, GtkSelectionData* selection, guint /*info*/,
+                             guint /*time*/, gpointer data)
+    {
+        auto* watch = static_cast<DropWatch*>(data);
+        watch->urls.clear();
+        gchar** uris = gtk_selection_data_get_uris(selection);
+        if (uris == nullptr)
+            return;
+        for (gchar** uri = uris; *uri != nullptr; ++uri)
+            watch->urls.push_back(wxString::FromUTF8(*uri));
+        g_strfreev(uris);
+    }
+
+    // The first file named decides, as a file manager names the one the
+    // pointer took first: a project is opened, any other file refused
+    // without a word. What is not a file (a text, a link) is the engine's.
+    static gboolean dropped(GtkWidget* /*widget*/, GdkDragContext* context, gint /*x*/, gint /*y*/,
+                            guint time, gpointer data)
+    {
+        auto* watch = static_cast<DropWatch*>(data);
+        wxString path;
+        if (watch->urls.empty() || !pathOfFileUrl(watch->urls.front(), path))
+            return FALSE;
+        const bool taken = watch->view->takeDroppedFile(watch->urls.front());
+        watch->urls.clear();
+        gtk_drag_finish(context, taken ? TRUE : FALSE, FALSE, time);
+        return TRUE;
+    }
+};
+
 MyWebView::MyWebView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
 {
     m_webView = wxWebView::New(this, wxID_ANY);
@@ -94,6 +131,15 @@ MyWebView::MyWebView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
                                            WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     }
 
+    if (backend && WEBKIT_IS_WEB_VIEW(backend)) {
+        m_dropWatch = std::make_unique<DropWatch>();
+        m_dropWatch->view = this;
+        // Ahead of the engine's own handlers.
+        g_signal_connect(backend, "drag-data-received", G_CALLBACK(DropWatch::dataReceived),
+                         m_dropWatch.get());
+        g_signal_connect(backend, "drag-drop", G_CALLBACK(DropWatch::dropped), m_dropWatch.get());
+    }
+
     m_page = std::make_unique<PageCaller>(m_webView);
     m_channel = std::make_unique<NativeChannel>(m_webView, *m_page, MyWebViewDelegate::kObjectName,
                                                 MyWebViewDelegate::scriptMethods(), &m_delegate);
@@ -103,6 +149,8 @@ MyWebView::MyWebView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
 
 MyWebView::~MyWebView()
 {
+    if (void* backend = m_webView->GetNativeBackend(); backend && m_dropWatch)
+        g_signal_handlers_disconnect_by_data(backend, m_dropWatch.get());
     m_webView->Unbind(wxEVT_WEBVIEW_LOADED, &MyWebView::onLoaded, this);
     m_webView->Unbind(wxEVT_WEBVIEW_NAVIGATING, &MyWebView::onNavigating, this);
     m_delegate.setHandler(nullptr);

@@ -617,6 +617,41 @@ TEST_F(FormPublishingTest, AUserNameNeverSignedInWithIsToldOfBeforeTheProjectGoe
     }
 }
 
+// The question about a user name never signed in with says the form stays
+// published under the account it had only when the form has one.
+TEST_F(FormPublishingTest, TheUserNameQuestionNamesAnAccountOnlyWhenTheFormHasOne)
+{
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(store().setZentraServiceAddress(wxString::Format("http://127.0.0.1:%d", port)));
+    storeAccount("ann@example.com", "ann-secret", kList);
+    store().setLoadLastZentraCredentials(false);
+    for (const bool bound : {true, false}) {
+        SCOPED_TRACE(bound ? "bound" : "never bound");
+        if (bound)
+            bind("ann@example.com", "12", "https://forms.example/shop/");
+        else
+            bind("", "", "");
+        if (controller->isWindowLoaded())
+            controller->refresh();
+        open();
+        control().formPublishingSettingsChange();
+        controller->generalSettings();
+        view.user = "bob@example.com";
+        view.pass = "wrong";
+        control().controlTextDidChange();
+        EXPECT_FALSE(controller->toldOfUnkeptValues([](bool) {}));
+        ASSERT_EQ(1u, window->alerts.size());
+        EXPECT_EQ(pm->getLocalizedString(LS_ZENTRA_USER_UNTRIED), window->alerts[0].texts.message);
+        const wxString why = window->alerts[0].texts.informative;
+        EXPECT_EQ(bound, why.Contains("the account it had")) << why.utf8_string();
+        EXPECT_EQ(bound, why.Contains("account")) << why.utf8_string();
+        window->answerAlert(-1);
+        window->alerts.clear();
+        controller->hideSettingsWindow();
+    }
+}
+
 TEST_F(FormPublishingTest, ADoubleClickOnTheSelectedRowPutsTheWindowAway)
 {
     storeAccount("ann@example.com", "ann-secret", kList);
