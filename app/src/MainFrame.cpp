@@ -121,6 +121,15 @@ MainFrame::MainFrame()
             m_controller->updateEditedMark();
         if (wxMenuBar* bar = GetMenuBar())
             bar->UpdateMenus();
+        // The step may have filled or emptied the form, which Save As
+        // follows: the page is calling us now, so it is asked once free.
+        CallAfter([this]() {
+            if (m_terminating)
+                return;
+            readMenuState();
+            if (wxMenuBar* bar = GetMenuBar())
+                bar->UpdateMenus();
+        });
     });
     // A key of the Edit menu that the page took: the item acts as when
     // chosen, if the menu, judged on what the page and the clipboard hold
