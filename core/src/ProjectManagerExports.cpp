@@ -229,11 +229,13 @@ bool ProjectManager::writeExport(const wxString& folder, const wxString& base, c
     // said in the window, not under a success.
     const wxString notice = m_fileSystem->publishNotice();
     if (!notice.empty()) {
-        // A manual export's window with the code comes only without it.
-        m_gui->displayAlert(leftOver ? notice + "\n\n" +
-                                           _("Once it has gone, export again for the code to put "
-                                             "on your page.")
-                                     : notice);
+        // No export goes on to a window that says it succeeded, nor to an
+        // upload that ends in one.
+        m_gui->displayAlert(notice + "\n\n" +
+                            (forHosting ? _("Once it has gone, export again to put the form "
+                                            "online.")
+                                        : _("Once it has gone, export again for the code to put "
+                                            "on your page.")));
         if (leftOver)
             *leftOver = true;
     }
@@ -283,8 +285,10 @@ void ProjectManager::automatedExportOK(const wxString& folder)
     const wxString base = ZentraFormFolderAddress(m_formSettings.getZentraSettings()->urlSlug,
                                                   ZentraFormFolderName(projectName(false)));
     m_automatedExportKept.clear();
+    bool leftOver = false;
     if (!writeExport(folder, base, "automated", true, getConfirmHtml(base),
-                     m_formSettings.getColorBoxName()))
+                     m_formSettings.getColorBoxName(), &leftOver) ||
+        leftOver)
         return;
     m_automatedExportKept = m_fileSystem->publishKept();
     ZentraStartTransfer(true, folder,

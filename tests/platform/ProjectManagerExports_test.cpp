@@ -231,25 +231,50 @@ TEST_F(RealExportTest, ASecondExportRewritesTheFirstAndKeepsWhatItHeld)
 
 // What of the earlier export's own files cannot be deleted (a file the web
 // server made in its application folder) is told in a window with where it
-// is, and no window says the export was successful over it.
+// is, and no export goes on over it to a window that says it was successful,
+// nor to an upload that ends in one.
 TEST_F(RealExportTest, ALeftoverOfTheEarlierExportIsToldInAWindowAndNoSuccessOverIt)
 {
-    savedContact(true);
-    pm->manualExportOK(wx(sites));
-    writeFile(formFolder + "/qvapp/inc/session.dat", "made by the server");
-    std::optional<qvtest::Immutable> stuck;
-    stuck.emplace(formFolder + "/qvapp/inc/session.dat");
-    ASSERT_TRUE(stuck->set());
-    gui.clear();
+    struct Case {
+        const char* name;
+        void (ProjectManager::*exportTo)(const wxString&);
+        const char* success;
+    };
+    const Case cases[] = {
+        {"manual", &ProjectManager::manualExportOK, "displayColorboxExportWin"},
+        {"iFrame", &ProjectManager::manualIFrameExportOK, "displayManualIFrameExportWin"},
+        {"automated", &ProjectManager::automatedExportOK, "startTransfer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(exported);
+        savedContact(true);
+        pm->manualExportOK(wx(sites));
+        writeFile(formFolder + "/qvapp/inc/session.dat", "made by the server");
+        std::optional<qvtest::Immutable> stuck;
+        stuck.emplace(formFolder + "/qvapp/inc/session.dat");
+        ASSERT_TRUE(stuck->set());
+        gui.clear();
 
-    pm->manualExportOK(wx(sites));
+        (pm.get()->*c.exportTo)(wx(sites));
 
-    EXPECT_EQ(gui.count("displayColorboxExportWin"), 0u);
-    ASSERT_EQ(gui.count("displayAlert"), 1u);
-    const std::string said = gui.lastCall("displayAlert").args.at(0).utf8_string();
-    EXPECT_NE(said.find("could not all be deleted"), std::string::npos) << said;
-    EXPECT_NE(said.find("\"" + exported + "."), std::string::npos) << said;
-    stuck.reset();
+        EXPECT_EQ(gui.count(c.success), 0u);
+        ASSERT_EQ(gui.count("displayAlert"), 1u);
+        const std::string said = gui.lastCall("displayAlert").args.at(0).utf8_string();
+        EXPECT_NE(said.find("could not all be deleted"), std::string::npos) << said;
+        EXPECT_NE(said.find("\"" + exported + "."), std::string::npos) << said;
+        EXPECT_NE(said.find("export again"), std::string::npos) << said;
+        // The file kept its mark where the export left it: taken off there
+        // (marked again and let go), the leftover can go before the next case.
+        for (const auto& entry : fs::directory_iterator(sites)) {
+            if (entry.path().filename().string().rfind("Contact_exported.", 0) != 0)
+                continue;
+            stuck.emplace(entry.path().string() + "/Contact/qvapp/inc/session.dat");
+            stuck.reset();
+            fs::remove_all(entry.path());
+        }
+        stuck.reset();
+    }
 }
 
 TEST_F(RealExportTest, IFrameExportAddsTheLightboxThemeWhenTheFormOpensInOne)
