@@ -100,6 +100,9 @@ public:
     // Whether the form is empty, as read from the page when a menu last
     // opened: never asks the page.
     virtual bool formIsEmpty() = 0;
+    // Keys the web engine took for the page that the page has not yet been
+    // seen to receive: never asks the page.
+    virtual bool keysOnTheirWay() = 0;
     // Page calls, deferred: they never run inside the caller.
     virtual void refreshEditor() = 0;
     virtual void applyOptionsList(const wxString& list, const wxString& itemId) = 0;

@@ -130,6 +130,7 @@ public:
     void setRepresentedFile(const wxString& path) override { m_representedFile = path; }
     void setDocumentEdited(bool edited) override;
     bool formIsEmpty() override;
+    bool keysOnTheirWay() override;
     void refreshEditor() override;
     void applyOptionsList(const wxString& list, const wxString& itemId) override;
     void applyBackGroundImage(const wxString& imagePath, const wxString& itemId) override;

@@ -41,6 +41,7 @@ public:
     void setRepresentedFile(const wxString&) override {}
     void setDocumentEdited(bool) override {}
     bool formIsEmpty() override { return true; }
+    bool keysOnTheirWay() override { return false; }
     void refreshEditor() override {}
     void applyOptionsList(const wxString&, const wxString&) override {}
     void applyBackGroundImage(const wxString&, const wxString&) override {}

@@ -378,7 +378,9 @@ bool AppController::validateMenuItem(AppCommand command)
         return view().isMainWindowKey() || !view().isMainWindowVisible();
     case AppCommand::SaveDoc:
         // A key typed and never tried too: saving tells what becomes of it.
-        return m_manager->isThereChanges() || unkeptValuesShown();
+        // Keys the page has yet to receive are changes too: saving waits
+        // for them.
+        return m_manager->isThereChanges() || unkeptValuesShown() || view().keysOnTheirWay();
     case AppCommand::SaveAs:
         return !view().formIsEmpty();
     case AppCommand::RevertToSave:

@@ -429,8 +429,10 @@ void MainFrame::onMenuOpen(wxMenuEvent& event)
         // What was typed into the page a moment ago becomes a step first,
         // as after the pause: the menu then offers what it made possible
         // (Save, Undo, Revert).
+        // Keys the engine still holds are not waited for here: Save stays
+        // offered for them, and the command waits.
         if (m_webView->page().isPageLoaded() && qvdesktop::Sheet::sheetsUpOn(this) == 0)
-            m_webView->commitTyping();
+            m_webView->commitTypingReceived();
         readMenuState();
         if (wxMenuBar* bar = GetMenuBar())
             bar->UpdateMenus();
@@ -567,6 +569,11 @@ void MainFrame::updateTitle()
 bool MainFrame::formIsEmpty()
 {
     return m_webView->menuState().formEmpty;
+}
+
+bool MainFrame::keysOnTheirWay()
+{
+    return m_webView->keysOnTheirWay();
 }
 
 void MainFrame::refreshEditor()

@@ -23,6 +23,8 @@
 
 #include <wx/panel.h>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -104,8 +106,22 @@ public:
     void undo();
     void redo();
     // What was typed since the page's last step becomes a step now, as it
-    // would after the pause; nothing when nothing waits.
+    // would after the pause; nothing when nothing waits. Keys the web engine
+    // took but has not yet handed the page are waited for first
+    // (waitForTypedKeys).
     void commitTyping();
+    // Runs the event loop until the page has received every key press the
+    // web engine took for it, or a few seconds have passed: on a loaded
+    // machine the engine holds keys while the page is busy with earlier
+    // ones. Presses that never reach the page (a key the engine keeps for
+    // itself) are not waited for again.
+    void waitForTypedKeys();
+    // As commitTyping, without waiting: what the page has received becomes
+    // a step, and how many keys it has received is noted.
+    void commitTypingReceived();
+    // Keys the engine took for the page that the page was not yet seen to
+    // receive (when last asked). Never calls the page.
+    bool keysOnTheirWay() const { return m_keysSeen < m_keysPressed; }
     bool canUndo() const;
     bool canRedo() const;
 
@@ -173,6 +189,9 @@ private:
     wxString call(PageFunction function, const std::vector<wxString>& arguments);
     bool pageSays(PageFunction function, const char* expected);
     void onLoaded(wxWebViewEvent& event);
+    void countKeyPress(std::uint32_t time, std::uint16_t keycode);
+    // Asks the page how many keys it has received; false without an answer.
+    bool readKeysSeen();
     void onNavigating(wxWebViewEvent& event);
 
     wxWebView* m_webView = nullptr;
@@ -186,6 +205,13 @@ private:
     IEditorController* m_controller = nullptr;
     std::unique_ptr<ScriptBridge> m_bridge;
     MenuState m_menuState;
+    // Key presses the web engine took since the editor page loaded, and how
+    // many of them the page is known to have received (or given up on).
+    unsigned long m_keysPressed = 0;
+    unsigned long m_keysSeen = 0;
+    // The last presses counted, by time and key: the engine hands a key the
+    // page left alone back to the toolkit, which presents it again.
+    std::deque<std::pair<std::uint32_t, std::uint16_t>> m_recentPresses;
     // A load this view started and whose navigation is still to come.
     bool m_loadExpected = false;
     // Some navigation has been seen: the empty page the view is created

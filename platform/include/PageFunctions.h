@@ -60,7 +60,8 @@ enum class PageFunction {
     ElementsNames,
     EmailNames,
     ContactListNames,
-    FormIsEmpty, // the last: pageFunctionsInOrder counts up to it
+    FormIsEmpty,
+    KeysSeen, // the last: pageFunctionsInOrder counts up to it
 };
 
 struct PageFunctionEntry {
@@ -117,6 +118,7 @@ inline constexpr PageFunctionEntry kPageFunctions[] = {
     {PageFunction::EmailNames, "get_email_names"},
     {PageFunction::ContactListNames, "get_contactlist_names"},
     {PageFunction::FormIsEmpty, "js_form_is_empty"},
+    {PageFunction::KeysSeen, "js_keys_seen"},
 };
 
 // The lookup below indexes the table by the enumeration: a row out of place
@@ -128,7 +130,7 @@ consteval bool pageFunctionsInOrder()
         if (static_cast<std::size_t>(entry.function) != i++)
             return false;
     }
-    return i == static_cast<std::size_t>(PageFunction::FormIsEmpty) + 1;
+    return i == static_cast<std::size_t>(PageFunction::KeysSeen) + 1;
 }
 static_assert(pageFunctionsInOrder(), "kPageFunctions has one row per PageFunction, in order");
 

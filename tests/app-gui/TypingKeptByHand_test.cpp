@@ -70,9 +70,7 @@ const std::string kTyped = " abcdefghij klmnopqrst uvwxyz";
 
 // A machine slower than the person: the page takes longer over each key
 // than the person between two keys, and the web engine hands it keys typed
-// before a click after that click. (File > Save is left out there: the
-// application asks the page for the form when the menu opens, and keys the
-// engine still holds come after that.)
+// before a click after that click, and still holds keys when a menu opens.
 const char* const kSlowMachine = R"(
 (function () {
   var view = window.QV.app.view;
@@ -201,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(RightAfterTheLastKey, TypingKeptByHandTest,
                                          Case{Next::CtrlS, false}, Case{Next::Palette, false},
                                          Case{Next::MenuSave, false},
                                          Case{Next::ClickAnotherField, true},
-                                         Case{Next::CtrlS, true}, Case{Next::Palette, true}),
+                                         Case{Next::CtrlS, true}, Case{Next::Palette, true},
+                                         Case{Next::MenuSave, true}),
                          [](const testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.slowMachine ? "SlowMachine_" : "") +
                                     nextName(param.param.next);

@@ -161,6 +161,12 @@ TEST_F(DocumentsTest, MenuValidation)
     saveAs("/home/u/Orders.qv");
     EXPECT_FALSE(controller->validateMenuItem(AppCommand::SaveDoc));
     EXPECT_FALSE(controller->validateMenuItem(AppCommand::RevertToSave));
+    // Keys the page has yet to receive: Save is offered for them, Revert
+    // not before they are a change.
+    view.keysComing = true;
+    EXPECT_TRUE(controller->validateMenuItem(AppCommand::SaveDoc));
+    EXPECT_FALSE(controller->validateMenuItem(AppCommand::RevertToSave));
+    view.keysComing = false;
     edit();
     EXPECT_TRUE(controller->validateMenuItem(AppCommand::RevertToSave));
     // Validation shows nothing and moves nothing.

@@ -151,6 +151,7 @@ public:
     bool visible = false;
     bool key = false;
     bool formEmpty = true;
+    bool keysComing = false;
     // A panel or sheet waits for the person's answer.
     bool answering = false;
 
@@ -211,6 +212,7 @@ public:
     void setRepresentedFile(const wxString& path) override { representedFile = path; }
     void setDocumentEdited(bool e) override { edited = e; }
     bool formIsEmpty() override { return formEmpty; }
+    bool keysOnTheirWay() override { return keysComing; }
     void refreshEditor() override { ++refreshes; }
     void applyOptionsList(const wxString& list, const wxString& id) override
     {

@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -129,6 +130,16 @@ MyWebView::MyWebView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
         // views share.
         webkit_web_context_set_cache_model(webkit_web_view_get_context(WEBKIT_WEB_VIEW(backend)),
                                            WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        // Counts the presses the engine takes for the page, before the
+        // engine's own handler (which runs last); a press the window handled
+        // itself stops before this one. It never takes the key.
+        g_signal_connect(backend, "key-press-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer self) -> gboolean {
+                             static_cast<MyWebView*>(self)->countKeyPress(key->time,
+                                                                          key->hardware_keycode);
+                             return FALSE;
+                         }),
+                         this);
     }
 
     if (backend && WEBKIT_IS_WEB_VIEW(backend)) {
@@ -149,8 +160,11 @@ MyWebView::MyWebView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
 
 MyWebView::~MyWebView()
 {
-    if (void* backend = m_webView->GetNativeBackend(); backend && m_dropWatch)
-        g_signal_handlers_disconnect_by_data(backend, m_dropWatch.get());
+    if (void* backend = m_webView->GetNativeBackend()) {
+        g_signal_handlers_disconnect_by_data(backend, this);
+        if (m_dropWatch)
+            g_signal_handlers_disconnect_by_data(backend, m_dropWatch.get());
+    }
     m_webView->Unbind(wxEVT_WEBVIEW_LOADED, &MyWebView::onLoaded, this);
     m_webView->Unbind(wxEVT_WEBVIEW_NAVIGATING, &MyWebView::onNavigating, this);
     m_delegate.setHandler(nullptr);
@@ -177,6 +191,10 @@ void MyWebView::onLoaded(wxWebViewEvent& event)
     if (event.GetURL() == "about:blank")
         return;
     m_loadExpected = false;
+    // A new page has received no key yet.
+    m_keysPressed = 0;
+    m_keysSeen = 0;
+    m_recentPresses.clear();
     // Deferred: opening a waiting file and the handler call the page.
     CallAfter([this]() {
         // A project file the desktop handed over before the page was ready.
@@ -323,12 +341,78 @@ wxString MyWebView::getValidationForClient()
     return run(PageFunction::GetValidationForClient);
 }
 
+void MyWebView::countKeyPress(std::uint32_t time, std::uint16_t keycode)
+{
+    const std::pair<std::uint32_t, std::uint16_t> press(time, keycode);
+    for (const auto& recent : m_recentPresses) {
+        if (recent == press)
+            return;
+    }
+    m_recentPresses.push_back(press);
+    // More than the engine ever holds at once.
+    if (m_recentPresses.size() > 256)
+        m_recentPresses.pop_front();
+    ++m_keysPressed;
+}
+
+bool MyWebView::readKeysSeen()
+{
+    wxString answer;
+    unsigned long seen = 0;
+    if (!m_page->tryRun(pageFunctionCall(PageFunction::KeysSeen), answer) || !answer.ToULong(&seen))
+        return false;
+    m_keysSeen = std::max(m_keysSeen, seen);
+    return true;
+}
+
+void MyWebView::waitForTypedKeys()
+{
+    if (!keysOnTheirWay() || !m_page->isPageLoaded() || m_page->isPageWaiting())
+        return;
+    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    // No answer (a page without the count): nothing to wait for.
+    while (readKeysSeen()) {
+        if (!keysOnTheirWay())
+            return;
+        if (g_get_monotonic_time() >= until) {
+            systemLog(wxString::Format("The page had %lu of %lu key presses after 5 s", m_keysSeen,
+                                       m_keysPressed));
+            break;
+        }
+        // As a page call waits: the engine hands the page its keys
+        // meanwhile.
+        bool stepOver = false;
+        g_timeout_add(
+            20,
+            +[](gpointer over) -> gboolean {
+                *static_cast<bool*>(over) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &stepOver);
+        while (!stepOver)
+            g_main_context_iteration(nullptr, TRUE);
+    }
+    // Presses the page never gets are not waited for again.
+    m_keysSeen = m_keysPressed;
+}
+
 void MyWebView::commitTyping()
 {
     // Nothing is typed into a page still loading, and a quit must not wait
     // for the load.
-    if (m_manager && m_page->isPageLoaded())
+    if (m_manager && m_page->isPageLoaded()) {
+        waitForTypedKeys();
         run(PageFunction::CommitTyping);
+    }
+}
+
+void MyWebView::commitTypingReceived()
+{
+    if (m_manager && m_page->isPageLoaded()) {
+        if (keysOnTheirWay() && !m_page->isPageWaiting())
+            readKeysSeen();
+        run(PageFunction::CommitTyping);
+    }
 }
 
 void MyWebView::undo()

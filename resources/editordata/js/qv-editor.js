@@ -487,6 +487,13 @@
     return '';
   };
 
+  // How many key presses the page has received since it loaded: the
+  // application compares it with the presses it handed the web engine, to
+  // wait for keys the engine still holds before it takes the form.
+  Editor.prototype.keysSeen = function () {
+    return typeof this.focus.keysSeen === 'function' ? String(this.focus.keysSeen()) : '';
+  };
+
   Editor.prototype.undoChange = function (state) {
     this.applyUndoState(textArg(state), 'before');
   };
@@ -672,7 +679,8 @@
     get_elements_names: 'elementsNames',
     get_email_names: 'emailNames',
     get_contactlist_names: 'contactListNames',
-    js_form_is_empty: 'formIsEmpty'
+    js_form_is_empty: 'formIsEmpty',
+    js_keys_seen: 'keysSeen'
   };
 
   // A failure inside the page must not reach the application as an

@@ -101,6 +101,7 @@
     var self = this;
     return {
       commitTyping: function () { self.flush(); },
+      keysSeen: function () { return self.keysSeen; },
       editingText: function () { return isTextEntry(doc.activeElement); },
       focused: function () { return isTextEntry(doc.activeElement); },
       inputTextSelected: function () {
@@ -201,6 +202,10 @@
     this.root.appendChild(main);
     doc.body.appendChild(this.toastBox);
 
+    // Every press counts, also one a later listener stops or one the
+    // engine repeats (keysSeen).
+    this.keysSeen = 0;
+    win.addEventListener('keydown', function () { self.keysSeen += 1; }, true);
     doc.addEventListener('keydown', function (ev) { self.onKey(ev); });
     // Keys typed before a click that the page sees after it go where they
     // were typed (typedBeforeClick).
