@@ -123,6 +123,7 @@ public:
     // them on with resumeHandOvers, from the next turn of the event loop
     // (opening calls the page).
     bool handOversCanGoOn() const;
+    bool handOversWaiting() const { return !m_waitingHandOvers.empty(); }
     void resumeHandOvers() { openWaitingHandOvers(); }
 
     // A command the person started (an export with the save it asks first, a

@@ -19,6 +19,7 @@
 #include "WorkAreaWatch.h"
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 #include <wx/modalhook.h>
 #include <wx/weakref.h>
 
@@ -230,6 +231,10 @@ private:
     bool m_terminating = false;
     // The files handed over are asked on from the next turn of the loop.
     bool m_handOversResuming = false;
+    // The window is idle once when the last event is handled: a command that
+    // could not end then (its window still going away) or files waiting for
+    // it are looked at again shortly, with no event of the person's needed.
+    wxTimer m_idleAgain;
     qvdesktop::MyWebView* m_webView = nullptr;
     wxMenu* m_recentMenu = nullptr;
     wxMenu* m_templatesMenu = nullptr;

@@ -158,6 +158,7 @@ MainFrame::MainFrame()
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onClose, this);
     Bind(wxEVT_ACTIVATE, &MainFrame::onActivate, this);
     Bind(wxEVT_IDLE, &MainFrame::onIdle, this);
+    m_idleAgain.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
 }
 
 MainFrame::~MainFrame()
@@ -483,6 +484,9 @@ void MainFrame::onIdle(wxIdleEvent& event)
     if (!m_controller || m_terminating)
         return;
     m_controller->updateEditedMark();
+    if ((m_controller->isCommandUnderWay() || m_controller->handOversWaiting()) &&
+        !m_idleAgain.IsRunning())
+        m_idleAgain.StartOnce(100);
     // Inside a page call's loop the step of a command that made it is still
     // running: the window is idle only once the call has returned.
     if (m_webView && m_webView->page().callsInProgress() > 0)
