@@ -19,8 +19,8 @@
 #include "WorkAreaWatch.h"
 
 #include <wx/frame.h>
-#include <wx/timer.h>
 #include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <functional>
