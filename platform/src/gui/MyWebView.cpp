@@ -411,7 +411,12 @@ void MyWebView::commitTypingReceived()
     if (m_manager && m_page->isPageLoaded()) {
         if (keysOnTheirWay() && !m_page->isPageWaiting())
             readKeysSeen();
-        run(PageFunction::CommitTyping);
+        // Typing the page has only part of stays as it is: made a step now,
+        // the rest would become a step of its own, and an undo chosen next
+        // would take back only the last letters. The command chosen waits
+        // for the rest and takes the typing whole.
+        if (!keysOnTheirWay())
+            run(PageFunction::CommitTyping);
     }
 }
 
@@ -419,7 +424,9 @@ void MyWebView::undo()
 {
     if (!m_manager)
         return;
-    run(PageFunction::CommitTyping);
+    // Chosen from the menu right after typing, the keys still on their way
+    // belong to the typing it takes back.
+    commitTyping();
     const wxString state = m_manager->undo();
     editStateChanged();
     if (!state.empty()) {
@@ -435,7 +442,7 @@ void MyWebView::redo()
         return;
     // Typing that waited to become a step makes one now, which leaves
     // nothing to redo, as any edit does.
-    run(PageFunction::CommitTyping);
+    commitTyping();
     const wxString state = m_manager->redo();
     editStateChanged();
     if (!state.empty()) {
@@ -475,7 +482,8 @@ void MyWebView::takeEditKey(const wxString& command)
 
 bool MyWebView::canUndo() const
 {
-    return m_manager && m_manager->isThereUndo();
+    // Keys still on their way to the page become a step Undo takes back.
+    return m_manager && (m_manager->isThereUndo() || keysOnTheirWay());
 }
 
 bool MyWebView::canRedo() const

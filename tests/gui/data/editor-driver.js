@@ -223,5 +223,25 @@
       function (n) { return n.textContent; }));
   };
 
+  // What the page received of the keyboard and when, for a test to tell
+  // the pauses the machine made in a person's typing from faults of ours:
+  // each key pressed, and the window losing or taking the keyboard.
+  if (!win.qvt_keyTimes) {
+    var keyTimes = [];
+    var noted = function (what) {
+      keyTimes.push([Math.round(win.performance.now()), what]);
+      if (keyTimes.length > 200) { keyTimes.shift(); }
+    };
+    win.addEventListener('keydown', function (ev) { noted(ev.key); }, true);
+    win.addEventListener('blur', function () { noted('(window left)'); });
+    win.addEventListener('focus', function () { noted('(window back)'); });
+    // The list so far; emptied when `clear` is "clear".
+    win.qvt_keyTimes = function (clear) {
+      var text = JSON.stringify(keyTimes);
+      if (clear === 'clear') { keyTimes = []; }
+      return text;
+    };
+  }
+
   return 'ready';
 }(window))
