@@ -429,11 +429,12 @@ void MainFrame::onMenuOpen(wxMenuEvent& event)
     CallAfter([this]() {
         // What was typed into the page a moment ago becomes a step first,
         // as after the pause: the menu then offers what it made possible
-        // (Save, Undo, Revert).
-        // Keys the engine still holds are not waited for here: Save stays
-        // offered for them, and the command waits.
+        // (Save, Undo, Revert). Keys the engine still holds are waited for,
+        // the menu up meanwhile: a step of the part the page has would leave
+        // the rest a step of its own, and Undo chosen next would take back
+        // only the last letters.
         if (m_webView->page().isPageLoaded() && qvdesktop::Sheet::sheetsUpOn(this) == 0)
-            m_webView->commitTypingReceived();
+            m_webView->commitTyping();
         readMenuState();
         if (wxMenuBar* bar = GetMenuBar())
             bar->UpdateMenus();

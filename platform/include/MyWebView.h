@@ -98,8 +98,9 @@ public:
     wxString getValidationForClient();
 
     // Undo and redo through the project core: the page first commits what
-    // was typed since its last step ("js_commit_typing"), as a step of its
-    // own, so that undo takes back exactly that typing; then the editor state
+    // was typed since its last step ("js_commit_typing"), keys still on
+    // their way included (commitTyping), as a step of its own, so that undo
+    // takes back exactly that typing; then the editor state
     // the core gives back goes to the page ("js_undo_change",
     // "js_redo_change"). An empty state sends nothing (the core re-applied a
     // theme itself, or asked about undoing past the last save).
@@ -116,9 +117,6 @@ public:
     // ones. Presses that never reach the page (a key the engine keeps for
     // itself) are not waited for again.
     void waitForTypedKeys();
-    // As commitTyping, without waiting: what the page has received becomes
-    // a step, and how many keys it has received is noted.
-    void commitTypingReceived();
     // Keys the engine took for the page that the page was not yet seen to
     // receive (when last asked). Never calls the page.
     bool keysOnTheirWay() const { return m_keysSeen < m_keysPressed; }

@@ -326,7 +326,12 @@ OND_RESULTCODE Ondo::Connect(const wxString& address, int64_t requestId)
         m_switches += " --digest";
     else if (m_authType == "basic")
         m_switches += " --basic";
-    m_ftpworker->userAgent = "Tarnwick-" + std::string(m_appId.utf8_str()) + "/1.0";
+    // The engine may be shared, its threads reading the agent as they
+    // start: it is written only when it changes, never again for each
+    // connection.
+    const std::string agent = "Tarnwick-" + std::string(m_appId.utf8_str()) + "/1.0";
+    if (m_ftpworker->userAgent != agent)
+        m_ftpworker->userAgent = agent;
     if (!m_msgFactory) {
         m_msgFactory = new ONDMsgFactory;
         m_msgFactory->Init(m_appId, "0.1", wxString(), this, wxString(), wxString(), &m_syncData,

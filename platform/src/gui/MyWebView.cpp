@@ -406,20 +406,6 @@ void MyWebView::commitTyping()
     }
 }
 
-void MyWebView::commitTypingReceived()
-{
-    if (m_manager && m_page->isPageLoaded()) {
-        if (keysOnTheirWay() && !m_page->isPageWaiting())
-            readKeysSeen();
-        // Typing the page has only part of stays as it is: made a step now,
-        // the rest would become a step of its own, and an undo chosen next
-        // would take back only the last letters. The command chosen waits
-        // for the rest and takes the typing whole.
-        if (!keysOnTheirWay())
-            run(PageFunction::CommitTyping);
-    }
-}
-
 void MyWebView::undo()
 {
     if (!m_manager)
@@ -482,8 +468,7 @@ void MyWebView::takeEditKey(const wxString& command)
 
 bool MyWebView::canUndo() const
 {
-    // Keys still on their way to the page become a step Undo takes back.
-    return m_manager && (m_manager->isThereUndo() || keysOnTheirWay());
+    return m_manager && m_manager->isThereUndo();
 }
 
 bool MyWebView::canRedo() const
