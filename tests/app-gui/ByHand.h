@@ -25,6 +25,7 @@
 #include <wx/stopwatch.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 
 #include <algorithm>
@@ -360,12 +361,55 @@ protected:
     // manager draws it: at the right end of the title bar.
     void clickCloseBox(wxTopLevelWindow* top)
     {
-        const wxPoint box = titleBarPoint(top, -10);
+        // A window just shown may still be on its way to where the window
+        // manager puts it: the person clicks the box where it stays.
+        wxPoint box = titleBarPoint(top, -10);
+        for (int look = 0; look < 50 && !HasFailure(); ++look) {
+            liveFor(150);
+            const wxPoint again = titleBarPoint(top, -10);
+            if (again == box)
+                break;
+            box = again;
+        }
         ASSERT_FALSE(HasFailure());
         xdotool({"mousemove", "--sync", std::to_string(box.x), std::to_string(box.y)});
         personsPause();
         screenshotIfAsked(top == frame() ? "main-window-close-box" : "window-close-box");
         xdotool({"click", "1"});
+    }
+
+    // A button of a window just put up, clicked until what it does has
+    // happened: on a loaded machine a click made while the window manager
+    // is still placing the window is not taken, and a person clicks again.
+    void clickUntil(wxWindow* button, const std::function<bool()>& done)
+    {
+        wxWeakRef<wxWindow> still(button);
+        ASSERT_TRUE(still && still->IsShownOnScreen()) << "no button to click";
+        // A button that has gone was taken: what it does may take longer.
+        for (int tries = 0; tries < 3 && still && still->IsShownOnScreen(); ++tries) {
+            ASSERT_NO_FATAL_FAILURE(click(still.get()));
+            if (doneWithin(3000, done))
+                return;
+        }
+        ASSERT_TRUE(runUntil(done));
+    }
+
+    // The same for a window's close box.
+    void closeByItsBox(wxTopLevelWindow* top)
+    {
+        for (int tries = 0; tries < 3 && top->IsShown(); ++tries) {
+            ASSERT_NO_FATAL_FAILURE(clickCloseBox(top));
+            if (doneWithin(3000, [&]() { return !top->IsShown(); }))
+                return;
+        }
+        ASSERT_TRUE(runUntil([&]() { return !top->IsShown(); }));
+    }
+
+    static bool doneWithin(long milliseconds, const std::function<bool()>& done)
+    {
+        wxStopWatch watch;
+        runUntil([&]() { return done() || watch.Time() > milliseconds; });
+        return done();
     }
 
     // The window's title marks unsaved changes once the application has

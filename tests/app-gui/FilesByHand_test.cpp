@@ -173,8 +173,7 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
             storage = entry.path().string();
     ASSERT_FALSE(storage.empty());
     const std::vector<std::string> firstNames = qvfiles::listNames(exported);
-    ASSERT_NO_FATAL_FAILURE(clickCloseBox(resultWindow()));
-    ASSERT_TRUE(runUntil([&]() { return !resultWindow()->IsShown(); }));
+    ASSERT_NO_FATAL_FAILURE(closeByItsBox(resultWindow()));
 
     // Visitors used the form on the server where the folder is served.
     const std::string row = "\"Email\"\r\n\"ann@example.org\"\r\n";
@@ -203,8 +202,8 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
     ASSERT_NE(nullptr, over);
     EXPECT_EQ(wxString("Export Over It"), over->GetLabel());
     personsPause();
-    click(over);
-    ASSERT_TRUE(runUntil([&]() { return resultWindow() && resultWindow()->IsShown(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        clickUntil(over, [&]() { return resultWindow() && resultWindow()->IsShown(); }));
     screenshotIfAsked("export-over-finished");
 
     EXPECT_NE(page, qvtest::readFile(form + "/Contact.html")) << "the export was not rewritten";
@@ -221,8 +220,7 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
     // The chooser led into the earlier export (as a double click on it
     // does), the name field emptied there and Return: that folder is
     // chosen, and the export goes over it once more, not into it.
-    ASSERT_NO_FATAL_FAILURE(clickCloseBox(resultWindow()));
-    ASSERT_TRUE(runUntil([&]() { return !resultWindow()->IsShown(); }));
+    ASSERT_NO_FATAL_FAILURE(closeByItsBox(resultWindow()));
     act("qvt_add", {"tel"});
     ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
     ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
@@ -242,8 +240,9 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
     question = mainWindowAlert();
     ASSERT_NE(nullptr, question);
     personsPause();
-    click(question->button(qvapp::AlertDefault));
-    ASSERT_TRUE(runUntil([&]() { return resultWindow() && resultWindow()->IsShown(); }));
+    ASSERT_NO_FATAL_FAILURE(clickUntil(question->button(qvapp::AlertDefault), [&]() {
+        return resultWindow() && resultWindow()->IsShown();
+    }));
     EXPECT_NE(secondPage, qvtest::readFile(form + "/Contact.html"));
     EXPECT_TRUE(upload == qvtest::readFile(uploaded));
     EXPECT_EQ(firstNames, qvfiles::listNames(exported));
@@ -252,8 +251,7 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
     // (the web server's): once more the same way, the person is told in a
     // window what is left and where, and no window says the export was
     // successful.
-    ASSERT_NO_FATAL_FAILURE(clickCloseBox(resultWindow()));
-    ASSERT_TRUE(runUntil([&]() { return !resultWindow()->IsShown(); }));
+    ASSERT_NO_FATAL_FAILURE(closeByItsBox(resultWindow()));
     qvtest::writeFile(form + "/qvapp/inc/session.dat", "the web server's");
     std::optional<qvtest::Immutable> stuck;
     stuck.emplace(form + "/qvapp/inc/session.dat");
@@ -266,8 +264,7 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
     question = mainWindowAlert();
     ASSERT_NE(nullptr, question);
     personsPause();
-    click(question->button(qvapp::AlertDefault));
-    ASSERT_TRUE(runUntil([&]() {
+    ASSERT_NO_FATAL_FAILURE(clickUntil(question->button(qvapp::AlertDefault), [&]() {
         qvdesktop::AlertSheet* alert = frame()->currentAlert();
         return alert != nullptr && alert != question;
     }));
@@ -280,8 +277,8 @@ TEST_F(FilesByHandTest, ExportingAgainToTheSamePlaceGoesOverTheFirstAndKeepsWhat
     EXPECT_THAT(said.utf8_string(), testing::HasSubstr("\"" + exported + "."));
     EXPECT_FALSE(resultWindow()->IsShown());
     personsPause();
-    click(told->button(qvapp::AlertDefault));
-    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(clickUntil(told->button(qvapp::AlertDefault),
+                                       [&]() { return frame()->currentAlert() == nullptr; }));
     EXPECT_FALSE(resultWindow()->IsShown());
     stuck.reset();
 }
