@@ -112,9 +112,9 @@ public:
     // (waitForTypedKeys).
     void commitTyping();
     // Runs the event loop until the page has received every key press the
-    // web engine took for it, or a few seconds have passed: on a loaded
-    // machine the engine holds keys while the page is busy with earlier
-    // ones. Presses that never reach the page (a key the engine keeps for
+    // web engine took for it, or the page has taken none for a few seconds:
+    // on a loaded machine the engine holds keys while the page is busy with
+    // earlier ones. Presses that never reach the page (a key the engine keeps for
     // itself) are not waited for again.
     void waitForTypedKeys();
     // Keys the engine took for the page that the page was not yet seen to

@@ -68,9 +68,10 @@ const char* const kLargeForm = R"(
 
 const std::string kTyped = " abcdefghij klmnopqrst uvwxyz";
 
-// A machine slower than the person: the page takes longer over each key
-// than the person between two keys, and the web engine hands it keys typed
-// before a click after that click, and still holds keys when a menu opens.
+// A machine slower than the person: the page takes over three times longer
+// over each key than the person between two keys, and the web engine hands
+// it keys typed before a click after that click, and still holds keys when
+// a menu opens: more than 5 s of them once the last key is typed.
 const char* const kSlowMachine = R"(
 (function () {
   var view = window.QV.app.view;
@@ -78,7 +79,7 @@ const char* const kSlowMachine = R"(
   view.onEditor = function (kind, what) {
     if (kind === 'live') {
       var from = window.performance.now();
-      while (window.performance.now() - from < 150) { from += 0; }
+      while (window.performance.now() - from < 300) { from += 0; }
     }
     return draw.call(view, kind, what);
   };

@@ -369,14 +369,23 @@ void MyWebView::waitForTypedKeys()
 {
     if (!keysOnTheirWay() || !m_page->isPageLoaded() || m_page->isPageWaiting())
         return;
-    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    // A slow machine's page takes the held keys one by one for longer than
+    // any fixed time: the wait goes on while the page takes them, and gives
+    // up only once it has taken none for 5 s (a page that never gets them).
+    const gint64 stallLimit = 5 * G_USEC_PER_SEC;
+    gint64 lastTaken = g_get_monotonic_time();
+    unsigned long taken = m_keysSeen;
     // No answer (a page without the count): nothing to wait for.
     while (readKeysSeen()) {
         if (!keysOnTheirWay())
             return;
-        if (g_get_monotonic_time() >= until) {
-            systemLog(wxString::Format("The page had %lu of %lu key presses after 5 s", m_keysSeen,
-                                       m_keysPressed));
+        const gint64 now = g_get_monotonic_time();
+        if (m_keysSeen != taken) {
+            taken = m_keysSeen;
+            lastTaken = now;
+        } else if (now - lastTaken >= stallLimit) {
+            systemLog(wxString::Format("The page had %lu of %lu key presses and took none for 5 s",
+                                       m_keysSeen, m_keysPressed));
             break;
         }
         // As a page call waits: the engine hands the page its keys
