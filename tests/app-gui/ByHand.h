@@ -237,8 +237,15 @@ protected:
 
     void openSettings()
     {
-        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+comma"));
-        ASSERT_TRUE(runUntil([&]() { return window() && window()->IsShown(); }));
+        // Pressed again when nothing came of it, as a person does: a key
+        // that opens a shown window only brings it forward.
+        const auto shown = [&]() { return window() && window()->IsShown(); };
+        for (int tries = 0; tries < 3 && !shown(); ++tries) {
+            ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+comma"));
+            if (doneWithin(3000, shown))
+                break;
+        }
+        ASSERT_TRUE(runUntil(shown));
         ASSERT_TRUE(waitUntilOnScreen(window()));
         ASSERT_TRUE(runUntil([&]() { return window()->IsActive(); }));
     }

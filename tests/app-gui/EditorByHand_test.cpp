@@ -335,9 +335,15 @@ TEST_F(EditorByHandTest, CopyPasteAndDeleteKeysActOnTheFieldSelectedOnTheCanvas)
 
     // The field chosen on the canvas, then the keys, at a person's pace.
     ASSERT_NO_FATAL_FAILURE(clickInCanvas(".qv-type-text .qv-label"));
+    keysReceived();
     ASSERT_NO_FATAL_FAILURE(keyAfter(200, "ctrl+c"));
     ASSERT_NO_FATAL_FAILURE(keyAfter(150, "ctrl+v"));
-    EXPECT_TRUE(soon([&]() { return count() == "2"; })) << count();
+    // Everything after builds on the pasted field.
+    ASSERT_TRUE(soon([&]() { return count() == "2"; }))
+        << count() << " fields; the page received " << keysReceived().times
+        << "; the keyboard in the page: "
+        << pageAnswer("(function (e) { return e ? e.tagName + ' ' + e.className : ''; })"
+                      "(document.activeElement)");
     screenshotIfAsked("editor-field-pasted");
     const int before = std::stoi(count());
     ASSERT_NO_FATAL_FAILURE(keyAfter(150, "Delete"));
