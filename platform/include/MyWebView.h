@@ -114,8 +114,8 @@ public:
     // Runs the event loop until the page has received every key press the
     // web engine took for it, or the page has taken none for a few seconds:
     // on a loaded machine the engine holds keys while the page is busy with
-    // earlier ones. Presses that never reach the page (a key the engine keeps for
-    // itself) are not waited for again.
+    // earlier ones. Presses that never reach the page (a key the engine
+    // keeps for itself) are not waited for again.
     void waitForTypedKeys();
     // Keys the engine took for the page that the page was not yet seen to
     // receive (when last asked). Never calls the page.
