@@ -147,15 +147,24 @@ void EditorPageTest::waitForEditor()
 void EditorPageTest::act(const wxString& function, const std::vector<wxString>& args)
 {
     wxString answer;
-    ASSERT_TRUE(page().tryCall(function, args, answer)) << function;
+    ASSERT_TRUE(page().tryCall(function, args, answer)) << function << systemLogTail();
     ASSERT_EQ("ok", answer) << function << (args.empty() ? "" : "(" + args[0] + ")");
 }
 
 std::string EditorPageTest::ask(const wxString& function, const std::vector<wxString>& args)
 {
     wxString answer;
-    EXPECT_TRUE(page().tryCall(function, args, answer)) << function;
+    EXPECT_TRUE(page().tryCall(function, args, answer)) << function << systemLogTail();
     return utf8(answer);
+}
+
+std::string EditorPageTest::systemLogTail() const
+{
+    const std::vector<std::string> lines = systemLog.lines();
+    std::string tail = "\nthe application's last log lines:";
+    for (size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
+        tail += "\n  " + lines[i];
+    return tail;
 }
 
 std::string EditorPageTest::evaluate(const wxString& expression)

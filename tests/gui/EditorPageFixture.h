@@ -102,7 +102,12 @@ protected:
     // The folder where the tests keep their own files (projects, exports).
     std::string work(const std::string& name) const { return tmp.file("work/" + name); }
 
+    // The application's own log lines, for a failed page call to tell why
+    // (refused while the page waited, no answer, an exception in the page).
+    std::string systemLogTail() const;
+
     StderrLog stderrLog;
+    qvguitest::LogCapture systemLog;
     qvtest::TempDir tmp;
     ScopedEnv envRes, envData, envCache, envHome, envShaderCache;
     RecordingAppController controller;

@@ -143,6 +143,17 @@ MyWebView::MyWebView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
     }
 
     if (backend && WEBKIT_IS_WEB_VIEW(backend)) {
+        // Every page call fails from then on: the log tells why.
+        g_signal_connect(
+            backend, "web-process-terminated",
+            G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                systemLog(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                              ? "The editor page's process ended: over its memory limit"
+                          : reason == WEBKIT_WEB_PROCESS_CRASHED
+                              ? "The editor page's process ended: it crashed"
+                              : "The editor page's process was ended");
+            }),
+            nullptr);
         m_dropWatch = std::make_unique<DropWatch>();
         m_dropWatch->view = this;
         // Ahead of the engine's own handlers.
