@@ -239,13 +239,9 @@ protected:
     {
         // Pressed again when nothing came of it, as a person does: a key
         // that opens a shown window only brings it forward.
-        const auto shown = [&]() { return window() && window()->IsShown(); };
-        for (int tries = 0; tries < 3 && !shown(); ++tries) {
-            ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+comma"));
-            if (doneWithin(3000, shown))
-                break;
-        }
-        ASSERT_TRUE(runUntil(shown));
+        ASSERT_NO_FATAL_FAILURE(
+            doneAfterTries([&]() { ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+comma")); },
+                           [&]() { return window() && window()->IsShown(); }));
         ASSERT_TRUE(waitUntilOnScreen(window()));
         ASSERT_TRUE(runUntil([&]() { return window()->IsActive(); }));
     }
@@ -404,12 +400,22 @@ protected:
     // The same for a window's close box.
     void closeByItsBox(wxTopLevelWindow* top)
     {
-        for (int tries = 0; tries < 3 && top->IsShown(); ++tries) {
-            ASSERT_NO_FATAL_FAILURE(clickCloseBox(top));
-            if (doneWithin(3000, [&]() { return !top->IsShown(); }))
+        ASSERT_NO_FATAL_FAILURE(
+            doneAfterTries([&]() { ASSERT_NO_FATAL_FAILURE(clickCloseBox(top)); },
+                           [&]() { return !top->IsShown(); }));
+    }
+
+    // `act` once, and again (three times at most) while `done` has not
+    // come within 3 s: a person's second try at a key or click that
+    // nothing came of. Fails when `done` never comes.
+    static void doneAfterTries(const std::function<void()>& act, const std::function<bool()>& done)
+    {
+        for (int tries = 0; tries < 3 && !done(); ++tries) {
+            ASSERT_NO_FATAL_FAILURE(act());
+            if (doneWithin(3000, done))
                 return;
         }
-        ASSERT_TRUE(runUntil([&]() { return !top->IsShown(); }));
+        ASSERT_TRUE(runUntil(done));
     }
 
     static bool doneWithin(long milliseconds, const std::function<bool()>& done)
