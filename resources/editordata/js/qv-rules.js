@@ -242,6 +242,17 @@
     return list;
   }
 
+  // Calls fn with every condition ({name, operator, value}) of a tree.
+  function eachCondition(tree, fn) {
+    if (!tree || typeof tree !== 'object') { return; }
+    if (tree.element) {
+      fn(tree.element);
+    } else if (tree.set) {
+      eachCondition(tree.set.rule1, fn);
+      eachCondition(tree.set.rule2, fn);
+    }
+  }
+
   // Follows a rename inside a stored rule: the [name] references in the text
   // (never inside quoted values) and the names in the tree.
   function renameInRule(rule, oldName, newName) {
@@ -268,15 +279,9 @@
       i += 1;
     }
     var tree = util.deepCopy(rule.tree);
-    (function walk(node) {
-      if (!node || typeof node !== 'object') { return; }
-      if (node.element) {
-        if (util.nameKey(node.element.name) === oldKey) { node.element.name = newName; }
-      } else if (node.set) {
-        walk(node.set.rule1);
-        walk(node.set.rule2);
-      }
-    }(tree));
+    eachCondition(tree, function (condition) {
+      if (util.nameKey(condition.name) === oldKey) { condition.name = newName; }
+    });
     return { text: text, tree: tree };
   }
 
@@ -324,18 +329,12 @@
       i += 1;
     }
     var tree = util.deepCopy(rule.tree);
-    (function walk(node) {
-      if (!node || typeof node !== 'object') { return; }
-      if (node.element) {
-        if (util.nameKey(node.element.name) === key && node.element.value === from) {
-          node.element.value = to;
-          changed = true;
-        }
-      } else if (node.set) {
-        walk(node.set.rule1);
-        walk(node.set.rule2);
+    eachCondition(tree, function (condition) {
+      if (util.nameKey(condition.name) === key && condition.value === from) {
+        condition.value = to;
+        changed = true;
       }
-    }(tree));
+    });
     return changed ? { text: text, tree: tree } : null;
   }
 
