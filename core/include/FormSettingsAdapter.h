@@ -45,6 +45,9 @@ enum : std::uint32_t {
     FSCHECK_INVOICE_WITHOUT_EMAIL = 0x800,
     FSCHECK_NO_GATEWAY = 0x1000,
     FSCHECK_LIST_WITHOUT_KEY = 0x2000, // a ticked mailing list, no usable key
+    // A ticked mailing list's rule names an element the form does not have,
+    // or an option its element does not offer: it can never hold. Warning.
+    FSCHECK_LIST_RULE_NOT_HOLDING = 0x4000,
 };
 
 // Problems of the payment settings, as the settings window finds them
@@ -104,6 +107,23 @@ struct FormSettingsGroups {
     MailChimpSettings mailchimp;
     PaymentSettings payment;
     GeneralSettings general;
+};
+
+// What the editor page tells of one element of the form: its type and the
+// texts of its options (none for an element without options).
+struct FormElementFacts {
+    wxString type;
+    std::vector<wxString> options;
+};
+// The form's elements keyed by name in lower case: names are unique
+// regardless of case, and the form application looks them up that way.
+using FormElementsFacts = std::map<wxString, FormElementFacts>;
+
+// A ticked mailing list's rule that can no longer hold.
+struct ListRuleNotHolding {
+    wxString list; // the list's name, its id when it has none
+    bool unsubscribe = false;
+    wxString rule; // as stored
 };
 
 // Texts a step would have named fields in again, but whose places in them
@@ -242,9 +262,15 @@ public:
     bool hasAutoResponseIncomplete() const;
     bool hasMySQLIncomplete() const;
     // Fills `flags` (FSCHECK_*) for the action; true when any bit is set.
-    // `uploadFields` is the number of file upload fields of the form.
-    bool checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action,
-                              int uploadFields = 0) const;
+    // `uploadFields` is the number of file upload fields of the form; with
+    // `form` (the form's elements) the mailing-list rules are checked
+    // against it.
+    bool checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action, int uploadFields = 0,
+                              const FormElementsFacts* form = nullptr) const;
+    // The rules of the ticked mailing lists that name an element `form`
+    // does not have (an empty name included), or an option their element
+    // does not offer, in list order, subscribe before unsubscribe.
+    std::vector<ListRuleNotHolding> listRulesNotHolding(const FormElementsFacts& form) const;
 
     // PAYCHECK_* of these payment settings: payments on through a gateway
     // with no gateway on, or one on without both of its values; an e-mail

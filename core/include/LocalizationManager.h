@@ -171,6 +171,10 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_ZENTRA_PASSWORD_UNTRIED = 159,
     LS_ZENTRA_PASSWORD_UNTRIED_INFO = 160,
     LS_PREFS_LIST_WITHOUT_KEY = 181,
+    LS_ANY_ANSWER_OF = 191,
+    LS_REMOVED_ELEMENT = 192,
+    LS_CONDITION_NOT_IN_FORM = 193,
+    LS_PREFS_LIST_RULE_NOT_HOLDING = 194,
 };
 
 // Names of the built-in theme resources.

@@ -296,6 +296,16 @@ public:
     bool MailChimpCheckMatchFields(const wxString& listId, const std::vector<wxString>& matches);
     std::vector<wxString> MailChimpGenerateFormFields(const wxString& listId,
                                                       const std::vector<wxString>& tags);
+    // How a list's rule reads in the windows: "Always", "Never", "any
+    // answer of <element>" for an element alone, "<element>=<option>", and
+    // a rule whose element was removed as such.
+    wxString listRuleLabel(const wxString& rule);
+    // The ticked lists' rules that could not hold for the form as the last
+    // export or publish request found it, for its notice to name.
+    const std::vector<ListRuleNotHolding>& listRulesNotHolding() const
+    {
+        return m_listRulesNotHolding;
+    }
 
     // --- name filters and small services (ProjectManagerForwarding.cpp) ----
 
@@ -377,8 +387,9 @@ private:
     void keepThemeNotApplied(const wxString& themePath);
     // The steps of an export or publish request before its confirmation.
     void exportRequest(AfterSave action);
-    // The file upload fields of the form in the editor page.
-    int uploadFieldCount();
+    // The form's elements as the editor page tells them, with their types
+    // and options; empty when the page's answer cannot be read.
+    FormElementsFacts formElementsFacts();
     // Writes the server copy of the settings and has the platform write the
     // export; false, with the alert shown, when the export is not complete.
     // `leftOver` is set when the export was written but something of the
@@ -403,6 +414,7 @@ private:
         std::shared_ptr<const FormSettingsGroups> after;
     };
     std::map<wxString, Removal> m_removals;
+    std::vector<ListRuleNotHolding> m_listRulesNotHolding;
     // Between an undo or redo of a page entry and the page's end of applying
     // it: which way it went and the settings before it.
     enum class HistoryStep { None, Undone, Redone };

@@ -7,6 +7,8 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
+#include <iterator>
 #include <type_traits>
 
 bool FormSettingsAdapter::canEnablePayments() const
@@ -93,8 +95,51 @@ bool FormSettingsAdapter::isUsableMailChimpKey(const wxString& apiKey)
     return apiKey.length() >= 2 && apiKey.Contains("-");
 }
 
+namespace {
+
+// Whether a list's rule can hold for some visitor of the form: "Always",
+// "Never" and no rule at all are no element's; an element alone holds when
+// it is answered, an option when it is picked. Elements without options
+// take any value typed.
+bool ruleCanHold(const wxString& rule, const FormElementsFacts& form)
+{
+    if (rule.empty() || rule == wxGetTranslation("Always") || rule == wxGetTranslation("Never"))
+        return true;
+    const wxString name = rule.BeforeFirst('=');
+    const wxString value = rule.AfterFirst('=');
+    const auto element = form.find(name.Lower());
+    if (name.empty() || element == form.end())
+        return false;
+    static const wxString kChoiceTypes[] = {"dropdown", "radiogroup", "checkbox", "listbox"};
+    const bool choices = std::find(std::begin(kChoiceTypes), std::end(kChoiceTypes),
+                                   element->second.type) != std::end(kChoiceTypes);
+    const std::vector<wxString>& options = element->second.options;
+    return !choices || value.empty() ||
+           std::find(options.begin(), options.end(), value) != options.end();
+}
+
+} // namespace
+
+std::vector<ListRuleNotHolding>
+FormSettingsAdapter::listRulesNotHolding(const FormElementsFacts& form) const
+{
+    std::vector<ListRuleNotHolding> out;
+    for (const MailChimpList& list : m_mailchimp->lists) {
+        // The form application acts on ticked lists only.
+        if (!list.is_present)
+            continue;
+        const wxString name = list.name.Strip(wxString::both).empty() ? list.listid : list.name;
+        if (!ruleCanHold(list.subscribe, form))
+            out.push_back(ListRuleNotHolding{name, false, list.subscribe});
+        if (!ruleCanHold(list.unsubscribe, form))
+            out.push_back(ListRuleNotHolding{name, true, list.unsubscribe});
+    }
+    return out;
+}
+
 bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const AfterSave& action,
-                                               int uploadFields) const
+                                               int uploadFields,
+                                               const FormElementsFacts* form) const
 {
     // Publishing and the automated export go to the hosting service, which
     // collects the results itself; the manual exports go to the user's own
@@ -121,6 +166,11 @@ bool FormSettingsAdapter::checkErrorAndWarning(std::uint32_t& flags, const After
         // word, and the form application refuses such a submission.
         {FSCHECK_TOO_MANY_UPLOADS, hosting || manual, uploadFields > kPhpMaxFileUploads},
         {FSCHECK_LIST_WITHOUT_KEY, hosting || manual, listWithoutKey},
+        // A rule of a removed element once read as no rule, which subscribes
+        // every visitor; it holds for nobody now, which the person should
+        // know before the form leaves.
+        {FSCHECK_LIST_RULE_NOT_HOLDING, hosting || manual,
+         form != nullptr && !listRulesNotHolding(*form).empty()},
         {FSCHECK_NOTIFICATION_INCOMPLETE, true, hasNotificationIncomplete()},
         {FSCHECK_AUTORESPONSE_INCOMPLETE, true, hasAutoResponseIncomplete()},
     };
@@ -163,11 +213,10 @@ wxString FormSettingsAdapter::getDefaultCustomizeValue(EDefaultMessages message)
 namespace {
 
 // Replaces the element name in a rule "<name>=<value>" only when it is the
-// whole name part: renaming "name" must not touch "lastname=x". A rule of
-// the name alone ("<name>=" as read back, or "<name>") holds when the
-// element is answered; once the element is gone nothing can answer it, and
-// "=" would read back as no rule at all, which subscribes everybody: it
-// becomes "Never".
+// whole name part: renaming "name" must not touch "lastname=x". Once the
+// element is gone nothing can answer it, whatever the rule asked of it: the
+// rule becomes "Never". Left as "=<value>" it named nothing a person could
+// tell, and a window offering no such condition turned it into another.
 void renameInRule(wxString& rule, const wxString& oldName, const wxString& newName)
 {
     const int eq = rule.Find('=');
@@ -175,7 +224,7 @@ void renameInRule(wxString& rule, const wxString& oldName, const wxString& newNa
     if (name != oldName || rule == wxGetTranslation("Always") || rule == wxGetTranslation("Never"))
         return;
     const wxString value = eq == wxNOT_FOUND ? wxString() : rule.Mid(static_cast<size_t>(eq) + 1);
-    if (newName.empty() && value.empty())
+    if (newName.empty())
         rule = wxGetTranslation("Never");
     else
         rule = newName + "=" + value;

@@ -305,7 +305,7 @@ private:
 };
 
 // A mailing-list rule: "always", "never", or subscribe when a form field
-// has a value.
+// has a value ("<name>=<value>", "<name>=" for any value).
 wxString readRule(const Json::Value& rule, bool emptyMeansAlways)
 {
     const wxString condition = readText(rule, "condition");
@@ -313,11 +313,10 @@ wxString readRule(const Json::Value& rule, bool emptyMeansAlways)
         return wxGetTranslation("Always");
     if (condition == "never" || (!emptyMeansAlways && condition.empty()))
         return wxGetTranslation("Never");
-    const wxString name = readText(rule, "qv_name");
-    const wxString value = readText(rule, "qv_value");
-    if (name.empty() && value.empty())
-        return wxString();
-    return name + "=" + value;
+    // A rule that names no element (its element was removed) holds for
+    // nobody in the form application; read as no rule at all it would be
+    // written back as "always".
+    return readText(rule, "qv_name") + "=" + readText(rule, "qv_value");
 }
 
 // The parts of composite merge fields, in the order MailChimp lists them.

@@ -288,6 +288,19 @@ const TextRow textRows[] = {
      "    that can feed it, so no visitor would be added to it. Please enter the key under\n"
      "    Mailing Lists and press Go, or untick the list.\n\n",
      nullptr},
+    // {0} a line a rule: the list, which rule and the rule as the Match
+    // Fields sheet shows it.
+    {LS_PREFS_LIST_RULE_NOT_HOLDING,
+     " [*] A rule of a ticked mailing list names an element the form no longer has, or an\n"
+     "    option its element no longer offers, so it holds for no visitor:\n"
+     "{0}"
+     "    Please choose the condition again under Mailing Lists > Match Fields.\n\n",
+     nullptr},
+    // The Match Fields sheet's conditions: {0} an element's name.
+    {LS_ANY_ANSWER_OF, "any answer of {0}", nullptr},
+    {LS_REMOVED_ELEMENT, "(removed element)", nullptr},
+    // {0} a stored condition naming an element the form does not have.
+    {LS_CONDITION_NOT_IN_FORM, "{0} (not in the form)", nullptr},
     {LS_MAILCHIMP_KEY_NOT_TRIED,
      "The MailChimp API key you typed was not kept: it was never checked with MailChimp. To use "
      "it, type it under Mailing Lists in the form's settings and press Go.",
@@ -348,7 +361,8 @@ const ResourceRow resourceRows[] = {
 bool usesBullets(LocalizationStringsCodes code)
 {
     return (code >= LS_PREFS_USING_ZENTRA && code <= LS_PREFS_NO_RESULTS) ||
-           code == LS_PREFS_TOO_MANY_UPLOADS || code == LS_PREFS_LIST_WITHOUT_KEY;
+           code == LS_PREFS_TOO_MANY_UPLOADS || code == LS_PREFS_LIST_WITHOUT_KEY ||
+           code == LS_PREFS_LIST_RULE_NOT_HOLDING;
 }
 
 wxString translated(const char* text)

@@ -142,7 +142,14 @@ void ProjectManager::exportRequest(AfterSave action)
     }
 
     std::uint32_t flags = 0;
-    if (m_formSettings.checkErrorAndWarning(flags, action, uploadFieldCount())) {
+    const FormElementsFacts form = formElementsFacts();
+    int uploadFields = 0;
+    for (const auto& element : form) {
+        if (element.second.type == "fileupload")
+            ++uploadFields;
+    }
+    m_listRulesNotHolding = m_formSettings.listRulesNotHolding(form);
+    if (m_formSettings.checkErrorAndWarning(flags, action, uploadFields, &form)) {
         // The sheet decides from the flags whether the user may go on.
         m_gui->displayErrorsAndWarningAlert(static_cast<int>(flags), action);
         return;
@@ -153,18 +160,28 @@ void ProjectManager::exportRequest(AfterSave action)
         m_gui->displayDirForExport(action);
 }
 
-int ProjectManager::uploadFieldCount()
+FormElementsFacts ProjectManager::formElementsFacts()
 {
     // An object keyed by each element's name in lower case.
     Json::Value validation;
+    FormElementsFacts form;
     if (!parsePageJson(m_gui->getValidationForServer(), validation) || !validation.isObject())
-        return 0;
-    int count = 0;
-    for (const Json::Value& rule : validation) {
-        if (rule.isObject() && rule["type"].isString() && rule["type"].asString() == "fileupload")
-            ++count;
+        return form;
+    for (const std::string& key : validation.getMemberNames()) {
+        const Json::Value& rule = validation[key];
+        if (!rule.isObject())
+            continue;
+        FormElementFacts& element = form[StrToWxStr(key).Lower()];
+        if (rule["type"].isString())
+            element.type = StrToWxStr(rule["type"].asString());
+        if (rule["values"].isArray()) {
+            for (const Json::Value& value : rule["values"]) {
+                if (value.isString())
+                    element.options.push_back(StrToWxStr(value.asString()));
+            }
+        }
     }
-    return count;
+    return form;
 }
 
 void ProjectManager::exportChooseDir(AfterSave afterSave)

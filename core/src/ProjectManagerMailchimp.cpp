@@ -287,3 +287,21 @@ std::vector<wxString> ProjectManager::MailChimpGenerateFormFields(const wxString
     }
     return names;
 }
+
+wxString ProjectManager::listRuleLabel(const wxString& rule)
+{
+    if (rule.empty() || rule == getLocalizedString(LS_ALWAYS) ||
+        rule == getLocalizedString(LS_NEVER))
+        return rule;
+    const wxString name = rule.BeforeFirst('=');
+    const wxString value = rule.AfterFirst('=');
+    const wxString shown = name.empty() ? getLocalizedString(LS_REMOVED_ELEMENT) : name;
+    // An element alone holds for any of its answers: read as a name only,
+    // it could be taken for one of its options.
+    if (value.empty()) {
+        wxString label = getLocalizedString(LS_ANY_ANSWER_OF);
+        label.Replace("{0}", shown, false);
+        return label;
+    }
+    return name.empty() ? shown + " = " + value : name + "=" + value;
+}

@@ -93,6 +93,46 @@ protected:
         ASSERT_TRUE(titled("Mailing List Configuration"));
     }
 
+    // The list's row picked with the pointer on the configuration panel,
+    // ticked first when `tick`, and Match Fields pressed: the sheet, once
+    // it is up with the keyboard.
+    qvsettings::FieldsMatchingSheet* matchFields(bool tick)
+    {
+        auto* table = named<wxDataViewListCtrl>("newsLettersTable");
+        EXPECT_NE(nullptr, table);
+        if (!table)
+            return nullptr;
+        if (tick) {
+            xdotool({"mousemove", "--sync", std::to_string(cellMiddle(table, 0, 0).x),
+                     std::to_string(cellMiddle(table, 0, 0).y), "click", "1"});
+            EXPECT_TRUE(runUntil([&]() { return table->GetToggleValue(0, 0); }));
+            personsPause();
+        }
+        xdotool({"mousemove", "--sync", std::to_string(cellMiddle(table, 0, 1).x),
+                 std::to_string(cellMiddle(table, 0, 1).y), "click", "1"});
+        EXPECT_TRUE(runUntil([&]() { return table->GetSelectedRow() == 0; }));
+        click(named<wxButton>("matchFields"));
+        qvsettings::FieldsMatchingSheet* sheet = nullptr;
+        EXPECT_TRUE(runUntil([&]() {
+            sheet = dynamic_cast<qvsettings::FieldsMatchingSheet*>(
+                wxWindow::FindWindowByName(qvsettings::FieldsMatchingSheet::kName));
+            return sheet && sheet->isSheetUp() && sheet->IsActive();
+        }));
+        EXPECT_TRUE(sheet && waitUntilOnScreen(sheet));
+        personsPause();
+        return sheet;
+    }
+
+    // The sheet's Apply pressed with the pointer: the sheet goes.
+    void applyMatchFields(qvsettings::FieldsMatchingSheet* sheet)
+    {
+        ASSERT_NO_FATAL_FAILURE(click(sheet->applyButton()));
+        ASSERT_TRUE(runUntil([&]() {
+            return wxWindow::FindWindowByName(qvsettings::FieldsMatchingSheet::kName) == nullptr ||
+                   !window()->isFieldMatchingSheetUp();
+        }));
+    }
+
     bool titled(const wxString& title) const
     {
         return runUntil([&]() { return window()->GetTitle() == title; });
@@ -270,14 +310,15 @@ TEST_F(MailingListsByHandTest, ConditionsPickedByPointerAndByKeyboardStayPicked)
     ASSERT_TRUE(waitUntilOnScreen(sheet));
     personsPause();
 
-    // The conditions a person understands: the check box ticked, or one of
-    // its options.
+    // The conditions a person understands: any answer of the check box, or
+    // one of its options.
     wxChoice* subscribe = sheet->subscribeChoice();
     wxChoice* unsubscribe = sheet->unsubscribeChoice();
     const wxArrayString offered = subscribe->GetStrings();
-    EXPECT_EQ((std::vector<wxString>{"Always", "Never", "subscribe", "subscribe=Option 1",
-                                     "subscribe=Option 2", "subscribe=Option 3"}),
-              std::vector<wxString>(offered.begin(), offered.end()));
+    EXPECT_EQ(
+        (std::vector<wxString>{"Always", "Never", "any answer of subscribe", "subscribe=Option 1",
+                               "subscribe=Option 2", "subscribe=Option 3"}),
+        std::vector<wxString>(offered.begin(), offered.end()));
     ASSERT_NO_FATAL_FAILURE(chooseWithPointer(sheet->rowChoice(0), "email1"));
     personsPause();
 
@@ -336,6 +377,117 @@ TEST_F(MailingListsByHandTest, ConditionsPickedByPointerAndByKeyboardStayPicked)
     EXPECT_EQ(wxString("subscribe=Option 2"), stored().lists[0].unsubscribe);
     EXPECT_EQ(wxString("email1"), stored().lists[0].merge_tags[0].qv_name);
     ASSERT_NO_FATAL_FAILURE(closeSettings());
+}
+
+// The steps at a person's pace: a list's subscribe rule picked for
+// an option of a check box; the option's text emptied (Ctrl+A, BackSpace),
+// a pause longer than the page's, the new text typed and the field left:
+// the rule follows the new text. Emptied again and left empty, the sheet
+// shows the stored rule it no longer offers as it is, and Apply keeps it.
+// The check box deleted from the canvas: the rule holds for nobody
+// ("Never"), the sheet shows so and Apply keeps it. Each time the file read
+// back holds what the sheet showed.
+TEST_F(MailingListsByHandTest, RulesFollowAnOptionRetypedAfterAPauseAndTheSheetKeepsThemAsTheyAre)
+{
+    ASSERT_TRUE(standIn.start(kOneList));
+    act("qvt_add", {"email"});
+    act("qvt_tick", {"required", "true"});
+    act("qvt_add", {"checkbox"});
+    act("qvt_type", {"name", "optin2"});
+    act("qvt_type", {"opt-0", "Yes please"});
+    act("qvt_type", {"opt-1", "No thanks"});
+
+    ASSERT_NO_FATAL_FAILURE(accountKeyTyped());
+    qvsettings::FieldsMatchingSheet* sheet = matchFields(true);
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(sheet->rowChoice(0), "email1"));
+    personsPause();
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(sheet->subscribeChoice(), "optin2=Yes please"));
+    personsPause();
+    ASSERT_NO_FATAL_FAILURE(applyMatchFields(sheet));
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    const std::string project = saveWithKeys("Rules.qv");
+    auto savedSubscribe = [&]() {
+        const Json::Value rule =
+            savedSettings(project)["mailchimp"]["lists"][0]["action"]["subscribe"];
+        return rule["condition"].asString() + " " + rule["qv_name"].asString() + "=" +
+               rule["qv_value"].asString();
+    };
+    EXPECT_EQ("fields optin2=Yes please", savedSubscribe());
+
+    // The option retyped after a pause longer than the page's.
+    const auto optionText = [&]() {
+        return page()
+            .run("QV.app.editor.model.findByName('optin2') ? "
+                 "QV.app.editor.model.findByName('optin2').options[0].text : 'gone'")
+            .utf8_string();
+    };
+    const auto emptyTheOption = [&]() {
+        clickInPage("[data-qv-name=\"optin2\"] .qv-label", "qvt_where_in_canvas");
+        EXPECT_TRUE(runUntil([&]() { return page().call("qvt_selected") == "optin2"; }));
+        personsPause();
+        clickInPage(".qe-props [data-key=\"opt-0\"]");
+        liveFor(200);
+        keysWhileLive({"key", "ctrl+a"});
+        liveFor(150);
+        keysWhileLive({"key", "BackSpace"});
+        liveFor(1500);
+    };
+    const auto clickAway = [&]() {
+        clickInPage("[data-qv-name=\"email1\"] .qv-label", "qvt_where_in_canvas");
+        EXPECT_TRUE(runUntil([&]() { return page().call("qvt_selected") == "email1"; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(emptyTheOption());
+    EXPECT_EQ(wxString("optin2=Yes please"), stored().lists[0].subscribe)
+        << "an emptied option is still the one the rule names";
+    keysWhileLive({"type", "--delay", "90", "Sign me up"});
+    liveFor(1000);
+    ASSERT_NO_FATAL_FAILURE(clickAway());
+    ASSERT_TRUE(runUntil([&]() { return optionText() == "Sign me up"; })) << optionText();
+    EXPECT_EQ(wxString("optin2=Sign me up"), stored().lists[0].subscribe);
+    keyIn(frame(), "ctrl+s");
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    EXPECT_EQ("fields optin2=Sign me up", savedSubscribe());
+
+    // Emptied and left so: the sheet shows the rule it does not offer.
+    ASSERT_NO_FATAL_FAILURE(emptyTheOption());
+    ASSERT_NO_FATAL_FAILURE(clickAway());
+    ASSERT_TRUE(runUntil([&]() { return optionText().empty(); })) << optionText();
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
+    ASSERT_TRUE(titled("Mailing List Configuration"));
+    sheet = matchFields(false);
+    ASSERT_NE(nullptr, sheet);
+    EXPECT_EQ(wxString("optin2=Sign me up (not in the form)"),
+              sheet->subscribeChoice()->GetStringSelection());
+    screenshotIfAsked("match-fields-rule-not-offered");
+    liveFor(1000);
+    ASSERT_NO_FATAL_FAILURE(applyMatchFields(sheet));
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    keyIn(frame(), "ctrl+s");
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    EXPECT_EQ("fields optin2=Sign me up", savedSubscribe());
+
+    // The check box deleted from the canvas.
+    clickInPage("[data-qv-name=\"optin2\"] .qv-label", "qvt_where_in_canvas");
+    ASSERT_TRUE(runUntil([&]() { return page().call("qvt_selected") == "optin2"; }));
+    personsPause();
+    keysWhileLive({"key", "Delete"});
+    ASSERT_TRUE(runUntil([&]() { return optionText() == "gone"; }));
+    EXPECT_EQ(wxString("Never"), stored().lists[0].subscribe);
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(clickTool(PanelId::MailingLists));
+    ASSERT_TRUE(titled("Mailing List Configuration"));
+    sheet = matchFields(false);
+    ASSERT_NE(nullptr, sheet);
+    EXPECT_EQ(wxString("Never"), sheet->subscribeChoice()->GetStringSelection());
+    screenshotIfAsked("match-fields-element-removed");
+    liveFor(1000);
+    ASSERT_NO_FATAL_FAILURE(applyMatchFields(sheet));
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    keyIn(frame(), "ctrl+s");
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    EXPECT_EQ("never =", savedSubscribe());
 }
 
 } // namespace

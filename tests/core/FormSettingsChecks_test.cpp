@@ -281,6 +281,81 @@ TEST(FormSettingsChecks, PaymentsAndListsAskedAboutBeforeEveryExportAndPublish)
     EXPECT_EQ(flags & FSCHECK_INVOICE_WITHOUT_EMAIL, 0u);
 }
 
+// A ticked list's rule that names an element the form does not have, or an
+// option its element does not offer, holds for nobody: the notice before an
+// export or publish names it. Elements are looked up as the form
+// application does, by name regardless of case.
+TEST(FormSettingsChecks, ListRulesNamingWhatTheFormLacksAreNamedBeforeTheFormLeaves)
+{
+    FormElementsFacts form;
+    form["optin"] = FormElementFacts{"checkbox", {"Yes please", "Dogs=yes"}};
+    form["plan"] = FormElementFacts{"radiogroup", {"Monthly"}};
+    form["email"] = FormElementFacts{"email", {}};
+    struct Case {
+        const char* rule;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"Always", true},
+        {"Never", true},
+        {"", true},
+        {"optin=Yes please", true},
+        {"Optin=Yes please", true},
+        {"optin=", true},
+        {"optin", true},
+        {"optin=Dogs=yes", true},
+        {"email=someone@example.com", true},
+        {"=Yes please", false},
+        {"=", false},
+        {"gone=Yes please", false},
+        {"gone=", false},
+        {"optin=Sign me up", false},
+        {"optin=yes please", false},
+        {"plan=Yes please", false},
+    };
+    for (const Case& c : cases) {
+        for (const bool unsubscribe : {false, true}) {
+            SCOPED_TRACE(std::string(c.rule) + (unsubscribe ? " to unsubscribe" : ""));
+            FormSettingsAdapter adapter;
+            MailChimpSettings m;
+            m.apiKey = "abc-us1";
+            MailChimpList list;
+            list.listid = "l1";
+            list.name = "Customers";
+            list.is_present = true;
+            (unsubscribe ? list.unsubscribe : list.subscribe) = c.rule;
+            m.lists.push_back(list);
+            // An unticked list is not acted on, whatever its rules.
+            MailChimpList unticked = list;
+            unticked.listid = "l2";
+            unticked.is_present = false;
+            m.lists.push_back(unticked);
+            adapter.setMailChimpSettings(&m);
+
+            const std::vector<ListRuleNotHolding> found = adapter.listRulesNotHolding(form);
+            ASSERT_EQ(found.size(), c.holds ? 0u : 1u);
+            if (!c.holds) {
+                EXPECT_EQ(found[0].list, "Customers");
+                EXPECT_EQ(found[0].unsubscribe, unsubscribe);
+                EXPECT_EQ(found[0].rule, c.rule);
+            }
+            for (int action = 0; action <= 11; ++action) {
+                const AfterSave value = static_cast<AfterSave>(action);
+                const bool leaves = value == AfterSaveManualExport || value == AfterSavePublish ||
+                                    value == AfterSaveAutomatedExport ||
+                                    value == AfterSaveManualIFrameExport;
+                std::uint32_t flags = 0;
+                adapter.checkErrorAndWarning(flags, value, 0, &form);
+                EXPECT_EQ((flags & FSCHECK_LIST_RULE_NOT_HOLDING) != 0, leaves && !c.holds)
+                    << action;
+                // Without the form's elements nothing is checked.
+                adapter.checkErrorAndWarning(flags, value);
+                EXPECT_EQ(flags & FSCHECK_LIST_RULE_NOT_HOLDING, 0u) << action;
+            }
+        }
+    }
+}
+
 TEST(FormSettingsChecks, SimpleQueries)
 {
     FormSettingsAdapter adapter;
@@ -495,16 +570,18 @@ TEST(FormSettingsChecks, RemovingAnElement)
     EXPECT_EQ(adapter.getEmailSettings()->notification_message.to,
               " [name_price] [name_invoicetext] [lastname]");
     const auto& lists = adapter.getMailChimpSettings()->lists;
-    EXPECT_EQ(lists[0].subscribe, "=yes");
+    EXPECT_EQ(lists[0].subscribe, "Never");
     EXPECT_EQ(lists[0].unsubscribe, "lastname=no");
     EXPECT_EQ(lists[0].merge_tags[0].qv_name, "");
     EXPECT_EQ(lists[0].merge_tags[1].qv_name, "lastname");
 }
 
-// A rule of an element alone holds when the element is answered: it
-// follows a rename, and once the element is gone it can hold no more. Left
-// as "=", it would read back as no rule, which subscribes every visitor.
-TEST(FormSettingsChecks, ARuleOfAnElementAloneFollowsItsRenameAndItsRemoval)
+// A rule of an element follows its rename, and once the element is gone it
+// can hold no more, whatever it asked of the element: it becomes "Never".
+// Left as "=" it would read back as no rule, which subscribes every
+// visitor; left as "=<option>" the Match Fields sheet showed it as
+// "Always" and Apply stored that.
+TEST(FormSettingsChecks, ARuleOfAnElementFollowsItsRenameAndItsRemoval)
 {
     struct Case {
         const char* rule;
@@ -516,7 +593,11 @@ TEST(FormSettingsChecks, ARuleOfAnElementAloneFollowsItsRenameAndItsRemoval)
         {"name=", "name", "fullname=", "Never"},
         {"name", "name", "fullname=", "Never"},
         {"names=", "name", "names=", "names="},
-        {"name=Subscribe me", "name", "fullname=Subscribe me", "=Subscribe me"},
+        {"name=Subscribe me", "name", "fullname=Subscribe me", "Never"},
+        {"name=", "Name", "name=", "name="},
+        {"name=a=b", "name", "fullname=a=b", "Never"},
+        // A rule whose element went before names nothing to follow.
+        {"=Subscribe me", "name", "=Subscribe me", "=Subscribe me"},
         // An element may be called as the built-in texts are.
         {"Always", "Always", "Always", "Always"},
         {"Never", "Never", "Never", "Never"},

@@ -516,9 +516,12 @@ TEST(FormSettingsRead, ListRules)
         {R"({"subscribe":{"condition":"fields","qv_name":"news","qv_value":"Yes"},
              "unsubscribe":{"condition":"fields","qv_name":"stop","qv_value":""}})",
          "news=Yes", "stop="},
+        // A rule naming no element holds for nobody in the form
+        // application: read as no rule, the subscribe rule would be written
+        // back as "always".
         {R"({"subscribe":{"condition":"fields"},"unsubscribe":{"condition":"other",
              "qv_value":"v"}})",
-         "", "=v"},
+         "=", "=v"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);

@@ -276,7 +276,28 @@ TEST_F(ExportsTest, SettingsProblemsStopAtTheSheetWhoseContinueGoesOn)
             rules += wxString::Format(",\"file%d\":{\"type\":\"fileupload\"}", n);
         gui.setAnswer("getValidationForServer", rules + "}");
     };
+    // A ticked list whose subscribe rule names a check box the form no
+    // longer has.
+    auto ruleOfARemovedBox = [this]() {
+        acceptableSettings();
+        MailChimpSettings lists;
+        lists.apiKey = "0123456789abcdef-us6";
+        MailChimpList list;
+        list.listid = "l1";
+        list.name = "Customers";
+        list.is_present = true;
+        list.subscribe = "=Yes please";
+        list.unsubscribe = "optin=No thanks";
+        lists.lists.push_back(list);
+        pm->formSettingsAdapter()->setMailChimpSettings(&lists);
+        gui.setAnswer("getValidationForServer",
+                      "{\"optin\":{\"type\":\"checkbox\",\"values\":[\"No thanks\"]}}");
+    };
     const std::vector<Case> cases = {
+        {"manual, a list rule of a removed element", ruleOfARemovedBox, kRequests[0],
+         FSCHECK_LIST_RULE_NOT_HOLDING},
+        {"publish, a list rule of a removed element", ruleOfARemovedBox, kRequests[3],
+         FSCHECK_LIST_RULE_NOT_HOLDING},
         {"manual, no way to receive results", withoutResults, kRequests[0], FSCHECK_NO_RESULTS},
         {"iFrame, no way to receive results", withoutResults, kRequests[1], FSCHECK_NO_RESULTS},
         {"automated, no account", withoutAccount, kRequests[2], FSCHECK_NO_HOSTING_ACCOUNT},
@@ -300,6 +321,14 @@ TEST_F(ExportsTest, SettingsProblemsStopAtTheSheetWhoseContinueGoesOn)
                   (Args{number(c.flags), number(c.request.action)}));
         EXPECT_EQ(fs->count("doPublish"), 0u);
         EXPECT_EQ(fs->count("saveFile"), 0u);
+        // The notice names the rule as the Match Fields sheet shows it.
+        if (c.flags & FSCHECK_LIST_RULE_NOT_HOLDING) {
+            ASSERT_EQ(1u, pm->listRulesNotHolding().size());
+            EXPECT_EQ("Customers", pm->listRulesNotHolding()[0].list);
+            EXPECT_FALSE(pm->listRulesNotHolding()[0].unsubscribe);
+            EXPECT_EQ("(removed element) = Yes please",
+                      pm->listRuleLabel(pm->listRulesNotHolding()[0].rule));
+        }
 
         // The sheet's continue action.
         gui.clear();

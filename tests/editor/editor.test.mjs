@@ -186,6 +186,48 @@ test('options renamed or removed reach the mailing-list rules before the step\'s
   }
 });
 
+test('an option emptied, left for a pause and retyped is renamed once, from its old text to ' +
+  'the new one, in the mailing-list rules and in the show-and-hide rules of the form', () => {
+  const native = fakeNative();
+  const { editor } = makeEditor({ native });
+  const box = editor.addElement('checkbox');
+  editor.renameElement(box.id, 'optin2');
+  editor.updateElement(box.id, { options: [{ text: 'Yes please' }, { text: 'No' }] });
+  const note = editor.addElement('text');
+  editor.model.update(note.id, { rule: { text: '([optin2] is "Yes please")',
+    tree: { element: { name: 'optin2', operator: 'is', value: 'Yes please' } } } });
+  editor.commit();
+  const heard = [];
+  native.app.updateOptionInSettings_ = (text) => { heard.push(JSON.parse(text)); };
+  const typed = (text) => {
+    const options = editor.model.find(box.id).options.map((o) => Object.assign({}, o));
+    options[0].text = text;
+    editor.updateElement(box.id, { options }, false);
+  };
+  typed('');
+  editor.commit(); // the pause
+  assert.deepEqual(heard, [], 'an emptied option is renamed to nothing');
+  assert.equal(editor.model.find(box.id).options[0].formerText, 'Yes please');
+  assert.equal(editor.model.find(note.id).rule.tree.element.value, 'Yes please');
+  const pauseState = native.called('pushUndo_').at(-1)[0];
+  assert.match(pauseState, /"formerText":"Yes please"/, 'the step keeps what the rules know');
+  typed('S');
+  editor.commit(); // another pause
+  typed('Sign me up');
+  editor.commit(); // the click away
+  assert.deepEqual(heard, [['optin2', 'Yes please', 'S'], ['optin2', 'S', 'Sign me up']]);
+  const rule = editor.model.find(note.id).rule;
+  assert.equal(rule.text, '([optin2] is "Sign me up")');
+  assert.equal(rule.tree.element.value, 'Sign me up');
+  assert.equal(editor.model.find(box.id).options[0].formerText, undefined);
+  // Emptied and taken out: the option it was is gone.
+  heard.length = 0;
+  typed('');
+  editor.commit();
+  editor.updateElement(box.id, { options: [{ text: 'No' }] });
+  assert.deepEqual(heard, [['optin2', 'Sign me up', '']]);
+});
+
 test('undo and redo tell the form settings of the names they change', () => {
   const native = fakeNative();
   const { editor, page } = makeEditor({ native });

@@ -2,7 +2,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { load } from './support.mjs';
 
-const { FormModel } = load('qv-form.js');
+const form = load('qv-form.js');
+const { FormModel } = form;
 
 function names(model) {
   return model.elements.map((e) => e.name || e.type);
@@ -145,6 +146,47 @@ test('option lists keep prices and addresses of options that stay', () => {
     { text: 'Red', selected: false, price: '2.00', email: '' }
   ]);
   assert.equal(m.setOptions(m.add('text').id, ['x']), false);
+});
+
+test('an option retyped in its place, also in an option list, keeps its price and address, ' +
+  'and one emptied keeps the text the rules know it by', () => {
+  const m = new FormModel();
+  const d = m.add('dropdown');
+  m.update(d.id, {
+    options: [{ text: 'Red', price: '2' }, { text: 'Blue', email: 'b@example.com' },
+      { text: '', formerText: 'Green', price: '3' }]
+  });
+  assert.equal(m.setOptions(d.id, ['Crimson', 'Blue', '']), true);
+  assert.deepEqual(m.find(d.id).options, [
+    { text: 'Crimson', selected: false, price: '2.00', email: '' },
+    { text: 'Blue', selected: false, price: '', email: 'b@example.com' },
+    { text: '', selected: false, price: '3.00', email: '', formerText: 'Green' }
+  ]);
+  // A text of its own again: the former one goes.
+  m.update(d.id, { options: [{ text: 'Lime', formerText: 'Green' }] });
+  assert.deepEqual(m.find(d.id).options, [{ text: 'Lime', selected: false, price: '', email: '' }]);
+});
+
+test('what became of options between two states', () => {
+  const { optionChanges } = form;
+  const o = (text, formerText) => (formerText === undefined ? { text } : { text, formerText });
+  const cases = [
+    // Retyped in its place, emptied, moved, removed, retyped while blank.
+    [[o('A'), o('B')], [o('C'), o('B')], [{ from: 'A', to: 'C', index: 0 }]],
+    [[o('A'), o('B')], [o(' '), o('B')], [{ from: 'A', to: '', index: 0, emptied: true }]],
+    [[o('A'), o('B')], [o('B'), o('A')], []],
+    [[o('A'), o('B')], [o('B')], [{ from: 'A', to: '' }]],
+    [[o('', 'A'), o('B')], [o('', 'A'), o('B')], []],
+    [[o('', 'A'), o('B')], [o('Z'), o('B')], [{ from: 'A', to: 'Z', index: 0 }]],
+    [[o('', 'A'), o('B')], [o('B')], [{ from: 'A', to: '' }]],
+    // Added: nothing changed of what was there.
+    [[o('A')], [o('A'), o('Option 2')], []],
+    // Retyped to the text of another option: the rules follow to that text.
+    [[o('N'), o('No')], [o('No'), o('No')], [{ from: 'N', to: 'No', index: 0 }]]
+  ];
+  for (const [before, after, expected] of cases) {
+    assert.deepEqual(optionChanges(before, after), expected, JSON.stringify([before, after]));
+  }
 });
 
 test('pictures, style reset and switched-off file options', () => {

@@ -82,6 +82,22 @@ test('renaming follows names but leaves values alone', () => {
   assert.equal(rule.tree.set.rule1.element.name, 'old', 'the stored rule is not changed in place');
 });
 
+test('an option renamed is followed in the values of the conditions on its field only', () => {
+  const text = '(([Optin] is "Yes \\"please\\"") and ([other] is "Yes \\"please\\"")) or ' +
+    '([optin] is_not "No")';
+  const rule = { text, tree: rules.parseRule(text) };
+  const renamed = rules.renameValueInRule(rule, 'OPTIN', 'Yes "please"', 'Sign "me" up');
+  assert.equal(renamed.text, '(([Optin] is "Sign \\"me\\" up") and ' +
+    '([other] is "Yes \\"please\\"")) or ([optin] is_not "No")');
+  assert.deepEqual(rules.parseRule(renamed.text), renamed.tree);
+  assert.equal(renamed.tree.set.rule1.set.rule1.element.value, 'Sign "me" up');
+  assert.equal(rule.tree.set.rule1.set.rule1.element.value, 'Yes "please"', 'not changed in place');
+  // Nothing named: nothing to change; a text that cannot stand in a rule
+  // leaves it alone.
+  assert.equal(rules.renameValueInRule(rule, 'optin', 'Maybe', 'Perhaps'), null);
+  assert.equal(rules.renameValueInRule(rule, 'optin', 'No', 'ends with \\'), null);
+});
+
 test('the application answer is read, also with its trailing line feed', () => {
   assert.deepEqual(rules.readAnswer('{"element":{"name":"a","operator":"is","value":"x"}}\n'),
     el('a', 'is', 'x'));

@@ -105,6 +105,9 @@ public:
     void setLabelAndStatusForCreationButton();
     // An element of the form was renamed (or removed: the new name "-").
     void updateNewsLetterTmpElement(const wxString& oldName, const wxString& newName);
+    // The stored settings changed outside the sheet: a condition the person
+    // left as stored follows the stored rule. Asks nothing of the page.
+    void followStoredSettings();
 
     // The user chose in a row's pop-up ("" for none).
     void setElementSelected(std::size_t row, const wxString& value);
@@ -132,6 +135,9 @@ public:
     const std::vector<wxString>& unsubscribeItems() const { return m_unsubscribeItems; }
     const wxString& subscribeTitle() const { return m_subscribeTitle; }
     const wxString& unsubscribeTitle() const { return m_unsubscribeTitle; }
+    // The rules the pop-ups' titles stand for, as Apply stores them.
+    const wxString& subscribeCondition() const { return m_subscribeValue; }
+    const wxString& unsubscribeCondition() const { return m_unsubscribeValue; }
     int optinRow() const { return m_optinRow; }
     const wxString& creationButtonTitle() const { return m_buttonTitle; }
     bool creationButtonEnabled() const { return m_buttonEnabled; }
@@ -148,6 +154,12 @@ private:
     wxString text(int code) const;
     void endSheet();
     void showConditionAlert();
+    // The stored rule of the subscribe (kSubscribe) or unsubscribe entry;
+    // no rule reads as what the form application takes it for.
+    wxString storedCondition(std::size_t entry) const;
+    // The pop-ups' items and titles from the offered conditions, the
+    // working copy and the stored rules.
+    void refreshConditions();
 
     ProjectManager* m_manager = nullptr;
     SettingsController* m_settingsController = nullptr;
@@ -164,6 +176,16 @@ private:
     std::vector<wxString> m_unsubscribeItems;
     wxString m_subscribeTitle;
     wxString m_unsubscribeTitle;
+    // The rules behind the pop-ups' items and titles: the items show them
+    // as a person reads them ("any answer of news" for "news=").
+    std::vector<wxString> m_subscribeValues;
+    std::vector<wxString> m_unsubscribeValues;
+    wxString m_subscribeValue;
+    wxString m_unsubscribeValue;
+    // The conditions the page offered at the last rebuild, as rules.
+    std::vector<wxString> m_offeredConditions;
+    // The list's stored rules as last seen, subscribe then unsubscribe.
+    std::vector<wxString> m_storedConditions;
     int m_optinRow = 1;
     wxString m_buttonTitle;
     bool m_buttonEnabled = false;

@@ -141,6 +141,7 @@ public:
     void followInSheets(const FormSettingsChange& change) override
     {
         m_customize.followRename(change);
+        m_fieldsMatching.followStoredSettings();
     }
     NewsLetterControl& newsLetter() { return m_newsLetter; }
     FieldsMatchingWindowControl& fieldsMatching() { return m_fieldsMatching; }

@@ -88,12 +88,14 @@ FieldsMatchingSheet::FieldsMatchingSheet(wxWindow* window, FieldsMatchingWindowC
                     wxALIGN_CENTER_VERTICAL);
     m_subscribe = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(kChoiceWidth, -1), 0,
                                nullptr, 0, wxDefaultValidator, "subscribeCondition");
-    conditions->Add(m_subscribe, 0);
+    // As wide as the sheet: a condition reads whole, also one the page no
+    // longer offers ("... (not in the form)").
+    conditions->Add(m_subscribe, 1, wxEXPAND);
     conditions->Add(new wxStaticText(this, wxID_ANY, _("Unsubscribe the visitor:")), 0,
                     wxALIGN_CENTER_VERTICAL);
     m_unsubscribe = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(kChoiceWidth, -1), 0,
                                  nullptr, 0, wxDefaultValidator, "unsubscribeCondition");
-    conditions->Add(m_unsubscribe, 0);
+    conditions->Add(m_unsubscribe, 1, wxEXPAND);
     column->Add(conditions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kMargin);
 
     m_optinOn = new wxRadioButton(

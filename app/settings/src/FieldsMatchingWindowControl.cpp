@@ -31,14 +31,16 @@ private:
     bool& m_flag;
 };
 
-// A condition of an element alone ("subscribe": answered, ticked) reads back
-// from the saved settings as "subscribe=": the one the pop-up offers.
-wxString offeredCondition(const std::vector<wxString>& items, const wxString& stored)
+// A condition of an element alone (answered, ticked) reads back from the
+// saved settings as "<name>=", and may stand as the name alone: both are
+// the same condition.
+bool sameCondition(const wxString& a, const wxString& b)
 {
-    if (contains(items, stored) || !stored.EndsWith("=") || stored.length() < 2)
-        return stored;
-    const wxString bare = stored.Left(stored.length() - 1);
-    return bare.Find('=') == wxNOT_FOUND && contains(items, bare) ? bare : stored;
+    if (a == b)
+        return true;
+    const wxString& shorter = a.length() < b.length() ? a : b;
+    const wxString& longer = a.length() < b.length() ? b : a;
+    return !shorter.empty() && shorter.Find('=') == wxNOT_FOUND && longer == shorter + "=";
 }
 
 } // namespace
@@ -150,35 +152,103 @@ void FieldsMatchingWindowControl::updateData()
     if (m_view)
         m_view->reloadTable();
 
+    m_offeredConditions.clear();
+    for (const wxString& choice : list.subscribeElements) {
+        // The page offers an element alone by its name.
+        m_offeredConditions.push_back(choice.Find('=') == wxNOT_FOUND ? choice + "=" : choice);
+    }
+    m_storedConditions = {list.subscribe, list.unsubscribe};
+
+    // The working copy as the stored list, or as the person left it.
+    if (m_bMustUpdateSelected || m_matchingConditionsTmp.size() < 2) {
+        m_matchingConditionsTmp.resize(2);
+        m_matchingConditionsTmp[kSubscribe] = storedCondition(kSubscribe);
+        m_matchingConditionsTmp[kUnsubscribe] = storedCondition(kUnsubscribe);
+    }
+    refreshConditions();
+}
+
+wxString FieldsMatchingWindowControl::storedCondition(std::size_t entry) const
+{
+    const wxString stored = entry < m_storedConditions.size() ? m_storedConditions[entry] : "";
+    // No rule is what the form application takes it for.
+    if (stored.empty())
+        return text(entry == kSubscribe ? LS_ALWAYS : LS_NEVER);
+    return stored;
+}
+
+void FieldsMatchingWindowControl::refreshConditions()
+{
     const wxString always = text(LS_ALWAYS);
     const wxString never = text(LS_NEVER);
-    m_subscribeItems = {always, never};
-    m_unsubscribeItems = {never, always};
-    for (const wxString& choice : list.subscribeElements) {
-        m_subscribeItems.push_back(choice);
-        m_unsubscribeItems.push_back(choice);
-    }
-
-    auto choose = [this](const std::vector<wxString>& items, const wxString& stored,
-                         std::size_t entry, const wxString& fallback) {
-        wxString chosen = fallback;
-        if (m_bMustUpdateSelected) {
-            const wxString offered = offeredCondition(items, stored);
-            if (!offered.empty() && contains(items, offered))
-                chosen = offered;
-            m_matchingConditionsTmp.push_back(chosen);
-        } else if (entry < m_matchingConditionsTmp.size() &&
-                   contains(items, m_matchingConditionsTmp[entry])) {
-            chosen = m_matchingConditionsTmp[entry];
+    // Each pop-up shows what the working copy holds and what the list
+    // stores, as they are, also when the page offers no such condition: the
+    // sheet never turns a rule into another, and Apply writes what is shown.
+    auto build = [&](std::size_t entry, std::vector<wxString> values, std::vector<wxString>& titles,
+                     std::vector<wxString>& itemValues, wxString& title, wxString& value) {
+        values.insert(values.end(), m_offeredConditions.begin(), m_offeredConditions.end());
+        const std::size_t offered = values.size();
+        const wxString chosen = entry < m_matchingConditionsTmp.size()
+                                    ? m_matchingConditionsTmp[entry]
+                                    : storedCondition(entry);
+        for (const wxString& kept : {chosen, storedCondition(entry)}) {
+            bool shown = false;
+            for (wxString& item : values) {
+                if (sameCondition(item, kept)) {
+                    // Written back as it stands.
+                    item = kept;
+                    shown = true;
+                }
+            }
+            if (!shown)
+                values.push_back(kept);
         }
-        return chosen;
+        titles.clear();
+        itemValues = values;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            wxString label = m_manager ? m_manager->listRuleLabel(values[i]) : values[i];
+            if (i >= offered && !values[i].BeforeFirst('=').empty() && values[i] != always &&
+                values[i] != never) {
+                wxString notInForm = text(LS_CONDITION_NOT_IN_FORM);
+                notInForm.Replace("{0}", label, false);
+                label = notInForm;
+            }
+            titles.push_back(label);
+            if (values[i] == chosen) {
+                title = label;
+                value = values[i];
+            }
+        }
     };
-    m_subscribeTitle = choose(m_subscribeItems, list.subscribe, kSubscribe, always);
-    m_unsubscribeTitle = choose(m_unsubscribeItems, list.unsubscribe, kUnsubscribe, never);
+    build(kSubscribe, {always, never}, m_subscribeItems, m_subscribeValues, m_subscribeTitle,
+          m_subscribeValue);
+    build(kUnsubscribe, {never, always}, m_unsubscribeItems, m_unsubscribeValues,
+          m_unsubscribeTitle, m_unsubscribeValue);
     if (m_view) {
         m_view->reloadConditions();
         m_view->reloadOptin();
     }
+}
+
+void FieldsMatchingWindowControl::followStoredSettings()
+{
+    const FormSettingsAdapter* settings = m_manager ? m_manager->formSettingsAdapter() : nullptr;
+    const MailChimpList* list = settings ? settings->getMailChimpList(m_list) : nullptr;
+    if (!m_sheetUp || list == nullptr || m_storedConditions.size() < 2 ||
+        m_matchingConditionsTmp.size() < 2)
+        return;
+    // A rule changed outside the sheet (its element or option renamed or
+    // removed in the form, a step undone) is followed where the person left
+    // it as stored; one the person chose here stays theirs. Nothing here
+    // asks the page, which may be waiting for this change to end.
+    const wxString now[] = {list->subscribe, list->unsubscribe};
+    for (std::size_t entry : {kSubscribe, kUnsubscribe}) {
+        const wxString before = storedCondition(entry);
+        m_storedConditions[entry] = now[entry];
+        if (sameCondition(m_matchingConditionsTmp[entry], before))
+            m_matchingConditionsTmp[entry] = storedCondition(entry);
+    }
+    refreshConditions();
 }
 
 void FieldsMatchingWindowControl::updateTmpData()
@@ -187,8 +257,8 @@ void FieldsMatchingWindowControl::updateTmpData()
     for (const FieldMatchRow& row : m_records)
         m_matchingFieldsTmp.push_back(row.elementSelected);
     m_matchingConditionsTmp.resize(2);
-    m_matchingConditionsTmp[kSubscribe] = m_subscribeTitle;
-    m_matchingConditionsTmp[kUnsubscribe] = m_unsubscribeTitle;
+    m_matchingConditionsTmp[kSubscribe] = m_subscribeValue;
+    m_matchingConditionsTmp[kUnsubscribe] = m_unsubscribeValue;
 }
 
 // ---------------------------------------------------------------------------
@@ -206,16 +276,10 @@ void FieldsMatchingWindowControl::applyChangesToCurrentList()
     if (!m_manager->MailChimpCheckMatchFields(m_list, names))
         return;
     const bool doubleOptin = m_optinRow != 0;
-    // An element alone is kept as it reads back from the saved settings, so
-    // that a form opened and applied unchanged stays unchanged.
-    const auto stored = [this](const wxString& title) {
-        return title.empty() || title == text(LS_ALWAYS) || title == text(LS_NEVER) ||
-                       title.Find('=') != wxNOT_FOUND
-                   ? title
-                   : title + "=";
-    };
-    m_manager->formSettingsAdapter()->setMailChimpFields(
-        m_list, stored(m_subscribeTitle), stored(m_unsubscribeTitle), names, doubleOptin);
+    // The conditions as shown: a rule the page does not offer is written
+    // back as it was stored.
+    m_manager->formSettingsAdapter()->setMailChimpFields(m_list, m_subscribeValue,
+                                                         m_unsubscribeValue, names, doubleOptin);
     endSheet();
 }
 
@@ -310,13 +374,18 @@ void FieldsMatchingWindowControl::updateNewsLetterTmpElement(const wxString& old
         if (entry == oldName)
             entry = newName;
     }
+    // A removed element (the new name "-") can no longer answer a
+    // condition: it holds for nobody, as the stored rule does.
+    const bool removed = newName == kNone || newName.empty();
     for (wxString& condition : m_matchingConditionsTmp) {
-        if (condition.empty())
+        if (condition.empty() || condition.BeforeFirst('=') != oldName)
             continue;
-        if (condition == oldName)
+        if (removed)
+            condition = text(LS_NEVER);
+        else if (condition.Find('=') == wxNOT_FOUND)
             condition = newName;
-        else if (condition.BeforeFirst('=') == oldName)
-            condition.Replace(oldName, newName, true);
+        else
+            condition = newName + "=" + condition.AfterFirst('=');
     }
 }
 
@@ -334,9 +403,11 @@ void FieldsMatchingWindowControl::setElementSelected(std::size_t row, const wxSt
 
 void FieldsMatchingWindowControl::chooseSubscribe(const wxString& title)
 {
-    if (!contains(m_subscribeItems, title))
+    const auto at = std::find(m_subscribeItems.begin(), m_subscribeItems.end(), title);
+    if (at == m_subscribeItems.end())
         return;
     m_subscribeTitle = title;
+    m_subscribeValue = m_subscribeValues[static_cast<std::size_t>(at - m_subscribeItems.begin())];
     // Into the working copy at once: choosing from the pop-up takes the
     // keyboard from the sheet and gives it back, and the rebuild that
     // follows shows what the working copy holds.
@@ -346,9 +417,12 @@ void FieldsMatchingWindowControl::chooseSubscribe(const wxString& title)
 
 void FieldsMatchingWindowControl::chooseUnsubscribe(const wxString& title)
 {
-    if (!contains(m_unsubscribeItems, title))
+    const auto at = std::find(m_unsubscribeItems.begin(), m_unsubscribeItems.end(), title);
+    if (at == m_unsubscribeItems.end())
         return;
     m_unsubscribeTitle = title;
+    m_unsubscribeValue =
+        m_unsubscribeValues[static_cast<std::size_t>(at - m_unsubscribeItems.begin())];
     updateTmpData();
     checkSuscribeUnSubscribeElementsMatching();
 }

@@ -378,7 +378,8 @@ void SettingsController::updatedSelectedView()
         {FSCHECK_PAYPAL_INCOMPLETE | FSCHECK_AUTHORIZENET_INCOMPLETE |
              FSCHECK_TWOCHECKOUT_INCOMPLETE | FSCHECK_NO_GATEWAY,
          &SettingsController::paymentSettings, PanelId::Payment},
-        {FSCHECK_LIST_WITHOUT_KEY, &SettingsController::newsletterSettings, PanelId::MailingLists},
+        {FSCHECK_LIST_WITHOUT_KEY | FSCHECK_LIST_RULE_NOT_HOLDING,
+         &SettingsController::newsletterSettings, PanelId::MailingLists},
     };
     for (const Route& route : kRoutes) {
         if ((m_iflags & route.bits) == 0)

@@ -147,6 +147,9 @@ public:
     wxString setMessageForCode(unsigned flags);
     // The payment problems (PAYCHECK_*) in the settings window's words.
     wxString paymentProblemText(unsigned problems);
+    // The rules of ticked mailing lists that can hold for no visitor, as
+    // the last export or publish request found them, each named.
+    wxString listRulesText();
     // The message of an e-mail begun but not finished (the notification or
     // the confirmation), naming what the form's settings lack.
     wxString incompleteEmailText(bool notification);

@@ -30,6 +30,7 @@ enum ProblemFlag : int {
     TooManyUploads = 0x80,
     PaymentProblems = 0x1f << kPaymentCheckShift,
     ListWithoutKey = 0x2000,
+    ListRuleHoldsForNobody = 0x4000,
 };
 
 // A view that shows nothing, for a controller built without one.
@@ -299,7 +300,29 @@ wxString PreferencesControl::setMessageForCode(unsigned flags)
         message += paymentProblemText(flags >> kPaymentCheckShift);
     if (flags & ListWithoutKey)
         message += text(LS_PREFS_LIST_WITHOUT_KEY);
+    if (flags & ListRuleHoldsForNobody)
+        message += listRulesText();
     return message;
+}
+
+wxString PreferencesControl::listRulesText()
+{
+    // The rules as the Match Fields sheet shows them, where the person
+    // chooses them again.
+    wxString lines;
+    if (m_manager) {
+        for (const ListRuleNotHolding& rule : m_manager->listRulesNotHolding()) {
+            const wxString label = m_manager->listRuleLabel(rule.rule);
+            lines += "        " + wxString::FromUTF8("\xE2\x80\xA2") + " " +
+                     wxString::Format(rule.unsubscribe ? _("%s, unsubscribe: %s")
+                                                       : _("%s, subscribe: %s"),
+                                      rule.list, label) +
+                     "\n";
+        }
+    }
+    wxString said = text(LS_PREFS_LIST_RULE_NOT_HOLDING);
+    said.Replace("{0}", lines, false);
+    return said;
 }
 
 wxString PreferencesControl::paymentProblemText(unsigned problems)

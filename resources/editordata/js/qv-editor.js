@@ -80,7 +80,11 @@
   Editor.prototype.commit = function () {
     var after = this.model.stateText();
     if (after !== this.committed) {
-      this.announceOptionChanges(JSON.parse(this.committed), this.model);
+      // What the options' changes made of the rules naming them is part of
+      // this step, the same undo state as the options themselves.
+      if (this.announceOptionChanges(JSON.parse(this.committed), this.model)) {
+        after = this.model.stateText();
+      }
       this.bridge.pushUndo(serialize.undoStateText(this.committed, after));
       this.committed = after;
     }
@@ -89,24 +93,32 @@
 
   // The options of an element that a step renamed or removed, told to the
   // application before the step's undo state, so that the mailing-list
-  // rules testing them follow as part of the step. An option kept under the
-  // same text (moved, or others added) is no change; with as many options as
-  // before, one whose text changed in its place was renamed.
+  // rules testing them follow as part of the step; the form's own
+  // show-and-hide rules follow here. An option emptied is not renamed to
+  // nothing: the person is retyping it, and the rules keep naming it by the
+  // text it had (kept with the option as its formerText) until it has a
+  // text again. Returns whether the form was changed.
   Editor.prototype.announceOptionChanges = function (before, after) {
     var self = this;
+    var changed = false;
     var was = {};
     before.elements.forEach(function (el) { was[el.id] = el; });
     after.elements.forEach(function (el) {
       var old = was[el.id];
       if (!old || !old.options || !el.options || !elements.isDataType(el.type)) { return; }
-      var then = old.options.map(function (o) { return o.text; });
-      var now = el.options.map(function (o) { return o.text; });
-      then.forEach(function (text, i) {
-        if (now.indexOf(text) >= 0) { return; }
-        var renamed = then.length === now.length && then.indexOf(now[i]) < 0 ? now[i] : '';
-        self.bridge.updateOptionInSettings(el.name, text, renamed);
+      formModule.optionChanges(old.options, el.options).forEach(function (c) {
+        if (c.emptied) {
+          el.options[c.index].formerText = c.from;
+          changed = true;
+        } else {
+          self.bridge.updateOptionInSettings(el.name, c.from, c.to);
+          if (c.to !== '' && self.model.renameOptionInRules(el.name, c.from, c.to)) {
+            changed = true;
+          }
+        }
       });
     });
+    return changed;
   };
 
   Editor.prototype.loadState = function (data, kind) {

@@ -89,15 +89,31 @@
     return /^-?\d{1,15}(\.\d{1,6})?$/.test(s) ? s : '';
   }
 
+  function isBlank(text) {
+    return String(text === undefined || text === null ? '' : text).trim() === '';
+  }
+
+  // An option emptied while the person retypes it keeps the text the rules
+  // naming it know it by (formerText) until it has a text of its own again.
   function normalizeOption(raw) {
     var o = raw && typeof raw === 'object' ? raw : { text: raw };
     var price = util.formatPrice(o.price);
-    return {
+    var out = {
       text: util.toLine(o.text, 500),
       selected: bool(o.selected),
       price: price === null ? '' : price,
       email: util.toLine(o.email, 320).trim()
     };
+    if (isBlank(out.text) && !isBlank(o.formerText)) {
+      out.formerText = util.toLine(o.formerText, 500);
+    }
+    return out;
+  }
+
+  // The text rules know an option by: its own, or while it is blank the one
+  // it had.
+  function knownText(o) {
+    return isBlank(o.text) && typeof o.formerText === 'string' ? o.formerText : o.text;
   }
 
   function defaultOptions() {
@@ -280,6 +296,8 @@
     getFieldType: getFieldType,
     normalizeElement: normalizeElement,
     normalizeOption: normalizeOption,
+    knownText: knownText,
+    isBlank: isBlank,
     normalizeExtensions: normalizeExtensions,
     normalizeForm: normalizeForm,
     createElement: createElement,

@@ -305,20 +305,68 @@
   FormModel.prototype.setOptions = function (id, texts) {
     var el = this.find(id);
     if (!el || !el.options) { return false; }
+    var list = texts.slice(0, 1000);
     var byText = {};
-    el.options.forEach(function (o) { if (!byText[o.text]) { byText[o.text] = o; } });
-    // Prices and addresses stay with options that keep their text.
-    el.options = texts.slice(0, 1000).map(function (t) {
-      var keep = byText[t];
+    el.options.forEach(function (o) {
+      var known = elements.knownText(o);
+      if (!byText[known]) { byText[known] = o; }
+    });
+    var retyped = {};
+    var typed = list.map(function (t) { return { text: t }; });
+    optionChanges(el.options, typed).forEach(function (c) {
+      if (c.index !== undefined) { retyped[c.index] = el.options[c.index]; }
+    });
+    // Prices and addresses stay with options that keep their text, and with
+    // an option retyped in its place, as the rules naming it follow it.
+    el.options = list.map(function (t, i) {
+      var keep = byText[t] || retyped[i];
       return elements.normalizeOption({
         text: t,
         selected: false,
         price: keep ? keep.price : '',
-        email: keep ? keep.email : ''
+        email: keep ? keep.email : '',
+        formerText: keep ? elements.knownText(keep) : ''
       });
     });
     return true;
   };
+
+  // Follows an option of the element `name` renamed from `from` to `to` in
+  // the show-and-hide rules of every element. Returns whether any changed.
+  FormModel.prototype.renameOptionInRules = function (name, from, to) {
+    var changed = false;
+    this.elements.forEach(function (other) {
+      var renamed = other.rule ? rules.renameValueInRule(other.rule, name, from, to) : null;
+      if (renamed) {
+        other.rule = renamed;
+        changed = true;
+      }
+    });
+    return changed;
+  };
+
+  // What became of the options of one element between two states: each
+  // option whose text (as rules know it, elements.knownText) is gone, as
+  // {from, to, index}. With as many options as before, one whose text
+  // changed in its place was retyped: `to` is its new text and `index` its
+  // place, and `emptied` is set when that text is blank (the person is
+  // typing anew). Otherwise it was removed: `to` is ''.
+  function optionChanges(before, after) {
+    var then = before.map(elements.knownText);
+    var now = after.map(elements.knownText);
+    var out = [];
+    then.forEach(function (text, i) {
+      if (elements.isBlank(text) || now.indexOf(text) >= 0) { return; }
+      if (then.length === after.length) {
+        var typed = after[i].text;
+        out.push(elements.isBlank(typed) ? { from: text, to: '', index: i, emptied: true }
+          : { from: text, to: typed, index: i });
+      } else {
+        out.push({ from: text, to: '' });
+      }
+    });
+    return out;
+  }
 
   // An image picked for an element: the picture of an image element, the
   // background of any other element or of the form itself.
@@ -359,6 +407,7 @@
 
   return {
     MODEL_VERSION: MODEL_VERSION,
-    FormModel: FormModel
+    FormModel: FormModel,
+    optionChanges: optionChanges
   };
 }));

@@ -242,6 +242,17 @@
     return list;
   }
 
+  // Calls fn with every condition ({name, operator, value}) of a tree.
+  function eachCondition(tree, fn) {
+    if (!tree || typeof tree !== 'object') { return; }
+    if (tree.element) {
+      fn(tree.element);
+    } else if (tree.set) {
+      eachCondition(tree.set.rule1, fn);
+      eachCondition(tree.set.rule2, fn);
+    }
+  }
+
   // Follows a rename inside a stored rule: the [name] references in the text
   // (never inside quoted values) and the names in the tree.
   function renameInRule(rule, oldName, newName) {
@@ -268,16 +279,63 @@
       i += 1;
     }
     var tree = util.deepCopy(rule.tree);
-    (function walk(node) {
-      if (!node || typeof node !== 'object') { return; }
-      if (node.element) {
-        if (util.nameKey(node.element.name) === oldKey) { node.element.name = newName; }
-      } else if (node.set) {
-        walk(node.set.rule1);
-        walk(node.set.rule2);
-      }
-    }(tree));
+    eachCondition(tree, function (condition) {
+      if (util.nameKey(condition.name) === oldKey) { condition.name = newName; }
+    });
     return { text: text, tree: tree };
+  }
+
+  // Follows an option of the field `name` renamed from `from` to `to`: the
+  // value of every condition on that field that names it, in the text and
+  // in the tree. null when the rule names no such value, or when the new
+  // text cannot stand in a rule (it ends with a backslash).
+  function renameValueInRule(rule, name, from, to) {
+    if (!rule || /\\$/.test(to)) { return null; }
+    var key = util.nameKey(name);
+    var src = rule.text;
+    var text = '';
+    var lastName = null;
+    var changed = false;
+    var i = 0;
+    while (i < src.length) {
+      var c = src.charAt(i);
+      if (c === '[') {
+        var close = src.indexOf(']', i);
+        if (close > i) {
+          lastName = src.slice(i + 1, close).replace(/ /g, '');
+          text += src.slice(i, close + 1);
+          i = close + 1;
+          continue;
+        }
+      }
+      if (c === '"') {
+        var end = i + 1;
+        while (end < src.length && !(src.charAt(end) === '"' && src.charAt(end - 1) !== '\\')) {
+          end += 1;
+        }
+        var raw = src.slice(i + 1, end);
+        var named = lastName !== null && util.nameKey(lastName) === key;
+        if (named && raw.replace(/\\"/g, '"') === from) {
+          text += '"' + to.replace(/"/g, '\\"') + '"';
+          changed = true;
+        } else {
+          text += src.slice(i, end + 1);
+        }
+        lastName = null;
+        i = end + 1;
+        continue;
+      }
+      text += c;
+      i += 1;
+    }
+    var tree = util.deepCopy(rule.tree);
+    eachCondition(tree, function (condition) {
+      if (util.nameKey(condition.name) === key && condition.value === from) {
+        condition.value = to;
+        changed = true;
+      }
+    });
+    return changed ? { text: text, tree: tree } : null;
   }
 
   // values(name) gives the submitted values of a field as a list of texts
@@ -308,6 +366,7 @@
     composeRule: composeRule,
     referencedNames: referencedNames,
     renameInRule: renameInRule,
+    renameValueInRule: renameValueInRule,
     evaluate: evaluate
   };
 }));

@@ -293,11 +293,18 @@
     }))];
     if (el.payment.mode === 'quantity') {
       var targets = [['', 'The form\u2019s fixed price']];
+      var named = el.payment.quantityOf === '';
       ed.model.dataElements().forEach(function (o) {
         if (o.id !== el.id && o.payment && o.payment.mode === 'options') {
           targets.push([o.name, o.label || o.name]);
+          named = named || o.name === el.payment.quantityOf;
         }
       });
+      // The priced element it names is gone (an undo may bring it back):
+      // shown as it is, not as the form's fixed price.
+      if (!named) {
+        targets.push([el.payment.quantityOf, el.payment.quantityOf + ' (not in the form)']);
+      }
       list.push(row('Quantity of', this.selectControl('pay-of', el.payment.quantityOf, targets,
         function (v) { patch({ payment: { quantityOf: v } }, true); })));
     }

@@ -87,8 +87,13 @@ TEST_F(FieldsMatchingTest, RowsOfferWhatThePageHasAndShowTheStoredMatchesItStill
     EXPECT_EQ(3u, pageGui.count("getFieldsType"));
 }
 
-TEST_F(FieldsMatchingTest, ConditionPopUpsListTheirDefaultFirstAndShowOnlyWhatTheyOffer)
+// Each pop-up lists its default first, then what the page offers, each as
+// it reads ("any answer of news" for an element alone), and then the stored
+// rule as it is when the page does not offer it: the sheet never shows a
+// rule as another, and the working copy holds the rules themselves.
+TEST_F(FieldsMatchingTest, ConditionPopUpsListTheirDefaultFirstThenTheOfferedAndTheStoredAsTheyAre)
 {
+    using Items = std::vector<wxString>;
     struct Case {
         const char* name;
         wxString choices;
@@ -96,15 +101,67 @@ TEST_F(FieldsMatchingTest, ConditionPopUpsListTheirDefaultFirstAndShowOnlyWhatTh
         wxString unsubscribe;
         wxString shownSubscribe;
         wxString shownUnsubscribe;
+        Items moreSubscribeItems;   // after "Always", "Never"
+        Items moreUnsubscribeItems; // after "Never", "Always"
+        Items conditions;           // the working copy
     };
     const Case cases[] = {
-        {"never without choices", "", "Never", "", "Never", "Never"},
-        {"both always", "news", "Always", "Always", "Always", "Always"},
-        {"offered choices", "news|news=no", "news", "news=no", "news", "news=no"},
+        {"never without choices", "", "Never", "", "Never", "Never", {}, {}, {"Never", "Never"}},
+        {"both always",
+         "news",
+         "Always",
+         "Always",
+         "Always",
+         "Always",
+         {"any answer of news"},
+         {"any answer of news"},
+         {"Always", "Always"}},
+        {"offered choices",
+         "news|news=no",
+         "news",
+         "news=no",
+         "any answer of news",
+         "news=no",
+         {"any answer of news", "news=no"},
+         {"any answer of news", "news=no"},
+         {"news", "news=no"}},
         // A field alone reads back from the saved settings with its "=".
-        {"a field alone as read back", "news|news=yes", "news=", "news=yes", "news", "news=yes"},
-        {"unknown texts fall back", "news", "other=1", "bogus", "Always", "Never"},
-        {"empty falls back", "news", "", "", "Always", "Never"},
+        {"a field alone as read back",
+         "news|news=yes",
+         "news=",
+         "news=yes",
+         "any answer of news",
+         "news=yes",
+         {"any answer of news", "news=yes"},
+         {"any answer of news", "news=yes"},
+         {"news=", "news=yes"}},
+        {"stored rules the page does not offer",
+         "news",
+         "other=1",
+         "bogus",
+         "other=1 (not in the form)",
+         "any answer of bogus (not in the form)",
+         {"any answer of news", "other=1 (not in the form)"},
+         {"any answer of news", "any answer of bogus (not in the form)"},
+         {"other=1", "bogus"}},
+        {"rules of a removed element",
+         "news|news=Yes please",
+         "=Yes please",
+         "=",
+         "(removed element) = Yes please",
+         "any answer of (removed element)",
+         {"any answer of news", "news=Yes please", "(removed element) = Yes please"},
+         {"any answer of news", "news=Yes please", "any answer of (removed element)"},
+         {"=Yes please", "="}},
+        {"no rule is the default",
+         "news",
+         "",
+         "",
+         "Always",
+         "Never",
+         {"any answer of news"},
+         {"any answer of news"},
+         {"Always", "Never"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,20 +170,51 @@ TEST_F(FieldsMatchingTest, ConditionPopUpsListTheirDefaultFirstAndShowOnlyWhatTh
         openSheet();
         EXPECT_EQ(c.shownSubscribe, sheet().subscribeTitle());
         EXPECT_EQ(c.shownUnsubscribe, sheet().unsubscribeTitle());
-        EXPECT_EQ((std::vector<wxString>{c.shownSubscribe, c.shownUnsubscribe}),
-                  sheet().matchingSubsCribeAndUnSubscribeTmp());
-        std::vector<wxString> subscribeItems = {"Always", "Never"};
-        std::vector<wxString> unsubscribeItems = {"Never", "Always"};
-        if (!c.choices.empty()) {
-            for (const wxString& choice : wxSplit(c.choices, '|', '\0')) {
-                subscribeItems.push_back(choice);
-                unsubscribeItems.push_back(choice);
-            }
-        }
+        EXPECT_EQ(c.conditions, sheet().matchingSubsCribeAndUnSubscribeTmp());
+        Items subscribeItems = {"Always", "Never"};
+        Items unsubscribeItems = {"Never", "Always"};
+        subscribeItems.insert(subscribeItems.end(), c.moreSubscribeItems.begin(),
+                              c.moreSubscribeItems.end());
+        unsubscribeItems.insert(unsubscribeItems.end(), c.moreUnsubscribeItems.begin(),
+                                c.moreUnsubscribeItems.end());
         EXPECT_EQ(subscribeItems, sheet().subscribeItems());
         EXPECT_EQ(unsubscribeItems, sheet().unsubscribeItems());
         sheet().closeNoApplyFieldsChanges();
     }
+}
+
+// Apply writes back what the pop-ups show: a stored rule the page does not
+// offer stays as stored, never the default, until the person picks another;
+// the one picked then is stored, and the stored one stays on offer until
+// the sheet closes.
+TEST_F(FieldsMatchingTest, ApplyWritesBackTheRulesAsShownAlsoThoseThePageDoesNotOffer)
+{
+    offerConditions("news|news=Yes please");
+    for (const char* stored : {"=Yes please", "=", "gone=Yes please", "gone="}) {
+        SCOPED_TRACE(stored);
+        storeConditions(stored, stored);
+        openSheet();
+        sheet().applyChangesToCurrentList();
+        ASSERT_FALSE(sheet().isSheetUp());
+        EXPECT_EQ(wxString(stored), storedList().subscribe);
+        EXPECT_EQ(wxString(stored), storedList().unsubscribe);
+    }
+
+    storeConditions("=Yes please", "Never");
+    openSheet();
+    const wxString removed = "(removed element) = Yes please";
+    sheet().chooseSubscribe("Always");
+    EXPECT_EQ(wxString("Always"), sheet().subscribeCondition());
+    // Still on offer: the person may take it back.
+    EXPECT_EQ(removed, sheet().subscribeItems().back());
+    sheet().windowDidResignKey();
+    sheet().windowDidBecomeKey();
+    EXPECT_EQ(wxString("Always"), sheet().subscribeTitle());
+    sheet().chooseSubscribe(removed);
+    sheet().chooseSubscribe("news=Yes please");
+    sheet().applyChangesToCurrentList();
+    EXPECT_EQ(wxString("news=Yes please"), storedList().subscribe);
+    EXPECT_EQ(wxString("Never"), storedList().unsubscribe);
 }
 
 TEST_F(FieldsMatchingTest, TheCreateButtonCountsTheSelectedRowsOrAllOfThem)
@@ -237,14 +325,13 @@ TEST_F(FieldsMatchingTest, RenamedElementsFlowIntoTheMatchesAndTheConditions)
     offerConditions("contact_email|contact_email=no|emails=1");
     sheet().windowDidBecomeKey();
     EXPECT_EQ((std::vector<wxString>{"contact_email", "-", "-", "-"}), chosen());
-    EXPECT_EQ(wxString("contact_email"), sheet().subscribeTitle());
+    EXPECT_EQ(wxString("any answer of contact_email"), sheet().subscribeTitle());
     EXPECT_EQ(wxString("contact_email=no"), sheet().unsubscribeTitle());
 
     sheet().applyChangesToCurrentList();
     EXPECT_FALSE(sheet().isSheetUp());
     EXPECT_EQ(wxString("contact_email"), storedList().merge_tags[0].qv_name);
-    // Kept as the saved settings read back.
-    EXPECT_EQ(wxString("contact_email="), storedList().subscribe);
+    EXPECT_EQ(wxString("contact_email"), storedList().subscribe);
     EXPECT_EQ(wxString("contact_email=no"), storedList().unsubscribe);
 }
 
@@ -254,7 +341,7 @@ TEST_F(FieldsMatchingTest, APickFromAConditionPopUpOutlastsTheSheetLosingAndRega
 {
     offerConditions("news|news=Subscribe me|news=Unsubscribe me");
     openSheet();
-    for (const char* pick : {"news=Subscribe me", "Never", "news"}) {
+    for (const char* pick : {"news=Subscribe me", "Never", "any answer of news"}) {
         sheet().windowDidResignKey();
         sheet().chooseSubscribe(pick);
         sheet().windowDidBecomeKey();
@@ -264,15 +351,16 @@ TEST_F(FieldsMatchingTest, APickFromAConditionPopUpOutlastsTheSheetLosingAndRega
     sheet().chooseUnsubscribe("news=Unsubscribe me");
     sheet().windowDidBecomeKey();
     EXPECT_EQ(wxString("news=Unsubscribe me"), sheet().unsubscribeTitle());
-    EXPECT_EQ(wxString("news"), sheet().subscribeTitle());
+    EXPECT_EQ(wxString("any answer of news"), sheet().subscribeTitle());
 
     sheet().applyChangesToCurrentList();
     ASSERT_FALSE(sheet().isSheetUp());
+    // Kept as the saved settings read back.
     EXPECT_EQ(wxString("news="), storedList().subscribe);
     EXPECT_EQ(wxString("news=Unsubscribe me"), storedList().unsubscribe);
     // Opened again, the sheet shows both as they were picked.
     openSheet();
-    EXPECT_EQ(wxString("news"), sheet().subscribeTitle());
+    EXPECT_EQ(wxString("any answer of news"), sheet().subscribeTitle());
     EXPECT_EQ(wxString("news=Unsubscribe me"), sheet().unsubscribeTitle());
 }
 
@@ -289,8 +377,52 @@ TEST_F(FieldsMatchingTest, ARenameTouchesOnlyTheElementItNames)
     sheet().updateNewsLetterTmpElement("contact_email", "-");
     sheet().updateNewsLetterTmpElement("", "x");
     EXPECT_EQ((std::vector<wxString>{"-", "-", "-", "-"}), sheet().matchingFieldsTmp());
+    // Only the name part of a condition is the element's; once the element
+    // is gone the condition holds for nobody.
+    sheet().updateNewsLetterTmpElement("emails", "news");
+    EXPECT_EQ((std::vector<wxString>{"news=1", "news"}),
+              sheet().matchingSubsCribeAndUnSubscribeTmp());
+    sheet().updateNewsLetterTmpElement("news", "-");
+    EXPECT_EQ((std::vector<wxString>{"Never", "Never"}),
+              sheet().matchingSubsCribeAndUnSubscribeTmp());
     sheet().windowDidBecomeKey();
     EXPECT_EQ((std::vector<wxString>{"-", "-", "-", "-"}), chosen());
+}
+
+// The form changes while the sheet is up: a rule the person left as stored
+// follows what the change made of the stored rule (its element removed,
+// then the removal undone); one the person picked stays theirs.
+TEST_F(FieldsMatchingTest, ConditionsLeftAsStoredFollowTheStoredRulesThroughRemovalAndUndo)
+{
+    offerConditions("news|news=Yes please");
+    storeConditions("news=Yes please", "news");
+    // As the application wires it.
+    pm->formSettingsAdapter()->setFollower(controller.get());
+    openSheet();
+    sheet().windowDidResignKey();
+    pm->updateNameInSettings("[news]", "");
+    pm->pushUndo("{\"form\":\"removed\"}");
+    EXPECT_EQ(wxString("Never"), storedList().subscribe);
+    EXPECT_EQ(wxString("Never"), sheet().subscribeCondition());
+    EXPECT_EQ(wxString("Never"), sheet().subscribeTitle());
+    EXPECT_EQ(wxString("Never"), sheet().unsubscribeCondition());
+
+    pm->undo();
+    EXPECT_EQ(wxString("news=Yes please"), storedList().subscribe);
+    EXPECT_EQ(wxString("news=Yes please"), sheet().subscribeCondition());
+    EXPECT_EQ(wxString("news"), sheet().unsubscribeCondition());
+
+    // Picked on the sheet: the person's, whatever the form does.
+    sheet().chooseSubscribe("Always");
+    pm->redo();
+    EXPECT_EQ(wxString("Never"), storedList().subscribe);
+    EXPECT_EQ(wxString("Always"), sheet().subscribeCondition());
+    EXPECT_EQ(wxString("Never"), sheet().unsubscribeCondition());
+    sheet().windowDidBecomeKey();
+    sheet().applyChangesToCurrentList();
+    EXPECT_EQ(wxString("Always"), storedList().subscribe);
+    EXPECT_EQ(wxString("Never"), storedList().unsubscribe);
+    pm->formSettingsAdapter()->setFollower(nullptr);
 }
 
 TEST_F(FieldsMatchingTest, CreatingElementsAsksThePageForTheCountedUnmatchedFieldsOnly)
@@ -362,7 +494,7 @@ TEST_F(FieldsMatchingTest, AppliedMatchesAreInTheSavedProject)
     offerConditions("news");
     openSheet();
     sheet().setElementSelected(1, "first");
-    sheet().chooseSubscribe("news");
+    sheet().chooseSubscribe("any answer of news");
     sheet().chooseOptin(0);
     sheet().applyChangesToCurrentList();
     ASSERT_FALSE(sheet().isSheetUp());

@@ -266,6 +266,39 @@ TEST_F(PreferencesTest, PaymentAndListProblemsAreAskedAboutInTheSettingsWindowsW
         EXPECT_TRUE(PreferencesControl::continueEnabled(0x3F00, action)) << action;
 }
 
+// A ticked list's rule that holds for nobody: the notice names the list, the
+// rule and how the Match Fields sheet shows it; the person may go on.
+TEST_F(PreferencesTest, AListRuleThatHoldsForNobodyIsNamedInTheNotice)
+{
+    start();
+    MailChimpSettings lists;
+    lists.apiKey = "0123456789abcdef-us6";
+    MailChimpList list;
+    list.listid = "l1";
+    list.name = "Customers";
+    list.is_present = true;
+    list.subscribe = "=Yes please";
+    list.unsubscribe = "gone=";
+    lists.lists.push_back(list);
+    core->pm->formSettingsAdapter()->setMailChimpSettings(&lists);
+    core->gui.setAnswer("getValidationForServer", "{\"email\":{\"type\":\"email\"}}");
+    core->pm->saveProjectOK(wxString::FromUTF8(tmp.file("Rules.qv")), "Rules.qv", AfterSaveNothing);
+    core->pm->manualExport();
+    ASSERT_EQ(2u, core->pm->listRulesNotHolding().size());
+
+    const wxString message = prefs->setMessageForCode(FSCHECK_LIST_RULE_NOT_HOLDING);
+    const wxString bullet = wxString::FromUTF8("\xE2\x80\xA2");
+    EXPECT_TRUE(message.StartsWith(" " + bullet + " A rule of a ticked mailing list"))
+        << utf8(message);
+    EXPECT_NE(wxNOT_FOUND, message.Find("        " + bullet +
+                                        " Customers, subscribe: (removed element) = Yes please\n"))
+        << utf8(message);
+    EXPECT_NE(wxNOT_FOUND, message.Find(bullet + " Customers, unsubscribe: any answer of gone\n"))
+        << utf8(message);
+    for (int action : {AfterSaveManualExport, AfterSavePublish})
+        EXPECT_TRUE(PreferencesControl::continueEnabled(FSCHECK_LIST_RULE_NOT_HOLDING, action));
+}
+
 // An e-mail begun but not finished: the notice names only what it lacks.
 TEST_F(PreferencesTest, AnUnfinishedEmailIsToldWhatItLacks)
 {

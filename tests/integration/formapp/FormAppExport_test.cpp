@@ -30,6 +30,8 @@
 //               "again": export a second time into the same place,
 //               "elements": [{"type", "name", "label",
 //                             "properties": {key: text}}] or absent,
+//               "removed": names of those elements deleted from the form
+//                          before its export, or absent,
 //               "versions": [elements, ...] or absent: the form changed
 //                           again and again, each time with these elements
 //                           in place of the ones before, and each version
@@ -342,6 +344,21 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
             ASSERT_NO_FATAL_FAILURE(uploadTypes(form["extensions"].asString()));
         }
         ASSERT_NO_FATAL_FAILURE(addElements(form["elements"]));
+        // Deleted from the canvas as a person does: the rules naming them
+        // follow.
+        Json::Value kept(Json::arrayValue);
+        for (const Json::Value& element : form["elements"]) {
+            bool removed = false;
+            for (const Json::Value& name : form["removed"])
+                removed = removed || name == element["name"];
+            if (removed) {
+                Json::Value gone(Json::arrayValue);
+                gone.append(element);
+                ASSERT_NO_FATAL_FAILURE(removeElements(gone));
+            } else {
+                kept.append(element);
+            }
+        }
         const std::string file = projects + "/" + project + ".qv";
         pm->saveProjectOK(wx(file), wx(project + ".qv"), AfterSaveNothing);
         ASSERT_TRUE(fs::exists(file)) << file;
@@ -374,7 +391,7 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
             }
             storage = now;
         }
-        Json::Value current = form["elements"];
+        Json::Value current = kept;
         int version = 1;
         for (const Json::Value& elements : form["versions"]) {
             ASSERT_NO_FATAL_FAILURE(removeElements(current));

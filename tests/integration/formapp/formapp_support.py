@@ -109,6 +109,15 @@ FORMS = [
      "mailchimp": "refusing", "email": {"notification": OWNER_NOTIFICATION}},
     {"project": "ListFails", "redirect": "inline", "csv": "fails.csv", "table": "fails_results",
      "mailchimp": "failing", "email": {"notification": OWNER_NOTIFICATION}},
+    # A list whose subscribe rule named a check box's option, and the check
+    # box deleted from the form before the export; and a list whose rule
+    # names no element, as older builds left such a rule in the project.
+    {"project": "ListBoxRemoved", "redirect": "inline", "csv": "boxremoved.csv", "table": None,
+     "mailchimp": "removed", "removed": ["optin"],
+     "elements": [{"type": "checkbox", "name": "optin", "label": "News",
+                   "properties": {"opt-0": "Yes please", "opt-1": "No thanks"}}]},
+    {"project": "ListRuleOrphaned", "redirect": "inline", "csv": "orphaned.csv", "table": None,
+     "mailchimp": "orphaned"},
     # Nothing stored: the mail is the one way a submission reaches the
     # owner.
     {"project": "Unstored", "redirect": "inline", "csv": "", "table": None,
@@ -282,6 +291,10 @@ LISTS = {
                   "double_optin": True, "fields": {"EMAIL": "email"}}],
     "failing": [{"id": "fails", "name": "Failing", "subscribe": "topic=Option 1", "unsubscribe": "Never",
                  "double_optin": True, "fields": {"EMAIL": "email"}}],
+    "removed": [{"id": "list1", "name": "Newsletter", "subscribe": "optin=Yes please", "unsubscribe": "Never",
+                 "double_optin": True, "fields": {"EMAIL": "email"}}],
+    "orphaned": [{"id": "list1", "name": "Newsletter", "subscribe": "=Yes please", "unsubscribe": "Never",
+                  "double_optin": True, "fields": {"EMAIL": "email"}}],
 }
 ACCOUNT = {"lists": [
     {"id": "list1", "name": "Newsletter",

@@ -235,7 +235,7 @@ def make_exports(exporter, work, db_port, dead_port):
                                  "port": dead_port if form["project"] == "DbDown" else db_port,
                                  "username": DB_USER, "password": DB_PASSWORD,
                                  "database": DB_NAME, "tablename": form["table"]}
-        for member in ("email", "payment", "extensions", "again", "elements", "versions"):
+        for member in ("email", "payment", "extensions", "again", "elements", "versions", "removed"):
             if member in form:
                 entry[member] = form[member]
         if "mailchimp" in form:

@@ -16,8 +16,8 @@ import re
 from formapp_support import (API_KEY, DB_PASSWORD, ENV, FORMS, PROTECTION_FILES, STALL, caught, confirmations,
                              csv_row, csv_rows, db_file, db_rows, form_folder, front, gateway_forms, header_block,
                              html_part, language_texts, list_member, list_requests, log_text, mails_since,
-                             new_marker, Page, person, post, read_text, request, storage_folder, stored_files,
-                             stored_name)
+                             new_marker, Page, person, post, read_configuration, read_text, request, storage_folder,
+                             stored_files, stored_name)
 from limits_and_abuse import FormLimits
 
 
@@ -376,6 +376,23 @@ class ServedForm(FormLimits):
         self.assertEqual(200, answer.status, answer.text)
         self.assertEqual([], list_requests(address))
 
+    def test_a_rule_whose_element_is_gone_subscribes_nobody(self):
+        # The check box the rule named was deleted from the form before the
+        # export; the other list's rule names no element at all, as older
+        # builds left it. A visitor who fills in name and email only, and
+        # one who sends the box's option all the same, are put on no list.
+        for project in ("ListBoxRemoved", "ListRuleOrphaned"):
+            for extra in ({}, {"optin[]": "Yes please"}):
+                with self.subTest(project=project, extra=extra):
+                    marker = new_marker()
+                    address = "nobody+%s@example.com" % marker
+                    answer = post(self.server, project, person(marker, email=address, **extra))
+                    self.assertEqual(200, answer.status, answer.text)
+                    self.assertEqual([], list_requests(address))
+        lists = read_configuration("ListBoxRemoved")["settings"]["mailchimp"]["lists"]
+        lists = list(lists.values()) if isinstance(lists, dict) else lists
+        self.assertEqual("never", lists[0]["action"]["subscribe"]["condition"])
+
     def test_a_post_never_changes_what_the_list_holds_of_a_member(self):
         texts = language_texts("Mailed")
         address = "person+%s@example.com" % new_marker()
@@ -680,7 +697,8 @@ class ExportTests:
                 rules = settings["rules"]
                 self.assertEqual(["fullname", "email", "quantity", "topic", "company", "extras",
                                   "visit", "message", "attachment", "donation"] +
-                                 [e["name"].lower() for e in form.get("elements", [])], list(rules))
+                                 [e["name"].lower() for e in form.get("elements", [])
+                                  if e["name"] not in form.get("removed", [])], list(rules))
                 self.assertTrue(rules["attachment"]["attach"])
                 payments = settings["payment_rules"]
                 self.assertEqual({"name": "topic", "type": "options", "label": "Topic", "invoicetext": "Workshop",
