@@ -10,13 +10,12 @@ import json
 import os
 import random
 import re
-import shutil
 
 import peers
 from csv_columns import export_again
 from formapp_support import (DB_NAME, DB_PASSWORD, DB_USER, ENV, Page, caught, csv_row, csv_rows, db_rows,
-                             form_folder, front, gateway_forms, html_part, language_texts, log_text, mails_since,
-                             multipart, new_marker, person, post, read_configuration, read_text, request, storage_folder)
+                             form_folder, gateway_forms, html_part, language_texts, log_text, mails_since, new_marker,
+                             person, post, read_configuration, read_text, storage_folder)
 
 EARLIER_COLUMN = "Values of an earlier form"
 
