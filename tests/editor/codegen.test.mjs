@@ -203,9 +203,12 @@ test('validation for the server has one entry per field, keyed by the lower-case
     assert.equal(typeof entry.required, 'boolean');
     assert.ok(Array.isArray(entry.values));
   }
+  // Each entry names its element's id, which a renamed field keeps.
+  const ids = Object.fromEntries(contactForm().elements.filter((el) => el.name)
+    .map((el) => [el.name.toLowerCase(), el.id]));
   assert.deepEqual(server.fullname, {
     name: 'FullName', type: 'text', label: 'Name', required: true, values: [],
-    minlength: 2, maxlength: 40
+    minlength: 2, maxlength: 40, id: ids.fullname
   });
   assert.deepEqual(server.dept.values, ['Sales', 'Help']);
   assert.deepEqual(server.dept.contacts, { Sales: '#sales@example.com#' });
@@ -213,8 +216,9 @@ test('validation for the server has one entry per field, keyed by the lower-case
   assert.deepEqual(server.number1.min, 1);
   assert.deepEqual(server.fileupload1, {
     name: 'fileupload1', type: 'fileupload', label: 'Attach a file', required: false, values: [],
-    extensions: ['pdf'], maxsize: 2097152, attach: true, database: false
+    extensions: ['pdf'], maxsize: 2097152, attach: true, database: false, id: ids.fileupload1
   });
+  assert.equal(new Set(Object.values(server).map((entry) => entry.id)).size, 6);
   // Without scrambling the address is left out rather than written plain.
   assert.deepEqual(codegen.serverValidation(contactForm(), () => '').dept.contacts, {});
   assert.equal(JSON.stringify(codegen.projectValidation(contactForm())).includes('sales@'), false);
@@ -387,8 +391,27 @@ test('published pages carry the traps for bots; the preview and the saved form d
     assert.ok(nodes.filter((n) => n.tag === 'form').every((f) => f.attrs.id === 'qv-form'));
   }
   for (const html of [codegen.previewHtml(data, CTX), serialize.containerHtml(data)]) {
-    assert.ok(!html.includes('_qv_website') && !html.includes('_qv_elapsed'));
+    for (const name of ['_qv_website', '_qv_elapsed', '_qv_fields']) {
+      assert.ok(!html.includes(name), name);
+    }
   }
+});
+
+test('a published page names the element of each of its fields, which a rename keeps', () => {
+  const m = new FormModel();
+  const first = m.add('text');
+  const second = m.add('textarea');
+  m.add('statictext');
+  m.add('submit');
+  const listed = (data) => checkHtml(codegen.publishHtml(data, '', 'manual', CTX)).nodes
+    .find((n) => n.attrs.name === '_qv_fields');
+  const before = listed(m.toJSON());
+  assert.equal(before.attrs.type, 'hidden');
+  assert.equal(before.attrs.value, `text1:${first.id} textarea1:${second.id}`);
+  m.rename(second.id, 'comments');
+  const after = listed(m.toJSON());
+  assert.equal(after.attrs.value, `text1:${first.id} comments:${second.id}`);
+  assert.equal(codegen.serverValidation(m.toJSON()).comments.id, second.id);
 });
 
 // The project's name as the application hands it to the page: each byte of

@@ -357,9 +357,15 @@ TEST_F(EditorProjectTest, TheExportedFormChecksItsFieldsAndPostsThemToPhp)
     EXPECT_EQ(10u, dateFormat.size()) << dateFormat;
     for (const char* part : {"YYYY", "MM", "DD"})
         EXPECT_NE(std::string::npos, dateFormat.find(part)) << dateFormat;
+    // Which element each name is, for a server whose form changed since
+    // the page was opened.
+    const std::string listed = fields["_qv_fields"].asString();
+    EXPECT_NE(std::string::npos, listed.find("text1:e")) << listed;
+    EXPECT_NE(std::string::npos, listed.find("textarea1:e")) << listed;
     fields.removeMember("_qv_website");
     fields.removeMember("_qv_elapsed");
     fields.removeMember("_qv_date_format");
+    fields.removeMember("_qv_fields");
     Json::Value expected(Json::objectValue);
     expected["text1"] = "Zo\xC3\xAB \xC3\x96"
                         "berg";

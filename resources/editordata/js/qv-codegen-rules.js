@@ -29,7 +29,8 @@
   //   whole value), message (shown instead of the standard texts),
   //   extensions: [lower case, no dot], maxsize (bytes), attach, database
   //   (upload options), contacts: {option text: address scrambled by the
-  //   application's obfuscation}}.
+  //   application's obfuscation}, id: the element's id, which stays with
+  //   it through renames}.
   // "payment_rules": {name, type: "options" | "quantity" | "amount", label,
   //   invoicetext, prices: {option text: "12.50"} for options,
   //   quantity_of: name of the priced element ("" for the form's fixed
@@ -97,6 +98,9 @@
     var out = {};
     dataElements(model).forEach(function (el) {
       var r = fieldRule(el);
+      // The element's own id, which a page of an earlier export names its
+      // fields by (the page's "_qv_fields").
+      if (el.id) { r.id = el.id; }
       if (el.file) {
         r.attach = el.file.attachToMail === true;
         r.database = el.file.storeInDatabase === true;

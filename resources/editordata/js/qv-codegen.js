@@ -333,6 +333,17 @@
     ];
   }
 
+  // Which element each name of this page is: a page opened before the form
+  // was exported again posts the names it had then, and the server
+  // application finds by these ids (which stay with an element through
+  // every rename) the field each value belongs to now.
+  function fieldsList(model) {
+    var pairs = model.elements.filter(function (el) {
+      return elements.isDataType(el.type) && el.id;
+    }).map(function (el) { return el.name + ':' + el.id; });
+    return h('input', { type: 'hidden', name: '_qv_fields', value: pairs.join(' ') });
+  }
+
   function isRequired(el) {
     return elements.isDataType(el.type) && el.required === true;
   }
@@ -392,7 +403,10 @@
     });
     if (total) { children.push(total); }
     if (!opts.editor && hasData(model) && !hasSubmit(model)) { children.push(submitButton()); }
-    if (KINDS.indexOf(opts.kind) >= 0) { children = children.concat(botTraps()); }
+    if (KINDS.indexOf(opts.kind) >= 0) {
+      children = children.concat(botTraps());
+      children.push(fieldsList(model));
+    }
     var container = {
       'class': 'qv-form-container qv-theme-' + (opts.themeType || 'responsive'),
       id: 'qv-form-container'

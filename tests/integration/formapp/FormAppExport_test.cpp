@@ -32,6 +32,15 @@
 //                             "properties": {key: text}}] or absent,
 //               "removed": names of those elements deleted from the form
 //                          before its export, or absent,
+//               "changes": [{"rename": {fixture name: new name},
+//                            "remove": [names of the entry's elements],
+//                            "add": [elements]}, ...] or absent: the form
+//                          changed as a person changes it (a rename keeps
+//                          the element), and after each change exported
+//                          again into the same place and into
+//                          "<versions>/<project>/<n>" (n from 2; the export
+//                          before the first change is copied to n = 1);
+//                          the renames are taken back after the entry,
 //               "versions": [elements, ...] or absent: the form changed
 //                           again and again, each time with these elements
 //                           in place of the ones before, and each version
@@ -232,6 +241,71 @@ protected:
         act("qvt_unselect");
     }
 
+    // The entry's "changes", each exported again over the export in
+    // `destination` and into a folder of its own; `current` is kept the
+    // list of the entry's own elements.
+    void changeAndExportAgain(const Json::Value& form, const std::string& file,
+                              const std::string& destination, const std::string& versions,
+                              Json::Value& current)
+    {
+        const std::string project = form["project"].asString();
+        const std::string folder = versions + "/" + project;
+        if (form["changes"].empty())
+            return;
+        fs::create_directories(folder + "/1");
+        fs::copy(destination + "/" + project + "_exported", folder + "/1/" + project + "_exported",
+                 fs::copy_options::recursive);
+        std::vector<std::pair<std::string, std::string>> renamed;
+        int version = 1;
+        for (const Json::Value& change : form["changes"]) {
+            for (const std::string& from : change["rename"].getMemberNames()) {
+                const std::string to = change["rename"][from].asString();
+                select(from);
+                type("name", to);
+                ASSERT_EQ(to, ask("qvt_selected"));
+                renamed.emplace_back(to, from);
+            }
+            act("qvt_unselect");
+            Json::Value kept(Json::arrayValue);
+            for (const Json::Value& element : current) {
+                bool removed = false;
+                for (const Json::Value& name : change["remove"])
+                    removed = removed || name == element["name"];
+                if (!removed)
+                    kept.append(element);
+            }
+            ASSERT_NO_FATAL_FAILURE(removeElements(namedElements(change["remove"])));
+            ASSERT_NO_FATAL_FAILURE(addElements(change["add"]));
+            for (const Json::Value& element : change["add"])
+                kept.append(element);
+            current = kept;
+            pm->saveProjectOK(wx(file), wx(project + ".qv"), AfterSaveNothing);
+            const std::string into = folder + "/" + std::to_string(++version);
+            fs::create_directories(into);
+            for (const std::string& where : {destination, into}) {
+                controller.clear();
+                pm->manualExportOK(wx(where));
+                EXPECT_EQ(0u, controller.count("displayAlert")) << project << " " << where;
+            }
+        }
+        for (auto back = renamed.rbegin(); back != renamed.rend(); ++back) {
+            select(back->first);
+            type("name", back->second);
+        }
+        act("qvt_unselect");
+    }
+
+    static Json::Value namedElements(const Json::Value& names)
+    {
+        Json::Value list(Json::arrayValue);
+        for (const Json::Value& name : names) {
+            Json::Value element;
+            element["name"] = name;
+            list.append(element);
+        }
+        return list;
+    }
+
     // What the page offers while the form is designed.
     void designSettings()
     {
@@ -392,6 +466,8 @@ TEST_F(FormAppExport, ExportsTheFixtureFormForEveryEntryOfThePlan)
             storage = now;
         }
         Json::Value current = kept;
+        ASSERT_NO_FATAL_FAILURE(
+            changeAndExportAgain(form, file, destination, plan["versions"].asString(), current));
         int version = 1;
         for (const Json::Value& elements : form["versions"]) {
             ASSERT_NO_FATAL_FAILURE(removeElements(current));

@@ -2,6 +2,7 @@
 its field's name, the rows written before as they were."""
 
 import concurrent.futures
+import json
 import os
 import shutil
 
@@ -9,9 +10,10 @@ from formapp_support import (ENV, PROTECTION_FILES, STORAGE_NAME, csv_rows, form
                              storage_folder)
 
 
-def export_again(project, source, version):
+def export_again(project, source, version, versions=None):
     """The export of a later version of the form `source` (made by the
-    exporter into ENV["versions"]) in place of the served copy `project`,
+    exporter into `versions`, by default ENV["versions"]) in place of the
+    served copy `project`,
     as exporting again into the same place leaves it: every file of the new
     export where the old one's were, named after the copy, the storage
     folder kept as it is."""
@@ -19,7 +21,7 @@ def export_again(project, source, version):
         stem, extension = os.path.splitext(name)
         return project + extension if stem == source else name
 
-    new = os.path.join(ENV["versions"], str(version), source + "_exported")
+    new = os.path.join(versions or ENV["versions"], str(version), source + "_exported")
     served = os.path.dirname(form_folder(project))
     for folder, built in ((served, new), (form_folder(project), os.path.join(new, source))):
         for name in os.listdir(folder):
@@ -70,7 +72,9 @@ class CsvColumnsTests:
                     export_again(form, "Columns", version)
                 marker = new_marker()
                 # A page opened before the change still sends the field the
-                # form had then: the server keeps only the form's own.
+                # form had then (a page of an earlier version of the
+                # application, which names no elements): its value is kept
+                # beside the form's own.
                 stale = {"nickname": "Old " + marker} if version > 1 else {}
                 answer = post(server, form, person(marker, **dict(stale, **values)))
                 self.assertEqual(200, answer.status, answer.text)
@@ -78,12 +82,14 @@ class CsvColumnsTests:
                 for earlier, content in kept.items():
                     self.assertEqual(content, csv_bytes(form, earlier), earlier)
                 rows = csv_rows(form, name)
-                self.assertEqual(fixture + list(values), rows[0])
+                self.assertEqual(fixture + list(values) + (["Values of an earlier form"] if stale else []), rows[0])
                 self.assertEqual(2, len(rows), rows)
                 row = dict(zip(rows[0], rows[1]))
                 self.assertIn(marker, row["fullname"])
                 for field, value in values.items():
                     self.assertEqual(value, row[field])
+                if stale:
+                    self.assertEqual(stale, json.loads(row["Values of an earlier form"]))
                 self.assertEqual("zoe@example.com", row["email"])
                 kept[name] = csv_bytes(form, name)
         self.assertEqual(sorted([name for name, _ in steps] + list(PROTECTION_FILES)),

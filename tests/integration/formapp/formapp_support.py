@@ -77,6 +77,12 @@ HAND_EDITED = {
 OWNER_NOTIFICATION = {"to": "owner@example.com", "from": "forms@example.com",
                       "subject": "Sign-up from [fullname]", "template": "classic"}
 
+# An order paid through the three gateways.
+GATEWAY_ORDER = {"fixedprice": "5.00", "invoicelabel": "Registration fee", "currency": "EUR", "symbol": "\u20ac",
+                 "type": "redirect", "paypal": {"business": "shop@example.com", "token": "pdt-Token_1"},
+                 "authorizenet": {"login": "an-login", "key": "Tr4ns&Key~x", "test": True},
+                 "2co": {"vendor": "901234", "secret": "s3cr3t", "test": False}}
+
 # The exports: project name, confirmation, where submissions go (the CSV
 # file and the table, "" and None for none).
 FORMS = [
@@ -125,11 +131,7 @@ FORMS = [
                "autoresponse": {"to": "[email]", "from": "forms@example.com",
                                 "subject": "Thanks, [fullname]", "template": "receipt"}}},
     {"project": "Paid", "redirect": "inline", "csv": "paid.csv", "table": "paid_results",
-     "payment": {"fixedprice": "5.00", "invoicelabel": "Registration fee", "currency": "EUR",
-                 "symbol": "\u20ac", "type": "redirect",
-                 "paypal": {"business": "shop@example.com", "token": "pdt-Token_1"},
-                 "authorizenet": {"login": "an-login", "key": "Tr4ns&Key~x", "test": True},
-                 "2co": {"vendor": "901234", "secret": "s3cr3t", "test": False}}},
+     "payment": GATEWAY_ORDER},
     # An email invoice: the visitor's confirmation from a template that
     # shows none of the order.
     {"project": "Invoiced", "redirect": "confirmpage", "csv": "invoiced.csv", "table": "invoiced_results",
@@ -170,11 +172,28 @@ FORMS = [
     {"project": "Ledger", "redirect": "inline", "csv": "ledger.csv", "table": "ledger_results",
      "email": {"notification": {"to": "ledger@example.com", "from": "forms@example.com",
                                 "subject": "Order from [fullname]", "template": "classic"}},
-     "payment": {"fixedprice": "5.00", "invoicelabel": "Registration fee", "currency": "EUR",
-                 "symbol": "\u20ac", "type": "redirect",
-                 "paypal": {"business": "shop@example.com", "token": "pdt-Token_1"},
-                 "authorizenet": {"login": "an-login", "key": "Tr4ns&Key~x", "test": True},
-                 "2co": {"vendor": "901234", "secret": "s3cr3t", "test": False}}},
+     "payment": GATEWAY_ORDER},
+    # Changed three times after its export as a person changes a form (a
+    # field renamed twice, one removed, one added and removed again, one
+    # more renamed), each time exported again over the same place and into
+    # a folder of its own (ENV["versions"]/Renamed/<n>): pages of each
+    # version post to the form as it is after the last.
+    {"project": "Renamed", "redirect": "inline", "csv": "renamed.csv", "table": "renamed_results",
+     "email": {"notification": {"to": "renamed@example.com", "from": "forms@example.com",
+                                "subject": "Sign-up from [fullname]", "template": "classic"}},
+     "elements": [{"type": "text", "name": "nickname", "label": "Nickname"}],
+     "changes": [{"rename": {"message": "comments"}, "remove": ["nickname"]},
+                 {"rename": {"comments": "notes"}, "add": [{"type": "tel", "name": "phone", "label": "Phone"}]},
+                 {"rename": {"visit": "arrival"}, "remove": ["phone"]}]},
+    # Payments through gateways that are on and have no account: a project
+    # from another installation whose gateway values could not be read,
+    # exported after the notice about them.
+    {"project": "Unpayable", "redirect": "inline", "csv": "unpayable.csv", "table": "unpayable_results",
+     "email": {"notification": {"to": "unpaid@example.com", "from": "forms@example.com",
+                                "subject": "Order from [fullname]", "template": "classic"}},
+     "payment": dict(GATEWAY_ORDER, currency="GBP", symbol="\u00a3",
+                     paypal={"business": "", "token": ""}, authorizenet={"login": "", "key": "", "test": False},
+                     **{"2co": {"vendor": "", "secret": "", "test": False}})},
     # Changed three times after its export, each version exported apart:
     # a field renamed, one added, then the renamed one removed. The CSV
     # test lays them in turn over the copy ColumnsAgain (COPIES).
@@ -239,6 +258,17 @@ COPIES = dict(
                                  "auto_responses_per_form": 2})),
         # The form the CSV test exports again and again.
         ("ColumnsAgain", ("Columns", {})),
+        # The form whose versions the test of interleaved posts and exports
+        # lays over it in turn.
+        ("RenamedAgain", ("Renamed", {})),
+        # Forms whose stores the tests of kept_and_confirmed set up (the
+        # database, its user, the table the owner made by hand): with both
+        # mails, unbounded.
+        ("Narrow", ("Unstored", {})),
+        ("Grantless", ("Unstored", {})),
+        ("Stopping", ("Unstored", {})),
+        ("DatabaseOnly", ("Inline", {})),
+        ("Racing", ("Inline", {})),
     ])
 CLIENT_FRONT = ("Keyed", "Networks", "Crowded", "AimedAddress", "AimedClient", "AimedForm")
 EARLIER_STORAGE = ("Earlier-", "Linked-", "Locked-", "ReadOnly-", "Owned-", "Rushed-", "Merged", "Collided")

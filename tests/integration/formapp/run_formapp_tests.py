@@ -7,7 +7,8 @@ the exports with PHP's built-in server, with nginx + PHP-FPM (with the
 README's lines, without them, and after a block for static files) and with
 Apache + mod_php (.htaccess files ignored, and read), and posts to them as a
 browser does: valid and invalid submissions, uploads, bots, a
-database that is down, the emails (caught by a sendmail stand-in, refused
+database that is down, stopped or not strict, a page opened before an
+export again, the emails (caught by a sendmail stand-in, refused
 by one, and only the auto-responses refused by another), payments through the three gateways, the mailing-list
 subscription against the service's stand-in, and what a visitor can fetch of
 the stored submissions on each server. Run by CTest (label integration) under a display:
@@ -34,6 +35,8 @@ from formapp_support import (ACCOUNT, API_KEY, CLIENT_FRONT, COPIES, DB_NAME, DB
                              FORMS, LISTS, OWNER_SETTINGS, STALL, earlier_uploads, form_folder, read_text,
                              storage_folder)
 from csv_columns import CsvColumnsTests  # noqa: E402
+from kept_and_confirmed import (EarlierPagesTests, PlainTextMailTests, StoresTests,  # noqa: E402
+                                UnpayableOrderTests)
 from limits_and_abuse import (AutoResponseKeysTests, AutoResponseThrottleTests, PaymentRecordsTests,  # noqa: E402
                               VisitorAimedMailTests)
 from served_form import ExportTests, MailTransportFailsTests, ServedForm  # noqa: E402
@@ -131,6 +134,22 @@ class VisitorAimedMail(VisitorAimedMailTests, unittest.TestCase):
 
 
 class CsvColumns(CsvColumnsTests, unittest.TestCase):
+    pass
+
+
+class EarlierPages(EarlierPagesTests, unittest.TestCase):
+    pass
+
+
+class Stores(StoresTests, unittest.TestCase):
+    pass
+
+
+class UnpayableOrder(UnpayableOrderTests, unittest.TestCase):
+    pass
+
+
+class PlainTextMail(PlainTextMailTests, unittest.TestCase):
     pass
 
 
@@ -235,7 +254,7 @@ def make_exports(exporter, work, db_port, dead_port):
                                  "port": dead_port if form["project"] == "DbDown" else db_port,
                                  "username": DB_USER, "password": DB_PASSWORD,
                                  "database": DB_NAME, "tablename": form["table"]}
-        for member in ("email", "payment", "extensions", "again", "elements", "versions", "removed"):
+        for member in ("email", "payment", "extensions", "again", "elements", "versions", "removed", "changes"):
             if member in form:
                 entry[member] = form[member]
         if "mailchimp" in form:

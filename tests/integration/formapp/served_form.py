@@ -199,15 +199,18 @@ class ServedForm(FormLimits):
                 # The database is no spreadsheet: it keeps the text.
                 self.assertEqual(formula, db_rows("inline_results", marker)[0]["message"])
 
-    def test_a_database_that_is_down_leaves_the_csv_row_and_a_logged_failure(self):
+    def test_a_database_that_is_down_leaves_the_csv_row_a_logged_failure_and_a_confirmation(self):
         marker = new_marker()
+        logged = len(log_text("DbDown").splitlines())
         answer = post(self.server, "DbDown", person(marker))
-        self.assertEqual(500, answer.status, answer.text)
+        # The CSV row keeps it: told it failed, the visitor would send it
+        # again and the owner would have it twice.
+        self.assertEqual(200, answer.status, answer.text)
         texts = language_texts("DbDown")
-        self.assertIn(texts["failure"], answer.text)
-        reference = re.search(r"[0-9a-f]{12}", answer.page.by_class("qv-reference")[0]["text"]).group(0)
+        self.assertIn(texts["received"], answer.text)
+        self.assertNotIn(texts["failure"], answer.text)
         self.assertIsNotNone(csv_row("DbDown", "dbdown.csv", marker))
-        lines = [l for l in log_text("DbDown").splitlines() if reference in l]
+        lines = log_text("DbDown").splitlines()[logged:]
         self.assertEqual(1, len(lines), log_text("DbDown"))
         self.assertIn("[database]", lines[0])
         self.assertNotIn(DB_PASSWORD, log_text("DbDown"))
@@ -695,10 +698,23 @@ class ExportTests:
                     self.assertEqual(form["table"], data["save_database"]["tablename"])
                 self.assertEqual(form["redirect"], settings["settings"]["redirect_settings"]["type"])
                 rules = settings["rules"]
-                self.assertEqual(["fullname", "email", "quantity", "topic", "company", "extras",
-                                  "visit", "message", "attachment", "donation"] +
-                                 [e["name"].lower() for e in form.get("elements", [])
-                                  if e["name"] not in form.get("removed", [])], list(rules))
+                names = ["fullname", "email", "quantity", "topic", "company", "extras", "visit", "message",
+                         "attachment", "donation"] + [e["name"].lower() for e in form.get("elements", [])
+                                                   if e["name"] not in form.get("removed", [])]
+                # Exported again after each change, over the same place.
+                for change in form.get("changes", []):
+                    names = [change.get("rename", {}).get(n, n) for n in names
+                             if n not in change.get("remove", [])] + [e["name"] for e in change.get("add", [])]
+                self.assertEqual(names, list(rules))
+                # Each field names its element, which a rename keeps.
+                self.assertEqual(len(rules), len({rule["id"] for rule in rules.values()}))
+                if "changes" in form:
+                    first = os.path.join(ENV["versions"], form["project"], "1", form["project"] + "_exported",
+                                         form["project"], "form.cfg.php")
+                    text = read_text(first)
+                    earlier = json.loads(text[text.index("?>") + 2:])["rules"]
+                    self.assertEqual(earlier["message"]["id"], rules["notes"]["id"])
+                    self.assertEqual(earlier["visit"]["id"], rules["arrival"]["id"])
                 self.assertTrue(rules["attachment"]["attach"])
                 payments = settings["payment_rules"]
                 self.assertEqual({"name": "topic", "type": "options", "label": "Topic", "invoicetext": "Workshop",

@@ -7,14 +7,16 @@ keep their counts in the storage folder.
 """
 
 import concurrent.futures
+import html
 import os
 import re
 import stat
 
 from peers import hand_to_owner, php_user_name, read
 from formapp_support import (EARLIER_LOG, EARLIER_MANY, EARLIER_ROWS, EARLIER_UPLOAD, ENV, PROTECTION_FILES, caught,
-                             csv_rows, earlier_uploads, form_folder, front, log_text, mails_since, new_marker, person,
-                             post, request, server_name, storage_address, storage_folder, stored_files, stored_name)
+                             csv_rows, db_rows, earlier_uploads, form_folder, front, language_texts, log_text,
+                             mails_since, new_marker, person, post, request, server_name, storage_address,
+                             storage_folder, stored_files, stored_name)
 
 
 def earlier_address(project, path):
@@ -246,7 +248,8 @@ class StorageOnEveryServer:
             paths = ("csv/inline-results.csv", "files/" + EARLIER_UPLOAD, "qvapp.log", "", "csv/", "files/")
             before = {path: request(self.server, "GET", earlier_address(project, path)) for path in paths}
             log_before = php_log(self.server)
-            for method, status in (("GET", 405), ("POST", 500)):
+            # The database keeps the submission meanwhile: it is confirmed.
+            for method, status in (("GET", 405), ("POST", 200)):
                 answer = (request(self.server, "GET", front(project)) if method == "GET"
                           else post(self.server, project, person(new_marker())))
                 self.assertEqual(status, answer.status, answer.text)
@@ -322,14 +325,20 @@ class StorageOnEveryServer:
             # log, at each request.
             (("",), 'the folder itself, "csv", "files"', lambda: php_log(self.server), 2),
         ]
+        texts = language_texts(project)
         for owned, named, log, times in cases:
             with self.subTest(named=named):
                 gives = [hand_to_owner(os.path.join(storage, sub) if sub else storage) for sub in owned]
                 try:
                     log_before = log()
                     for _ in range(2):
-                        answer = post(self.server, project, person(new_marker()), [("attachment", "a.pdf", b"%PDF")])
-                        self.assertEqual(500, answer.status, answer.text)
+                        # The database row keeps it: confirmed, with a word
+                        # on the file that could not be kept.
+                        marker = new_marker()
+                        answer = post(self.server, project, person(marker), [("attachment", "a.pdf", b"%PDF")])
+                        self.assertEqual(200, answer.status, answer.text)
+                        self.assertIn(texts["file_not_kept"], html.unescape(answer.text))
+                        self.assertEqual(1, len(db_rows("inline_results", marker)))
                 finally:
                     for give in reversed(gives):
                         give()
@@ -348,9 +357,10 @@ class StorageOnEveryServer:
             # The owner made only "csv" and "files" writable: the
             # submissions are kept, the auto-responses held back.
             (False, 200),
-            # Nothing of the storage folder is writable: the submission
-            # fails, and still no auto-response goes out.
-            (True, 500),
+            # Nothing of the storage folder is writable: the database row
+            # and the notification keep the submission, and still no
+            # auto-response goes out.
+            (True, 200),
         ]
         for tree, status in cases:
             with self.subTest(whole_storage=tree):
@@ -370,8 +380,9 @@ class StorageOnEveryServer:
                     told = php_log(self.server)[len(log_before):] + log_text(project)
                     held = re.findall(r"\[email\] the auto-response was held back: its count cannot be kept", told)
                     self.assertEqual(3, len(held), told[-3000:])
-                    if status == 200:
+                    if not tree:
                         self.assertIn(marker, "".join(sum(csv_rows(project, "throttled.csv"), [])))
+                    self.assertEqual(1, len(db_rows("throttled_results", marker)))
                 finally:
                     restore()
         self.assertFalse(os.path.exists(os.path.join(storage, "auto-responses.php")))

@@ -51,7 +51,8 @@ function qv_answer_errors(array $configuration, array $context, array $submissio
         $list .= '<dt>' . qv_html($label) . '</dt><dd id="qv-error-' . qv_html($field['name']) .
             '">' . qv_html($message) . "</dd>\n";
     }
-    $body = '<p>' . qv_html(qv_text($texts, 'errors_intro')) . "</p>\n<dl class=\"qv-errors\">\n" .
+    $body = qv_form_changed_html($submission, $texts) .
+        '<p>' . qv_html(qv_text($texts, 'errors_intro')) . "</p>\n<dl class=\"qv-errors\">\n" .
         $list . "</dl>\n" . qv_back_link($context);
     qv_send_page(422, qv_simple_page(qv_text($texts, 'errors_title'), $body, $context['language']));
 }
@@ -105,9 +106,40 @@ function qv_page_with_errors(string $page, array $submission, array $errors, arr
                 return substr($tag, 0, -1) . ' value="' . qv_html($fillTime) . '">';
             }, $page, 1);
     }
-    $summary = '<div class="qv-error-summary" role="alert"><p>' .
-        qv_html(qv_text($texts, 'errors_intro')) . '</p></div>';
-    return (string) preg_replace('/<form\b[^>]*\bid="qv-form"[^>]*>/', '$0' . $summary, $page, 1);
+    $summary = '<div class="qv-error-summary" role="alert">' . qv_form_changed_html($submission, $texts) . '<p>' .
+        qv_html(qv_text($texts, 'errors_intro')) . '</p></div>' . qv_earlier_inputs($submission);
+    // Through a callback: values may hold what a replacement reads as a
+    // reference to a group.
+    return (string) preg_replace_callback('/<form\b[^>]*\bid="qv-form"[^>]*>/', function (array $m) use ($summary) {
+        return $m[0] . $summary;
+    }, $page, 1);
+}
+
+// The line that tells a visitor whose page was made for an earlier version
+// of the form that it changed; '' for a page of the form as it is.
+function qv_form_changed_html(array $submission, array $texts): string
+{
+    return isset($submission['changed']) && $submission['changed'] === true
+        ? '<p class="qv-form-changed">' . qv_html(qv_text($texts, 'form_changed')) . '</p>' : '';
+}
+
+// The earlier values (qv_read_earlier) as hidden fields of the page that
+// answers with errors: sent again with it, they are kept with the
+// submission as they would have been the first time. A name a field of
+// the page has now is left out: the field's own value goes under it.
+function qv_earlier_inputs(array $submission): string
+{
+    $inputs = '';
+    foreach (isset($submission['earlier']) ? $submission['earlier'] : array() as $entry) {
+        if (isset($submission['fields'][strtolower($entry['name'])])) {
+            continue;
+        }
+        $name = count($entry['values']) > 1 ? $entry['name'] . '[]' : $entry['name'];
+        foreach ($entry['values'] as $value) {
+            $inputs .= '<input type="hidden" name="' . qv_html($name) . '" value="' . qv_html($value) . '">';
+        }
+    }
+    return $inputs;
 }
 
 // Where a field's wrapper lies in the page: the start of its opening tag,

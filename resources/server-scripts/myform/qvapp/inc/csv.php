@@ -16,9 +16,14 @@ const QV_CSV_PAYMENT_COLUMNS = array(
     'total' => 'Payment total',
     'currency' => 'Payment currency',
 );
+// The status of an order no gateway could take.
+const QV_CSV_PAYMENT_STATUS_COLUMN = 'Payment status';
 // The mailing lists a submission asks to leave, in a form whose lists take
 // such requests.
 const QV_CSV_UNSUBSCRIBE_COLUMN = 'Asks to leave mailing lists';
+// What a page of an earlier version of the form sent under names the form
+// no longer has (qv_earlier_text).
+const QV_CSV_EARLIER_COLUMN = 'Values of an earlier form';
 
 // The file name of the settings made safe for one name in the csv folder.
 function qv_csv_file_name(string $configured): string
@@ -64,8 +69,15 @@ function qv_csv_cells(array $submission): array
             $cells[$column] = $submission['payment'][$member];
         }
     }
+    if (isset($submission['payment']['status'])) {
+        $cells[QV_CSV_PAYMENT_STATUS_COLUMN] = $submission['payment']['status'];
+    }
     if (isset($submission['unsubscribe'])) {
         $cells[QV_CSV_UNSUBSCRIBE_COLUMN] = qv_unsubscribe_lists($submission);
+    }
+    $earlier = qv_earlier_text($submission);
+    if ($earlier !== '') {
+        $cells[QV_CSV_EARLIER_COLUMN] = $earlier;
     }
     return $cells;
 }
@@ -90,7 +102,8 @@ function qv_csv_fits(array $header, array $cells): bool
             return false;
         }
     }
-    $optional = array_flip(array_merge(array_values(QV_CSV_PAYMENT_COLUMNS), array(QV_CSV_UNSUBSCRIBE_COLUMN)));
+    $optional = array_flip(array_merge(array_values(QV_CSV_PAYMENT_COLUMNS), array(QV_CSV_PAYMENT_STATUS_COLUMN,
+        QV_CSV_UNSUBSCRIBE_COLUMN, QV_CSV_EARLIER_COLUMN)));
     foreach (array_keys($columns) as $column) {
         if (!array_key_exists($column, $cells) && !isset($optional[$column])) {
             return false;

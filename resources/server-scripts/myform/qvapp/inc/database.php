@@ -1,9 +1,16 @@
 <?php
 // The submissions table in the owner's MySQL or MariaDB database, through
 // PDO. The table is made when it is missing, and gains a column when the
-// form gained a field. Names of the table and columns come from the
+// form gained a field, or when a table the owner made lacks one the
+// application writes. Names of the table and columns come from the
 // configuration and are checked and quoted; every value goes in as a bound
 // parameter.
+//
+// A value is kept whole or not at all: the session asks for the strict
+// mode and four-byte UTF-8 whatever the server's defaults, so a value a
+// column cannot hold (too long, or characters its character set lacks) is
+// refused rather than cut or turned into "?", and the refusal names the
+// column and why.
 declare(strict_types=1);
 
 const QV_DB_ID_COLUMN = '_qv_id';
@@ -16,9 +23,18 @@ const QV_DB_PAYMENT_COLUMNS = array(
     'currency' => array('_qv_payment_currency', 'CHAR(3) NULL'),
 );
 
+// The status of an order no gateway could take.
+const QV_DB_PAYMENT_STATUS_COLUMN = '_qv_payment_status';
 // The mailing lists a submission asks to leave, in a form whose lists take
 // such requests.
 const QV_DB_UNSUBSCRIBE_COLUMN = '_qv_unsubscribe';
+// What a page of an earlier version of the form sent under names the form
+// no longer has (qv_earlier_text).
+const QV_DB_EARLIER_COLUMN = '_qv_earlier_values';
+// MySQL's and MariaDB's numbers of the errors that say a value does not fit
+// its column, and that a column is there already.
+const QV_DB_VALUE_ERRORS = array(1264, 1292, 1366, 1406);
+const QV_DB_DUPLICATE_COLUMN = 1060;
 
 function qv_db_identifier(string $name): string
 {
@@ -40,10 +56,12 @@ function qv_db_keeps_file(array $field): bool
         $field['rule']['database'] === true;
 }
 
-// The columns the table needs, in form order: name => SQL type.
+// The columns the table needs, in form order: name => SQL type. The time
+// is one of them: a table made by hand may lack it (the column made with
+// the table requires it; one added later is left empty in the rows there).
 function qv_db_columns(array $submission): array
 {
-    $columns = array();
+    $columns = array(QV_DB_TIME_COLUMN => 'DATETIME NULL');
     foreach ($submission['fields'] as $key => $field) {
         $columns[$key] = 'MEDIUMTEXT NULL';
         if (qv_db_keeps_file($field)) {
@@ -55,8 +73,14 @@ function qv_db_columns(array $submission): array
             $columns[$column[0]] = $column[1];
         }
     }
+    if (isset($submission['payment']['status'])) {
+        $columns[QV_DB_PAYMENT_STATUS_COLUMN] = 'MEDIUMTEXT NULL';
+    }
     if (isset($submission['unsubscribe'])) {
         $columns[QV_DB_UNSUBSCRIBE_COLUMN] = 'MEDIUMTEXT NULL';
+    }
+    if (qv_earlier_text($submission) !== '') {
+        $columns[QV_DB_EARLIER_COLUMN] = 'MEDIUMTEXT NULL';
     }
     return $columns;
 }
@@ -94,6 +118,11 @@ function qv_store_database(array $submission, array $settings, string $time): st
                 PDO::ATTR_TIMEOUT => 10,
             )
         );
+        // Strict for every table (not only transactional ones), so that
+        // nothing is cut or replaced; the character set again, for servers
+        // that take the connection's from their own configuration.
+        $pdo->exec("SET NAMES utf8mb4");
+        $pdo->exec("SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION'");
         qv_db_prepare_table($pdo, $table, qv_db_columns($submission));
         qv_db_insert($pdo, $table, $submission, $time);
     } catch (Throwable $e) {
@@ -101,23 +130,54 @@ function qv_store_database(array $submission, array $settings, string $time): st
         if ($password !== '') {
             $message = str_replace($password, '***', $message);
         }
+        $code = $e instanceof PDOException && isset($e->errorInfo[1]) ? (int) $e->errorInfo[1] : 0;
+        if (in_array($code, QV_DB_VALUE_ERRORS, true)) {
+            return 'the table "' . $table . '" cannot hold a value whole, so nothing was stored there: ' . $message;
+        }
         return 'the database refused the submission: ' . $message;
     }
     return '';
 }
 
+// Makes the table when it is missing and adds the columns it lacks. Only
+// what is missing is asked for, so a user that may only insert into a
+// table that has every column stores as well. A column another submission
+// added meanwhile is no failure.
 function qv_db_prepare_table(PDO $pdo, string $table, array $columns): void
 {
-    $definitions = array(
-        qv_db_identifier(QV_DB_ID_COLUMN) . ' BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY',
-        qv_db_identifier(QV_DB_TIME_COLUMN) . ' DATETIME NOT NULL',
-    );
-    foreach ($columns as $name => $type) {
-        $definitions[] = qv_db_identifier($name) . ' ' . $type;
+    $present = qv_db_present_columns($pdo, $table);
+    if (count($present) === 0) {
+        $definitions = array(
+            qv_db_identifier(QV_DB_ID_COLUMN) . ' BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY',
+            qv_db_identifier(QV_DB_TIME_COLUMN) . ' DATETIME NOT NULL',
+        );
+        foreach ($columns as $name => $type) {
+            if ($name !== QV_DB_TIME_COLUMN) {
+                $definitions[] = qv_db_identifier($name) . ' ' . $type;
+            }
+        }
+        $pdo->exec('CREATE TABLE IF NOT EXISTS ' . qv_db_identifier($table) . ' (' .
+            implode(', ', $definitions) . ') DEFAULT CHARSET=utf8mb4');
+        $present = qv_db_present_columns($pdo, $table);
     }
-    $pdo->exec('CREATE TABLE IF NOT EXISTS ' . qv_db_identifier($table) . ' (' .
-        implode(', ', $definitions) . ') DEFAULT CHARSET=utf8mb4');
+    foreach ($columns as $name => $type) {
+        if (isset($present[strtolower($name)])) {
+            continue;
+        }
+        try {
+            $pdo->exec('ALTER TABLE ' . qv_db_identifier($table) . ' ADD COLUMN ' .
+                qv_db_identifier($name) . ' ' . $type);
+        } catch (PDOException $e) {
+            if (!isset($e->errorInfo[1]) || (int) $e->errorInfo[1] !== QV_DB_DUPLICATE_COLUMN) {
+                throw $e;
+            }
+        }
+    }
+}
 
+// The table's columns by lower-case name; empty when there is no table.
+function qv_db_present_columns(PDO $pdo, string $table): array
+{
     $query = $pdo->prepare('SELECT COLUMN_NAME FROM information_schema.COLUMNS ' .
         'WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?');
     $query->execute(array($table));
@@ -125,12 +185,7 @@ function qv_db_prepare_table(PDO $pdo, string $table, array $columns): void
     foreach ($query->fetchAll(PDO::FETCH_COLUMN, 0) as $column) {
         $present[strtolower((string) $column)] = true;
     }
-    foreach ($columns as $name => $type) {
-        if (!isset($present[strtolower($name)])) {
-            $pdo->exec('ALTER TABLE ' . qv_db_identifier($table) . ' ADD COLUMN ' .
-                qv_db_identifier($name) . ' ' . $type);
-        }
-    }
+    return $present;
 }
 
 function qv_db_insert(PDO $pdo, string $table, array $submission, string $time): void
@@ -153,6 +208,15 @@ function qv_db_insert(PDO $pdo, string $table, array $submission, string $time):
             $names[] = qv_db_identifier($column[0]);
             $values[] = array($submission['payment'][$member], PDO::PARAM_STR);
         }
+    }
+    if (isset($submission['payment']['status'])) {
+        $names[] = qv_db_identifier(QV_DB_PAYMENT_STATUS_COLUMN);
+        $values[] = array($submission['payment']['status'], PDO::PARAM_STR);
+    }
+    $earlier = qv_earlier_text($submission);
+    if ($earlier !== '') {
+        $names[] = qv_db_identifier(QV_DB_EARLIER_COLUMN);
+        $values[] = array($earlier, PDO::PARAM_STR);
     }
     if (isset($submission['unsubscribe'])) {
         $lists = qv_unsubscribe_lists($submission);

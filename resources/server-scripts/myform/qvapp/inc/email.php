@@ -146,9 +146,13 @@ function qv_notification_message(array $settings, array $submission, array $text
         // to submissions by it.
         $html = qv_html_before_end($html, qv_payment_record_html($submission['payment'], $texts));
     }
-    $lists = qv_mailing_list_html($submission, $texts);
-    if ($lists !== '') {
-        $html = qv_html_before_end($html, $lists);
+    // Whatever the owner's template shows: values of an earlier version of
+    // the form, which no token names, and the stores that failed.
+    foreach (array(qv_earlier_values_html($submission, $texts), qv_mailing_list_html($submission, $texts),
+        qv_stores_failed_html($submission, $texts)) as $part) {
+        if ($part !== '') {
+            $html = qv_html_before_end($html, $part);
+        }
     }
     return array(
         'to' => $recipients['to'],
@@ -157,6 +161,37 @@ function qv_notification_message(array $settings, array $submission, array $text
         'headers' => $headers,
         'attachments' => qv_mail_attachments($submission),
     );
+}
+
+// The values a page of an earlier version of the form sent under names the
+// form no longer has; '' when there are none.
+function qv_earlier_values_html(array $submission, array $texts): string
+{
+    $rows = '';
+    foreach (isset($submission['earlier']) ? $submission['earlier'] : array() as $entry) {
+        $rows .= '<tr><th>' . qv_html($entry['name']) . '</th><td>' . qv_value_html($entry['stored']) .
+            "</td></tr>\n";
+    }
+    return $rows === '' ? '' : '<h2 style="font-size:16px">' . qv_html(qv_text($texts, 'earlier_values')) .
+        "</h2>\n<table class=\"qv-earlier-values\">\n" . $rows . '</table>';
+}
+
+// The stores that could not keep the submission, with the reference the
+// log has them under; '' when every store kept it.
+function qv_stores_failed_html(array $submission, array $texts): string
+{
+    $failed = isset($submission['stores_failed']) ? $submission['stores_failed'] : array();
+    if (count($failed) === 0) {
+        return '';
+    }
+    $rows = '';
+    foreach ($failed as $store) {
+        $rows .= '<tr><th>' . qv_html(qv_text($texts, 'stores_failed', qv_text($texts, 'store_' . $store))) .
+            "</th></tr>\n";
+    }
+    $reference = isset($submission['reference']) ? (string) $submission['reference'] : '';
+    return "<table class=\"qv-stores-failed\">\n" . $rows . "</table>\n<p>" .
+        qv_html(qv_text($texts, 'stores_failed_note', $reference)) . '</p>';
 }
 
 // The HTML with `$part` added at the end of its body.
@@ -347,13 +382,19 @@ function qv_mail_html(array $custom, string $title, array $submission, array $te
 // A text version of the HTML body for mail programs that show no HTML.
 function qv_mail_text(string $html): string
 {
-    $text = (string) preg_replace('~<(style|script|head|title)\b.*?</\1>~is', '', $html);
-    $text = (string) preg_replace('~<(br|/p|/tr|/h[1-6]|/div|/li|/table)\b[^>]*>~i', "\n", $text);
+    // A line break of a value ("<br>" and the line feed written after it)
+    // stands for one line feed as typed: it is set apart from the breaks of
+    // the layout (the ends of paragraphs and rows, the line feeds of the
+    // markup), which are tidied, and made a line feed again at the end.
+    $text = str_replace("\x01", '', $html);
+    $text = (string) preg_replace('~<(style|script|head|title)\b.*?</\1>~is', '', $text);
+    $text = (string) preg_replace('~<br\b[^>]*>\r?\n?~i', "\x01", $text);
+    $text = (string) preg_replace('~<(/p|/tr|/h[1-6]|/div|/li|/table)\b[^>]*>~i', "\n", $text);
     $text = (string) preg_replace('~</t[dh]>~i', "\t", $text);
     $text = html_entity_decode(strip_tags($text), ENT_QUOTES | ENT_HTML5, 'UTF-8');
     $text = (string) preg_replace('/[ \t]*\n[ \t]*/', "\n", $text);
     $text = (string) preg_replace("/\n{3,}/", "\n\n", $text);
-    return trim($text) . "\n";
+    return str_replace("\x01", "\n", trim($text)) . "\n";
 }
 
 // The uploaded files the form attaches to the notification.

@@ -65,6 +65,22 @@ return array(
         'yourself if the person asked for it.',
     'subscription_not_made' => 'Your subscription to our mailing list could not be made just now. ' .
         'Your submission itself was received.',
+    'payment_status' => 'Payment',
+    'payment_unpaid' => 'Not paid: no payment gateway could take the payment',
+    'order_received' => 'Your order was received',
+    'order_unpaid' => 'Your order was received, but it could not be paid online just now. ' .
+        'Nothing was charged; we will get in touch about the payment.',
+    'order_reference' => 'Order reference: %s',
+    'form_changed' => 'This form has changed since you opened it. Please check your entries and send it again.',
+    'earlier_values' => 'Values sent by an earlier version of the form',
+    'stores_failed' => 'Not kept in %s',
+    'store_csv' => 'the CSV file',
+    'store_database' => 'the database',
+    'store_upload' => 'the folder of uploaded files',
+    'stores_failed_note' => 'The form\'s log says why, under the reference %s. The submission itself was ' .
+        'received: it is in this message and wherever else the form keeps submissions.',
+    'file_not_kept' => 'A file you sent could not be kept just now. Your submission itself was received; ' .
+        'please send us the file another way.',
     'auto_response_not_sent' => 'The confirmation email to you could not be sent just now. ' .
         'Your submission itself was received.',
 );

@@ -203,12 +203,28 @@ function qv_payment_record($cart, string $reference)
         'currency' => $cart['currency']);
 }
 
+// Whether the order must be paid through a gateway and none can take it
+// (payments on, no email invoice, a total to pay, and no gateway on with
+// its account named: a project from another installation whose gateway
+// values could not be read comes with them on and empty). Such an order is
+// kept as unpaid, and the visitor told so: a confirmation as usual would
+// read as paid.
+function qv_payment_unpayable(array $configuration, $cart): bool
+{
+    return $cart !== null && $cart['total'] > 0 &&
+        qv_setting($configuration, array('payment_settings', 'paymenttype')) !== 'invoice' &&
+        count(qv_offered_gateways($configuration)) === 0;
+}
+
 // The record as the notification shows it.
 function qv_payment_record_html(array $record, array $texts): string
 {
     $rows = '';
-    foreach (array('payment_reference' => 'reference', 'total' => 'total', 'currency' => 'currency')
-        as $label => $member) {
+    $members = array('payment_reference' => 'reference', 'total' => 'total', 'currency' => 'currency');
+    if (isset($record['status'])) {
+        $members['payment_status'] = 'status';
+    }
+    foreach ($members as $label => $member) {
         $rows .= '<tr><th>' . qv_html(qv_text($texts, $label)) . '</th><td>' . qv_html($record[$member]) .
             "</td></tr>\n";
     }
@@ -376,6 +392,26 @@ function qv_answer_payment(array $configuration, array $context, array $submissi
     qv_send_page(200, $page !== null ? $page : qv_simple_page(qv_text($texts, 'payment_title'), $filled,
         $context['language']));
     return true;
+}
+
+// Answers an order no gateway could take (qv_payment_unpayable): it was
+// received, and could not be paid online now; the order with its reference
+// stands below, for the visitor to pay it another way. Not the owner's
+// confirmation, which may thank for a payment, and no redirect, which
+// could not say so.
+function qv_answer_unpaid(array $context, array $submission, array $cart): void
+{
+    $texts = $context['texts'];
+    $message = '<p>' . qv_html(qv_text($texts, 'order_unpaid')) . "</p>\n" . qv_cart_summary($cart, $texts) .
+        "\n<p class=\"qv-reference\">" . qv_html(qv_text($texts, 'order_reference',
+        $submission['payment']['reference'])) . '</p>';
+    $page = qv_form_page($context);
+    if ($page !== null) {
+        $page = qv_replace_form($page, '<div class="qv-inline-message qv-payment-unpaid" role="status">' .
+            $message . '</div>');
+    }
+    qv_send_page(200, $page !== null ? $page : qv_simple_page(qv_text($texts, 'order_received'), $message,
+        $context['language']));
 }
 
 // The full address of a path relative to the request, for the gateways to

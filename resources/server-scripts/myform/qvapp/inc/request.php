@@ -1,7 +1,17 @@
 <?php
-// Reads a submission: only the fields the form's rules name, each as a list
-// of texts (several for check boxes and list boxes) or one uploaded file.
-// Whatever else a request carries is ignored.
+// Reads a submission: the fields the form's rules name, each as a list of
+// texts (several for check boxes and list boxes) or one uploaded file, and
+// what a page of an earlier version of the form sent beside them.
+//
+// A page opened before the form was exported again posts the names its
+// form had then. Its hidden field "_qv_fields" tells which element each
+// name was ("name:id ...", the ids the editor keeps for an element through
+// every rename); the rules of the export in place name the same ids. So a
+// value sent under a name the form no longer has finds the field it was
+// renamed to; a value whose element is gone, or any other name a page sent
+// that the form does not have, is kept as an earlier value beside the
+// fields: the stores and the owner's mail carry it, in places of their own
+// that no name a request sends can choose.
 declare(strict_types=1);
 
 // Longest text one field may carry, in bytes, before its own rules apply:
@@ -9,10 +19,32 @@ declare(strict_types=1);
 const QV_MAX_VALUE_BYTES = 65536;
 // Most values one field with several choices may send.
 const QV_MAX_VALUES = 200;
+// The page's list of its fields' names with their elements' ids.
+const QV_FIELDS_FIELD = '_qv_fields';
+// Most earlier values one submission keeps: far beyond what a form that
+// lost fields over a few exports sends.
+const QV_MAX_EARLIER_VALUES = 100;
 
 function qv_read_submission(array $rules, array $post, array $files): array
 {
+    $page = qv_page_fields($post);
+    // Where each element of the page is in the form now.
+    $ids = array();
+    foreach ($rules as $key => $rule) {
+        if (isset($rule['id']) && is_string($rule['id']) && $rule['id'] !== '') {
+            $ids[$rule['id']] = $key;
+        }
+    }
+    $sources = array();
+    if ($page !== null) {
+        foreach ($page as $name => $id) {
+            if (isset($ids[$id])) {
+                $sources[$ids[$id]] = $name;
+            }
+        }
+    }
     $fields = array();
+    $taken = array();
     foreach ($rules as $key => $rule) {
         $name = $rule['name'];
         $type = isset($rule['type']) && is_string($rule['type']) ? $rule['type'] : 'text';
@@ -29,17 +61,113 @@ function qv_read_submission(array $rules, array $post, array $files): array
             'stored' => array(),
             'shown' => array(),
         );
-        if ($type === 'fileupload') {
-            $field['file'] = qv_read_file(isset($files[$name]) ? $files[$name] : null, $field);
+        // The name the page sent this field's value under: the one its list
+        // gives the element, or, for a page that lists none (a page of an
+        // older export, or a request made by hand), the field's own. A field
+        // added since the page was made has none.
+        if (isset($sources[$key])) {
+            $source = $sources[$key];
+        } elseif ($page === null || (!isset($rule['id']) && isset($page[$name]))) {
+            $source = $name;
         } else {
+            $source = null;
+        }
+        if ($source !== null) {
+            $taken[$source] = true;
+        }
+        if ($type === 'fileupload') {
+            $field['file'] = $source !== null ? qv_read_file(isset($files[$source]) ? $files[$source] : null, $field)
+                : null;
+        } elseif ($source !== null) {
             $multiple = isset($rule['multiple']) && $rule['multiple'] === true;
-            $raw = array_key_exists($name, $post) ? $post[$name] : null;
+            $raw = array_key_exists($source, $post) ? $post[$source] : null;
             $field['values'] = qv_read_values($raw, $multiple, $field);
         }
         $fields[$key] = $field;
     }
     return array('fields' => $fields, 'fill_time' => qv_fill_time($post),
-        'date_format' => qv_shown_date_format($post));
+        'date_format' => qv_shown_date_format($post),
+        'earlier' => qv_read_earlier($post, $files, $taken),
+        'changed' => $page !== null && qv_page_differs($page, $rules));
+}
+
+// The page's list of its fields: name => element id; null when the page
+// sent none (or none that reads as one).
+function qv_page_fields(array $post)
+{
+    if (!isset($post[QV_FIELDS_FIELD]) || !is_string($post[QV_FIELDS_FIELD]) ||
+        strlen($post[QV_FIELDS_FIELD]) > QV_MAX_VALUE_BYTES) {
+        return null;
+    }
+    $fields = array();
+    foreach (preg_split('/\s+/', trim($post[QV_FIELDS_FIELD]), -1, PREG_SPLIT_NO_EMPTY) ?: array() as $pair) {
+        if (preg_match('/^([A-Za-z][A-Za-z0-9_-]{0,63}):(e[0-9]{1,9})$/', $pair, $m) === 1) {
+            $fields[$m[1]] = $m[2];
+        }
+    }
+    return count($fields) > 0 ? $fields : null;
+}
+
+// Whether the page was made for other fields than the form has now.
+function qv_page_differs(array $page, array $rules): bool
+{
+    $now = array();
+    foreach ($rules as $rule) {
+        $now[$rule['name']] = isset($rule['id']) && is_string($rule['id']) ? $rule['id'] : '';
+    }
+    ksort($now);
+    ksort($page);
+    return $now !== $page;
+}
+
+// What the request sent under names no field of the form takes now: each
+// as array('name', 'values' => texts, 'file' => an upload or null,
+// 'stored' => texts as the stores keep them). Our own hidden fields start
+// with "_qv_"; a name that is no field name, or a value no page sends
+// (not UTF-8, too long), is none of a page's.
+function qv_read_earlier(array $post, array $files, array $taken): array
+{
+    $earlier = array();
+    foreach (array_merge(array_keys($post), array_keys($files)) as $name) {
+        $name = (string) $name;
+        if (isset($taken[$name]) || isset($earlier[$name]) || !qv_is_field_name($name) ||
+            count($earlier) >= QV_MAX_EARLIER_VALUES) {
+            continue;
+        }
+        $entry = array('name' => $name, 'type' => 'earlier', 'values' => array(), 'file' => null,
+            'unreadable' => false, 'stored' => array());
+        if (array_key_exists($name, $post)) {
+            $entry['values'] = qv_kept_values(qv_read_values($post[$name], true, $entry), true);
+        }
+        if (isset($files[$name])) {
+            $entry['file'] = qv_read_file($files[$name], $entry);
+            if ($entry['file'] !== null && $entry['file']['error'] !== UPLOAD_ERR_OK) {
+                $entry['file'] = null;
+            }
+        }
+        if ($entry['unreadable'] || (count($entry['values']) === 0 && $entry['file'] === null)) {
+            continue;
+        }
+        $entry['stored'] = $entry['values'];
+        $earlier[$name] = $entry;
+    }
+    return array_values($earlier);
+}
+
+// The earlier values as the stores keep them, in one text: a JSON object of
+// name => value (several values joined as the fields' are); '' when there
+// are none.
+function qv_earlier_text(array $submission): string
+{
+    $values = array();
+    foreach (isset($submission['earlier']) ? $submission['earlier'] : array() as $entry) {
+        $values[$entry['name']] = implode(', ', $entry['stored']);
+    }
+    if (count($values) === 0) {
+        return '';
+    }
+    $text = json_encode($values, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES);
+    return is_string($text) ? $text : '';
 }
 
 // The texts of one field as the visitor typed them, which the field's

@@ -3,23 +3,23 @@
 // is lost without a word: bots are turned away before anything is looked
 // at, a submission with errors is answered with them and keeps nothing, and
 // an accepted one is written to the CSV file first (when the settings ask
-// for it), then to the database, then subscribed, then mailed. Any step
-// that fails is logged in the storage folder and the submitter is told that
-// something went wrong, with the reference of the log lines; the steps
-// after it still run, so that each way the owner receives submissions gets
-// what it can. The mailing lists are the exception: they are the visitor's
-// extra, not a way the owner receives the submission, so a list service
-// that fails is logged and named in the owner's notification (which is why
-// it goes before the mail), and the visitor is told that the subscription
-// could not be made, never that the submission failed: it was kept, and
-// sending it again would keep it twice. The mail is the same once the
-// submission is kept, in a CSV or database row or by the notification that
-// went out: a message that could not be sent is logged with its reason,
-// and the visitor gets the confirmation (with a line when it was the
-// visitor's own auto-response). Only where the mail was the one way the
-// submission could reach the owner, and it did not, is the visitor told
-// that it failed. A submission that pays through a gateway is answered
-// with the payment page once all of that went well.
+// for it), then to the database, then subscribed, then mailed. Every step
+// runs whatever the one before did, so that each way the owner receives
+// submissions gets what it can; a step that fails is logged in the storage
+// folder, with the reference of the submission.
+//
+// The visitor is told it failed only when nothing kept it: no CSV or
+// database row and no notification that went out. Told it failed, the
+// visitor would send it again and the owner would have it twice; so a
+// submission one store kept is confirmed, and the stores that failed are
+// named in the owner's notification (which is why the mail goes last). The
+// mailing lists are the visitor's extra, not a way the owner receives the
+// submission: a list service that fails is named there too, and the visitor
+// is told that the subscription could not be made. A message that could not
+// be sent is logged with its reason (with a line for the visitor when it
+// was the visitor's own auto-response). A submission that pays through a
+// gateway is answered with the payment page once it is kept; an order no
+// gateway can take is kept as unpaid and the visitor told so.
 declare(strict_types=1);
 
 require_once __DIR__ . '/config.php';
@@ -129,6 +129,9 @@ function qv_handle_request(string $formFolder, array $request): void
 
     $payment = qv_payment_record($cart, $reference);
     if ($payment !== null) {
+        if (qv_payment_unpayable($configuration, $cart)) {
+            $payment['status'] = qv_text($context['texts'], 'payment_unpaid');
+        }
         $submission['payment'] = $payment;
     }
     // A request to leave a list is the owner's to carry out: the stored
@@ -137,12 +140,13 @@ function qv_handle_request(string $formFolder, array $request): void
         $submission['unsubscribe'] = qv_unsubscribe_requests($configuration, $submission);
     }
 
-    $failed = false;
-    // A row in the CSV file or the database: the submission is kept.
+    // The stores that could not keep the submission, for the owner's
+    // notification; a CSV or database row means it is kept.
+    $failed = array();
     $stored = false;
     foreach (qv_store_uploads($submission, $storage) as $problem) {
         qv_log_failure($storage, $reference, 'upload', $problem);
-        $failed = true;
+        $failed['upload'] = true;
     }
     $time = qv_submission_time($configuration);
     if (qv_setting_flag($configuration, array('data_settings', 'save_file', 'is_present'))) {
@@ -150,7 +154,7 @@ function qv_handle_request(string $formFolder, array $request): void
             qv_setting($configuration, array('data_settings', 'save_file', 'filename')), $time);
         if ($problem !== '') {
             qv_log_failure($storage, $reference, 'csv', $problem);
-            $failed = true;
+            $failed['csv'] = true;
         } else {
             $stored = true;
         }
@@ -160,11 +164,12 @@ function qv_handle_request(string $formFolder, array $request): void
         $problem = qv_store_database($submission, is_array($settings) ? $settings : array(), $time);
         if ($problem !== '') {
             qv_log_failure($storage, $reference, 'database', $problem);
-            $failed = true;
+            $failed['database'] = true;
         } else {
             $stored = true;
         }
     }
+    $submission['stores_failed'] = array_keys($failed);
     $lists = qv_subscribe_mailing_lists($configuration, $submission, $user);
     foreach ($lists['notes'] as $note) {
         qv_log_failure($storage, $reference, 'mailing list', $note);
@@ -185,14 +190,14 @@ function qv_handle_request(string $formFolder, array $request): void
     }
     if ($mail['status'] === 'failed') {
         qv_log_failure($storage, $reference, 'email', $mail['problem']);
-        // Told it failed, the visitor would send it again and the owner
-        // would have it twice.
-        if (!$stored && !in_array('notification', $mail['sent'], true)) {
-            $failed = true;
-        }
     }
-    if ($failed) {
+    $received = $stored || in_array('notification', $mail['sent'], true);
+    if (!$received && (count($failed) > 0 || $mail['status'] === 'failed')) {
         qv_answer_failure($context, $reference);
+        return;
+    }
+    if (isset($submission['payment']['status'])) {
+        qv_answer_unpaid($context, $submission, $cart);
         return;
     }
     if (qv_answer_payment($configuration, $context, $submission, $cart, $tokens, $request['server'])) {
@@ -204,6 +209,9 @@ function qv_handle_request(string $formFolder, array $request): void
     }
     if (in_array('auto-response', $mail['failed'], true)) {
         $notes[] = qv_text($context['texts'], 'auto_response_not_sent');
+    }
+    if (isset($failed['upload'])) {
+        $notes[] = qv_text($context['texts'], 'file_not_kept');
     }
     qv_answer_confirmation($configuration, $context, $submission, $tokens, $notes);
 }
