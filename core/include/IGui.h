@@ -76,7 +76,10 @@ public:
     virtual wxString getConditionalRulesForServer() = 0;
     virtual wxString getHtmlForPreview() = 0;
     virtual wxString getHtmlForPublish(const wxString& base, const wxString& mode) = 0;
-    virtual wxString getHeadForPublish() = 0;
+    // The head code for the person's page; base as for getHtmlForPublish
+    // (the form's address, or its front file), so that head and body name
+    // the form's files in the same place.
+    virtual wxString getHeadForPublish(const wxString& base) = 0;
     virtual wxString getExampleForPublish(const wxString& base, const wxString& mode) = 0;
     virtual wxString getEmbeddedCode(const wxString& address) = 0;
     virtual wxString getManualIFrameCode() = 0;

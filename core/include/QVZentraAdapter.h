@@ -234,6 +234,7 @@ private:
         wxString name;
         wxString embedCode;
         wxString publishHtml;
+        wxString publishHead;
         wxString lightboxBody;
         wxString lightboxHead;
     };
@@ -241,7 +242,6 @@ private:
     // The entry of m_folders the form is published to: where the check
     // found a form, else the first.
     size_t m_folderChosen = 0;
-    wxString m_publishHead;
     std::vector<SZentraUserAccounts> m_accounts;
     wxString m_uploadFolder;
     wxString m_localFolder;

@@ -271,8 +271,11 @@ void ProjectManager::manualExportOK(const wxString& folder)
     if (!writeExport(folder, wxString(), "manual", false, wxString(), wxString(), &leftOver) ||
         leftOver)
         return;
-    const wxString body = m_gui->getHtmlForPublish(projectName(true) + ".php", "manual");
-    const wxString head = m_gui->getHeadForPublish();
+    // Head and body name the form's files by the same front file: both
+    // look for them beside the page.
+    const wxString base = projectName(true) + ".php";
+    const wxString body = m_gui->getHtmlForPublish(base, "manual");
+    const wxString head = m_gui->getHeadForPublish(base);
     // The form goes into the page itself: its window says so, not what a
     // lightbox's says.
     m_gui->displayColorboxExportWin(body, head, folderAndName(folder, m_projectFileName),

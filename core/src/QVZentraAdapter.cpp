@@ -217,7 +217,6 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
     // anything is sent: those that name the form's address once for each
     // folder the form may turn out to have.
     std::vector<FormFolder> folders;
-    wxString head;
     for (const wxString& name : names) {
         FormFolder folder;
         folder.name = name;
@@ -232,6 +231,10 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
                 folder.lightboxHead = m_gui->getColorboxHeader(wxString());
             } else if (automated && type == ExportAutomated) {
                 folder.publishHtml = m_gui->getHtmlForPublish(address, "automated");
+                // Pasted into the person's own page with the body: it names
+                // the hosted style sheets by the same full address (a path
+                // relative to that page finds nothing there).
+                folder.publishHead = m_gui->getHeadForPublish(address);
             } else if (!automated && type == ExportPublishLightbox) {
                 folder.lightboxBody = m_gui->getColorboxBody(address);
                 folder.lightboxHead = m_gui->getColorboxHeader(address);
@@ -244,13 +247,10 @@ void QVZentraAdapter::ZentraStartTransfer(const wxString& user, const wxString& 
         }
         folders.push_back(folder);
     }
-    if (m_gui != nullptr)
-        head = m_gui->getHeadForPublish();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_folders = folders;
         m_folderChosen = 0;
-        m_publishHead = head;
         m_localFolder = localFolder;
         m_uploadFolder = uploadFolder;
         // A retry keeps the count: what its failed attempt uploaded is on

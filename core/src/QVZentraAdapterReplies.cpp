@@ -403,9 +403,9 @@ void QVZentraAdapter::uploadFinished()
             body = chosen.lightboxBody;
             head = chosen.lightboxHead;
             html = chosen.publishHtml;
+            publishHead = chosen.publishHead;
             embed = chosen.embedCode;
         }
-        publishHead = m_publishHead;
         folder = m_localFolder;
         address = m_formAddress;
     }

@@ -97,7 +97,7 @@ public:
     wxString getConditionalRulesForServer() override;
     wxString getHtmlForPreview() override;
     wxString getHtmlForPublish(const wxString& base, const wxString& mode) override;
-    wxString getHeadForPublish() override;
+    wxString getHeadForPublish(const wxString& base) override;
     wxString getExampleForPublish(const wxString& base, const wxString& mode) override;
     wxString getEmbeddedCode(const wxString& address) override;
     wxString getManualIFrameCode() override;

@@ -7,8 +7,8 @@
 // With QUORVEL_SCREENSHOT_DIR naming a folder, pictures of the list after a
 // dropped upload, the notice after a cancelled publish, the list after a
 // refused page and the notice after it, the publish a handed-over project
-// waits for, and the published-form window with its address are written
-// there:
+// waits for, the published-form window with its address and the automated
+// export's window are written there:
 //   QUORVEL_SCREENSHOT_DIR=/tmp/shots scripts/own-display
 //     build/tests/app-gui/publish_gui_tests --gtest_filter='PublishByHand*'
 
@@ -79,6 +79,28 @@ protected:
         ASSERT_EQ(0, later->finish()) << later->errors();
         ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
         liveFor(1000);
+    }
+
+    // The Automated Export chosen from the File menu with the pointer, its
+    // folder chooser answered with Enter after a person's pause: the folder
+    // it proposes.
+    void automatedExportToTheProposedFolder()
+    {
+        GtkWidget* chooser = nullptr;
+        gpointer up = nullptr;
+        bool enterIgnored = false;
+        StepsInLoops exportTo({
+            [&]() { return nextChooser(chooser, up); },
+            StepsInLoops::pause(),
+            [&]() {
+                pressKey("Return");
+                return true;
+            },
+            goneAfterEnter(up, enterIgnored),
+        });
+        ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Automated Export..."}));
+        ASSERT_TRUE(runThroughDialogs([&]() { return exportTo.done() && up == nullptr; }));
+        ASSERT_FALSE(enterIgnored);
     }
 
     // The Save button of the notice that the form must be saved first, once
@@ -628,21 +650,7 @@ TEST_F(PublishByHandTest, AnAutomatedExportConfirmedOverAnEarlierOneIsOfItsProje
     fs::create_directories(exported + "/Contact");
     qvtest::writeFile(exported + "/Contact/earlier.txt", "earlier");
 
-    GtkWidget* chooser = nullptr;
-    gpointer up = nullptr;
-    bool enterIgnored = false;
-    StepsInLoops exportTo({
-        [&]() { return nextChooser(chooser, up); },
-        StepsInLoops::pause(),
-        [&]() {
-            pressKey("Return");
-            return true;
-        },
-        goneAfterEnter(up, enterIgnored),
-    });
-    ASSERT_TRUE(chooseFromMenuBar(frame(), {"File", "Export", "Automated Export..."}));
-    ASSERT_TRUE(runThroughDialogs([&]() { return exportTo.done() && up == nullptr; }));
-    ASSERT_FALSE(enterIgnored);
+    ASSERT_NO_FATAL_FAILURE(automatedExportToTheProposedFolder());
     qvdesktop::AlertSheet* question = mainWindowAlert();
     ASSERT_NE(nullptr, question);
     ASSERT_EQ(wxString("Export Over It"), question->button(qvapp::AlertDefault)->GetLabel());
@@ -711,6 +719,68 @@ TEST_F(PublishByHandTest, AnAutomatedExportSavedFirstIsOfItsProject)
         return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
     })) << frame()->GetTitle().utf8_string();
     handOver.unwire();
+}
+
+// The addresses a code's attributes name (href="...", src="...").
+std::vector<wxString> namedAddresses(const wxString& code)
+{
+    std::vector<wxString> found;
+    for (const wxString attribute : {"href=\"", "src=\""}) {
+        size_t at = 0;
+        while ((at = code.find(attribute, at)) != wxString::npos) {
+            at += attribute.length();
+            found.push_back(code.Mid(at).BeforeFirst('"'));
+        }
+    }
+    return found;
+}
+
+// The Automated Export chosen from the File menu: its window's help says to
+// paste both codes into one's own page, wherever it is. Copied with the
+// window's buttons at a person's pace, the codes name every file by the
+// form's full address, and the service serves each one there: the style
+// sheets of the head code as well as the scripts of the body code.
+TEST_F(PublishByHandTest, TheAutomatedExportsCodesNameEveryFileWhereTheServiceServesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(savedForm());
+    ASSERT_NO_FATAL_FAILURE(automatedExportToTheProposedFolder());
+    qvwindows::ResultWindowsView& results = *frame()->resultWindows();
+    wxDialog* window = nullptr;
+    ASSERT_TRUE(runUntil([&]() {
+        window = results.resultWindow(ResultKind::AutomatedExport);
+        return window && window->IsShown();
+    })) << standIn.logText();
+    ASSERT_TRUE(waitUntilOnScreen(window));
+    settle();
+    screenshotIfAsked("automated-export-window");
+
+    std::vector<wxButton*> copy;
+    for (wxWindow* child : window->GetChildren())
+        if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabel() == "Copy")
+            copy.push_back(button);
+    ASSERT_EQ(2u, copy.size());
+    ASSERT_NO_FATAL_FAILURE(press(copy[0]));
+    const wxString head = qvguitest::clipboardText();
+    ASSERT_NO_FATAL_FAILURE(press(copy[1]));
+    const wxString body = qvguitest::clipboardText();
+    EXPECT_EQ(results.fieldText(ResultField::HeadEmbeddPublish), head);
+    EXPECT_EQ(results.fieldText(ResultField::HtmlEmbeddPublish), body);
+
+    const wxString address = formAddress();
+    int styleSheets = 0;
+    for (const wxString& code : {head, body}) {
+        for (const wxString& named : namedAddresses(code)) {
+            EXPECT_TRUE(named.StartsWith(address)) << named.utf8_string() << " in " << code;
+            BlockingGetRequest request;
+            request.url = named.utf8_string();
+            const BlockingGetResult file = blockingGet(request);
+            EXPECT_EQ(200, file.status) << named.utf8_string();
+            if (named.EndsWith(".css"))
+                ++styleSheets;
+        }
+    }
+    // The form's own style sheet and its theme's.
+    EXPECT_GE(styleSheets, 2) << head;
 }
 
 TEST_F(PublishByHandTest, EndingTheApplicationDuringAPublishClosesItsTransactionFirst)

@@ -129,17 +129,6 @@ protected:
         settle();
     }
 
-    static wxString clipboardText()
-    {
-        wxTextDataObject data;
-        if (!wxTheClipboard->Open())
-            return "<clipboard not open>";
-        wxTheClipboard->UsePrimarySelection(false);
-        const bool got = wxTheClipboard->GetData(data);
-        wxTheClipboard->Close();
-        return got ? data.GetText() : wxString("<no text>");
-    }
-
     qvtest::TempDir tmp;
     const std::string sites = tmp.file("sites");
     const std::string opened = tmp.file("opened.txt");

@@ -520,6 +520,56 @@ TEST_F(ExportsTest, ManualResultWindowsNameTheExportFolder)
     EXPECT_EQ(gui.count("displayColorboxExportWin"), 0u);
 }
 
+// The head code and the body code go into the same page of the person's:
+// each names the form's files by the same base, and a form on the hosting
+// service by its full address (a path would be relative to a page that lies
+// anywhere). The lightbox of an automated export is the one whose files stay
+// in the export folder, which its help has uploaded into the page's folder.
+TEST_F(ExportsTest, EveryHeadCodeNamesTheFormsFilesWhereItsBodyCodeDoes)
+{
+    struct Case {
+        const char* label;
+        std::function<void(ProjectManager&)> confirm;
+        bool lightboxOn;
+        const char* headCall;
+        const char* bodyCall;
+        wxString base;
+    };
+    const wxString hosted = kFormsAddress + "Order%20Form/";
+    const std::vector<Case> cases = {
+        {"manual", [&](ProjectManager& p) { p.manualExportOK(at("sites")); }, false,
+         "getHeadForPublish", "getHtmlForPublish", "Order%20Form.php"},
+        {"automated", [&](ProjectManager& p) { p.automatedExportOK(at("sites")); }, false,
+         "getHeadForPublish", "getHtmlForPublish", hosted},
+        {"automated, lightbox", [&](ProjectManager& p) { p.automatedExportOK(at("sites")); }, true,
+         "getColorboxHeader", "getColorboxBody", ""},
+        {"publish, lightbox", [&](ProjectManager& p) { p.zentrapublishOK(); }, true,
+         "getColorboxHeader", "getColorboxBody", hosted},
+        {"iFrame, lightbox", [&](ProjectManager& p) { p.manualIFrameExportOK(at("sites")); }, true,
+         "getColorboxHeader", "getColorboxBody", ""},
+    };
+    storeHostingAccount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        pm->newProject();
+        acceptableSettings();
+        lightbox(c.lightboxOn);
+        savedAs("Order Form.qv");
+        gui.clear();
+
+        c.confirm(*pm);
+
+        ASSERT_EQ(gui.count(c.headCall), 1u);
+        ASSERT_EQ(gui.count(c.bodyCall), 1u);
+        EXPECT_EQ(gui.lastCall(c.headCall).args.at(0), c.base);
+        EXPECT_EQ(gui.lastCall(c.bodyCall).args.at(0), c.base);
+        // A hosting transfer ends when the service cannot be reached.
+        if (gui.count("startTransfer") > 0) {
+            ASSERT_TRUE(gui.waitForCall("finishedProgress"));
+        }
+    }
+}
+
 TEST_F(ExportsTest, AFailedExportIsReportedAndNeverShownAsDone)
 {
     struct Case {

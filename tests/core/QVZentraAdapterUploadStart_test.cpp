@@ -34,7 +34,7 @@ struct QVZentraAdapterTestPeer {
         adapter.m_gui = gui;
         adapter.m_manager = manager;
         adapter.m_uploadFolder = folder;
-        adapter.m_folders = {QVZentraAdapter::FormFolder{"Contact", {}, {}, {}, {}}};
+        adapter.m_folders = {QVZentraAdapter::FormFolder{"Contact", {}, {}, {}, {}, {}}};
     }
     static int startUpload(QVZentraAdapter& adapter)
     {

@@ -150,9 +150,26 @@ test('theme files stay inside the theme folder', () => {
   });
   const style = checkHtml(inline).nodes.find((n) => n.tag === 'style');
   assert.ok(style && style.text.includes('.qv-form{color:red}<\\/style>'));
-  assert.equal(codegen.publishHeader(everyType(), CTX),
-    '<link rel="stylesheet" href="My%20Form/common/css/qvform.css">\n' +
-    '<link rel="stylesheet" href="My%20Form/theme/theme.css">\n');
+  // The head code names the files where the body code of the same prefix
+  // does: beside the page for a manual export, at the hosted form's full
+  // address for an automated one.
+  const heads = [
+    ['', 'My%20Form/'],
+    ['My%20Form.php', 'My%20Form/'],
+    ['https://forms.example.com/acme/My%20Form/', 'https://forms.example.com/acme/My%20Form/'],
+    ['https://forms.example.com/acme/My%20Form', 'https://forms.example.com/acme/My%20Form/'],
+    ['javascript:alert(1)//', 'My%20Form/']
+  ];
+  for (const [prefix, assets] of heads) {
+    assert.equal(codegen.publishHeader(everyType(), prefix, CTX),
+      `<link rel="stylesheet" href="${assets}common/css/qvform.css">\n` +
+      `<link rel="stylesheet" href="${assets}theme/theme.css">\n`, prefix);
+    if (prefix !== '' && !prefix.startsWith('javascript:')) {
+      const body = checkHtml(codegen.publishBody(everyType(), prefix, 'automated', CTX)).nodes;
+      assert.ok(body.filter((n) => n.tag === 'script')
+        .every((n) => n.attrs.src.startsWith(assets)), prefix);
+    }
+  }
 });
 
 function contactForm() {
@@ -386,6 +403,10 @@ test('published pages carry the traps for bots; the preview and the saved form d
     assert.equal(trap.attrs.value, '');
     const holder = nodes.find((n) => n.attrs.class === 'qv-hp');
     assert.equal(holder.attrs['aria-hidden'], 'true');
+    // Off the screen by its own markup, whatever style sheet the page has;
+    // never display:none, which some bots skip.
+    assert.match(holder.attrs.style, /position:absolute!important;left:-10000px!important/);
+    assert.doesNotMatch(holder.attrs.style, /display|visibility/);
     const elapsed = nodes.find((n) => n.attrs.name === '_qv_elapsed');
     assert.equal(elapsed.attrs.type, 'hidden', kind);
     assert.ok(nodes.filter((n) => n.tag === 'form').every((f) => f.attrs.id === 'qv-form'));

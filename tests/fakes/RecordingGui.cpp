@@ -322,9 +322,9 @@ wxString RecordingGui::getHtmlForPublish(const wxString& base, const wxString& m
 {
     return answer("getHtmlForPublish", {base, mode});
 }
-wxString RecordingGui::getHeadForPublish()
+wxString RecordingGui::getHeadForPublish(const wxString& base)
 {
-    return answer("getHeadForPublish");
+    return answer("getHeadForPublish", {base});
 }
 wxString RecordingGui::getExampleForPublish(const wxString& base, const wxString& mode)
 {

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/evtloop.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
@@ -127,6 +129,17 @@ bool captureScreen(const std::string& path)
         g_error_free(error);
     g_object_unref(picture);
     return saved;
+}
+
+wxString clipboardText()
+{
+    wxTextDataObject data;
+    if (!wxTheClipboard->Open())
+        return "<clipboard not open>";
+    wxTheClipboard->UsePrimarySelection(false);
+    const bool got = wxTheClipboard->GetData(data);
+    wxTheClipboard->Close();
+    return got ? data.GetText() : wxString("<no text>");
 }
 
 void screenshotIfAsked(const std::string& name)

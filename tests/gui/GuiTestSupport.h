@@ -47,6 +47,10 @@ void screenshotIfAsked(const std::string& name);
 // not be taken or written.
 bool captureScreen(const std::string& path);
 
+// The text the clipboard holds now, or a text in angle brackets that says
+// why there is none.
+wxString clipboardText();
+
 // The X window of a top-level window, as the window manager knows it (the
 // X headers stay out of the tests: their macros clash with common names).
 unsigned long xWindowOf(wxWindow* top);

@@ -29,8 +29,9 @@ const HelpEntry kHelp[] = {
      "1. The head code loads the form's style and scripts: paste it once into the <head> "
      "section of your page.\n"
      "2. The body code is the form itself: paste it where the form should appear.\n"
-     "3. Upload the exported folder to your web server, beside your page: the form sends what "
-     "your visitors enter to the script there.",
+     "3. Upload everything inside the exported folder, not the folder itself, to your web "
+     "server, into the folder that holds your page: the codes look for the form's files "
+     "there, and the form sends what your visitors enter to the script there.",
      &ResultWindows::actionManualExportHelp, &ResultWindows::hideColorboxHelp},
     {HelpKind::PopUpManual, "Pop-up Export Help",
      "Your form opens in a pop-up window over your page when a visitor clicks its link.\n\n"
@@ -38,15 +39,17 @@ const HelpEntry kHelp[] = {
      "your page.\n"
      "2. The body code is the link that opens the form: paste it where the link should "
      "appear.\n"
-     "3. Upload the exported folder to your web server, beside your page: the link looks for "
-     "the form there.",
+     "3. Upload everything inside the exported folder, not the folder itself, to your web "
+     "server, into the folder that holds your page: the codes look for the form there.",
      &ResultWindows::actionColorboxHelp, &ResultWindows::hideColorboxHelp},
     {HelpKind::PopUpAutomated, "Pop-up Export Help",
      "Your form is on Zentra, which receives what your visitors send, and it opens in a pop-up "
      "window over your page.\n\n"
      "1. Paste the head code once into the <head> section of your page.\n"
      "2. Paste the body code where the link to the form should appear.\n"
-     "3. Upload the exported folder to your web server, beside your page.",
+     "3. Upload everything inside the exported folder, not the folder itself, to your web "
+     "server, into the folder that holds your page: the codes look for the pop-up's files "
+     "there.",
      &ResultWindows::actionColorboxHelp, &ResultWindows::hideColorboxHelp},
     {HelpKind::PopUpPublish, "Pop-up Export Help",
      "Your form is published on Zentra and opens in a pop-up window over your page.\n\n"
@@ -67,9 +70,10 @@ const HelpEntry kHelp[] = {
      &ResultWindows::launchEmbedDomain, &ResultWindows::hideZentraHelp},
     {HelpKind::IFrameExport, "iFrame Export Help",
      "The iFrame export shows your form in a frame inside your page.\n\n"
-     "1. Upload the exported folder to your web server.\n"
-     "2. Paste the code into your page where the form should appear. If the folder is not "
-     "beside your page, change the address in the code to where it is.",
+     "1. Upload everything inside the exported folder, not the folder itself, to your web "
+     "server, into the folder that holds your page.\n"
+     "2. Paste the code into your page where the form should appear. If you put the form's "
+     "folder somewhere else, change the address in the code to that of the form's page in it.",
      &ResultWindows::actionManualExportHelp, &ResultWindows::hideManualIframeExportHelp},
 };
 

@@ -187,8 +187,11 @@ PopUpExportDialog::PopUpExportDialog(ResultWindowsView& view)
     m_body = codeView(this);
 
     // The third step: the folder to upload.
-    auto* stepLabel = paragraph(
-        this, _("3. Upload the exported folder to your web server, beside your page."), kStepWrap);
+    auto* stepLabel =
+        paragraph(this,
+                  _("3. Upload everything inside the exported folder to your web server, into the "
+                    "folder that holds your page."),
+                  kStepWrap);
     auto* clickHere =
         actionLink(this, _("How do I upload it?"), &ResultWindows::actionManualExportHelp);
     m_folder = folderLine(this);
@@ -415,8 +418,9 @@ IFrameExportDialog::IFrameExportDialog(ResultWindowsView& view)
     auto* title = new wxStaticText(this, wxID_ANY, _("iFrame export successful!"));
     title->SetFont(title->GetFont().Bold());
     auto* intro = paragraph(this,
-                            _("Upload the exported folder to your web server, then paste the "
-                              "code below into your page where the form should appear."),
+                            _("Upload everything inside the exported folder to your web server, "
+                              "into the folder that holds your page, then paste the code below "
+                              "into your page where the form should appear."),
                             kNarrowWrap);
     auto* copyCode = actionButton(_("Copy"), &ResultWindows::copyIFrameHtmlToClipboard);
     m_code = codeView(this);

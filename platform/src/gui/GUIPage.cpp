@@ -189,9 +189,9 @@ wxString GUI::getHtmlForPreview()
     return run("getHtmlForPreview", PageFunction::GetPreviewHtml);
 }
 
-wxString GUI::getHeadForPublish()
+wxString GUI::getHeadForPublish(const wxString& base)
 {
-    return run("getHeadForPublish", PageFunction::GetPublishHeader);
+    return call("getHeadForPublish", PageFunction::GetPublishHeader, {base});
 }
 
 wxString GUI::getManualIFrameCode()

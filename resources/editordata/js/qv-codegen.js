@@ -322,9 +322,19 @@
   // see (moved off the screen, out of the tab order, hidden from screen
   // readers), which a bot fills in like every other, and the time the page
   // was open before it was sent, which the runtime writes on sending.
+  //
+  // The field is moved off by the markup itself: the code a person pastes
+  // into a page of their own may come without our style sheet (not pasted,
+  // not reachable), or beside one that lays out every div anew, and a
+  // visitor must never meet it. An inline declaration marked important
+  // outranks every style sheet. Never display:none, which some bots skip.
+  var BOT_TRAP_STYLE = 'position:absolute!important;left:-10000px!important;' +
+    'right:auto!important;top:auto!important;width:1px!important;height:1px!important;' +
+    'overflow:hidden!important;margin:0!important;padding:0!important';
+
   function botTraps() {
     return [
-      h('div', { 'class': 'qv-hp', 'aria-hidden': 'true' }, [
+      h('div', { 'class': 'qv-hp', style: BOT_TRAP_STYLE, 'aria-hidden': 'true' }, [
         h('label', null, ['Leave this field empty', h('input', {
           type: 'text', name: '_qv_website', value: '', tabindex: '-1', autocomplete: 'off'
         })])
@@ -446,9 +456,14 @@
     return nodes.map(function (n) { return markup.toHtml(n, ''); }).join('\n') + '\n';
   }
 
-  function publishHeader(model, ctx) {
+  // The head code goes into the person's own page, which may lie anywhere:
+  // it names the form's files where the body code of the same prefix does
+  // (a full address for a hosted form). Without a prefix the files are in
+  // the form folder beside the page, as a manual export lays them out.
+  function publishHeader(model, prefix, ctx) {
     var c = ctxOf(ctx);
-    return join(headTree(c, pageStem(c) + '/'));
+    var p = util.safeAddress(prefix);
+    return join(headTree(c, p === '' ? pageStem(c) + '/' : endpoints(p, 'manual', c).assets));
   }
 
   function publishBody(model, prefix, kind, ctx) {

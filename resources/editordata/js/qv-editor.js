@@ -416,8 +416,8 @@
     return codegen.previewHtml(this.data(), this.context());
   };
 
-  Editor.prototype.getPublishHeader = function () {
-    return codegen.publishHeader(this.data(), this.context());
+  Editor.prototype.getPublishHeader = function (prefix) {
+    return codegen.publishHeader(this.data(), textArg(prefix), this.context());
   };
 
   Editor.prototype.getPublishBody = function (unused, prefix, kind) {

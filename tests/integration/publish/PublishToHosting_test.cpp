@@ -371,11 +371,19 @@ TEST_F(PublishToHosting, AnAccountThatIsNotTheFormsEndsWithTheAccountMessage)
 
 TEST_F(PublishToHosting, TheAutomatedExportUploadsItsFolderAndShowsItsResultWindow)
 {
+    // The page's head code names the form's files where it is told they are.
+    gui.setAnswerFor("getHeadForPublish", [](const std::vector<wxString>& args) {
+        return "<link href=\"" + args.at(0) + "common/css/qvform.css\">";
+    });
     pm->automatedExportOK(at("sites"));
     ASSERT_TRUE(gui.waitForCall("displayAutomatedExportWin")) << dump();
     expectEverythingUploaded();
-    EXPECT_EQ((Args{"<form>body</form>", "<link head>", at("sites/Contact")}),
-              gui.lastCall("displayAutomatedExportWin").args);
+    // Both codes go into a page of the person's, wherever it is: they name
+    // the files where the upload put them, by the full address.
+    EXPECT_EQ(
+        (Args{"<form>body</form>", "<link href=\"" + formAddress() + "common/css/qvform.css\">",
+              at("sites/Contact")}),
+        gui.lastCall("displayAutomatedExportWin").args);
     EXPECT_EQ((Args{formAddress(), "automated"}), gui.lastCall("getHtmlForPublish").args);
     EXPECT_EQ(Args{"true"}, gui.lastCall("finishedProgress").args);
     EXPECT_EQ(0u, gui.count("displayZentraPublishWin"));
