@@ -171,6 +171,14 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_ZENTRA_PASSWORD_UNTRIED = 159,
     LS_ZENTRA_PASSWORD_UNTRIED_INFO = 160,
     LS_PREFS_LIST_WITHOUT_KEY = 181,
+    // The question before a save writes over a project file that another
+    // program or person changed, moved away or deleted.
+    LS_PROJECT_CHANGED = 190,
+    LS_PROJECT_CHANGED_INFO = 191,
+    LS_PROJECT_GONE = 192,
+    LS_PROJECT_GONE_INFO = 193,
+    LS_SAVE_OVER_IT = 194,
+    LS_SAVE_AS_BUTTON = 195,
 };
 
 // Names of the built-in theme resources.

@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "FileOps.h"
 #include "FileSystem.h"
+#include "TransferDigests.h"
 #include "ZipArchive.h"
 
 #include <cerrno>
@@ -59,6 +60,32 @@ void FileSystem::createCompresDir()
 
 bool FileSystem::compresSaveData(const wxString& destination)
 {
+    FileVersion written;
+    return compresSaveDataOver(destination, nullptr, written) == ArchiveWrite::Written;
+}
+
+FileVersion FileSystem::fileVersion(const wxString& path)
+{
+    FileVersion version;
+    std::string bytes;
+    int error = 0;
+    if (qvfiles::readBytes(toNative(path), bytes, error)) {
+        version.state = FileVersion::State::Present;
+        version.digest = transferdigests::sha256(bytes);
+    } else if (error == ENOENT || error == ENOTDIR) {
+        version.state = FileVersion::State::Missing;
+    } else {
+        // There, but not a file that could be read (a folder, no read
+        // permission): which version it is cannot be told.
+        version.state = FileVersion::State::Unknown;
+    }
+    return version;
+}
+
+ArchiveWrite FileSystem::compresSaveDataOver(const wxString& destination,
+                                             const FileVersion* expected, FileVersion& written)
+{
+    written = FileVersion();
     const std::string given = toNative(destination);
     const std::string source = nativePath(PathCompresDir);
     const wxString shownName = fromNative(qvfiles::lastComponent(given));
@@ -66,13 +93,13 @@ bool FileSystem::compresSaveData(const wxString& destination)
     if (given.empty() || source.empty() || given.back() == '/' ||
         given.find('\0') != std::string::npos) {
         qvdesktop::presentError("The form could not be saved: no valid file name.");
-        return false;
+        return ArchiveWrite::Failed;
     }
     auto refuse = [&](const wxString& reason) {
         systemLog(wxString::Format("Saving %s failed: %s", fromNative(given), reason));
         qvdesktop::presentError(
             wxString::Format("The form \"%s\" could not be saved: %s", shownName, reason));
-        return false;
+        return ArchiveWrite::Failed;
     };
 
     // A project reached through a symbolic link (kept in a synced folder,
@@ -114,19 +141,35 @@ bool FileSystem::compresSaveData(const wxString& destination)
         ok = false;
         reason = std::string("cannot keep the file's permissions: ") + std::strerror(errno);
     }
-    if (ok && ::rename(archive.c_str(), target.c_str()) != 0) {
+    // Looked at once more at the last moment: another program or person
+    // may have saved the project while the archive was made, and the
+    // caller asks before writing over that.
+    bool changed = false;
+    if (ok && expected != nullptr && !fileVersion(fromNative(target)).sameAs(*expected))
+        changed = true;
+    if (ok && !changed)
+        written = fileVersion(fromNative(archive));
+    if (ok && !changed && ::rename(archive.c_str(), target.c_str()) != 0) {
         ok = false;
         reason = std::strerror(errno);
     }
-    if (ok)
+    if (ok && !changed)
         syncPath(qvfiles::parentPath(target), O_RDONLY | O_DIRECTORY);
 
     ::unlink(archive.c_str());
     ::rmdir(scratch.c_str());
 
-    if (!ok)
+    if (!ok) {
+        written = FileVersion();
         return refuse(wxString::FromUTF8(reason));
-    return true;
+    }
+    if (changed) {
+        written = FileVersion();
+        systemLog(
+            wxString::Format("Not saved over %s: it was changed meanwhile", fromNative(given)));
+        return ArchiveWrite::Changed;
+    }
+    return ArchiveWrite::Written;
 }
 
 UnpackResult FileSystem::decompresDataFile(const wxString& projectFile)
