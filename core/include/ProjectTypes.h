@@ -66,7 +66,7 @@ struct ThemeImport {
 };
 
 // What a project file holds, as far as telling two versions of it apart
-// goes: whether a file is there, and the SHA-256 of its bytes. Versions are
+// goes: whether a file is there, and a checksum of its bytes. Versions are
 // compared by content, so a file touched, or copied back as it was, is the
 // same version, while one written in place, replaced through a rename or
 // given back its old times is another.
@@ -79,7 +79,7 @@ struct FileVersion {
         Unknown,
     };
     State state = State::Missing;
-    std::string digest; // of the bytes, while Present
+    std::string digest; // of the bytes, while Present; opaque
 
     // Whether two looks at a file found the same version.
     bool sameAs(const FileVersion& other) const

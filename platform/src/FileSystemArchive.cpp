@@ -3,11 +3,14 @@
 #include "Desktop.h"
 #include "FileOps.h"
 #include "FileSystem.h"
-#include "TransferDigests.h"
 #include "ZipArchive.h"
 
+#include <zlib.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,18 +70,54 @@ bool FileSystem::compresSaveData(const wxString& destination)
 FileVersion FileSystem::fileVersion(const wxString& path)
 {
     FileVersion version;
-    std::string bytes;
-    int error = 0;
-    if (qvfiles::readBytes(toNative(path), bytes, error)) {
-        version.state = FileVersion::State::Present;
-        version.digest = transferdigests::sha256(bytes);
-    } else if (error == ENOENT || error == ENOTDIR) {
-        version.state = FileVersion::State::Missing;
-    } else {
-        // There, but not a file that could be read (a folder, no read
-        // permission): which version it is cannot be told.
-        version.state = FileVersion::State::Unknown;
+    const std::string native = toNative(path);
+    // Non-blocking open: a pipe named like the project must not hang the
+    // save; only a regular file is a version of the project.
+    const int fd = native.empty() || native.find('\0') != std::string::npos
+                       ? -1
+                       : ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        version.state = errno == ENOENT || errno == ENOTDIR || native.empty()
+                            ? FileVersion::State::Missing
+                            : FileVersion::State::Unknown;
+        return version;
     }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        version.state = FileVersion::State::Unknown;
+        return version;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Two checksums and the length of the bytes: any change a person or a
+    // program makes shows in them (a projects' worth of bytes is read at
+    // several gigabytes a second, where a cryptographic digest would cost a
+    // save a noticeable moment). Who can write the file can do anything to
+    // it anyway: this tells versions apart, it proves nothing.
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    uLong adler = ::adler32(0L, Z_NULL, 0);
+    unsigned long long length = 0;
+    std::vector<unsigned char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            version.state = FileVersion::State::Unknown;
+            return version;
+        }
+        if (got == 0)
+            break;
+        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(got));
+        adler = ::adler32(adler, buffer.data(), static_cast<uInt>(got));
+        length += static_cast<unsigned long long>(got);
+    }
+    ::close(fd);
+    char digest[64];
+    std::snprintf(digest, sizeof digest, "%llu-%08lx-%08lx", length, crc, adler);
+    version.state = FileVersion::State::Present;
+    version.digest = digest;
     return version;
 }
 

@@ -247,6 +247,16 @@ TEST_F(LocalizationManagerTest, SpotChecksTextsByteForByte)
          "The theme is corrupted and could not be imported. This problem may be fixed by "
          "re-downloading the theme.|#|",
          QVWeb::HelpThemesPath},
+        {190,
+         "\"{0}\" was changed by another program or person since you opened or last saved it "
+         "here.",
+         nullptr},
+        {192,
+         "\"{0}\" was moved, renamed or deleted by another program or person since you opened "
+         "or last saved it here.",
+         nullptr},
+        {194, "Save Over It", nullptr},
+        {195, "Save As...", nullptr},
     };
     for (const Case& c : cases) {
         wxString expected = wxString::FromUTF8(c.text);
