@@ -11,6 +11,8 @@
 //
 // Sources: AppController.cpp (lifecycle, launch files, quit and close),
 // AppControllerDocuments.cpp (document commands, panels, menus, title),
+// AppControllerChangedFile.cpp (the question before a save writes over a
+// project file someone else changed),
 // AppControllerRequests.cpp (alerts, notices and the requests of the bridge,
 // handed to the windows' controllers), AppControllerAlerts.cpp (the alerts'
 // and the option-list sheet's controllers), AppControllerSettings.cpp (the
@@ -241,6 +243,8 @@ public:
     void showSaveBeforeZentraPublish(bool saved) override;
     void displayAlert(const wxString& text) override;
     void displaysNotExistsProject() override;
+    void showProjectChanged(const wxString& path, const wxString& fileName, int afterSave,
+                            bool gone) override;
     void showNewsLetterLogginAlert(const wxString& title, const wxString& message,
                                    bool onFields) override;
     void displayResponsiveAlert() override;
@@ -415,6 +419,12 @@ private:
     bool m_focusFromSettings = false;
     // A save panel is up; a pending quit waits for it.
     bool m_savePanelUp = false;
+    // The question about a project file someone else changed is up; a
+    // pending quit waits for it too.
+    bool m_changedFileUp = false;
+    // A save asked something (the save panel, the question above) instead
+    // of ending: what was to follow it waits for the answer.
+    bool saveIsAsking() const { return m_savePanelUp || m_changedFileUp; }
     bool m_saveChangesUp = false;
     // Pending edits are being taken (their page call runs the event loop).
     bool m_takingEdits = false;

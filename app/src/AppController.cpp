@@ -341,7 +341,7 @@ void AppController::filesHandedOver(const std::vector<wxString>& paths)
 
 bool AppController::commandWindowsUp() const
 {
-    return m_saveChangesUp || m_savePanelUp || m_takingEdits ||
+    return m_saveChangesUp || saveIsAsking() || m_takingEdits ||
            (m_transfer && m_transfer->isUp()) ||
            (m_settingsController && m_settingsController->isAskingAboutUnkeptValues()) ||
            (m_exportFolderChooser && m_exportFolderChooser->isAnswering()) ||
@@ -455,9 +455,10 @@ void AppController::requestQuit()
     showSaveChangesSheet([this](int code) {
         if (code == AlertDefault) {
             m_manager->saveProject(AfterSaveExit);
-            // A save that did not end in exit() and left no panel open
-            // failed: the application keeps running.
-            if (m_terminationPending && !m_savePanelUp)
+            // A save that did not end in exit() and asks nothing (no panel,
+            // no question about a file someone else changed) failed: the
+            // application keeps running.
+            if (m_terminationPending && !saveIsAsking())
                 replyToTermination(false);
         } else if (code == AlertAlternate) {
             replyToTermination(true);

@@ -166,9 +166,11 @@ void AppController::onSavePanel(int afterSave, bool ok, const wxString& chosen)
     m_savePanelUp = false;
     m_lastSaveFolder = qvwindows::parentFolder(path);
     m_manager->saveProjectOK(path, name, static_cast<AfterSave>(afterSave));
-    // A save that did not end in exit() failed: a quit waiting for it is
-    // cancelled.
-    replyToTermination(false);
+    // A save that did not end in exit() and asks nothing more (the panel
+    // again for a read-only place, the question about a file someone else
+    // changed) failed: a quit waiting for it is cancelled.
+    if (!saveIsAsking())
+        replyToTermination(false);
     openWaitingHandOvers();
 }
 

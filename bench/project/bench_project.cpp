@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using namespace bench;
 
@@ -212,15 +214,21 @@ int main(int argc, char** argv)
     const std::vector<std::string> pictureFiles(bench.files.begin() + 1, bench.files.end());
     const std::string project = root + "/forms/Large.qv";
     const wxString projectName = "Large.qv";
+    // Each save replaces the file the open before it read, as a person's
+    // Ctrl+S does: a new file takes its place (another inode).
+    auto inodeOf = [&project]() {
+        struct stat st;
+        return ::stat(project.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
     auto save = [&](double& seconds, std::string& error) {
-        fs::remove(project);
+        const ino_t before = inodeOf();
         gui.clear();
         bench.errors.clear();
         const Clock::time_point start = Clock::now();
         pm.saveProjectOK(wxString::FromUTF8(project), projectName, AfterSaveNothing);
         seconds = secondsSince(start);
-        const bool ok =
-            fs::exists(project) && gui.count("displayAlert") == 0 && bench.errors.empty();
+        const bool ok = inodeOf() != 0 && inodeOf() != before && gui.count("displayAlert") == 0 &&
+                        gui.count("displayProjectChanged") == 0 && bench.errors.empty();
         if (!ok)
             error = "the save failed" +
                     (bench.errors.empty() ? std::string() : ": " + bench.errors[0].utf8_string());

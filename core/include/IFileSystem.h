@@ -6,6 +6,7 @@
 // All operations run on the main thread. None of them throws; where a caller
 // must know that something failed, the operation says so in its result.
 
+#include "ProjectTypes.h"
 #include "TLVTemplate.h"
 
 #include <wx/string.h>
@@ -225,6 +226,15 @@ public:
     // permission for its owner, or one the user cannot write (or in a folder
     // the user cannot write), is not replaced.
     virtual bool compresSaveData(const wxString& destination) = 0;
+    // compresSaveData over a file another program or person may have written
+    // meanwhile: with `expected` set, the destination is replaced only while
+    // it still holds that version, looked at once more right before the
+    // complete archive takes its place (Changed otherwise, told to nobody).
+    // `written` becomes the version of the archive that was put there.
+    virtual ArchiveWrite compresSaveDataOver(const wxString& destination,
+                                             const FileVersion* expected, FileVersion& written) = 0;
+    // What the file at `path` holds now (symbolic links followed).
+    virtual FileVersion fileVersion(const wxString& path) = 0;
     // Unpacks a project file into the (emptied) unpacked project folder.
     virtual UnpackResult decompresDataFile(const wxString& projectFile) = 0;
     // Deletes the unpacked project folder and creates it empty.

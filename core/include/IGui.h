@@ -36,6 +36,13 @@ public:
     virtual void displaySaveBeforeZentraPublish(bool saved) = 0;
     virtual void displayAlertPreview(const wxString& browser) = 0;
     virtual void displayNotExistsProject() = 0;
+    // The project file `path` holds a version this window did not read or
+    // write (`gone`: no file is there any more): nothing has been saved.
+    // "Save Over It" calls ProjectManager::saveProjectOverOK (path, file
+    // name, afterSave), "Save As..." ProjectManager::saveProjectAs
+    // (afterSave); "Cancel" saves nothing and drops `afterSave`.
+    virtual void displayProjectChanged(const wxString& path, const wxString& fileName,
+                                       AfterSave afterSave, bool gone) = 0;
     // A "|#|" in the text separates a help address, which adds a Help button.
     virtual void displayAlert(const wxString& text) = 0;
     virtual void disabledDatabase() = 0;

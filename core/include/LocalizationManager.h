@@ -175,6 +175,14 @@ enum LocalizationStringsCodes : std::int32_t {
     LS_REMOVED_ELEMENT = 192,
     LS_CONDITION_NOT_IN_FORM = 193,
     LS_PREFS_LIST_RULE_NOT_HOLDING = 194,
+    // The question before a save writes over a project file that another
+    // program or person changed, moved away or deleted.
+    LS_PROJECT_CHANGED = 200,
+    LS_PROJECT_CHANGED_INFO = 201,
+    LS_PROJECT_GONE = 202,
+    LS_PROJECT_GONE_INFO = 203,
+    LS_SAVE_OVER_IT = 204,
+    LS_SAVE_AS_BUTTON = 205,
 };
 
 // Names of the built-in theme resources.

@@ -15,8 +15,9 @@
 // exception leaves an operation.
 //
 // Sources: ProjectManager.cpp (construction and project lifecycle),
-// ProjectManagerUndo.cpp, ProjectManagerThemes.cpp (themes, templates, option
-// lists), ProjectManagerForwarding.cpp (name filters and small services),
+// ProjectManagerSave.cpp (the save road), ProjectManagerUndo.cpp,
+// ProjectManagerThemes.cpp (themes, templates, option lists),
+// ProjectManagerForwarding.cpp (name filters and small services),
 // ProjectManagerExports.cpp (preview, exports, publishing),
 // ProjectManagerMailchimp.cpp (mailing-list field matching).
 
@@ -100,13 +101,25 @@ public:
     // Saves to the project's file, or asks for one first; `afterSave` runs
     // after a successful save.
     void saveProject(AfterSave afterSave);
-    void saveProjectAs();
+    // The save panel, and `afterSave` after the save it leads to.
+    void saveProjectAs(AfterSave afterSave = AfterSaveNothing);
     // Writes the project to `path`. A failed save leaves the file, the
     // edited mark and the recent projects as they were, and `afterSave` does
     // not run. A file (or folder) the user cannot write is not replaced: the
     // user is told it is read-only and gets the save panel, `afterSave` with
     // it. A path that is a symbolic link saves to the file it names.
+    //
+    // The project's own file is never written over once it holds another
+    // version than the one this window read or wrote last (another program
+    // or person saved it, moved it away or deleted it): nothing is written,
+    // and IGui::displayProjectChanged asks the person, `afterSave` waiting
+    // for the answer. The file is looked at before anything is written and
+    // once more right before the new archive takes its place.
     void saveProjectOK(const wxString& path, const wxString& fileName, AfterSave afterSave);
+    // The answer "Save Over It" to displayProjectChanged: writes while the
+    // file still holds the version the person was told of, then runs
+    // `afterSave`; a file that changed once more is asked about again.
+    void saveProjectOverOK(const wxString& path, const wxString& fileName, AfterSave afterSave);
     void loadRecentProjects();
     // Loads a settings document into the form settings. False, with the
     // settings as they were, for a document that cannot be read.
@@ -362,10 +375,24 @@ private:
                              wxString& refusal, bool& changed);
     // Whether a settings document would load, without loading it.
     bool settingsReadable(const wxString& json);
-    // Writes the archive; false when the save did not happen, with the user
-    // told once and the file, the edited mark, the recent projects, the undo
-    // save point and the settings baseline as they were.
-    bool writeProject(const wxString& path, const wxString& fileName);
+    // A save to `path` that writes only over the version `toldOf` (the one
+    // the person chose to write over), else over the one this window read
+    // or wrote there.
+    void saveChecked(const wxString& path, const wxString& fileName, AfterSave afterSave,
+                     const FileVersion* toldOf);
+    // Whether `path` names the project's own file.
+    bool isOwnFile(const wxString& path) const;
+    // Asks the person about writing over `now`, a version of the file this
+    // window did not read or write.
+    void askOverChanged(const wxString& path, const wxString& fileName, AfterSave afterSave,
+                        const FileVersion& now);
+    // Writes the archive, over `expected` only when that is set. Failed when
+    // the save did not happen, with the user told once; Changed, with
+    // nothing told, when the file no longer held `expected`. Either way the
+    // file, the edited mark, the recent projects, the undo save point and
+    // the settings baseline are as they were.
+    ArchiveWrite writeProject(const wxString& path, const wxString& fileName,
+                              const FileVersion* expected);
     void runAfterSave(AfterSave afterSave);
     void applyUndoEntry(const TUndo& entry, bool forward);
     // The settings of an entry, before (`forward` false) or after it, brought
@@ -435,6 +462,12 @@ private:
     TLVTemplatesAdapter m_tlvTemplates;
     wxString m_projectPath;
     wxString m_projectFileName;
+    // What the project's file held when this window last read or wrote it.
+    FileVersion m_fileVersion;
+    // The file a question about writing over it was asked for, and the
+    // version it held then: the one "Save Over It" may replace.
+    wxString m_toldPath;
+    FileVersion m_toldVersion;
     wxString m_themePath;
     // False while the theme path names a theme an opened project asked for
     // that could not be applied: the form keeps the looks it had, and is

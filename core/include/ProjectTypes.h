@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+#include <string>
+
 // What runs after a successful save.
 enum AfterSave {
     AfterSaveNothing = 0,
@@ -61,4 +63,37 @@ struct ThemeImport {
     wxString takenDisplayName;
 
     bool installed() const { return outcome != Refused; }
+};
+
+// What a project file holds, as far as telling two versions of it apart
+// goes: whether a file is there, and a checksum of its bytes. Versions are
+// compared by content, so a file touched, or copied back as it was, is the
+// same version, while one written in place, replaced through a rename or
+// given back its old times is another.
+struct FileVersion {
+    enum class State {
+        Missing, // no file at the path (moved away, renamed or deleted)
+        Present, // a file whose bytes were read
+        // Not known: the file could not be read, or it changed while it
+        // was being read. Never the same as any version.
+        Unknown,
+    };
+    State state = State::Missing;
+    std::string digest; // of the bytes, while Present; opaque
+
+    // Whether two looks at a file found the same version.
+    bool sameAs(const FileVersion& other) const
+    {
+        return state == other.state && state != State::Unknown && digest == other.digest;
+    }
+};
+
+// How a save over a project file ended.
+enum class ArchiveWrite {
+    Written,
+    // The file was not replaced; the user has been told why.
+    Failed,
+    // The file was not replaced: it no longer held the version it had to
+    // hold. Nothing has been told.
+    Changed,
 };

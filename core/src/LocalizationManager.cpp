@@ -343,6 +343,24 @@ const TextRow textRows[] = {
      "could not be found in them, so the names were not put back there. Add them again where "
      "they belong:\n\n{0}",
      nullptr},
+    // {0} the project's file name.
+    {LS_PROJECT_CHANGED,
+     "\"{0}\" was changed by another program or person since you opened or last saved it here.",
+     nullptr},
+    {LS_PROJECT_CHANGED_INFO,
+     "Nothing has been saved yet. Save Over It replaces their version with yours. Save As... "
+     "keeps both: yours goes into a file of its own.",
+     nullptr},
+    {LS_PROJECT_GONE,
+     "\"{0}\" was moved, renamed or deleted by another program or person since you opened or "
+     "last saved it here.",
+     nullptr},
+    {LS_PROJECT_GONE_INFO,
+     "Nothing has been saved yet. Save puts your form back where the file was. Save As... lets "
+     "you choose another place.",
+     nullptr},
+    {LS_SAVE_OVER_IT, "Save Over It", nullptr},
+    {LS_SAVE_AS_BUTTON, "Save As...", nullptr},
 };
 
 struct ResourceRow {

@@ -1,20 +1,12 @@
-// Construction and the project lifecycle: new, open, save, save as, revert,
-// recent projects, the action after a save and change detection.
+// Construction and the project lifecycle: new, open, revert, recent
+// projects and change detection. Saving is in ProjectManagerSave.cpp.
 
 #include "ProjectManager.h"
 
 #include "ProductNames.h"
-#include "QVWebAddresses.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
-
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,84 +22,11 @@ private:
     int& m_depth;
 };
 
-// Where the user finds help when a save went wrong.
-const char* const kSaveHelpPath = "/help/support";
-
 // The five project templates that come with payments switched on.
 const char* const kPaymentTemplates[] = {
     "Event Registration.qv", "Magazine Subscription.qv", "Online Payment Form.qv",
     "T-Shirt Order.qv",      "Membership Form.qv",
 };
-
-wxString backupPathFor(const wxString& path)
-{
-    wxString stem;
-    if (path.EndsWith(".qv", &stem))
-        return stem + ".bak.qv";
-    return path + ".bak.qv";
-}
-
-// Copies the project file aside once: an existing backup is never replaced,
-// as it may be the last good state of the form.
-void keepBackup(const wxString& path, const wxString& backupPath)
-{
-    const std::string fromBytes = WxStrToStr(path);
-    const std::string toBytes = WxStrToStr(backupPath);
-    // A NUL would end the path early for the system: another file than named.
-    if (fromBytes.empty() || toBytes.empty() || fromBytes.find('\0') != std::string::npos ||
-        toBytes.find('\0') != std::string::npos)
-        return;
-    const std::filesystem::path from(fromBytes);
-    const std::filesystem::path to(toBytes);
-    std::error_code error;
-    if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error) && error)
-        wxLogWarning("No backup copy of the project was made: %s",
-                     wxString::FromUTF8(error.message()));
-}
-
-// What keeps a save from replacing the file at `path`: the file itself or
-// its folder. The rule is the file system's (FileOps.h, writeBlock): no
-// write permission for the owner counts for everyone, the superuser
-// included, so a file the user marked read-only is never replaced. A
-// symbolic link counts by the file it names.
-struct ReadOnlyPlace {
-    bool blocked = false;
-    bool folder = false;
-    wxString folderPath;
-};
-
-ReadOnlyPlace readOnlyPlace(const wxString& path)
-{
-    ReadOnlyPlace place;
-    const std::string native = WxStrToStr(path);
-    if (native.empty() || native.find('\0') != std::string::npos)
-        return place;
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(native, error);
-    if (error)
-        return place;
-    auto refused = [](const std::filesystem::path& item, int mode) {
-        struct stat st;
-        if (::stat(item.c_str(), &st) != 0)
-            return false;
-        if ((st.st_mode & S_IWUSR) == 0)
-            return true;
-        return ::access(item.c_str(), mode) != 0 &&
-               (errno == EACCES || errno == EPERM || errno == EROFS);
-    };
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && refused(target, W_OK)) {
-        place.blocked = true;
-        return place;
-    }
-    const std::filesystem::path folder = target.parent_path();
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && refused(folder, W_OK | X_OK)) {
-        place.blocked = true;
-        place.folder = true;
-        place.folderPath = wxString::FromUTF8(folder.string());
-    }
-    return place;
-}
 
 // What the user is told of a project file that was not opened because a
 // part of it cannot be read.
@@ -224,6 +143,7 @@ void ProjectManager::newProject()
     forgetSettingsSteps();
     m_projectPath.clear();
     m_projectFileName.clear();
+    m_fileVersion = FileVersion();
 
     // An empty document gives every settings group its defaults.
     try {
@@ -300,6 +220,9 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
                                          bool isTemplate, wxString& refusal, bool& changed)
 {
     changed = false;
+    // The version this window reads, before it is read: a save writes over
+    // no other without asking.
+    const FileVersion read = isTemplate ? FileVersion() : m_fileSystem->fileVersion(path);
     m_fileSystem->createCompresDir();
     const UnpackResult unpacked = m_fileSystem->decompresDataFile(path);
     if (unpacked != UnpackResult::Unpacked) {
@@ -384,11 +307,17 @@ UnpackResult ProjectManager::loadProject(const wxString& path, const wxString& f
             m_settingsUI->refresh();
         m_projectPath.clear();
         m_projectFileName.clear();
+        m_fileVersion = FileVersion();
         m_gui->setWinTitle(_("new form"), path);
     } else {
         // The project's name is needed by the email templates made from it.
         m_projectPath = path;
         m_projectFileName = fileName;
+        // A file written while it was being read holds neither version for
+        // sure: the first save asks.
+        m_fileVersion = read;
+        if (!m_fileSystem->fileVersion(path).sameAs(read))
+            m_fileVersion = FileVersion{FileVersion::State::Unknown, std::string()};
         loadEmailTemplateFromProject();
         if (m_settingsUI != nullptr)
             m_settingsUI->refresh();
@@ -506,194 +435,6 @@ void ProjectManager::loadEmailTemplateFromProject()
     m_formSettings.setEmailSettings(&email);
     if (asSaved)
         m_formSettings.saveProject();
-}
-
-// ---------------------------------------------------------------------------
-// Save
-
-void ProjectManager::saveProject(AfterSave afterSave)
-{
-    if (isSaved())
-        saveProjectOK(m_projectPath, m_projectFileName, afterSave);
-    else
-        m_gui->displaySaveProject(m_projectFileName, afterSave);
-}
-
-void ProjectManager::saveProjectAs()
-{
-    m_gui->displaySaveProject(m_projectFileName, AfterSaveNothing);
-}
-
-void ProjectManager::saveProjectOK(const wxString& path, const wxString& fileName,
-                                   AfterSave afterSave)
-{
-    const ReadOnlyPlace readOnly = readOnlyPlace(path);
-    if (readOnly.blocked) {
-        wxLogWarning("Not saved over a read-only file or folder: %s", path);
-        m_gui->displayAlert(
-            readOnly.folder
-                ? wxString::Format(_("The folder \"%s\" is read-only, so your form cannot be "
-                                     "saved in it. Please choose another folder."),
-                                   readOnly.folderPath)
-                : wxString::Format(_("\"%s\" is read-only, so your changes cannot be saved to "
-                                     "it. Please save your form under another name or in "
-                                     "another folder."),
-                                   fileName));
-        // The save panel, so that the save and what was to follow it can
-        // still happen.
-        m_gui->displaySaveProject(fileName, afterSave);
-        return;
-    }
-    if (writeProject(path, fileName))
-        runAfterSave(afterSave);
-}
-
-bool ProjectManager::writeProject(const wxString& path, const wxString& fileName)
-{
-    const wxString backupPath = backupPathFor(path);
-
-    // The new name is in force while the archive is written (the settings
-    // document carries it); a save that does not happen restores the old.
-    const wxString previousPath = m_projectPath;
-    const wxString previousFileName = m_projectFileName;
-    auto fail = [&]() {
-        m_projectPath = previousPath;
-        m_projectFileName = previousFileName;
-        return false;
-    };
-    m_projectFileName = fileName;
-    m_projectPath = path;
-
-    const wxString html = m_gui->getHtml();
-    if (html.empty()) {
-        // The page gave nothing: writing that would replace the form with an
-        // empty one. The file stays as it is, with a backup beside it.
-        const wxString text =
-            _("Your project might have not been fully saved. A backup has been saved next to "
-              "your project:\n\n ") +
-            backupPath +
-            _("\n\nPlease review your changes and try again. If this problem still persists, "
-              "please contact our support.") +
-            "|#|" + wxString::FromUTF8(QVWeb::helpAddress(kSaveHelpPath));
-        m_gui->displayAlert(wxGetTranslation(text));
-        if (m_fileSystem->existsFile(path) && !m_fileSystem->existsFile(backupPath))
-            keepBackup(path, backupPath);
-        return fail();
-    }
-
-    m_fileSystem->createCompresDir();
-    // The pictures and the form's runtime are only in the working folder:
-    // without it (a cleaning tool emptied the cache folder, say) the save
-    // would replace the project with one that lost them.
-    if (!m_fileSystem->existsFile(m_fileSystem->pathTo(PathTempCommon, false))) {
-        wxLogWarning("The working folder lost the form's files: %s",
-                     m_fileSystem->pathTo(PathTempCommon, false));
-        m_gui->displayAlert(
-            _("Your form could not be saved: its pictures and form files are no longer in the "
-              "application's working folder (a cleaning tool may have removed it). The project "
-              "file has not been changed."));
-        return fail();
-    }
-
-    // copyResources, saveFile and compresSaveData show the cause of a
-    // failure themselves; the user still learns here that the save as a
-    // whole did not happen.
-    auto writeFailed = [&]() {
-        m_gui->displayAlert(
-            _("Your form could not be saved. The project file has not been changed."));
-        return fail();
-    };
-    // The email designs exist only once the user made one; a part that is
-    // missing is simply not in the archive.
-    if (!m_fileSystem->copyResources(PathTempCommon, PathCompresCommon) ||
-        !m_fileSystem->copyResources(PathTempAutoResponse, PathCompresAutoResponse) ||
-        !m_fileSystem->copyResources(PathTempNotification, PathCompresNotification))
-        return writeFailed();
-    if (!m_fileSystem->saveFile(html, PathCompresContainer))
-        return writeFailed();
-    if (!m_fileSystem->saveFile(m_gui->getCounters(), PathCompresCounters))
-        return writeFailed();
-
-    bool settingsWritten = false;
-    const wxString settings =
-        m_formSettings.getSettings(projectName(false), m_settings.getEncryptKey(),
-                                   m_gui->getBuildVersion(), false, &settingsWritten);
-    if (!settingsWritten) {
-        m_gui->displayAlert(
-            _("Your form could not be saved: the key that protects its passwords and API keys "
-              "on this computer is not available. Please check that the application's settings "
-              "can be written, then try again."));
-        return fail();
-    }
-    if (!m_fileSystem->saveFile(settings, PathCompresSettings))
-        return writeFailed();
-    // The working copy, read by the preview and the exports.
-    if (!m_fileSystem->saveFile(settings, PathTempSettings))
-        return writeFailed();
-
-    if (!m_fileSystem->saveFile(m_gui->getValidation(), PathCompresValidation))
-        return writeFailed();
-    if (!m_fileSystem->saveFile(m_gui->getPaymentsRules(), PathCompresPayments))
-        return writeFailed();
-    if (!m_fileSystem->saveFile(m_fileSystem->lastComponentOfPath(m_themePath),
-                                PathCompresThemeName))
-        return writeFailed();
-
-    if (!m_fileSystem->compresSaveData(path))
-        return writeFailed();
-
-    m_gui->setWinTitle(fileName, path);
-    m_undo.save();
-    m_formSettings.saveProject();
-    m_gui->thereisChanges(false);
-    m_settings.saveRecentProject(path, fileName);
-    loadRecentProjects();
-    return true;
-}
-
-void ProjectManager::runAfterSave(AfterSave afterSave)
-{
-    switch (afterSave) {
-    case AfterSaveNothing:
-        break;
-    case AfterSaveNewProject:
-        newProject();
-        break;
-    case AfterSaveOpenProject:
-        m_gui->displayOpenProject();
-        break;
-    case AfterSaveOpenRecent:
-        openProject(m_gui->getIdProject());
-        break;
-    case AfterSaveOpenDragged: {
-        const wxString path = m_gui->getPathFromDrag();
-        const wxString fileName = m_gui->getFilenameFromDrag();
-        openProjectOK(path, fileName, false);
-        break;
-    }
-    case AfterSaveExit:
-        m_gui->exit();
-        break;
-    case AfterSaveCloseWindow:
-        newProject();
-        m_gui->sendToDock();
-        break;
-    case AfterSaveManualExport:
-        manualExport();
-        break;
-    case AfterSavePublish:
-        zentrapublish();
-        break;
-    case AfterSaveAutomatedExport:
-        automatedExport();
-        break;
-    case AfterSaveManualIFrameExport:
-        manualIFrameExport();
-        break;
-    case AfterSaveOpenTemplate:
-        m_gui->openLastTemplate();
-        break;
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -64,6 +64,9 @@ public:
     wxString pathTo(TypePath location, bool trailingSlash) override;
     bool GetFileContents(const wxString& path, wxString& text, bool unused) override;
     bool compresSaveData(const wxString& destination) override;
+    ArchiveWrite compresSaveDataOver(const wxString& destination, const FileVersion* expected,
+                                     FileVersion& written) override;
+    FileVersion fileVersion(const wxString& path) override;
     UnpackResult decompresDataFile(const wxString& projectFile) override;
     void createCompresDir() override;
     bool decompresTheme(const wxString& themeFile) override;

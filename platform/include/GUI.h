@@ -62,6 +62,8 @@ public:
     void displaySaveBeforeZentraPublish(bool saved) override;
     void displayAlertPreview(const wxString& browser) override;
     void displayNotExistsProject() override;
+    void displayProjectChanged(const wxString& path, const wxString& fileName, AfterSave afterSave,
+                               bool gone) override;
     void displayAlert(const wxString& text) override;
     void disabledDatabase() override;
     void disabledMailNotif() override;

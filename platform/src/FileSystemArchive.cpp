@@ -5,8 +5,12 @@
 #include "FileSystem.h"
 #include "ZipArchive.h"
 
+#include <zlib.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +63,68 @@ void FileSystem::createCompresDir()
 
 bool FileSystem::compresSaveData(const wxString& destination)
 {
+    FileVersion written;
+    return compresSaveDataOver(destination, nullptr, written) == ArchiveWrite::Written;
+}
+
+FileVersion FileSystem::fileVersion(const wxString& path)
+{
+    FileVersion version;
+    const std::string native = toNative(path);
+    // Non-blocking open: a pipe named like the project must not hang the
+    // save; only a regular file is a version of the project.
+    const int fd = native.empty() || native.find('\0') != std::string::npos
+                       ? -1
+                       : ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        version.state = errno == ENOENT || errno == ENOTDIR || native.empty()
+                            ? FileVersion::State::Missing
+                            : FileVersion::State::Unknown;
+        return version;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        version.state = FileVersion::State::Unknown;
+        return version;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Two checksums and the length of the bytes: any change a person or a
+    // program makes shows in them (a projects' worth of bytes is read at
+    // several gigabytes a second, where a cryptographic digest would cost a
+    // save a noticeable moment). Who can write the file can do anything to
+    // it anyway: this tells versions apart, it proves nothing.
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    uLong adler = ::adler32(0L, Z_NULL, 0);
+    unsigned long long length = 0;
+    std::vector<unsigned char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            version.state = FileVersion::State::Unknown;
+            return version;
+        }
+        if (got == 0)
+            break;
+        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(got));
+        adler = ::adler32(adler, buffer.data(), static_cast<uInt>(got));
+        length += static_cast<unsigned long long>(got);
+    }
+    ::close(fd);
+    char digest[64];
+    std::snprintf(digest, sizeof digest, "%llu-%08lx-%08lx", length, crc, adler);
+    version.state = FileVersion::State::Present;
+    version.digest = digest;
+    return version;
+}
+
+ArchiveWrite FileSystem::compresSaveDataOver(const wxString& destination,
+                                             const FileVersion* expected, FileVersion& written)
+{
+    written = FileVersion();
     const std::string given = toNative(destination);
     const std::string source = nativePath(PathCompresDir);
     const wxString shownName = fromNative(qvfiles::lastComponent(given));
@@ -66,13 +132,13 @@ bool FileSystem::compresSaveData(const wxString& destination)
     if (given.empty() || source.empty() || given.back() == '/' ||
         given.find('\0') != std::string::npos) {
         qvdesktop::presentError("The form could not be saved: no valid file name.");
-        return false;
+        return ArchiveWrite::Failed;
     }
     auto refuse = [&](const wxString& reason) {
         systemLog(wxString::Format("Saving %s failed: %s", fromNative(given), reason));
         qvdesktop::presentError(
             wxString::Format("The form \"%s\" could not be saved: %s", shownName, reason));
-        return false;
+        return ArchiveWrite::Failed;
     };
 
     // A project reached through a symbolic link (kept in a synced folder,
@@ -114,19 +180,35 @@ bool FileSystem::compresSaveData(const wxString& destination)
         ok = false;
         reason = std::string("cannot keep the file's permissions: ") + std::strerror(errno);
     }
-    if (ok && ::rename(archive.c_str(), target.c_str()) != 0) {
+    // Looked at once more at the last moment: another program or person
+    // may have saved the project while the archive was made, and the
+    // caller asks before writing over that.
+    bool changed = false;
+    if (ok && expected != nullptr && !fileVersion(fromNative(target)).sameAs(*expected))
+        changed = true;
+    if (ok && !changed)
+        written = fileVersion(fromNative(archive));
+    if (ok && !changed && ::rename(archive.c_str(), target.c_str()) != 0) {
         ok = false;
         reason = std::strerror(errno);
     }
-    if (ok)
+    if (ok && !changed)
         syncPath(qvfiles::parentPath(target), O_RDONLY | O_DIRECTORY);
 
     ::unlink(archive.c_str());
     ::rmdir(scratch.c_str());
 
-    if (!ok)
+    if (!ok) {
+        written = FileVersion();
         return refuse(wxString::FromUTF8(reason));
-    return true;
+    }
+    if (changed) {
+        written = FileVersion();
+        systemLog(
+            wxString::Format("Not saved over %s: it was changed meanwhile", fromNative(given)));
+        return ArchiveWrite::Changed;
+    }
+    return ArchiveWrite::Written;
 }
 
 UnpackResult FileSystem::decompresDataFile(const wxString& projectFile)

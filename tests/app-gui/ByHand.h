@@ -133,6 +133,34 @@ protected:
         ASSERT_EQ("ok", answer) << function;
     }
 
+    // Where the X server has a window: its top left corner, inside the window
+    // manager's frame.
+    static wxPoint windowOrigin(unsigned long window)
+    {
+        std::string out;
+        EXPECT_EQ(0, qvtest::runProgram("xwininfo", {"-id", std::to_string(window)}, "", out));
+        const auto value = [&out](const std::string& name) {
+            const size_t at = out.find(name + ":");
+            return at == std::string::npos ? 0 : std::stoi(out.substr(at + name.size() + 1));
+        };
+        return wxPoint(value("Absolute upper-left X"), value("Absolute upper-left Y"));
+    }
+
+    // Where a thing of the editor page (a CSS selector) lies in the main
+    // window, from the window's top left corner: the window of another
+    // start of the application shows the same page, laid out the same.
+    wxPoint offsetInMainWindow(const std::string& selector)
+    {
+        std::istringstream where(
+            page().call("qvt_where", {wxString::FromUTF8(selector)}).utf8_string());
+        int x = 0;
+        int y = 0;
+        char comma = 0;
+        EXPECT_TRUE(where >> x >> comma >> y) << selector;
+        return frame()->webView()->webView()->GetScreenPosition() + wxPoint(x, y) -
+               windowOrigin(qvguitest::xWindowOf(frame()));
+    }
+
     // Clicks with the pointer a thing of the editor page, found by a CSS
     // selector, where the page shows it; `finder` is the driver's function
     // that finds it (qvt_where_in_canvas for a thing of the form itself).

@@ -213,23 +213,8 @@ TEST_F(EditsKeptByHandTest, AProjectNamedRelativeToTheStartsFolderIsSavedWhereIt
 {
     // Where the palette's Text field lies in the window: the executable's
     // window shows the same page, laid out the same.
-    std::istringstream where(
-        page().call("qvt_where", {".qe-palette-item[data-type=\"text\"]"}).utf8_string());
-    int x = 0;
-    int y = 0;
-    char comma = 0;
-    ASSERT_TRUE(where >> x >> comma >> y);
-    const auto origin = [](unsigned long window) {
-        std::string out;
-        EXPECT_EQ(0, qvtest::runProgram("xwininfo", {"-id", std::to_string(window)}, "", out));
-        const auto value = [&out](const std::string& name) {
-            const size_t at = out.find(name + ":");
-            return at == std::string::npos ? 0 : std::stoi(out.substr(at + name.size() + 1));
-        };
-        return wxPoint(value("Absolute upper-left X"), value("Absolute upper-left Y"));
-    };
-    const wxPoint offset = frame()->webView()->webView()->GetScreenPosition() + wxPoint(x, y) -
-                           origin(qvguitest::xWindowOf(frame()));
+    const wxPoint offset = offsetInMainWindow(".qe-palette-item[data-type=\"text\"]");
+    ASSERT_FALSE(HasFailure());
     finishApplication();
 
     const std::string forms = tmp.file("forms");
@@ -264,7 +249,7 @@ TEST_F(EditsKeptByHandTest, AProjectNamedRelativeToTheStartsFolderIsSavedWhereIt
         return true;
     })) << app.errors();
     liveFor(1500); // a person looks at it
-    const wxPoint palette = origin(window) + offset;
+    const wxPoint palette = windowOrigin(window) + offset;
     xdotool({"mousemove", "--sync", std::to_string(palette.x), std::to_string(palette.y)});
     personsPause();
     xdotool({"click", "1"});

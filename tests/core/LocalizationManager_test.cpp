@@ -247,6 +247,16 @@ TEST_F(LocalizationManagerTest, SpotChecksTextsByteForByte)
          "The theme is corrupted and could not be imported. This problem may be fixed by "
          "re-downloading the theme.|#|",
          QVWeb::HelpThemesPath},
+        {200,
+         "\"{0}\" was changed by another program or person since you opened or last saved it "
+         "here.",
+         nullptr},
+        {202,
+         "\"{0}\" was moved, renamed or deleted by another program or person since you opened "
+         "or last saved it here.",
+         nullptr},
+        {204, "Save Over It", nullptr},
+        {205, "Save As...", nullptr},
     };
     for (const Case& c : cases) {
         wxString expected = wxString::FromUTF8(c.text);

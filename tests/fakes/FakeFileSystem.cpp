@@ -528,6 +528,38 @@ bool FakeFileSystem::compresSaveData(const wxString& destination)
     return boolResult("compresSaveData");
 }
 
+ArchiveWrite FakeFileSystem::compresSaveDataOver(const wxString& destination,
+                                                 const FileVersion* expected, FileVersion& written)
+{
+    written = FileVersion();
+    record("compresSaveData", {destination});
+    if (!boolResult("compresSaveData"))
+        return ArchiveWrite::Failed;
+    if (expected != nullptr && !fileVersion(destination).sameAs(*expected))
+        return ArchiveWrite::Changed;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    written.state = FileVersion::State::Present;
+    written.digest = "archive " + std::to_string(++m_archivesWritten);
+    m_versions[destination] = written;
+    return ArchiveWrite::Written;
+}
+
+FileVersion FakeFileSystem::fileVersion(const wxString& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_versions.find(path);
+    return it == m_versions.end() ? FileVersion() : it->second;
+}
+
+void FakeFileSystem::setFileVersion(const wxString& path, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (name.empty())
+        m_versions.erase(path);
+    else
+        m_versions[path] = FileVersion{FileVersion::State::Present, name};
+}
+
 UnpackResult FakeFileSystem::decompresDataFile(const wxString& projectFile)
 {
     record("decompresDataFile", {projectFile});

@@ -15,6 +15,15 @@
 //   saveFile        stores the text at pathTo(location); answers true.
 //   loadThemeDescriptor  the stored file's text, or "".
 //   lastComponentOfPath  the text after the last "/" (a trailing "/" ignored).
+//   fileVersion     the version a save through compresSaveDataOver left at
+//                   the path, or one set with setFileVersion; Missing for
+//                   any other path. A query of the fake's own state: not
+//                   recorded.
+//   compresSaveDataOver  recorded as compresSaveData (the archive written
+//                   to the destination), answers its setResult; with an
+//                   expected version the path does not hold (a hook of
+//                   compresSaveData may change it) it answers Changed;
+//                   written, the path holds a version of its own.
 //   anything else   "", false, empty lists, unless configured.
 // Safe to call from several threads; hooks run outside the fake's lock, so
 // they may call the fake.
@@ -69,6 +78,10 @@ public:
     std::map<wxString, wxString> files() const;
     // Makes existsFile true (or false again) for a path that holds no text.
     void setExists(const wxString& path, bool exists = true);
+    // Another program or person wrote the project file at `path`
+    // (fileVersion then answers a version of that name), or, with an empty
+    // name, removed it.
+    void setFileVersion(const wxString& path, const std::string& name);
 
     // ---- answers
     void setPath(TypePath location, const wxString& path);
@@ -136,6 +149,9 @@ public:
     wxString pathTo(TypePath location, bool trailingSlash) override;
     bool GetFileContents(const wxString& path, wxString& text, bool unused) override;
     bool compresSaveData(const wxString& destination) override;
+    ArchiveWrite compresSaveDataOver(const wxString& destination, const FileVersion* expected,
+                                     FileVersion& written) override;
+    FileVersion fileVersion(const wxString& path) override;
     UnpackResult decompresDataFile(const wxString& projectFile) override;
     void createCompresDir() override;
     bool decompresTheme(const wxString& themeFile) override;
@@ -192,6 +208,8 @@ private:
     std::map<std::string, std::deque<wxString>> m_queued;
     std::map<std::string, bool> m_results;
     std::optional<UnpackResult> m_unpackResult;
+    std::map<wxString, FileVersion> m_versions;
+    int m_archivesWritten = 0;
     std::map<std::string, Hook> m_hooks;
     ProjectData m_projectData;
     std::map<wxString, TLVTemplate> m_notifTemplates;

@@ -145,6 +145,11 @@ void RecordingAppController::displaysNotExistsProject()
 {
     record("displaysNotExistsProject");
 }
+void RecordingAppController::showProjectChanged(const wxString& path, const wxString& fileName,
+                                                int afterSave, bool gone)
+{
+    record("showProjectChanged", {path, fileName, number(afterSave), flag(gone)});
+}
 void RecordingAppController::showNewsLetterLogginAlert(const wxString& title,
                                                        const wxString& message, bool onFields)
 {

@@ -64,6 +64,8 @@ public:
     void showSaveBeforeZentraPublish(bool saved) override;
     void displayAlert(const wxString& text) override;
     void displaysNotExistsProject() override;
+    void showProjectChanged(const wxString& path, const wxString& fileName, int afterSave,
+                            bool gone) override;
     void showNewsLetterLogginAlert(const wxString& title, const wxString& message,
                                    bool onFields) override;
     void displayResponsiveAlert() override;

@@ -191,6 +191,11 @@ void RecordingGui::displayNotExistsProject()
 {
     record("displayNotExistsProject");
 }
+void RecordingGui::displayProjectChanged(const wxString& path, const wxString& fileName,
+                                         AfterSave afterSave, bool gone)
+{
+    record("displayProjectChanged", {path, fileName, number(afterSave), flag(gone)});
+}
 void RecordingGui::displayAlert(const wxString& text)
 {
     record("displayAlert", {text});

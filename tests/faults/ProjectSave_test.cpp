@@ -30,7 +30,10 @@ TEST_F(ProjectSaveFaultTest, EachFailedCallLeavesTheOldProjectOrTheWholeNewOne)
     const long calls = qvfault::failEachCall(
         qvfault::AllKinds, ENOSPC,
         [&] {
+            // The old file back, read again by the window: a save writes
+            // over no file it did not read without asking first.
             writeFile(form("Order.qv"), original);
+            pm->openProjectOK(wx(form("Order.qv")), "Order.qv", false);
             gui.setAnswer("getHtml", edited);
             pm->pushUndo(edited);
             gui.clear();
@@ -54,6 +57,7 @@ TEST_F(ProjectSaveFaultTest, EachFailedCallLeavesTheOldProjectOrTheWholeNewOne)
 
     // Without a fault the same save goes through.
     writeFile(form("Order.qv"), original);
+    pm->openProjectOK(wx(form("Order.qv")), "Order.qv", false);
     pm->pushUndo(edited);
     pm->saveProject(AfterSaveNothing);
     EXPECT_EQ(utf8(edited), member(form("Order.qv"), "container.data"));

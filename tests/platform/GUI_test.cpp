@@ -132,6 +132,11 @@ TEST_F(GuiTest, EachOperationSendsItsControllerMessageWithItsArguments)
         {"displayNotExistsProject",
          [](GUI& g) { g.displayNotExistsProject(); },
          {{"displaysNotExistsProject", {}}}},
+        {"displayProjectChanged",
+         [](GUI& g) {
+             g.displayProjectChanged("/u/f/Orders.qv", "Orders.qv", AfterSaveExit, true);
+         },
+         {{"showProjectChanged", {"/u/f/Orders.qv", "Orders.qv", "5", "true"}}}},
         {"displayAlert",
          [](GUI& g) { g.displayAlert("Broken.|#|https://help.example/a"); },
          {{"displayAlert", {"Broken.|#|https://help.example/a"}}}},

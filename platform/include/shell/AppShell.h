@@ -94,6 +94,15 @@ public:
     virtual void displayAlert(const wxString& text) = 0;
     // Sheet: the project file is no longer where it was (text 53, OK).
     virtual void displaysNotExistsProject() = 0;
+    // Sheet: the project file `path` was changed (or, `gone`, moved away or
+    // deleted) by another program or person since this window read or wrote
+    // it, and nothing has been saved. "Save Over It" calls
+    // ProjectManager::saveProjectOverOK (path, file name, afterSave), "Save
+    // As..." ProjectManager::saveProjectAs (afterSave), "Cancel" saves
+    // nothing and drops what was to follow the save (a pending quit is
+    // cancelled).
+    virtual void showProjectChanged(const wxString& path, const wxString& fileName, int afterSave,
+                                    bool gone) = 0;
     // Hands [title, message, "fields" or "lists"] to the settings window's
     // mailing-list message.
     virtual void showNewsLetterLogginAlert(const wxString& title, const wxString& message,

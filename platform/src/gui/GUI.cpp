@@ -214,6 +214,13 @@ void GUI::displayNotExistsProject()
         m_controller.displaysNotExistsProject();
 }
 
+void GUI::displayProjectChanged(const wxString& path, const wxString& fileName, AfterSave afterSave,
+                                bool gone)
+{
+    if (onMainThread("displayProjectChanged"))
+        m_controller.showProjectChanged(ns(path), ns(fileName), static_cast<int>(afterSave), gone);
+}
+
 void GUI::displayAlert(const wxString& text)
 {
     if (onMainThread("displayAlert"))
