@@ -397,6 +397,46 @@ TEST_F(SheetsByHandTest, ATemplateHandedOverBecomesTheEmailOfTheProjectItsQuesti
     handOver.unwire();
 }
 
+// Started with an email template named before a project, as a file manager
+// may name them: the template waits until the project has opened, once the
+// editor page has loaded, and then goes into that project, named.
+class SheetsAtLaunchTest : public SheetsByHandTest {
+protected:
+    SheetsAtLaunchTest()
+    {
+        std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                                   tmp.file("Orders.qv"));
+        std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Notifications/en/designer.qve",
+                                   tmp.file("OrderNote.qve"));
+        launchFiles = {wxString::FromUTF8(tmp.file("OrderNote.qve")),
+                       wxString::FromUTF8(tmp.file("Orders.qv"))};
+    }
+};
+
+TEST_F(SheetsAtLaunchTest, ATemplateNamedAtLaunchGoesIntoTheProjectNamedWithIt)
+{
+    qvdesktop::AlertSheet* question = nullptr;
+    ASSERT_TRUE(runUntil([&]() { return (question = frame()->currentAlert()) != nullptr; }))
+        << "the template asked nothing";
+    ASSERT_TRUE(waitUntilOnScreen(question));
+    EXPECT_EQ(wxString("Import the email template into \"Orders.qv\"?"), question->messageText());
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("Orders.qv")) << frame()->GetTitle().utf8_string();
+    screenshotIfAsked("template-at-launch-asks-about-its-project");
+    personsPause();
+    click(question->button(qvapp::AlertDefault)); // Notification Email
+    qvdesktop::AlertSheet* told = nullptr;
+    ASSERT_TRUE(runUntil([&]() {
+        return (told = shownAlert("\"OrderNote.qve\" has been imported and is now the "
+                                  "Notification Email of \"Orders.qv\".")) != nullptr;
+    }));
+    personsPause();
+    click(told->button(qvapp::AlertDefault));
+    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+    EXPECT_TRUE(titleMarked()) << frame()->GetTitle().utf8_string();
+    EXPECT_EQ(wxString("OrderNote"),
+              pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.key);
+}
+
 // A template handed over with a project the person then refuses to open
 // (Cancel at the save question): there is no form to put it in. The
 // question says so and names the project it came with, and the template is
