@@ -353,7 +353,7 @@ TEST_F(SheetsByHandTest, ATemplateHandedOverBecomesTheEmailOfTheProjectItsQuesti
     ASSERT_FALSE(controller().settingsController()->isWindowLoaded());
     const wxString keyBefore =
         pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.key;
-    ASSERT_NE(wxString("OrderNote"), keyBefore);
+    ASSERT_FALSE(keyBefore.StartsWith("OrderNote"));
 
     qvdesktop::AlertSheet* question =
         handedOver(handOver, "OrderNote.qve", "Import the email template into \"Orders.qv\"?");
@@ -388,7 +388,8 @@ TEST_F(SheetsByHandTest, ATemplateHandedOverBecomesTheEmailOfTheProjectItsQuesti
     ASSERT_TRUE(runUntil([&]() { return !titleMarked(); })) << frame()->GetTitle().utf8_string();
     const Json::Value custom =
         savedSettings(project)["email_settings"]["notification_message"]["custom"];
-    EXPECT_EQ("OrderNote", custom["key"].asString());
+    // Under its own name, or beside one imported before with a number.
+    EXPECT_EQ(0u, custom["key"].asString().rfind("OrderNote", 0)) << custom["key"].asString();
     EXPECT_TRUE(custom["is_from_tlv"].asBool());
     std::string design;
     EXPECT_EQ(0,
@@ -422,19 +423,26 @@ TEST_F(SheetsAtLaunchTest, ATemplateNamedAtLaunchGoesIntoTheProjectNamedWithIt)
     EXPECT_EQ(wxString("Import the email template into \"Orders.qv\"?"), question->messageText());
     EXPECT_TRUE(frame()->GetTitle().StartsWith("Orders.qv")) << frame()->GetTitle().utf8_string();
     screenshotIfAsked("template-at-launch-asks-about-its-project");
+    // The window manager may still be placing the windows of the start: a
+    // click it did not take is made again, as a person does.
+    const wxWeakRef<qvdesktop::AlertSheet> asked(question);
     personsPause();
-    click(question->button(qvapp::AlertDefault)); // Notification Email
+    ASSERT_NO_FATAL_FAILURE(clickUntil(question->button(qvapp::AlertDefault), // Notification
+                                       [&]() { return !asked || !asked->isSheetUp(); }));
     qvdesktop::AlertSheet* told = nullptr;
     ASSERT_TRUE(runUntil([&]() {
         return (told = shownAlert("\"OrderNote.qve\" has been imported and is now the "
                                   "Notification Email of \"Orders.qv\".")) != nullptr;
     }));
+    ASSERT_TRUE(waitUntilOnScreen(told));
     personsPause();
-    click(told->button(qvapp::AlertDefault));
-    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(clickUntil(told->button(qvapp::AlertDefault),
+                                       [&]() { return frame()->currentAlert() == nullptr; }));
     EXPECT_TRUE(titleMarked()) << frame()->GetTitle().utf8_string();
-    EXPECT_EQ(wxString("OrderNote"),
-              pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.key);
+    // Under its own name, or beside one imported before with a number.
+    EXPECT_TRUE(
+        pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.key.StartsWith(
+            "OrderNote"));
 }
 
 // A template handed over with a project the person then refuses to open
@@ -448,6 +456,16 @@ TEST_F(SheetsByHandTest, ATemplateHandedOverWithARefusedProjectGoesIntoNoForm)
     act("qvt_add", {"email"});
     ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
     const EmailSettings before = *pm().formSettingsAdapter()->getEmailSettings();
+    // The notification templates installed, by their files.
+    const auto installed = [this]() {
+        size_t count = 0;
+        const std::string folder =
+            controller().fileSystem()->pathTo(PathUserNotifications, false).utf8_string();
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().extension() == ".qve";
+        return count;
+    };
+    const size_t installedBefore = installed();
 
     // The template first, as a file manager may name them.
     auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"OrderNote.qve", "other.qv"},
@@ -491,7 +509,7 @@ TEST_F(SheetsByHandTest, ATemplateHandedOverWithARefusedProjectGoesIntoNoForm)
     const EmailSettings after = *pm().formSettingsAdapter()->getEmailSettings();
     EXPECT_EQ(before.notification_message.custom.key, after.notification_message.custom.key);
     EXPECT_EQ(before.notification_message.custom.body, after.notification_message.custom.body);
-    EXPECT_FALSE(pm().tlvTemplatesAdapter()->getNotifNameForKey("OrderNote").empty());
+    EXPECT_EQ(installedBefore + 1, installed());
     EXPECT_EQ(nullptr, frame()->currentAlert());
     handOver.unwire();
 }

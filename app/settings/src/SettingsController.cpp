@@ -120,19 +120,19 @@ namespace {
 // resumes each, and how the person knows it.
 struct WaitingAction {
     int action;
-    void (ProjectManager::*request)();
+    void (*request)(ProjectManager& manager);
     const char* what;
     const char* menu;
 };
 const WaitingAction kWaitingActions[] = {
-    {AfterSaveManualExport, &ProjectManager::manualExport, "The export for your own server",
-     "File > Export > Manual Server Setup..."},
-    {AfterSaveManualIFrameExport, &ProjectManager::manualIFrameExport, "The iFrame export",
-     "File > Export > iFrame Export..."},
-    {AfterSaveAutomatedExport, &ProjectManager::automatedExport, "The automated export",
-     "File > Export > Automated Export..."},
-    {AfterSavePublish, &ProjectManager::zentrapublish, "The publish to Zentra",
-     "File > Publish to Zentra..."},
+    {AfterSaveManualExport, [](ProjectManager& manager) { manager.manualExport(); },
+     "The export for your own server", "File > Export > Manual Server Setup..."},
+    {AfterSaveManualIFrameExport, [](ProjectManager& manager) { manager.manualIFrameExport(); },
+     "The iFrame export", "File > Export > iFrame Export..."},
+    {AfterSaveAutomatedExport, [](ProjectManager& manager) { manager.automatedExport(); },
+     "The automated export", "File > Export > Automated Export..."},
+    {AfterSavePublish, [](ProjectManager& manager) { manager.zentrapublish(); },
+     "The publish to Zentra", "File > Publish to Zentra..."},
 };
 
 const WaitingAction* waitingAction(int action)
@@ -160,7 +160,7 @@ void SettingsController::resumeWaitingAction()
         // gets its save question again; settings still wanting get the
         // notice again, telling what is wanting now.
         m_manager.saveProject(AfterSaveNothing);
-        (m_manager.*waiting->request)();
+        waiting->request(m_manager);
     });
 }
 
