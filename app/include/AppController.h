@@ -108,7 +108,9 @@ public:
     // templates, anything else is opened as a project: at once after launch
     // (asking about unsaved changes), else once the editor page has loaded.
     // One project is open at a time: of several, the first opens and the
-    // person is told which others did not.
+    // person is told which others did not. An email template named with a
+    // project is for that project: it comes once the project's opening is
+    // over, and goes into no form when the project did not open.
     void openFiles(const std::vector<wxString>& paths);
 
     // Another start of the application handed these files over while this
@@ -365,14 +367,20 @@ private:
     // is answering is up: files handed over wait, so that what the person
     // answers is for the project it was asked for.
     bool handOversMustWait() const;
-    // One file handed over, as openFiles takes it.
-    void openFile(const wxString& path);
+    // Files handed over, as openFiles takes them; `cameWith` is the project
+    // handed over with them, which opened or did not before they came.
+    void takeFiles(const std::vector<wxString>& paths, const wxString& cameWith);
+    // One file handed over, as takeFiles takes it.
+    void openFile(const wxString& path, const wxString& cameWith);
     // The theme import shared by launch files and the Import Theme command;
     // the user is told which theme it installed, or why it installed none.
     void importThemeFile(const wxString& path);
     // An email template package handed over: the user picks the email it
-    // is for, then it is imported as the settings window's import does.
-    void importEmailTemplateFile(const wxString& path);
+    // is for, then it is imported into the project open now, named in the
+    // question, as the settings window's import does. One that came with a
+    // project that is not open (`cameWith`) goes into no form: it is only
+    // added to the templates, and the question says so.
+    void importEmailTemplateFile(const wxString& path, const wxString& cameWith);
     void onSavePanel(int afterSave, bool ok, const wxString& path);
     // What the settings window shows, and what was typed in the editor page
     // since its last step, go to the form before a command asks whether the
@@ -430,7 +438,16 @@ private:
     bool m_takingEdits = false;
     // The user chose to quit: nothing handed over opens any more.
     bool m_quitChosen = false;
-    std::vector<std::vector<wxString>> m_waitingHandOvers;
+    // Files handed over that wait, each hand-over with the project handed
+    // over with its files.
+    struct HandOver {
+        std::vector<wxString> paths;
+        wxString cameWith;
+    };
+    std::vector<HandOver> m_waitingHandOvers;
+    // The project named at launch, which the core opens once the editor
+    // page has loaded: the files named with it wait until it has.
+    wxString m_launchProject;
     // Steps of a command running now, and whether a command is under way
     // (CommandScope, mainWindowIdle).
     int m_commandSteps = 0;

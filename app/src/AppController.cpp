@@ -249,41 +249,68 @@ wxString bulleted(const std::vector<wxString>& paths)
 
 void AppController::openFiles(const std::vector<wxString>& paths)
 {
+    takeFiles(paths, wxString());
+}
+
+void AppController::takeFiles(const std::vector<wxString>& paths, const wxString& cameWith)
+{
     if (paths.empty() || !m_manager)
         return;
     // One project is open at a time: of several named together the first is
     // opened, and once that is over the person is told what became of it
     // and which others were left out. The themes and email templates are
     // each taken in turn.
-    std::vector<wxString> taken;
+    std::vector<wxString> named;
     std::vector<wxString> leftOut;
-    bool projectTaken = false;
+    wxString project;
     for (const wxString& path : paths) {
         if (kindOf(path) == HandedFile::Project) {
-            if (projectTaken) {
+            if (!project.empty()) {
                 leftOut.push_back(path);
                 continue;
             }
-            projectTaken = true;
+            project = path;
         }
-        taken.push_back(path);
+        named.push_back(path);
     }
+    // An email template named with a project is for that project, whatever
+    // the order a file manager named them in: it comes once the project's
+    // opening is over.
+    std::vector<wxString> taken;
+    std::vector<wxString> templatesBefore;
+    bool projectSeen = project.empty();
+    for (const wxString& path : named) {
+        if (!projectSeen && path == project) {
+            projectSeen = true;
+            taken.push_back(path);
+            taken.insert(taken.end(), templatesBefore.begin(), templatesBefore.end());
+        } else if (!projectSeen && kindOf(path) == HandedFile::EmailTemplate) {
+            templatesBefore.push_back(path);
+        } else {
+            taken.push_back(path);
+        }
+    }
+    const wxString templatesFor = project.empty() ? cameWith : project;
     // Each file after the question the one before it asked, if any, and
     // after the opening of a project.
     for (size_t next = 0; next < taken.size(); ++next) {
         if (handOversMustWait()) {
             std::vector<wxString> rest(taken.begin() + static_cast<long>(next), taken.end());
             // The projects left out are told of with the one still to open.
-            if (projectTaken && std::any_of(rest.begin(), rest.end(), [](const wxString& p) {
+            if (!project.empty() && std::any_of(rest.begin(), rest.end(), [](const wxString& p) {
                     return kindOf(p) == HandedFile::Project;
                 }))
                 rest.insert(rest.end(), leftOut.begin(), leftOut.end());
-            m_waitingHandOvers.insert(m_waitingHandOvers.begin(), std::move(rest));
+            m_waitingHandOvers.insert(m_waitingHandOvers.begin(),
+                                      HandOver{std::move(rest), templatesFor});
             return;
         }
         if (kindOf(taken[next]) == HandedFile::Project && !m_isLoaded) {
-            // Opened by the core once the editor page has loaded.
-            openFile(taken[next]);
+            // Opened by the core once the editor page has loaded; what came
+            // with it waits until then.
+            m_launchProject = taken[next];
+            view().whenPageShown([this]() { m_launchProject.clear(); });
+            openFile(taken[next], templatesFor);
             if (!leftOut.empty())
                 displayAlert(
                     wxString::Format(_("One project is open at a time: these are not opened:%s"),
@@ -296,21 +323,21 @@ void AppController::openFiles(const std::vector<wxString>& paths)
             m_handOverOpening = std::make_unique<HandOverOpening>();
             m_handOverOpening->path = taken[next];
             m_handOverOpening->leftOut = leftOut;
-            openFile(taken[next]);
+            openFile(taken[next], templatesFor);
         } else {
-            openFile(taken[next]);
+            openFile(taken[next], templatesFor);
         }
     }
 }
 
-void AppController::openFile(const wxString& path)
+void AppController::openFile(const wxString& path, const wxString& cameWith)
 {
     switch (kindOf(path)) {
     case HandedFile::Theme:
         importThemeFile(path);
         return;
     case HandedFile::EmailTemplate:
-        importEmailTemplateFile(path);
+        importEmailTemplateFile(path, cameWith);
         return;
     case HandedFile::Project:
         break;
@@ -333,7 +360,7 @@ void AppController::filesHandedOver(const std::vector<wxString>& paths)
     // goes on with the project that was open when it was asked for), and
     // for a publish, which goes on uploading that project.
     if (handOversMustWait()) {
-        m_waitingHandOvers.push_back(paths);
+        m_waitingHandOvers.push_back(HandOver{paths, wxString()});
         return;
     }
     openFiles(paths);
@@ -343,14 +370,15 @@ bool AppController::commandWindowsUp() const
 {
     return m_saveChangesUp || saveIsAsking() || m_takingEdits ||
            (m_transfer && m_transfer->isUp()) ||
-           (m_settingsController && m_settingsController->isAskingAboutUnkeptValues()) ||
+           (m_settingsController && (m_settingsController->isAskingAboutUnkeptValues() ||
+                                     m_settingsController->holdsWaitingAction())) ||
            (m_exportFolderChooser && m_exportFolderChooser->isAnswering()) ||
            (m_view && m_view->isPersonAnswering());
 }
 
 bool AppController::handOversMustWait() const
 {
-    return isCommandUnderWay() || commandWindowsUp();
+    return isCommandUnderWay() || commandWindowsUp() || !m_launchProject.empty();
 }
 
 bool AppController::handOversCanGoOn() const
@@ -362,9 +390,9 @@ bool AppController::handOversCanGoOn() const
 void AppController::openWaitingHandOvers()
 {
     while (handOversCanGoOn()) {
-        const std::vector<wxString> paths = std::move(m_waitingHandOvers.front());
+        const HandOver next = std::move(m_waitingHandOvers.front());
         m_waitingHandOvers.erase(m_waitingHandOvers.begin());
-        openFiles(paths);
+        takeFiles(next.paths, next.cameWith);
     }
 }
 

@@ -309,31 +309,68 @@ void AppController::importThemeFile(const wxString& path)
     displayAlert(m_manager->themeImportNotice(imported));
 }
 
-void AppController::importEmailTemplateFile(const wxString& path)
+void AppController::importEmailTemplateFile(const wxString& path, const wxString& cameWith)
 {
     if (!m_manager)
         return;
     // A package does not say which email it was made for, and importing
     // applies it to the form: the user decides, as choosing the panel to
-    // import from does in the settings window.
+    // import from does in the settings window. The form is the project open
+    // now, named; one the package came with that did not open (the person
+    // went back at the save question, or it could not be read) leaves it
+    // for no form, and the package is only added to the templates.
+    const wxString project = m_manager->projectPath();
+    const bool intoProject = cameWith.empty() || project == cameWith;
+    const wxString file = lastPathComponent(path);
+    const wxString form =
+        project.empty() ? wxString(_("the new form")) : "\"" + lastPathComponent(project) + "\"";
     AlertRequest alert;
-    alert.message = _("Import the email template?");
-    alert.informative = wxString::Format(
-        _("\"%s\" can become a template of the notification email, sent to you, or of the "
-          "confirm email, sent to the person who submitted the form."),
-        lastPathComponent(path));
+    if (intoProject) {
+        alert.message = wxString::Format(_("Import the email template into %s?"), form);
+        alert.informative = wxString::Format(
+            _("\"%s\" becomes one of your templates and the email of %s that you choose: the "
+              "notification email, sent to you, or the confirm email, sent to the person who "
+              "submitted the form."),
+            file, form);
+    } else {
+        alert.message = _("Add the email template to your templates?");
+        alert.informative = wxString::Format(
+            _("\"%s\" came with \"%s\", which is not open, so it goes into no form's email. It "
+              "can be added to the templates of the notification email, sent to you, or of the "
+              "confirm email, sent to the person who submitted the form."),
+            file, lastPathComponent(cameWith));
+    }
     alert.defaultButton = _("Notification Email");
     alert.alternateButton = _("Confirm Email");
     alert.otherButton = text(LS_CANCEL);
-    view().showAlert(alert, [this, path](int code) {
+    view().showAlert(alert, [this, path, file, form, project, intoProject](int code) {
         TLVTemplatesAdapter* templates = m_manager ? m_manager->tlvTemplatesAdapter() : nullptr;
         if (code == AlertOther || templates == nullptr)
             return;
+        const bool notification = code == AlertDefault;
+        // Files handed over wait while the question is up; a form other than
+        // the one it names takes nothing all the same.
+        const bool apply = intoProject && m_manager->projectPath() == project;
         // A failure has been told by the adapter.
-        const wxString key = code == AlertDefault ? templates->importEmailNotificationOK(path)
-                                                  : templates->importEmailAutoResponseOK(path);
-        if (!key.empty())
-            displayAlert(_("The email template has been successfully imported."));
+        const wxString key = apply ? (notification ? templates->importEmailNotificationOK(path)
+                                                   : templates->importEmailAutoResponseOK(path))
+                                   : (notification ? templates->addNotifTemplateFile(path)
+                                                   : templates->addAutoTemplateFile(path));
+        if (key.empty())
+            return;
+        const EmailSettings* email = m_manager->formSettingsAdapter()->getEmailSettings();
+        const wxString inUse = email == nullptr ? wxString()
+                               : notification   ? email->notification_message.custom.key
+                                                : email->auto_response_message.custom.key;
+        const wxString emailName = notification ? _("Notification Email") : _("Confirm Email");
+        // One that could not be applied has been told of too: it is in the
+        // list all the same.
+        if (apply && inUse == key)
+            displayAlert(wxString::Format(_("\"%s\" has been imported and is now the %s of %s."),
+                                          file, emailName, form));
+        else
+            displayAlert(wxString::Format(_("\"%s\" has been added to the templates of the %s."),
+                                          file, emailName));
     });
 }
 

@@ -26,6 +26,11 @@ public:
     {
         return m_controller.getTLVApps();
     }
+    void commandStep(const std::function<void()>& step) override
+    {
+        const CommandScope scope(m_controller);
+        step();
+    }
 
 private:
     AppController& m_controller;

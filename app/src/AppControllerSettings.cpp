@@ -93,6 +93,10 @@ void AppController::showSettingsPanel()
 
 void AppController::showSettingsPanelFromAlert(int flags, int afterSave)
 {
+    // A step of the export or publish the notice was shown for, which goes
+    // on once the settings window closes: until then it is under way and
+    // files handed over wait for it (commandWindowsUp).
+    const CommandScope step(*this);
     if (!m_settingsController)
         return;
     m_settingsController->setFlagsAndAction(flags, afterSave);

@@ -56,6 +56,10 @@ public:
     // user is told why.
     wxString importEmailNotificationOK(const wxString& path);
     wxString importEmailAutoResponseOK(const wxString& path);
+    // Imports the archive into the list only, as above but applied to no
+    // form: the email in use stays as it is. Returns its key, "" as above.
+    wxString addNotifTemplateFile(const wxString& path);
+    wxString addAutoTemplateFile(const wxString& path);
 
     // Creates a plain HTML template, reloads, applies; returns its key.
     // `stem` is the wished file name without extension ("" for the default
@@ -125,7 +129,7 @@ private:
     // template is not listed or could not be put in place.
     bool applied(const wxString& key, bool isNotification, wxString& html);
     void importEmail(bool isNotification);
-    wxString importEmailOK(const wxString& path, bool isNotification);
+    wxString importEmailOK(const wxString& path, bool isNotification, bool applyToForm = true);
     // `replacing` names the template the new one takes the place of: its
     // display name is free for the new one.
     wxString newTemplate(const wxString& displayName, const wxString& html, const wxString& stem,

@@ -53,22 +53,35 @@ wxString ProjectManager::openNotice(const SettingsReadNotes& notes, const wxStri
         wxString names;
         for (FormSecret secret : notes.unreadable)
             names += kBullet + secretName(secret);
-        paragraph(
-            wxString::Format(_("These values of \"%s\" must be entered again on this computer:%s"),
-                             fileName, names));
-        paragraph(
-            notes.noKey
-                ? wxString::Format(_("They are stored encrypted, and %s cannot read them now: its "
-                                     "settings store did not open, so the key that unlocks them "
-                                     "is not available."),
-                                   product)
-                : wxString::Format(_("They are stored encrypted with the key of the %s "
-                                     "installation that saved the project, which is not the key "
-                                     "of this one, so they cannot be read here."),
-                                   product));
-        paragraph(_("The project keeps them as they are until you enter new ones: opened where it "
-                    "was saved, it works as before. Until then, an exported or published form "
-                    "cannot use the payment options or mailing lists that need them."));
+        if (notes.noKey) {
+            // The values may well be this installation's own: what is true
+            // is that nothing can be read or stored until the store opens.
+            paragraph(wxString::Format(_("These values of \"%s\" cannot be read now:%s"), fileName,
+                                       names));
+            paragraph(wxString::Format(
+                _("They are stored encrypted, and %s cannot read them now: its settings store "
+                  "did not open, so the key that unlocks them is not available. Until the store "
+                  "opens, no new password or key can be stored either: a save with one entered "
+                  "is refused."),
+                product));
+            paragraph(_("The project keeps them as they are: saved meanwhile, it keeps them "
+                        "unchanged, and opened once the store opens (or where it was saved), it "
+                        "works as before. Until then, an exported or published form cannot use "
+                        "the payment options or mailing lists that need them."));
+        } else {
+            paragraph(wxString::Format(
+                _("These values of \"%s\" must be entered again on this computer:%s"), fileName,
+                names));
+            paragraph(wxString::Format(_("They are stored encrypted with the key of the %s "
+                                         "installation that saved the project, which is not the "
+                                         "key of this one, so they cannot be read here."),
+                                       product));
+            paragraph(_("The project keeps them as they are until you enter new ones: the "
+                        "settings window shows them as kept, and you may enter some (one "
+                        "gateway's, say) and leave the others as they are. Opened where it was "
+                        "saved, it works as before. Until then, an exported or published form "
+                        "cannot use the payment options or mailing lists that need them."));
+        }
     }
 
     if (notes.mailChimpKeyCleared) {

@@ -113,6 +113,16 @@ wxString TLVTemplatesAdapter::importEmailAutoResponseOK(const wxString& path)
     return importEmailOK(path, false);
 }
 
+wxString TLVTemplatesAdapter::addNotifTemplateFile(const wxString& path)
+{
+    return importEmailOK(path, true, false);
+}
+
+wxString TLVTemplatesAdapter::addAutoTemplateFile(const wxString& path)
+{
+    return importEmailOK(path, false, false);
+}
+
 wxString TLVTemplatesAdapter::newNotifTemplate(const wxString& displayName, const wxString& html,
                                                const wxString& stem)
 {
@@ -323,7 +333,8 @@ void TLVTemplatesAdapter::importEmail(bool isNotification)
         m_gui->displayImportEmail(isNotification);
 }
 
-wxString TLVTemplatesAdapter::importEmailOK(const wxString& path, bool isNotification)
+wxString TLVTemplatesAdapter::importEmailOK(const wxString& path, bool isNotification,
+                                            bool applyToForm)
 {
     if (m_fileSystem == nullptr)
         return wxString();
@@ -345,7 +356,8 @@ wxString TLVTemplatesAdapter::importEmailOK(const wxString& path, bool isNotific
                          imported->name);
     }
     load(isNotification);
-    apply(key, isNotification);
+    if (applyToForm)
+        apply(key, isNotification);
     return key;
 }
 

@@ -7,12 +7,14 @@
 // form it publishes and reads back what the publish windows show and what
 // landed on the stand-in.
 
+#include "ByHandSteps.h"
 #include "FormSettingsAdapter.h"
 #include "GuiTestSupport.h"
 #include "HostingStandIn.h"
 #include "ProjectManager.h"
 #include "ResultWindows.h"
 #include "ResultWindowsView.h"
+#include "RunningApplication.h"
 #include "SettingsAdapter.h"
 #include "ZentraTransferController.h"
 #include "ZentraTransferWindow.h"
@@ -73,6 +75,28 @@ protected:
                                  wxString::FromUTF8(file), AfterSaveNothing);
         ASSERT_FALSE(this->pm().isThereChanges());
         qvguitest::settle();
+    }
+
+    // The saved form, and other.qv in a folder of its own for a later start
+    // to hand over through the wiring (for a test with a folder `tmp`).
+    void savedFormAndAnotherProject(HandOverWiring& handOver)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            handOver.wire(this->tmp.file("run"), this->tmp.path(), this->controller()));
+        std::filesystem::create_directories(this->tmp.file("work"));
+        std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                                   this->tmp.file("work/other.qv"));
+        ASSERT_NO_FATAL_FAILURE(savedForm());
+    }
+
+    // A later start naming other.qv, handed over and given a moment.
+    void anotherStartHandsItOver(HandOverWiring& handOver)
+    {
+        auto later = HandOverWiring::laterStart(
+            QUORVEL_EXECUTABLE, {"other.qv"}, this->tmp.file("work"), this->tmp.file("later.txt"));
+        ASSERT_EQ(0, later->finish()) << later->errors();
+        ASSERT_TRUE(qvguitest::runUntil([&]() { return handOver.handOvers == 1; }));
+        liveFor(1000);
     }
 
     qvwindows::ZentraTransferWindow& transfer() const

@@ -1,15 +1,18 @@
 // A project made on another installation, opened as a person opens it in
 // the running application: they are told which values to enter again and
 // why, the export asks about the payment form that has no usable gateway,
-// and a save keeps the values of the other installation as they were.
+// a save keeps the values of the other installation as they were, and the
+// payment panel shows them as kept while one gateway's values are entered.
 
 #include "ByHand.h"
 #include "ExportFolderPanel.h"
 #include "FormSettingsAdapter.h"
 #include "PreferencesControl.h"
 #include "QVUtils.h"
+#include "SettingsAdapter.h"
 
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <filesystem>
 
@@ -171,6 +174,74 @@ TEST_F(InstallationsByHandTest, OpenedOnAnotherInstallationThePersonIsToldAndThe
     EXPECT_EQ("tango", there.getPaymentSettings()->twocheckout.secret);
     EXPECT_EQ("0123abcd-us7", there.getMailChimpSettings()->apiKey);
     EXPECT_TRUE(there.getMailChimpSettings()->lists.at(0).is_present);
+}
+
+// On the second installation the person enters PayPal's values anew and
+// leaves 2Checkout's, kept from the first, as they are: the payment panel
+// shows those as kept rather than empty, the window closes with both
+// gateways on, and the saved project holds PayPal's new values under this
+// installation's key and 2Checkout's as the first installation stored them.
+TEST_F(InstallationsByHandTest, OneGatewayEnteredOnAnotherInstallationLeavesTheOthersAsTheyWere)
+{
+    const std::string project = orderFromAnotherInstallation();
+    const Json::Value madeThere = secretsOf(project);
+    ASSERT_NO_FATAL_FAILURE(untilReadyForAPerson());
+    pickProject(project);
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+o"));
+    qvdesktop::AlertSheet* told = nullptr;
+    ASSERT_TRUE(runUntil([&]() { return (told = frame()->currentAlert()) != nullptr; }));
+    ASSERT_TRUE(waitUntilOnScreen(told));
+    personsPause();
+    click(told->button(qvapp::AlertDefault)); // OK
+    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+    ASSERT_TRUE(runUntil([&]() { return frame()->GetTitle().StartsWith("Order.qv"); }));
+    ASSERT_NO_FATAL_FAILURE(startEditing());
+
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    clickTool(qvsettings::PanelId::Payment);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Payment"; }));
+    auto* first = named<wxTextCtrl>("gateWayText1");
+    auto* second = named<wxTextCtrl>("gateWayText2");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    // PayPal, shown first: kept, not empty.
+    const wxString kept = "Kept from the computer that saved it";
+    EXPECT_TRUE(first->GetValue().empty());
+    EXPECT_EQ(kept, first->GetHint());
+    EXPECT_EQ(kept, second->GetHint());
+    screenshotIfAsked("gateway-values-kept");
+
+    // PayPal's values entered here, read over, and the window closed.
+    ASSERT_NO_FATAL_FAILURE(typeInto(first, "here@example.com"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(second, "PDT-here"));
+    readWhatWasTyped();
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    EXPECT_EQ(nullptr, frame()->currentAlert());
+    const PaymentSettings& payment = *pm().formSettingsAdapter()->getPaymentSettings();
+    EXPECT_TRUE(payment.paypalwps.enabled);
+    EXPECT_TRUE(payment.twocheckout.enabled);
+
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    EXPECT_EQ(nullptr, frame()->currentAlert());
+    const Json::Value saved = secretsOf(project);
+    EXPECT_EQ(madeThere["2co"], saved["2co"]);
+    EXPECT_EQ(madeThere["apiKey"], saved["apiKey"]);
+    EXPECT_EQ(madeThere["lists"], saved["lists"]);
+
+    // Each installation reads what it stored.
+    std::string text;
+    ASSERT_EQ(0, qvtest::runProgram("unzip", {"-p", project, "settings.json"}, "", text));
+    FormSettingsAdapter there;
+    there.initSettings(wxString::FromUTF8(text), kOtherInstallationKey, "5600");
+    EXPECT_EQ("tango", there.getPaymentSettings()->twocheckout.secret);
+    EXPECT_TRUE(there.getPaymentSettings()->twocheckout.enabled);
+    EXPECT_TRUE(there.getPaymentSettings()->paypalwps.enabled);
+    FormSettingsAdapter here;
+    here.initSettings(wxString::FromUTF8(text), pm().settingsAdapter()->getEncryptKey(), "5600");
+    EXPECT_EQ("here@example.com", here.getPaymentSettings()->paypalwps.business);
+    EXPECT_EQ("PDT-here", here.getPaymentSettings()->paypalwps.pdt_token);
 }
 
 } // namespace

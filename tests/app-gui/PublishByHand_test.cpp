@@ -60,27 +60,6 @@ protected:
         return fs::is_regular_file(standIn.accountFolder() + "/" + form + "/" + path.utf8_string());
     }
 
-    // The saved form, and other.qv in a folder of its own for a later start
-    // to hand over through the wiring.
-    void savedFormAndAnotherProject(HandOverWiring& handOver)
-    {
-        ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
-        fs::create_directories(tmp.file("work"));
-        fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
-                      tmp.file("work/other.qv"));
-        ASSERT_NO_FATAL_FAILURE(savedForm());
-    }
-
-    // A later start naming other.qv, handed over and given a moment.
-    void anotherStartHandsItOver(HandOverWiring& handOver)
-    {
-        auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"other.qv"}, tmp.file("work"),
-                                                tmp.file("later.txt"));
-        ASSERT_EQ(0, later->finish()) << later->errors();
-        ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
-        liveFor(1000);
-    }
-
     // The Automated Export chosen from the File menu with the pointer, its
     // folder chooser answered with Enter after a person's pause: the folder
     // it proposes.
@@ -570,11 +549,7 @@ TEST_F(PublishByHandTest, ACancelledSignInsLateAnswerDoesNotDriveTheNextPublish)
 TEST_F(PublishByHandTest, FilesHandedOverDuringAPublishWaitUntilItIsOver)
 {
     HandOverWiring handOver;
-    ASSERT_NO_FATAL_FAILURE(handOver.wire(tmp.file("run"), tmp.path(), controller()));
-    fs::create_directories(tmp.file("work"));
-    fs::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
-                  tmp.file("work/other.qv"));
-    ASSERT_NO_FATAL_FAILURE(savedForm());
+    ASSERT_NO_FATAL_FAILURE(savedFormAndAnotherProject(handOver));
     // The service keeps its answer to the page back: the publish runs on.
     standIn.configure("{\"put_hold\":[\"Contact.html\"]}");
     ASSERT_NO_FATAL_FAILURE(publishFromTheMenu());

@@ -127,7 +127,7 @@ protected:
         delete wxLog::SetActiveTarget(new wxLogStderr);
         setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
         shell = std::make_unique<qvapp::ApplicationShell>(services);
-        shell->start({});
+        shell->start(launchFiles);
         frame()->setTerminateHandler([this]() { ++terminations; });
         ASSERT_TRUE(page().waitUntilLoaded());
         qvguitest::settle();
@@ -173,6 +173,9 @@ protected:
     }
 
     TestServices services;
+    // The files the application is started with, as named on its command
+    // line; a test sets them before it starts.
+    std::vector<wxString> launchFiles;
     std::unique_ptr<qvapp::ApplicationShell> shell;
     int terminations = 0;
 };

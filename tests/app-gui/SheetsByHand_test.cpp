@@ -3,7 +3,8 @@
 // by a second start waits behind it; the "Hold on!" notice makes way for the
 // settings window, which stays above the main window, gets the keyboard back
 // from its own sheets and, once closed, has the notice judge the settings
-// again.
+// again, the export it holds keeping a file handed over waiting until it is
+// done; an email template handed over asks about the project it goes into.
 
 #include "ByHand.h"
 #include "ExportFolderPanel.h"
@@ -81,6 +82,19 @@ protected:
 
     int foldersAsked = 0;
 
+    // The main window clicked beside the settings window, at the foot of the
+    // element list, where no element is; the main window has the keyboard.
+    void clickMainWindowBesideTheSettings()
+    {
+        const wxRect main = frame()->GetScreenRect();
+        const wxPoint beside(main.x + 40, main.GetBottom() - 40);
+        ASSERT_FALSE(window()->GetScreenRect().Contains(beside)) << "no room beside the settings";
+        xdotool({"mousemove", "--sync", std::to_string(beside.x), std::to_string(beside.y)});
+        personsPause();
+        xdotool({"click", "1"});
+        ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
+    }
+
     // Later starts hand files over; the folder "work" they start in holds
     // another project, other.qv.
     void wiredWithAnotherProject(HandOverWiring& handOver)
@@ -89,6 +103,14 @@ protected:
         std::filesystem::create_directories(tmp.file("work"));
         std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
                                    tmp.file("work/other.qv"));
+    }
+
+    // The same, and an email template package, OrderNote.qve, beside it.
+    void wiredWithAnotherProjectAndATemplate(HandOverWiring& handOver)
+    {
+        ASSERT_NO_FATAL_FAILURE(wiredWithAnotherProject(handOver));
+        std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Notifications/en/designer.qve",
+                                   tmp.file("work/OrderNote.qve"));
     }
 
     // A second start of the application handing this file of the folder
@@ -196,14 +218,7 @@ TEST_F(SheetsByHandTest, SettingsFromTheHoldOnNoticeStayAboveAndTheNoticeJudgesA
 
     // The main window clicked beside the settings window: the settings
     // window stays above it, and nothing comes back.
-    // (The foot of the element list, where no element is.)
-    const wxRect main = frame()->GetScreenRect();
-    const wxPoint beside(main.x + 40, main.GetBottom() - 40);
-    ASSERT_FALSE(window()->GetScreenRect().Contains(beside)) << "no room beside the settings";
-    xdotool({"mousemove", "--sync", std::to_string(beside.x), std::to_string(beside.y)});
-    personsPause();
-    xdotool({"click", "1"});
-    ASSERT_TRUE(runUntil([&]() { return frame()->IsActive(); }));
+    ASSERT_NO_FATAL_FAILURE(clickMainWindowBesideTheSettings());
     personsPause();
     EXPECT_TRUE(stackedAbove(window(), frame()));
     EXPECT_FALSE(notices().errorsNoticeUp());
@@ -223,49 +238,279 @@ TEST_F(SheetsByHandTest, SettingsFromTheHoldOnNoticeStayAboveAndTheNoticeJudgesA
     EXPECT_FALSE(titleMarked());
 }
 
-// An export waits for the settings of the form it was asked for: when a
-// second start hands another project over while the settings window is up
-// for the "Hold on!" notice, and the question is answered Don't Save,
-// closing the settings window exports nothing, and the project that came is
-// neither judged for the export nor rewritten.
-TEST_F(SheetsByHandTest, AnExportWaitingForTheSettingsGoesWithTheProjectAHandOverReplaces)
+// The export asked for through the "Hold on!" notice's Settings... button is
+// a command the person started, from the request through the settings
+// window to the export: a second start handing another project over while
+// the settings window is up waits for it. Closing the window exports the
+// project the export was asked for into the folder chosen for it, and only
+// then does the project handed over open, without a question about the
+// project just exported.
+TEST_F(SheetsByHandTest, AnExportAskedThroughTheSettingsWindowHoldsAHandOverUntilItIsDone)
 {
     HandOverWiring handOver;
     ASSERT_NO_FATAL_FAILURE(wiredWithAnotherProject(handOver));
     const std::string otherBefore = qvtest::readFile(tmp.file("work/other.qv"));
-    countFoldersAsked();
+    const std::string sites = tmp.file("sites");
+    std::filesystem::create_directories(sites);
+    wxString titleAtTheFolder;
+    frame()->exportFolderPanel()->setResponder(
+        [&](const qvwindows::ExportPanelRequest& request, wxString& path) {
+            ++foldersAsked;
+            titleAtTheFolder = frame()->GetTitle();
+            path = wxString::FromUTF8(sites) + "/" + request.proposedName;
+            return true;
+        });
     ASSERT_NO_FATAL_FAILURE(exportHeldOn());
     personsPause();
     click(buttonTitled(holdOnNotice(), "Settings..."));
     ASSERT_TRUE(runUntil([&]() { return window()->IsShown() && window()->IsActive(); }));
 
-    // An address typed; a second later another project is handed over.
+    // What the notice asked for, entered; a second later another project
+    // is handed over: nothing asks, nothing opens.
     ASSERT_NO_FATAL_FAILURE(typeInto(named<wxTextCtrl>("notifTo"), "orders@example.com"));
+    ASSERT_NO_FATAL_FAILURE(chooseWithPointer(named<wxChoice>("notifTemplate"), "Classic"));
     readWhatWasTyped();
     ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
     ASSERT_NO_FATAL_FAILURE(handOverFile(handOver, "other.qv"));
-    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() != nullptr; }));
-    qvdesktop::AlertSheet* question = frame()->currentAlert();
-    EXPECT_EQ(wxString("Do you want to save the current project?"), question->messageText());
-    ASSERT_TRUE(waitUntilOnScreen(question));
+    liveFor(1500);
+    EXPECT_EQ(nullptr, frame()->currentAlert()) << frame()->currentAlert()->messageText();
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("*Orders.qv")) << frame()->GetTitle().utf8_string();
+    EXPECT_TRUE(window()->IsShown());
+    EXPECT_EQ(wxString("orders@example.com"), named<wxTextCtrl>("notifTo")->GetValue());
+    screenshotIfAsked("settings-for-an-export-after-another-start");
+
+    // Closed: judged again, Orders is saved and exported where the person
+    // chose; then the project handed over opens.
     personsPause();
-    click(question->button(qvapp::AlertAlternate)); // Don't Save
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+    ASSERT_TRUE(runUntil([&]() { return foldersAsked == 1; })) << "the export was dropped";
+    EXPECT_TRUE(titleAtTheFolder.StartsWith("Orders.qv")) << titleAtTheFolder.utf8_string();
+    EXPECT_TRUE(runUntil([&]() {
+        return std::filesystem::is_regular_file(sites + "/Orders_exported/Orders.php");
+    })) << "Orders was not exported";
+    EXPECT_EQ("orders@example.com",
+              savedSettings(tmp.file("Orders.qv"))["email_settings"]["notification_message"]["to"]
+                  .asString());
     ASSERT_TRUE(runUntil([&]() {
         return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
     })) << frame()->GetTitle().utf8_string();
-    ASSERT_NO_FATAL_FAILURE(startEditing());
+    screenshotIfAsked("export-through-settings-then-the-hand-over");
+    EXPECT_FALSE(std::filesystem::exists(sites + "/other_exported"));
+    EXPECT_EQ(1, foldersAsked);
+    EXPECT_TRUE(otherBefore == qvtest::readFile(tmp.file("work/other.qv")))
+        << "the project handed over was rewritten";
+    handOver.unwire();
+}
 
-    // The settings window, now the other project's, closed.
-    ASSERT_TRUE(window()->IsShown());
+// The export waiting for the settings window ends with the project it was
+// asked for: replaced by the person's own File > New, it is not done, and
+// the person is told so, and why.
+TEST_F(SheetsByHandTest, AnExportWaitingForTheSettingsIsNotDroppedInSilence)
+{
+    countFoldersAsked();
+    ASSERT_NO_FATAL_FAILURE(exportHeldOn());
     personsPause();
+    click(buttonTitled(holdOnNotice(), "Settings..."));
+    ASSERT_TRUE(runUntil([&]() { return window()->IsShown() && window()->IsActive(); }));
+    personsPause();
+
+    // The main window clicked beside the settings window, then Ctrl+N.
+    ASSERT_NO_FATAL_FAILURE(clickMainWindowBesideTheSettings());
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+n"));
+    qvdesktop::AlertSheet* told = mainWindowAlert();
+    ASSERT_NE(nullptr, told);
+    wxString said = told->messageText();
+    said.Replace("\n", " ");
+    for (const char* part : {"The export for your own server you asked for in the settings "
+                             "window was not done",
+                             "\"Orders.qv\", the project it was for, was closed",
+                             "File > Export > Manual Server Setup..."})
+        EXPECT_NE(wxNOT_FOUND, said.Find(part)) << part << "\n" << said.utf8_string();
+    screenshotIfAsked("export-through-settings-dropped");
+    personsPause();
+    click(told->button(qvapp::AlertDefault));
+    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+    EXPECT_TRUE(frame()->GetTitle().Contains("new form")) << frame()->GetTitle().utf8_string();
+    // Closing the settings window, now the new form's, exports nothing.
     ASSERT_NO_FATAL_FAILURE(closeSettings());
     liveFor(1000);
     EXPECT_EQ(0, foldersAsked);
     EXPECT_EQ(nullptr, holdOnNotice());
-    EXPECT_FALSE(notices().errorsNoticeUp());
-    EXPECT_FALSE(titleMarked()) << frame()->GetTitle().utf8_string();
-    EXPECT_TRUE(otherBefore == qvtest::readFile(tmp.file("work/other.qv")))
-        << "the project handed over was rewritten";
+}
+
+// An email template handed over by a second start while the settings window
+// was never opened in this run: its question names the project, and the
+// email chosen becomes the template's, as an import through the window
+// makes it: the title shows the change, the window shows the template when
+// opened, and a save keeps it.
+TEST_F(SheetsByHandTest, ATemplateHandedOverBecomesTheEmailOfTheProjectItsQuestionNames)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(wiredWithAnotherProjectAndATemplate(handOver));
+    act("qvt_add", {"email"});
+    const std::string project = saveWithKeys("Orders.qv");
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
+    ASSERT_FALSE(controller().settingsController()->isWindowLoaded());
+    const wxString keyBefore =
+        pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.key;
+    ASSERT_FALSE(keyBefore.StartsWith("OrderNote"));
+
+    qvdesktop::AlertSheet* question =
+        handedOver(handOver, "OrderNote.qve", "Import the email template into \"Orders.qv\"?");
+    ASSERT_NE(nullptr, question);
+    EXPECT_NE(wxNOT_FOUND, question->informativeText().Find("\"OrderNote.qve\""));
+    screenshotIfAsked("template-question-names-the-project");
+    personsPause();
+    click(question->button(qvapp::AlertDefault)); // Notification Email
+    qvdesktop::AlertSheet* told = nullptr;
+    ASSERT_TRUE(runUntil([&]() {
+        return (told = shownAlert("\"OrderNote.qve\" has been imported and is now the "
+                                  "Notification Email of \"Orders.qv\".")) != nullptr;
+    })) << (frame()->currentAlert() ? frame()->currentAlert()->messageText().utf8_string() : "");
+    ASSERT_TRUE(waitUntilOnScreen(told));
+    EXPECT_TRUE(runUntil([&]() { return titleMarked(); })) << frame()->GetTitle().utf8_string();
+    screenshotIfAsked("template-imported-title-marked");
+    personsPause();
+    click(told->button(qvapp::AlertDefault));
+    ASSERT_TRUE(runUntil([&]() { return frame()->currentAlert() == nullptr; }));
+
+    // Its window, opened now, shows the template for the notification.
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    clickTool(PanelId::NotificationEmail);
+    ASSERT_TRUE(runUntil([&]() { return window()->GetTitle() == "Notification Email"; }));
+    EXPECT_TRUE(named<wxChoice>("notifTemplate")->GetStringSelection().StartsWith("Designer"))
+        << named<wxChoice>("notifTemplate")->GetStringSelection().utf8_string();
+    screenshotIfAsked("template-handed-over-in-the-window");
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
+
+    // Saved, the project's file holds it.
+    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    ASSERT_TRUE(runUntil([&]() { return !titleMarked(); })) << frame()->GetTitle().utf8_string();
+    const Json::Value custom =
+        savedSettings(project)["email_settings"]["notification_message"]["custom"];
+    // Under its own name, or beside one imported before with a number.
+    EXPECT_EQ(0u, custom["key"].asString().rfind("OrderNote", 0)) << custom["key"].asString();
+    EXPECT_TRUE(custom["is_from_tlv"].asBool());
+    std::string design;
+    EXPECT_EQ(0,
+              qvtest::runProgram("unzip", {"-p", project, "notification/email.tlv"}, "", design));
+    EXPECT_FALSE(design.empty());
+    handOver.unwire();
+}
+
+// Started with an email template named before a project, as a file manager
+// may name them: the template waits until the project has opened, once the
+// editor page has loaded, and then goes into that project, named.
+class SheetsAtLaunchTest : public SheetsByHandTest {
+protected:
+    SheetsAtLaunchTest()
+    {
+        std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Templates/en/Contact Form.qv",
+                                   tmp.file("Orders.qv"));
+        std::filesystem::copy_file(QUORVEL_BUILD_RESOURCES "/Notifications/en/designer.qve",
+                                   tmp.file("OrderNote.qve"));
+        launchFiles = {wxString::FromUTF8(tmp.file("OrderNote.qve")),
+                       wxString::FromUTF8(tmp.file("Orders.qv"))};
+    }
+};
+
+TEST_F(SheetsAtLaunchTest, ATemplateNamedAtLaunchGoesIntoTheProjectNamedWithIt)
+{
+    qvdesktop::AlertSheet* question = nullptr;
+    ASSERT_TRUE(runUntil([&]() { return (question = frame()->currentAlert()) != nullptr; }))
+        << "the template asked nothing";
+    ASSERT_TRUE(waitUntilOnScreen(question));
+    EXPECT_EQ(wxString("Import the email template into \"Orders.qv\"?"), question->messageText());
+    EXPECT_TRUE(frame()->GetTitle().StartsWith("Orders.qv")) << frame()->GetTitle().utf8_string();
+    screenshotIfAsked("template-at-launch-asks-about-its-project");
+    // The window manager may still be placing the windows of the start: a
+    // click it did not take is made again, as a person does.
+    const wxWeakRef<qvdesktop::AlertSheet> asked(question);
+    personsPause();
+    ASSERT_NO_FATAL_FAILURE(clickUntil(question->button(qvapp::AlertDefault), // Notification
+                                       [&]() { return !asked || !asked->isSheetUp(); }));
+    qvdesktop::AlertSheet* told = nullptr;
+    ASSERT_TRUE(runUntil([&]() {
+        return (told = shownAlert("\"OrderNote.qve\" has been imported and is now the "
+                                  "Notification Email of \"Orders.qv\".")) != nullptr;
+    }));
+    ASSERT_TRUE(waitUntilOnScreen(told));
+    personsPause();
+    ASSERT_NO_FATAL_FAILURE(clickUntil(told->button(qvapp::AlertDefault),
+                                       [&]() { return frame()->currentAlert() == nullptr; }));
+    EXPECT_TRUE(titleMarked()) << frame()->GetTitle().utf8_string();
+    // Under its own name, or beside one imported before with a number.
+    EXPECT_TRUE(
+        pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.key.StartsWith(
+            "OrderNote"));
+}
+
+// A template handed over with a project the person then refuses to open
+// (Cancel at the save question): there is no form to put it in. The
+// question says so and names the project it came with, and the template is
+// only added to the list; the project that stays open keeps its email.
+TEST_F(SheetsByHandTest, ATemplateHandedOverWithARefusedProjectGoesIntoNoForm)
+{
+    HandOverWiring handOver;
+    ASSERT_NO_FATAL_FAILURE(wiredWithAnotherProjectAndATemplate(handOver));
+    act("qvt_add", {"email"});
+    ASSERT_TRUE(runUntil([&]() { return titleMarked(); }));
+    const EmailSettings before = *pm().formSettingsAdapter()->getEmailSettings();
+    // The notification templates installed, by their files.
+    const auto installed = [this]() {
+        size_t count = 0;
+        const std::string folder =
+            controller().fileSystem()->pathTo(PathUserNotifications, false).utf8_string();
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().extension() == ".qve";
+        return count;
+    };
+    const size_t installedBefore = installed();
+
+    // The template first, as a file manager may name them.
+    auto later = HandOverWiring::laterStart(QUORVEL_EXECUTABLE, {"OrderNote.qve", "other.qv"},
+                                            tmp.file("work"), tmp.file("later.txt"));
+    ASSERT_EQ(0, later->finish()) << later->errors();
+    ASSERT_TRUE(runUntil([&]() { return handOver.handOvers == 1; }));
+    qvdesktop::AlertSheet* question = saveQuestion();
+    ASSERT_NE(nullptr, question);
+    personsPause();
+    click(question->button(qvapp::AlertOther)); // Cancel
+
+    const auto answered = [&](const wxString& message, int button,
+                              const std::string& picture) -> wxString {
+        qvdesktop::AlertSheet* alert = nullptr;
+        EXPECT_TRUE(runUntil([&]() { return (alert = shownAlert(message)) != nullptr; }))
+            << message.utf8_string() << " was not said; up: "
+            << (frame()->currentAlert() ? frame()->currentAlert()->messageText().utf8_string()
+                                        : std::string("nothing"));
+        if (alert == nullptr)
+            return wxString();
+        EXPECT_TRUE(waitUntilOnScreen(alert));
+        const wxString informative = alert->informativeText();
+        screenshotIfAsked(picture);
+        personsPause();
+        click(alert->button(button));
+        EXPECT_TRUE(runUntil([&]() { return shownAlert(message) == nullptr; }));
+        return informative;
+    };
+    answered("\"other.qv\" is not opened: you went back to the project that is open.",
+             qvapp::AlertDefault, "refused-project-told");
+    wxString informative = answered("Add the email template to your templates?",
+                                    qvapp::AlertDefault, "template-for-no-form");
+    informative.Replace("\n", " ");
+    EXPECT_NE(wxNOT_FOUND, informative.Find("came with \"other.qv\", which is not open"))
+        << informative.utf8_string();
+    answered("\"OrderNote.qve\" has been added to the templates of the Notification Email.",
+             qvapp::AlertDefault, "template-added-to-the-list");
+
+    // The project that stayed open is as it was; the template is listed.
+    EXPECT_TRUE(frame()->GetTitle().Contains("new form")) << frame()->GetTitle().utf8_string();
+    const EmailSettings after = *pm().formSettingsAdapter()->getEmailSettings();
+    EXPECT_EQ(before.notification_message.custom.key, after.notification_message.custom.key);
+    EXPECT_EQ(before.notification_message.custom.body, after.notification_message.custom.body);
+    EXPECT_EQ(installedBefore + 1, installed());
+    EXPECT_EQ(nullptr, frame()->currentAlert());
     handOver.unwire();
 }
 
@@ -370,7 +615,7 @@ TEST_F(SheetsByHandTest, FilesHandedOverInCapitalsAreImportedAndTheirAlertsAnswe
     ASSERT_NO_FATAL_FAILURE(handOverFile(handOver, "Greeting.QVE"));
     liveFor(1000);
     EXPECT_EQ(1, qvdesktop::Sheet::sheetsUpOn(frame()));
-    EXPECT_EQ(nullptr, shownAlert("Import the email template?"));
+    EXPECT_EQ(nullptr, shownAlert("Import the email template into the new form?"));
     EXPECT_TRUE(imported->IsActive() && activeOnScreen(imported)) << "the alert lost the keyboard";
     screenshotIfAsked("alert-and-a-file-waiting");
     xdotool({"key", "Return"});
@@ -379,8 +624,9 @@ TEST_F(SheetsByHandTest, FilesHandedOverInCapitalsAreImportedAndTheirAlertsAnswe
 
     // Then the template's question, with the keyboard; Escape cancels it.
     wxWeakRef<qvdesktop::AlertSheet> question;
-    ASSERT_TRUE(runUntil(
-        [&]() { return (question = shownAlert("Import the email template?")) != nullptr; }));
+    ASSERT_TRUE(runUntil([&]() {
+        return (question = shownAlert("Import the email template into the new form?")) != nullptr;
+    }));
     ASSERT_TRUE(waitUntilOnScreen(question));
     EXPECT_TRUE(runUntil([&]() { return question->IsActive() && activeOnScreen(question); }));
     screenshotIfAsked("the-waiting-file-asks");

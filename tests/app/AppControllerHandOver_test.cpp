@@ -9,7 +9,22 @@ using namespace apptest;
 
 namespace {
 
-using HandOverTest = ControllerTest;
+class HandOverTest : public ControllerTest {
+protected:
+    // A new run of the controller, launched, with a project on disk to open;
+    // the project open saved as `savedAs` (none: the new form) and edited
+    // when asked.
+    void relaunched(const wxString& savedAs = wxString(), bool edited = false)
+    {
+        controller = std::make_unique<qvapp::AppController>(services, view);
+        launch();
+        projectOnDisk();
+        if (!savedAs.empty())
+            saveAs(savedAs);
+        if (edited)
+            edit();
+    }
+};
 
 TEST_F(HandOverTest, AStartWithoutFilesBringsTheWindowForward)
 {
@@ -153,10 +168,7 @@ TEST_F(HandOverTest, WhatBecameOfTheProjectsHandedOverIsToldAfterwards)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        controller = std::make_unique<qvapp::AppController>(services, view);
-        launch();
-        projectOnDisk();
-        edit();
+        relaunched(wxString(), true);
         fs().clearCalls();
         view.alerts.clear();
         controller->filesHandedOver(c.files);
@@ -220,6 +232,86 @@ TEST_F(HandOverTest, FilesWaitForACommandFromItsRequestToItsEnd)
     EXPECT_EQ(2u, fs().count("decompresDataFile"));
 }
 
+// The export or publish asked for through the notice's Settings button is a
+// command from the request to its end: while the settings window holds it,
+// files handed over wait; closing the window saves and asks for it again,
+// and only after that do they open.
+TEST_F(HandOverTest, FilesWaitForAnExportOrPublishAskedThroughTheSettingsWindow)
+{
+    struct Case {
+        const char* name;
+        AfterSave action;
+    };
+    const Case cases[] = {
+        {"manual export", AfterSaveManualExport},
+        {"iFrame export", AfterSaveManualIFrameExport},
+        {"automated export", AfterSaveAutomatedExport},
+        {"publish", AfterSavePublish},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunched("/home/u/Contact.qv", true);
+        fs().clearCalls();
+        // "Hold on!" -> Settings...
+        controller->showSettingsPanelFromAlert(0x2, c.action);
+        ASSERT_TRUE(view.settingsWindow && view.settingsWindow->visible);
+        idle();
+        EXPECT_TRUE(controller->isCommandUnderWay());
+
+        controller->filesHandedOver({"/home/u/Good.qv"});
+        for (int i = 0; i < 3; ++i)
+            idle();
+        EXPECT_EQ(0u, fs().count("decompresDataFile")) << "opened while the command waited";
+        EXPECT_EQ(wxString("/home/u/Contact.qv"), pm().projectPath());
+        EXPECT_EQ(c.action, controller->settingsController()->closeAction());
+
+        // Closed: the project is saved and the command asked for again.
+        ASSERT_TRUE(controller->settingsController()->windowShouldClose());
+        EXPECT_EQ(1u, fs().count("compresSaveData"));
+        EXPECT_EQ(0u, fs().count("decompresDataFile"));
+        view.alerts.clear();
+        // What it asked (the export's folder), answered; then the hand-over.
+        while (!view.panels.empty())
+            view.answerPanel(false);
+        idle();
+        ASSERT_EQ(1u, fs().count("decompresDataFile"));
+        EXPECT_EQ(wxString("/home/u/Good.qv"), fs().lastCall("decompresDataFile").args.at(0));
+        view.alerts.clear();
+    }
+}
+
+// A waiting export dropped by the person's own opening of another project
+// (or a new form, or a revert) is not dropped in silence.
+TEST_F(HandOverTest, AnExportAskedThroughTheSettingsWindowIsNotDroppedInSilence)
+{
+    struct Case {
+        const char* name;
+        AfterSave action;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"publish", AfterSavePublish, "The publish to Zentra you asked for"},
+        {"manual export", AfterSaveManualExport, "The export for your own server you asked for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunched("/home/u/Contact.qv");
+        controller->showSettingsPanelFromAlert(0x2, c.action);
+        view.alerts.clear();
+        // File > New, with nothing to save.
+        controller->alertNewDoc();
+        EXPECT_EQ(0, controller->settingsController()->closeAction());
+        ASSERT_FALSE(view.alerts.empty());
+        const std::string told = utf8(view.alerts.front().texts.message);
+        EXPECT_NE(std::string::npos, told.find(c.told)) << told;
+        EXPECT_NE(std::string::npos, told.find("was not done")) << told;
+        EXPECT_NE(std::string::npos, told.find("\"Contact.qv\"")) << told;
+        view.alerts.clear();
+        idle();
+        EXPECT_FALSE(controller->isCommandUnderWay());
+    }
+}
+
 TEST_F(HandOverTest, AThemePackageIsImportedWithoutTouchingTheProject)
 {
     launch();
@@ -236,28 +328,54 @@ TEST_F(HandOverTest, AThemePackageIsImportedWithoutTouchingTheProject)
         EXPECT_NE(wxString("Do you want to save the current project?"), alert.texts.message);
 }
 
-TEST_F(HandOverTest, AnEmailTemplateIsImportedForTheEmailChosen)
+// An email template handed over goes into the form its question names, as
+// the settings window's import puts it there, though the window was never
+// opened in this run: the email chosen takes its key and body, the form is
+// marked as changed, and the person is told which email of which form it is.
+TEST_F(HandOverTest, AnEmailTemplateGoesIntoTheFormItsQuestionNames)
 {
     struct Case {
         const char* name;
         int answer;
-        const char* importedAs; // the notification flag, or null: no import
+        const char* project; // saved as, or null: the new form
+        bool notification;   // the email chosen; for Cancel, none
+        const char* asked;
+        const char* told; // after the import; null: nothing imported
     };
     const Case cases[] = {
-        {"notification email", qvapp::AlertDefault, "true"},
-        {"confirm email", qvapp::AlertAlternate, "false"},
-        {"cancel", qvapp::AlertOther, nullptr},
+        {"notification email of the new form", qvapp::AlertDefault, nullptr, true,
+         "Import the email template into the new form?",
+         "\"Offer.qve\" has been imported and is now the Notification Email of the new form."},
+        {"confirm email of a saved project", qvapp::AlertAlternate, "/home/u/Orders.qv", false,
+         "Import the email template into \"Orders.qv\"?",
+         "\"Offer.qve\" has been imported and is now the Confirm Email of \"Orders.qv\"."},
+        {"cancel", qvapp::AlertOther, "/home/u/Orders.qv", true,
+         "Import the email template into \"Orders.qv\"?", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        controller = std::make_unique<qvapp::AppController>(services, view);
-        launch();
+        relaunched(c.project ? wxString(c.project) : wxString());
+        // Addresses the form sends to, kept as saved.
+        EmailSettings email = *pm().formSettingsAdapter()->getEmailSettings();
+        email.notification_message.to = "owner@example.com";
+        email.auto_response_message.to = "[email]";
+        pm().formSettingsAdapter()->setEmailSettings(&email);
+        pm().formSettingsAdapter()->saveProject();
+        ASSERT_FALSE(pm().isThereChanges());
         fs().setAnswer("importEmail", "Offer");
+        fs().setTLVTemplates(c.notification, {{"Offer", TLVTemplate("/u/templates/Offer.qve",
+                                                                    "Offer", true, false)}});
+        fs().setFile(
+            fs().pathTo(c.notification ? PathTempNotificationHtml : PathTempAutoResponseHtml,
+                        false),
+            "<td class=\"center\">Thanks</td>");
         fs().clearCalls();
+        view.alerts.clear();
+
         controller->filesHandedOver({"/home/u/Offer.qve"});
         ASSERT_EQ(1u, view.alerts.size());
         const qvapp::AlertRequest question = view.lastAlert();
-        EXPECT_EQ(wxString("Import the email template?"), question.message);
+        EXPECT_EQ(wxString(c.asked), question.message);
         EXPECT_TRUE(question.informative.Contains("\"Offer.qve\"")) << utf8(question.informative);
         EXPECT_EQ(wxString("Notification Email"), question.defaultButton);
         EXPECT_EQ(wxString("Confirm Email"), question.alternateButton);
@@ -266,20 +384,146 @@ TEST_F(HandOverTest, AnEmailTemplateIsImportedForTheEmailChosen)
         EXPECT_EQ(0u, fs().count("importEmail"));
 
         view.answerAlert(c.answer);
-        if (c.importedAs == nullptr) {
+        EXPECT_FALSE(view.settingsWindow) << "the settings window was opened";
+        const EmailSettings after = *pm().formSettingsAdapter()->getEmailSettings();
+        if (c.told == nullptr) {
             EXPECT_EQ(0u, fs().count("importEmail"));
             EXPECT_TRUE(view.alerts.empty());
+            EXPECT_FALSE(pm().isThereChanges());
+            continue;
+        }
+        ASSERT_EQ(1u, fs().count("importEmail"));
+        const auto call = fs().lastCall("importEmail");
+        EXPECT_EQ(wxString("/home/u/Offer.qve"), call.args.at(0));
+        EXPECT_EQ(wxString(c.notification ? "true" : "false"), call.args.at(1));
+        const EmailSettings::CustomMessage& chosen =
+            c.notification ? after.notification_message.custom : after.auto_response_message.custom;
+        const EmailSettings::CustomMessage& other =
+            c.notification ? after.auto_response_message.custom : after.notification_message.custom;
+        EXPECT_EQ(wxString("Offer"), chosen.key);
+        EXPECT_EQ(wxString("<td class=\"align-center\">Thanks</td>"), chosen.body);
+        EXPECT_TRUE(chosen.is_from_tlv);
+        EXPECT_TRUE(other.key.empty());
+        EXPECT_EQ(c.notification, after.notification_message.is_present);
+        EXPECT_EQ(!c.notification, after.auto_response_message.is_present);
+        EXPECT_TRUE(pm().isThereChanges());
+        EXPECT_TRUE(view.edited) << "the title shows no change";
+        ASSERT_FALSE(view.alerts.empty());
+        EXPECT_EQ(wxString(c.told), view.lastAlert().message);
+        view.alerts.clear();
+    }
+}
+
+// A template handed over with a project is for that project, in whichever
+// order the file manager named them: it comes once the project's opening is
+// over. When the person went back at the save question, there is no form to
+// put it in: it is only added to the templates, and both the question and
+// what is told afterwards say so.
+TEST_F(HandOverTest, AnEmailTemplateThatCameWithAProjectIsForThatProjectOrForNone)
+{
+    struct Case {
+        const char* name;
+        std::vector<wxString> files;
+        int saveAnswer; // to the save question
+        bool opened;
+    };
+    const Case cases[] = {
+        {"template first, Don't Save",
+         {"/home/u/Offer.qve", "/home/u/other.qv"},
+         qvapp::AlertAlternate,
+         true},
+        {"project first, Don't Save",
+         {"/home/u/other.qv", "/home/u/Offer.qve"},
+         qvapp::AlertAlternate,
+         true},
+        {"template first, Cancel",
+         {"/home/u/Offer.qve", "/home/u/other.qv"},
+         qvapp::AlertOther,
+         false},
+        {"project first, Cancel",
+         {"/home/u/other.qv", "/home/u/Offer.qve"},
+         qvapp::AlertOther,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunched("/home/u/Orders.qv", true);
+        fs().setAnswer("importEmail", "Offer");
+        fs().setTLVTemplates(
+            true, {{"Offer", TLVTemplate("/u/templates/Offer.qve", "Offer", true, false)}});
+        fs().setFile(fs().pathTo(PathTempNotificationHtml, false), "<p>Offer</p>");
+        fs().clearCalls();
+        view.alerts.clear();
+        const wxString keyBefore =
+            pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.key;
+
+        controller->filesHandedOver(c.files);
+        // The project's question first, the template's only once that is over.
+        ASSERT_EQ(1u, view.alerts.size());
+        EXPECT_EQ(wxString("Do you want to save the current project?"), view.lastAlert().message);
+        view.answerAlert(c.saveAnswer);
+        EXPECT_EQ(c.opened ? 1u : 0u, fs().count("decompresDataFile"));
+        view.alerts.clear(); // the page's notices: no page here
+        if (!c.opened) {
+            // What became of the project, and while the person reads it the
+            // template waits; then its question.
+            controller->mainWindowIdle();
+            ASSERT_EQ(1u, view.alerts.size());
+            EXPECT_TRUE(view.lastAlert().message.Contains("\"other.qv\" is not opened"))
+                << utf8(view.lastAlert().message);
+            view.answerAlert(qvapp::AlertDefault);
+        }
+        idle();
+        ASSERT_EQ(1u, view.alerts.size());
+        const qvapp::AlertRequest question = view.lastAlert();
+        if (c.opened) {
+            EXPECT_EQ(wxString("Import the email template into \"other.qv\"?"), question.message);
         } else {
-            ASSERT_EQ(1u, fs().count("importEmail"));
-            const auto call = fs().lastCall("importEmail");
-            EXPECT_EQ(wxString("/home/u/Offer.qve"), call.args.at(0));
-            EXPECT_EQ(wxString(c.importedAs), call.args.at(1));
-            ASSERT_FALSE(view.alerts.empty());
-            EXPECT_EQ(wxString("The email template has been successfully imported."),
+            EXPECT_EQ(wxString("Add the email template to your templates?"), question.message);
+            EXPECT_TRUE(question.informative.Contains("came with \"other.qv\", which is not open"))
+                << utf8(question.informative);
+        }
+        view.answerAlert(qvapp::AlertDefault); // Notification Email
+        ASSERT_EQ(1u, fs().count("importEmail"));
+        const wxString key =
+            pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.key;
+        ASSERT_FALSE(view.alerts.empty());
+        if (c.opened) {
+            EXPECT_EQ(1u, fs().count("applyEmail"));
+            EXPECT_EQ(wxString("Offer"), key);
+            EXPECT_EQ(wxString("\"Offer.qve\" has been imported and is now the Notification Email "
+                               "of \"other.qv\"."),
+                      view.lastAlert().message);
+        } else {
+            // The project that stayed open keeps its email.
+            EXPECT_EQ(0u, fs().count("applyEmail"));
+            EXPECT_EQ(keyBefore, key);
+            EXPECT_EQ(wxString("\"Offer.qve\" has been added to the templates of the "
+                               "Notification Email."),
                       view.lastAlert().message);
         }
         view.alerts.clear();
     }
+}
+
+// Named at launch with a project, a template waits until the editor page
+// has loaded and the project with it is open; then it asks about that one.
+TEST_F(HandOverTest, AnEmailTemplateNamedAtLaunchWaitsForTheProjectNamedWithIt)
+{
+    view.pageLoading = true;
+    launch({"/home/u/Offer.qve", "/home/u/other.qv"});
+    projectOnDisk();
+    fs().setAnswer("importEmail", "Offer");
+    idle();
+    EXPECT_TRUE(view.alerts.empty());
+    // The page has loaded: the core opens the project, then the page shows.
+    pm().processFileFromFileManager();
+    ASSERT_EQ(wxString("/home/u/other.qv"), pm().projectPath());
+    view.alerts.clear(); // the page's notices: no page here
+    view.showPage();
+    idle();
+    ASSERT_EQ(1u, view.alerts.size());
+    EXPECT_EQ(wxString("Import the email template into \"other.qv\"?"), view.lastAlert().message);
 }
 
 TEST_F(HandOverTest, AnEmailTemplateThatCannotBeImportedIsNotReportedAsImported)
@@ -316,7 +560,8 @@ TEST_F(HandOverTest, APackageIsKnownByItsExtensionInAnyCase)
         view.alerts.clear();
         controller->filesHandedOver({c.path});
         // The email template is imported once the user says for which email.
-        if (!view.alerts.empty() && view.lastAlert().message == "Import the email template?")
+        if (!view.alerts.empty() &&
+            view.lastAlert().message.StartsWith("Import the email template into"))
             view.answerAlert(qvapp::AlertDefault);
         for (const char* call : {"importTheme", "importEmail", "decompresDataFile"})
             EXPECT_EQ(std::string(call) == c.call ? 1u : 0u, fs().count(call)) << call;

@@ -213,6 +213,25 @@ public:
     void setDocumentEdited(bool e) override { edited = e; }
     bool formIsEmpty() override { return formEmpty; }
     bool keysOnTheirWay() override { return keysComing; }
+    // Work for when the editor page first shows: at once, unless the test
+    // holds the page back (a page still loading) until showPage().
+    bool pageLoading = false;
+    std::vector<std::function<void()>> pageShownWork;
+    void whenPageShown(std::function<void()> work) override
+    {
+        if (pageLoading)
+            pageShownWork.push_back(std::move(work));
+        else if (work)
+            work();
+    }
+    void showPage()
+    {
+        pageLoading = false;
+        std::vector<std::function<void()>> work;
+        work.swap(pageShownWork);
+        for (const std::function<void()>& step : work)
+            step();
+    }
     void refreshEditor() override { ++refreshes; }
     void applyOptionsList(const wxString& list, const wxString& id) override
     {

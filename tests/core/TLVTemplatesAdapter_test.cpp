@@ -224,6 +224,34 @@ TEST_F(TLVTemplatesTest, ImportReloadsAndAppliesTheNewTemplate)
     EXPECT_EQ(adapter.getNotifNameForKey("News"), "Monthly news");
 }
 
+// A template for no form (one handed over with a project that did not
+// open) is installed and listed, and the email in use stays as it is.
+TEST_F(TLVTemplatesTest, AddingToTheListOnlyAppliesNothing)
+{
+    for (const bool isNotification : {true, false}) {
+        SCOPED_TRACE(isNotification);
+        const wxString copy =
+            isNotification ? "/fake/U/Notifications/News.qve" : "/fake/U/Confirmations/News.qve";
+        fs.setHook("importEmail", [&](const FakeFileSystem::Call&) {
+            install(isNotification, "News", TLVTemplate(copy, "Monthly news", true, false));
+            fs.setAnswer("importEmail", "News");
+        });
+        fs.clearCalls();
+        gui.clear();
+        const wxString key = isNotification ? adapter.addNotifTemplateFile("/home/u/News.qve")
+                                            : adapter.addAutoTemplateFile("/home/u/News.qve");
+        EXPECT_EQ(key, "News");
+        EXPECT_EQ(fs.calls()[0].args,
+                  (Args{"/home/u/News.qve", isNotification ? "true" : "false"}));
+        EXPECT_EQ(fs.count("applyEmail"), 0u);
+        EXPECT_EQ(gui.count("setEmailTemplate"), 0u);
+        EXPECT_EQ(gui.count("clearTLVTemplates"), 1u);
+        EXPECT_EQ(isNotification ? adapter.getNotifNameForKey("News")
+                                 : adapter.getAutoNameForKey("News"),
+                  "Monthly news");
+    }
+}
+
 TEST_F(TLVTemplatesTest, ImportingTheSameArchiveTwiceKeepsBothUnderNamesOfTheirOwn)
 {
     // The file system stores each copy under a free key, with the name its

@@ -107,11 +107,21 @@ TEST_F(InstallationsTest, AProjectFromAnotherInstallationOrAClosedStoreKeepsItsS
     struct Place {
         const char* label;
         bool storeOpens;
-        const char* why;
+        std::vector<const char*> told; // besides the values and "works as before"
+        const char* untrue;            // what would not be true there
     };
     const Place places[] = {
-        {"another installation", true, "not the key of this one"},
-        {"a closed settings store", false, "settings store did not open"},
+        {"another installation",
+         true,
+         {"must be entered again on this computer", "not the key of this one",
+          "shows them as kept"},
+         "cannot be read now"},
+        // Nothing entered can be stored then: the notice does not ask for it.
+        {"a closed settings store",
+         false,
+         {"cannot be read now", "settings store did not open",
+          "no new password or key can be stored"},
+         "must be entered again"},
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.label);
@@ -121,11 +131,14 @@ TEST_F(InstallationsTest, AProjectFromAnotherInstallationOrAClosedStoreKeepsItsS
         // Told once, in words a person understands.
         ASSERT_EQ(gui.count("displayAlert"), 1u);
         const wxString told = gui.lastCall("displayAlert").args.at(0);
-        for (const char* said :
-             {"must be entered again on this computer", "PayPal: account email address",
-              "PayPal: identity token", "2Checkout: vendor account number", "2Checkout: secret key",
-              "MailChimp API key", place.why, "works as before"})
-            EXPECT_NE(told.Find(said), wxNOT_FOUND) << said << "\n" << utf8(told);
+        std::vector<const char*> said = place.told;
+        for (const char* value : {"PayPal: account email address", "PayPal: identity token",
+                                  "2Checkout: vendor account number", "2Checkout: secret key",
+                                  "MailChimp API key", "works as before"})
+            said.push_back(value);
+        for (const char* part : said)
+            EXPECT_NE(told.Find(part), wxNOT_FOUND) << part << "\n" << utf8(told);
+        EXPECT_EQ(told.Find(place.untrue), wxNOT_FOUND) << utf8(told);
         EXPECT_EQ(told.Find("Authorize.Net"), wxNOT_FOUND);
         EXPECT_FALSE(pm->isThereChanges());
 

@@ -153,6 +153,14 @@ public:
     void clearTLVTemplates(bool isNotification);
     void tlvTemplateToSettings(const wxString& path, const wxString& key, const wxString& name,
                                bool isNotification);
+    // What setEmailTemplate stores, for a settings window not loaded in this
+    // run, whose panels hold nothing of the form: the message takes an
+    // installed key with its body and made-with-Talvio flag (any other key
+    // none, with the default body), and goes out when it has a recipient
+    // and a template. The page is told when no notification goes out, as
+    // the panel's apply tells it.
+    static void storeTemplate(ProjectManager& manager, const wxString& key, const wxString& html,
+                              bool isFromTLV, bool isNotification);
 
     // --- the template menus --------------------------------------------------
     void selectTemplateDropdown(int tag, bool isNotification);
@@ -212,6 +220,11 @@ private:
     // Hands the values to the model; `editOver` as `apply` (true) or
     // `applyWhileEditing` (false).
     void store(bool editOver);
+    // A message goes out once it has a recipient and a template.
+    static bool goesOut(const wxString& to, const wxString& key)
+    {
+        return !to.empty() && !key.empty();
+    }
     // Shows the stored settings again over the form's fields as last read.
     void showStored();
 

@@ -39,6 +39,9 @@ public:
     // The controller is going away: the controls stop reporting to it.
     virtual void detach() {}
     virtual void setApiKey(const wxString& key) = 0;
+    // What the empty key field shows in grey where the project keeps a key
+    // this installation cannot show (empty: nothing).
+    virtual void setApiKeyHint(const wxString& hint) = 0;
     virtual wxString apiKey() const = 0;
     virtual void setGoButton(const wxString& title, bool enabled) = 0;
     virtual void setRefreshButton(const wxString& title, bool enabled) = 0;

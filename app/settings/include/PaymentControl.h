@@ -79,6 +79,10 @@ public:
     virtual void setCredentialLabels(const wxString& first, const wxString& second,
                                      const wxString& third) = 0;
     virtual void setCredentials(const wxString& first, const wxString& second) = 0;
+    // What an empty credential field shows in grey, where a value is kept
+    // that this installation cannot show (empty: nothing); typing replaces
+    // it.
+    virtual void setCredentialHints(const wxString& first, const wxString& second) = 0;
     virtual wxString firstCredential() const = 0;
     virtual wxString secondCredential() const = 0;
     virtual void showThirdRow(bool shown) = 0;
@@ -121,8 +125,15 @@ public:
     // an enabled PayPal, Authorize.Net or 2Checkout lacking a credential;
     // 0x8 an e-mail invoice with no e-mail going out; 0x10 payment through a
     // gateway with none enabled. The first incomplete gateway is put on
-    // screen.
+    // screen. A credential kept as the project stored it, unreadable here
+    // (another installation's, or the settings store closed), is not
+    // lacking: the window closes with its gateway on.
     int verifyPayments();
+    // Whether the credential (gateway 0 PayPal, 1 Authorize.Net, 2
+    // 2Checkout; row 0 or 1) is kept as the project stored it and cannot be
+    // shown here: written back as it stood while its field is empty, until
+    // a value typed there is saved.
+    bool keepsUnreadable(int gateway, int row) const;
     bool isPaymentActive();
     // Keeps the credentials on screen (with the gateway's enabled and test
     // mode boxes) in the working copy, for the gateway they belong to.
@@ -166,6 +177,8 @@ public:
 private:
     void show();
     void showGatewayTitles();
+    // The hints of the gateway on screen.
+    void showCredentialHints(int gateway);
     void storeControls();
     wxString currencyCode(int index) const;
 

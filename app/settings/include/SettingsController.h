@@ -102,6 +102,9 @@ public:
     // The application's general alert ("message|#|address" offers Help).
     virtual void displayAlert(const wxString& text) = 0;
     virtual std::vector<qvdesktop::ApplicationData> getTLVApps() = 0;
+    // Runs a step of a command the person started (the export or publish
+    // resumed as the window closes): files handed over meanwhile wait for it.
+    virtual void commandStep(const std::function<void()>& step) { step(); }
 };
 
 class SettingsController : public IPanelHost,
@@ -137,8 +140,13 @@ public:
     // Brings the window up; the first time it loads it (windowDidLoad).
     void showWindow();
     bool isWindowLoaded() const { return m_loaded; }
+    // The export or publish `action` waits for the window to close, for the
+    // project open now.
     void setFlagsAndAction(int flags, int action);
     void resetFlagsAndAction();
+    // The window is up with an export or publish waiting for it to close:
+    // the command the person started is under way until then.
+    bool holdsWaitingAction() const { return m_windowUp && m_closeAction != 0; }
     // Opens the panel for the problem flags (first match wins): 0x1 form
     // publishing, 0x2 or 0x40 notification e-mail, 0x4 confirm e-mail, 0x8,
     // 0x10 or 0x20 saving data; otherwise the panel shown stays.
@@ -190,7 +198,7 @@ public:
 
     // The project's settings were replaced: every panel loads again, the
     // panel shown stays shown, and an export waiting for the window is
-    // dropped.
+    // dropped, the person told which and why.
     void refresh() override;
 
     // --- from the form settings model ----------------------------------------
@@ -296,6 +304,9 @@ private:
     // may have switched it).
     void showPanelTitled(const wxString& title);
     void resumeWaitingAction();
+    // Tells the person that the waiting action was dropped with the project
+    // it was for.
+    void tellWaitingActionDropped(int action);
     void setTitle(int code);
     wxString text(int code);
     // Brings the window up as key, then shows the alert on it.
@@ -318,6 +329,8 @@ private:
     std::optional<PanelId> m_lastNewsLetterView;
     int m_closeAction = 0;
     int m_iflags = 0;
+    // The file name of the project the waiting action was asked for.
+    wxString m_waitingProject;
     // Shown and not closed since.
     bool m_windowUp = false;
     bool m_askingAboutUnkept = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class ProjectManager;
+enum class FormSecret;
 
 namespace qvsettings {
 
@@ -46,6 +47,12 @@ public:
 
 // The field names in the page's answer about the form's elements, in order.
 std::vector<wxString> formFieldNames(const wxString& pageAnswer);
+
+// What an empty field shows in grey where the project keeps a secret this
+// installation cannot read (another installation's key, or none while the
+// settings store is closed): the value is there and stays as it is until
+// something is typed in its place. Empty when the secret is not such a one.
+wxString keptSecretHint(ProjectManager& manager, FormSecret secret);
 
 // What a panel may ask of the window and the application around it.
 class IPanelHost {

@@ -206,7 +206,7 @@ std::unique_ptr<EmailSettings> EmailControl::dataFromInterface()
     notif.from = typed(EmailField::NotifFrom);
     notif.replyto = chosenTitle(true);
     notif.custom.key = getTLVKeySelected(true);
-    notif.is_present = !notif.to.empty() && !notif.custom.key.empty();
+    notif.is_present = goesOut(notif.to, notif.custom.key);
     notif.custom.is_present = m_notif.custom;
     notif.custom.subject = typed(EmailField::NotifSubject);
     notif.custom.body = m_notif.body;
@@ -217,7 +217,7 @@ std::unique_ptr<EmailSettings> EmailControl::dataFromInterface()
     autoMessage.from = typed(EmailField::AutoFrom);
     autoMessage.custom.subject = typed(EmailField::AutoSubject);
     autoMessage.custom.key = getTLVKeySelected(false);
-    autoMessage.is_present = !autoMessage.to.empty() && !autoMessage.custom.key.empty();
+    autoMessage.is_present = goesOut(autoMessage.to, autoMessage.custom.key);
     autoMessage.custom.is_present = m_auto.custom;
     autoMessage.custom.body = m_auto.body;
     autoMessage.custom.is_from_tlv = m_auto.fromTLV;

@@ -228,6 +228,36 @@ void EmailControl::setEmailTemplate(const wxString& key, const wxString& html, b
     showBody(isNotification);
 }
 
+void EmailControl::storeTemplate(ProjectManager& manager, const wxString& key, const wxString& html,
+                                 bool isFromTLV, bool isNotification)
+{
+    FormSettingsAdapter& form = *manager.formSettingsAdapter();
+    const EmailSettings* stored = form.getEmailSettings();
+    if (stored == nullptr)
+        return;
+    EmailSettings email = *stored;
+    TLVTemplatesAdapter* adapter = manager.tlvTemplatesAdapter();
+    // The panel's menu lists exactly the installed templates.
+    const bool installed =
+        !key.empty() && adapter != nullptr &&
+        !(isNotification ? adapter->getNotifNameForKey(key) : adapter->getAutoNameForKey(key))
+             .empty();
+    EmailSettings::CustomMessage& custom =
+        isNotification ? email.notification_message.custom : email.auto_response_message.custom;
+    custom.key = installed ? key : wxString();
+    custom.is_from_tlv = installed && isFromTLV;
+    custom.body = installed ? html
+                            : form.getDefaultCustomizeValue(isNotification ? DM_NOTIFICATION_BODY
+                                                                           : DM_AUTORESPONSE_BODY);
+    email.notification_message.is_present =
+        goesOut(email.notification_message.to, email.notification_message.custom.key);
+    email.auto_response_message.is_present =
+        goesOut(email.auto_response_message.to, email.auto_response_message.custom.key);
+    form.setEmailSettings(&email);
+    if (!email.notification_message.is_present)
+        manager.disabledMailNotif();
+}
+
 // ---------------------------------------------------------------------------
 // The customize sheet: editing the chosen template's code
 

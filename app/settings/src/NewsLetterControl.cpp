@@ -92,8 +92,10 @@ void NewsLetterControl::loadSettings(ProjectManager* manager, IPanelHost* host)
     const MailChimpSettings* stored = m_manager->formSettingsAdapter()->getMailChimpSettings();
     const MailChimpSettings none;
     const MailChimpSettings& settings = stored ? *stored : none;
-    if (m_view)
+    if (m_view) {
         m_view->setApiKey(settings.apiKey);
+        m_view->setApiKeyHint(keptSecretHint(*m_manager, FormSecret::MailChimpKey));
+    }
     // The sheet edits a list of the settings being replaced.
     if (fieldMatchingUp())
         m_fieldsMatchingWindowControl->closeNoApplyFieldsChanges();

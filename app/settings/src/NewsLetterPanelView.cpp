@@ -93,6 +93,7 @@ public:
     void detach() override { m_control = nullptr; }
 
     void setApiKey(const wxString& key) override { m_key->ChangeValue(key); }
+    void setApiKeyHint(const wxString& hint) override { m_key->SetHint(hint); }
     wxString apiKey() const override { return m_key->GetValue(); }
     void setGoButton(const wxString& title, bool enabled) override
     {

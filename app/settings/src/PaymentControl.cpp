@@ -26,6 +26,25 @@ bool isGateway(int index)
     return index >= 0 && index < kGateways;
 }
 
+// The secret each credential row of each gateway holds.
+constexpr FormSecret kCredentialSecrets[kGateways][2] = {
+    {FormSecret::PayPalBusiness, FormSecret::PayPalToken},
+    {FormSecret::AuthorizeNetLogin, FormSecret::AuthorizeNetKey},
+    {FormSecret::TwoCheckoutVendor, FormSecret::TwoCheckoutSecret},
+};
+
+wxString& credential(PaymentSettings& payment, int gateway, int row)
+{
+    switch (gateway) {
+    case kPayPal:
+        return row == 0 ? payment.paypalwps.business : payment.paypalwps.pdt_token;
+    case kAuthorizeNet:
+        return row == 0 ? payment.authorizenetsim.api_login : payment.authorizenetsim.api_key;
+    default:
+        return row == 0 ? payment.twocheckout.vendor_number : payment.twocheckout.secret;
+    }
+}
+
 } // namespace
 
 PaymentControl::PaymentControl()
@@ -229,10 +248,22 @@ int PaymentControl::verifyPayments()
             payment.paymenttype = "invoice";
     }
 
-    // The exports run the same check on the stored settings.
+    // The exports run the same check on the stored settings. A credential
+    // kept as the project stored it is there, only not readable on this
+    // installation: the window lets the person enter one gateway's values
+    // and close with the others on as they were, for the installation that
+    // can read them. (An export from here asks about them all the same.)
+    PaymentSettings judged = payment;
+    for (int gateway = 0; gateway < kGateways; ++gateway) {
+        for (int row = 0; row < 2; ++row) {
+            wxString& value = credential(judged, gateway, row);
+            if (value.empty() && keepsUnreadable(gateway, row))
+                value = "kept";
+        }
+    }
     const bool invoice = payment.is_present && payment.paymenttype == "invoice";
-    const int flags = FormSettingsAdapter::paymentProblems(payment, !invoice || !m_host ||
-                                                                        m_host->isEmailActive());
+    const int flags = FormSettingsAdapter::paymentProblems(judged, !invoice || !m_host ||
+                                                                       m_host->isEmailActive());
     if ((flags & 0x7) && m_view && m_loaded) {
         // Put the first incomplete gateway's empty fields on screen.
         const int first = (flags & 0x1) ? kPayPal : (flags & 0x2) ? kAuthorizeNet : kTwoCheckout;
@@ -240,6 +271,23 @@ int PaymentControl::verifyPayments()
         setGatewayElementsState();
     }
     return flags;
+}
+
+bool PaymentControl::keepsUnreadable(int gateway, int row) const
+{
+    return isGateway(gateway) && (row == 0 || row == 1) && m_manager &&
+           m_manager->formSettingsAdapter()->keepsUnreadable(kCredentialSecrets[gateway][row]);
+}
+
+void PaymentControl::showCredentialHints(int gateway)
+{
+    // An empty field would read as a value the project lacks.
+    if (!isGateway(gateway)) {
+        m_view->setCredentialHints(wxString(), wxString());
+        return;
+    }
+    m_view->setCredentialHints(keptSecretHint(*m_manager, kCredentialSecrets[gateway][0]),
+                               keptSecretHint(*m_manager, kCredentialSecrets[gateway][1]));
 }
 
 void PaymentControl::enablePayments()
@@ -449,6 +497,7 @@ void PaymentControl::setGatewayElementsState()
         break;
     }
     m_shownGateway = isGateway(gateway) ? gateway : -1;
+    showCredentialHints(m_shownGateway);
     const PaymentGatewayData& data = m_manager->getPaymentGatewayData(gateway);
     m_view->setCredentialLabels(data.firstLabel, data.secondLabel, data.thirdLabel);
     enablePaymentOptionsEspecialFields(m_view->useGateway());

@@ -144,6 +144,11 @@ public:
         m_text1->ChangeValue(first);
         m_text2->ChangeValue(second);
     }
+    void setCredentialHints(const wxString& first, const wxString& second) override
+    {
+        m_text1->SetHint(first);
+        m_text2->SetHint(second);
+    }
     wxString firstCredential() const override { return m_text1->GetValue(); }
     wxString secondCredential() const override { return m_text2->GetValue(); }
     void showThirdRow(bool shown) override

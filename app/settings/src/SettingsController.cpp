@@ -6,6 +6,8 @@
 #include "LocalizationManager.h"
 #include "ProjectManager.h"
 
+#include <wx/intl.h>
+
 #include <iterator>
 #include <utility>
 
@@ -112,32 +114,75 @@ void SettingsController::hideSettingsWindow()
     resumeWaitingAction();
 }
 
+namespace {
+
+// The exports and the publish that can wait for the window: the request that
+// resumes each, and how the person knows it.
+struct WaitingAction {
+    int action;
+    void (*request)(ProjectManager& manager);
+    const char* what;
+    const char* menu;
+};
+const WaitingAction kWaitingActions[] = {
+    {AfterSaveManualExport, [](ProjectManager& manager) { manager.manualExport(); },
+     "The export for your own server", "File > Export > Manual Server Setup..."},
+    {AfterSaveManualIFrameExport, [](ProjectManager& manager) { manager.manualIFrameExport(); },
+     "The iFrame export", "File > Export > iFrame Export..."},
+    {AfterSaveAutomatedExport, [](ProjectManager& manager) { manager.automatedExport(); },
+     "The automated export", "File > Export > Automated Export..."},
+    {AfterSavePublish, [](ProjectManager& manager) { manager.zentrapublish(); },
+     "The publish to Zentra", "File > Publish to Zentra..."},
+};
+
+const WaitingAction* waitingAction(int action)
+{
+    for (const WaitingAction& waiting : kWaitingActions) {
+        if (waiting.action == action)
+            return &waiting;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void SettingsController::resumeWaitingAction()
 {
-    const int action = m_closeAction;
-    if (action == 0)
-        return;
+    const WaitingAction* waiting = waitingAction(m_closeAction);
     resetFlagsAndAction();
-    // The request checks the save's outcome itself: a form still unsaved
-    // gets its save question again; settings still wanting get the notice
-    // again, telling what is wanting now.
-    m_manager.saveProject(AfterSaveNothing);
-    switch (action) {
-    case AfterSaveManualExport:
-        m_manager.manualExport();
-        break;
-    case AfterSaveAutomatedExport:
-        m_manager.automatedExport();
-        break;
-    case AfterSavePublish:
-        m_manager.zentrapublish();
-        break;
-    case AfterSaveManualIFrameExport:
-        m_manager.manualIFrameExport();
-        break;
-    default:
-        break;
-    }
+    if (waiting == nullptr)
+        return;
+    // Still the command the person started from the notice: what it asks
+    // next (the save panel, the notice again, the export's folder, the
+    // publish window) is for this project.
+    m_app.commandStep([this, waiting]() {
+        // The request checks the save's outcome itself: a form still unsaved
+        // gets its save question again; settings still wanting get the
+        // notice again, telling what is wanting now.
+        m_manager.saveProject(AfterSaveNothing);
+        waiting->request(m_manager);
+    });
+}
+
+void SettingsController::tellWaitingActionDropped(int action)
+{
+    const WaitingAction* waiting = waitingAction(action);
+    if (waiting == nullptr)
+        return;
+    const wxString what = wxGetTranslation(waiting->what);
+    const wxString menu = wxGetTranslation(waiting->menu);
+    m_app.displayAlert(
+        m_waitingProject.empty()
+            ? wxString::Format(_("%s you asked for in the settings window was not done: the form "
+                                 "it was for was replaced before the settings window was closed. "
+                                 "Once the form is open with the settings you want, choose %s "
+                                 "again."),
+                               what, menu)
+            : wxString::Format(_("%s you asked for in the settings window was not done: \"%s\", "
+                                 "the project it was for, was closed or taken back to its saved "
+                                 "state before the settings window was closed. Once that project "
+                                 "is open with the settings you want, choose %s again."),
+                               what, m_waitingProject, menu));
 }
 
 // ---------------------------------------------------------------------------
@@ -353,6 +398,7 @@ void SettingsController::setFlagsAndAction(int flags, int action)
 {
     m_iflags = flags;
     m_closeAction = action;
+    m_waitingProject = m_manager.projectPath().AfterLast('/');
 }
 
 void SettingsController::resetFlagsAndAction()
@@ -500,11 +546,15 @@ void SettingsController::restoreAll()
 
 void SettingsController::refresh()
 {
-    // The project was replaced (a new form, another opened or handed over,
-    // the saved one taken back): an export that waited for this window to
-    // close was the settings' of the project that went, and would export
-    // and rewrite the one that came without a question.
+    // The project was replaced (a new form, another opened, the saved one
+    // taken back): an export that waited for this window to close was the
+    // settings' of the project that went, and would export and rewrite the
+    // one that came without a question. It is dropped, and the person who
+    // asked for it told so. (Files handed over wait for it.)
+    const int dropped = m_closeAction;
     resetFlagsAndAction();
+    if (dropped != 0)
+        tellWaitingActionDropped(dropped);
     if (!m_loaded)
         return;
     const wxString title = m_view ? m_view->title() : wxString();

@@ -3,6 +3,7 @@
 // application controller passes on to the panels.
 
 #include "Desktop.h"
+#include "EmailControl.h"
 #include "LocalizationManager.h"
 #include "ProjectManager.h"
 #include "QVWebAddresses.h"
@@ -71,8 +72,18 @@ void SettingsController::openImportFromTlv(bool isNotification)
 void SettingsController::setEmailTemplate(const wxString& key, const wxString& html, bool isFromTLV,
                                           bool isNotification)
 {
-    if (m_loaded)
+    if (m_loaded) {
         m_panels->setEmailTemplate(key, html, isFromTLV, isNotification);
+        return;
+    }
+    // A template imported while the window was never opened (handed over
+    // by another start) is the form's email all the same, as the panel
+    // would store it. A project being opened takes the templates its
+    // opening applies itself.
+    if (m_manager.isLoadingProject())
+        return;
+    EmailControl::storeTemplate(m_manager, key, html, isFromTLV, isNotification);
+    m_app.settingsEdited();
 }
 
 void SettingsController::clearTLVTemplates(bool isNotification)

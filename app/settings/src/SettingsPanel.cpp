@@ -1,7 +1,9 @@
 #include "SettingsPanel.h"
 
+#include "FormSettingsAdapter.h"
 #include "ProjectManager.h"
 
+#include <wx/intl.h>
 #include <wx/tokenzr.h>
 
 namespace qvsettings {
@@ -17,6 +19,14 @@ std::vector<wxString> formFieldNames(const wxString& pageAnswer)
     while (pieces.HasMoreTokens())
         names.push_back(pieces.GetNextToken());
     return names;
+}
+
+wxString keptSecretHint(ProjectManager& manager, FormSecret secret)
+{
+    if (!manager.formSettingsAdapter()->keepsUnreadable(secret))
+        return wxString();
+    return manager.settingsStoreOpen() ? _("Kept from the computer that saved it")
+                                       : _("Kept as saved, unreadable for now");
 }
 
 void SettingsPanel::restore()

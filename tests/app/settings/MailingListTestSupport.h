@@ -37,6 +37,7 @@ public:
 class FakeNewsLetterView : public qvsettings::INewsLetterPanelView {
 public:
     void setApiKey(const wxString& k) override { key = k; }
+    void setApiKeyHint(const wxString& h) override { keyHint = h; }
     wxString apiKey() const override { return key; }
     void setGoButton(const wxString& title, bool enabled) override
     {
@@ -55,6 +56,7 @@ public:
     void detach() override { detached = true; }
 
     wxString key;
+    wxString keyHint;
     wxString goTitle;
     bool goEnabled = false;
     wxString refreshTitle = "Refresh";

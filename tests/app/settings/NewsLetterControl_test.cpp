@@ -95,6 +95,34 @@ TEST_F(NewsLetterControlTest, AStoredKeyOpensTheListsViewWithTheStoredListsWitho
     EXPECT_TRUE(view.goEnabled);
 }
 
+// A key saved on another installation, which this one cannot read: the
+// empty field says that a key is kept, and closing the window keeps it and
+// the ticked lists as they were.
+TEST_F(NewsLetterControlTest, AKeyKeptFromAnotherInstallationShowsAsKeptAndStays)
+{
+    MailChimpSettings there = account();
+    there.apiKey = "made-there-us6";
+    FormSettingsAdapter madeThere;
+    madeThere.setMailChimpSettings(&there);
+    bool written = false;
+    const wxString otherKey = "7a1d4e3f8b6c2a9d0e1f3a4b5f2b9c0e";
+    const wxString document = madeThere.getSettings("Order", otherKey, "6012", false, &written);
+    ASSERT_TRUE(written);
+    settings().initSettings(document, pm->settingsAdapter()->getEncryptKey(), "6012");
+    ASSERT_TRUE(settings().keepsUnreadable(FormSecret::MailChimpKey));
+    open();
+    EXPECT_EQ(wxString(), view.key);
+    EXPECT_EQ(wxString("Kept from the computer that saved it"), view.keyHint);
+    ASSERT_TRUE(controller->windowShouldClose());
+    EXPECT_TRUE(settings().keepsUnreadable(FormSecret::MailChimpKey));
+    ASSERT_EQ(2u, stored().lists.size());
+    EXPECT_TRUE(stored().lists[1].is_present);
+    // A project this installation reads shows no such text.
+    pm->newProject();
+    controller->refresh();
+    EXPECT_EQ(wxString(), view.keyHint);
+}
+
 TEST_F(NewsLetterControlTest, AFetchShowsItIsBusyAndPutsTheButtonsBackWhateverItsOutcome)
 {
     struct Case {

@@ -72,6 +72,11 @@ public:
         first = a;
         second = b;
     }
+    void setCredentialHints(const wxString& a, const wxString& b) override
+    {
+        firstHint = a;
+        secondHint = b;
+    }
     wxString firstCredential() const override { return first; }
     wxString secondCredential() const override { return second; }
     void showThirdRow(bool shown) override { thirdRowShown = shown; }
@@ -95,6 +100,7 @@ public:
     std::map<int, bool> titleEnabled;
     std::vector<wxString> labels;
     wxString first, second;
+    wxString firstHint, secondHint;
     bool thirdRowShown = true, testModeShown = true, testModeOn = false, useGatewayOn = false;
     std::map<PaymentField, bool> enabled;
     std::vector<wxString> opened;
@@ -262,6 +268,64 @@ TEST_F(PaymentControlTest, ASavedProjectKeepsTheCredentialsEncryptedAndOpensWith
     chooseGateway(2);
     EXPECT_EQ("vendor-3", view.first);
     EXPECT_EQ("secret-word-3", view.second);
+}
+
+// A project saved on another installation, its gateways' values encrypted
+// under that installation's key: the panel shows them as kept rather than
+// empty, closes with their gateways ticked, and takes one gateway's new
+// values while the others stay as they were, readable where they were made.
+TEST_F(PaymentControlTest, ValuesKeptFromAnotherInstallationCanBeKeptBesideNewOnes)
+{
+    const wxString otherKey = "7a1d4e3f8b6c2a9d0e1f3a4b5f2b9c0e";
+    PaymentSettings there = everyPaymentField();
+    there.authorizenetsim = {"", "", false, false};
+    FormSettingsAdapter madeThere;
+    madeThere.setPaymentSettings(&there);
+    bool written = false;
+    const wxString document = madeThere.getSettings("Order", otherKey, "6012", false, &written);
+    ASSERT_TRUE(written);
+    settings().initSettings(document, pm->settingsAdapter()->getEncryptKey(), "6012");
+    ASSERT_EQ(4u, settings().readNotes().unreadable.size());
+    load();
+
+    // Shown as kept, PayPal first, then 2Checkout; nothing on Authorize.Net.
+    const wxString kept = "Kept from the computer that saved it";
+    EXPECT_EQ(0, view.gateway);
+    EXPECT_EQ("", view.first);
+    EXPECT_EQ(kept, view.firstHint);
+    EXPECT_EQ(kept, view.secondHint);
+    EXPECT_TRUE(view.useGatewayOn);
+    chooseGateway(1);
+    EXPECT_EQ("", view.firstHint);
+    EXPECT_EQ("", view.secondHint);
+    chooseGateway(2);
+    EXPECT_EQ(kept, view.firstHint);
+    EXPECT_EQ(kept, view.secondHint);
+    EXPECT_TRUE(view.useGatewayOn);
+    // The window closes as it is: nothing is missing.
+    EXPECT_EQ(0, control.verifyPayments());
+
+    // PayPal's values entered here, 2Checkout left on as it was.
+    chooseGateway(0);
+    type("here@example.com", "PDT-here", true);
+    EXPECT_EQ(0, control.verifyPayments());
+    control.apply();
+    EXPECT_TRUE(stored().twocheckout.enabled);
+    EXPECT_TRUE(stored().paypalwps.enabled);
+    saved("Order.qv");
+
+    // Where it was made, 2Checkout reads as before; PayPal's new values are
+    // this installation's.
+    FormSettingsAdapter backThere;
+    backThere.initSettings(wx(member(form("Order.qv"), "settings.json")), otherKey, "6012");
+    EXPECT_EQ("vendor-3", backThere.getPaymentSettings()->twocheckout.vendor_number);
+    EXPECT_EQ("secret-word-3", backThere.getPaymentSettings()->twocheckout.secret);
+    EXPECT_TRUE(backThere.getPaymentSettings()->twocheckout.enabled);
+    FormSettingsAdapter here;
+    here.initSettings(wx(member(form("Order.qv"), "settings.json")),
+                      pm->settingsAdapter()->getEncryptKey(), "6012");
+    EXPECT_EQ("here@example.com", here.getPaymentSettings()->paypalwps.business);
+    EXPECT_EQ("PDT-here", here.getPaymentSettings()->paypalwps.pdt_token);
 }
 
 TEST_F(PaymentControlTest, SwitchingGatewaysKeepsWhatWasTypedForEach)
