@@ -78,8 +78,11 @@ TEST_F(PublishThroughSettingsByHandTest, AnotherStartWaitsForThePublishTheSettin
         << standIn.logText();
     EXPECT_TRUE(fs::is_regular_file(standIn.accountFolder() + "/Contact/Contact.html"));
     EXPECT_FALSE(fs::exists(standIn.accountFolder() + "/other")) << standIn.logText();
-    EXPECT_EQ(wxString("classic"),
-              pm().formSettingsAdapter()->getEmailSettings()->notification_message.custom.key);
+    // Read from the saved file: the project handed over may be open by now.
+    EXPECT_EQ("classic",
+              savedSettings(forms.file(
+                  "forms/Contact.qv"))["email_settings"]["notification_message"]["custom"]["key"]
+                  .asString());
     // Then the project handed over opens.
     EXPECT_TRUE(runUntil([&]() {
         return frame()->GetTitle().StartsWith("other.qv") && page().isPageLoaded();
