@@ -120,6 +120,9 @@ public:
     // Keys the engine took for the page that the page was not yet seen to
     // receive (when last asked). Never calls the page.
     bool keysOnTheirWay() const { return m_keysSeen < m_keysPressed; }
+    // Key presses the engine took for the page since it loaded (the page
+    // asks, to know of keys still on their way to it).
+    unsigned long keysPressed() const { return m_keysPressed; }
     bool canUndo() const;
     bool canRedo() const;
 

@@ -3,9 +3,13 @@
 // Ctrl+S, the palette or File > Save right after the last key. A form of 300 elements,
 // typed into at a person's pace (90 ms a key) in the running application
 // under a window manager, driven with the pointer and the keys (xdotool);
-// the saved project holds the whole text.
+// the saved project holds the whole text. The typing is one step: Ctrl+Z
+// right after the click takes it back whole, also on a slow machine and in
+// forms of 400 and 1,000 elements, and a save after the click finds one
+// step of it, not one per key.
 
 #include "ByHand.h"
+#include "Desktop.h"
 
 #include <filesystem>
 #include <ostream>
@@ -16,7 +20,7 @@ using namespace appguitest;
 namespace {
 
 // What the person does right after the last key.
-enum class Next { ClickAnotherField, CtrlS, Palette, MenuSave };
+enum class Next { ClickAnotherField, CtrlS, Palette, MenuSave, ClickThenUndo, ClickThenSave };
 
 const char* nextName(Next next)
 {
@@ -29,23 +33,27 @@ const char* nextName(Next next)
         return "Palette";
     case Next::MenuSave:
         return "MenuSave";
+    case Next::ClickThenUndo:
+        return "ClickThenUndo";
+    case Next::ClickThenSave:
+        return "ClickThenSave";
     }
     return "";
 }
 
 // A form as a person's grows: the palette's kinds in turn, each with a
 // label and a help text, a rule on every other data field after the first,
-// made in the page. Its elements are
-// e1, e2, ...: e2 is a multi-line text, e4 a number field.
+// made in the page, of as many elements as the function is given. Its
+// elements are e1, e2, ...: e2 is a multi-line text, e4 a number field.
 const char* const kLargeForm = R"(
-(function () {
+(function (size) {
   var QV = window.QV;
   var kinds = ['text', 'textarea', 'email', 'number', 'tel', 'url', 'password', 'date',
     'dropdown', 'radiogroup', 'checkbox', 'listbox', 'fileupload', 'statictext', 'image'];
   var model = new QV.form.FormModel();
   var first = '';
   var data = 0;
-  for (var i = 0; i < 300; i += 1) {
+  for (var i = 0; i < size; i += 1) {
     var el = model.add(kinds[i % kinds.length], '');
     model.update(el.id, { label: 'Question ' + (i + 1), help: 'What question ' + (i + 1) +
       ' asks for' });
@@ -63,7 +71,7 @@ const char* const kLargeForm = R"(
   QV.app.editor.model.load(model.toJSON());
   QV.app.editor.commit();
   return String(QV.app.editor.model.elements.length);
-})()
+})
 )";
 
 const std::string kTyped = " abcdefghij klmnopqrst uvwxyz";
@@ -90,12 +98,37 @@ const char* const kSlowMachine = R"(
 struct Case {
     Next next;
     bool slowMachine;
+    int elements = 300;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << (c.slowMachine ? "a slow machine, " : "") << nextName(c.next);
+    *out << (c.slowMachine ? "a slow machine, " : "") << nextName(c.next) << ", " << c.elements
+         << " elements";
 }
+
+// The editor states the page hands the application, one per undo entry,
+// counted from the system log for the life of the object.
+class UndoEntries {
+public:
+    UndoEntries()
+    {
+        m_previous = qvdesktop::setSystemLogSink([this](const wxString& line) {
+            if (line.StartsWith("pushUndo:"))
+                ++count;
+            if (m_previous)
+                m_previous(line);
+        });
+    }
+    ~UndoEntries() { qvdesktop::setSystemLogSink(m_previous); }
+    UndoEntries(const UndoEntries&) = delete;
+    UndoEntries& operator=(const UndoEntries&) = delete;
+
+    int count = 0;
+
+private:
+    qvdesktop::LogSink m_previous;
+};
 
 class TypingKeptByHandTest : public ByHandTest, public testing::WithParamInterface<Case> {
 protected:
@@ -128,7 +161,8 @@ protected:
 TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
 {
     const Next next = GetParam().next;
-    ASSERT_EQ("300", page().run(wxString::FromUTF8(kLargeForm)));
+    const std::string size = std::to_string(GetParam().elements);
+    ASSERT_EQ(size, page().run(wxString::FromUTF8(std::string(kLargeForm) + "(" + size + ")")));
     if (GetParam().slowMachine) {
         ASSERT_EQ("slow", page().run(kSlowMachine));
     }
@@ -145,6 +179,8 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
     ASSERT_NO_FATAL_FAILURE(clickInPage(".qe-props [data-key=\"label\"]"));
     personsPause();
     keysWhileLive({"key", "End"});
+    // The steps the typing makes, from its first key.
+    UndoEntries entries;
     keysWhileLive({"type", "--delay", "90", kTyped});
 
     switch (next) {
@@ -168,6 +204,13 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
         EXPECT_TRUE(chooser.enabled["Save"]) << "Save greyed right after typing";
         break;
     }
+    case Next::ClickThenUndo:
+    case Next::ClickThenSave:
+        liveFor(150);
+        ASSERT_NO_FATAL_FAILURE(clickInPage("[data-qv-id=\"e4\"]", "qvt_where_in_canvas"));
+        liveFor(150);
+        keysWhileLive({"key", next == Next::ClickThenUndo ? "ctrl+z" : "ctrl+s"});
+        break;
     }
     screenshotIfAsked(std::string("typed-then-") + nextName(next));
     // A second later the form is saved (again, for Ctrl+S and the menu: the
@@ -180,31 +223,45 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
             << "the save right after the last key: " << savedLabel(first);
     }
     // The person waits until the page has caught up with the keys (on a slow
-    // machine it takes seconds), then saves.
+    // machine it takes seconds), then saves. One Ctrl+Z took back all that
+    // was typed.
     liveFor(1000);
+    const std::string expected = next == Next::ClickThenUndo ? "Question 2" : "Question 2" + kTyped;
     const wxString label("QV.app.editor.model.find('e2').label");
-    ASSERT_TRUE(runUntil([&]() { return page().run(label) == "Question 2" + kTyped; }))
+    ASSERT_TRUE(runUntil([&]() { return page().run(label) == expected; }))
         << "the property holds " << page().run(label).utf8_string();
-    ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    if (next == Next::ClickThenSave) {
+        ASSERT_TRUE(runUntil([&]() { return std::filesystem::last_write_time(project) != saved; }))
+            << "Ctrl+S after the click saved nothing";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
+    }
     ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
     const std::string form = savedForm(project);
-    EXPECT_NE(std::string::npos, form.find("Question 2" + kTyped)) << savedLabel(form);
+    EXPECT_EQ(expected, savedLabel(form));
+    if (next == Next::ClickThenUndo || next == Next::ClickThenSave) {
+        // The save waited for one step of the typing, made once its keys
+        // were in, not for a step (a whole form) per key.
+        EXPECT_EQ(1, entries.count) << "undo entries the typing made";
+    }
     if (next == Next::Palette) {
         // The palette's click added its field too (the next id).
         EXPECT_NE(std::string::npos, form.find("\"id\":\"e301\"")) << "no field added";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RightAfterTheLastKey, TypingKeptByHandTest,
-                         testing::Values(Case{Next::ClickAnotherField, false},
-                                         Case{Next::CtrlS, false}, Case{Next::Palette, false},
-                                         Case{Next::MenuSave, false},
-                                         Case{Next::ClickAnotherField, true},
-                                         Case{Next::CtrlS, true}, Case{Next::Palette, true},
-                                         Case{Next::MenuSave, true}),
-                         [](const testing::TestParamInfo<Case>& param) {
-                             return std::string(param.param.slowMachine ? "SlowMachine_" : "") +
-                                    nextName(param.param.next);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    RightAfterTheLastKey, TypingKeptByHandTest,
+    testing::Values(Case{Next::ClickAnotherField, false}, Case{Next::CtrlS, false},
+                    Case{Next::Palette, false}, Case{Next::MenuSave, false},
+                    Case{Next::ClickAnotherField, true}, Case{Next::CtrlS, true},
+                    Case{Next::Palette, true}, Case{Next::MenuSave, true},
+                    Case{Next::ClickThenUndo, true, 400}, Case{Next::ClickThenUndo, true, 1000},
+                    Case{Next::ClickThenSave, true, 400}, Case{Next::ClickThenSave, true, 1000}),
+    [](const testing::TestParamInfo<Case>& param) {
+        const Case& c = param.param;
+        return std::string(c.slowMachine ? "SlowMachine_" : "") + nextName(c.next) +
+               (c.elements == 300 ? "" : "_" + std::to_string(c.elements));
+    });
 
 } // namespace
