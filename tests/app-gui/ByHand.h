@@ -133,21 +133,29 @@ protected:
         ASSERT_EQ("ok", answer) << function;
     }
 
-    // Clicks with the pointer a thing of the editor page, found by a CSS
-    // selector, where the page shows it; `finder` is the driver's function
-    // that finds it (qvt_where_in_canvas for a thing of the form itself).
-    void clickInPage(const std::string& selector, const char* finder = "qvt_where")
+    // Where the page shows a thing of it, found by a CSS selector, on the
+    // screen; `finder` as for clickInPage.
+    wxPoint whereInPage(const std::string& selector, const char* finder = "qvt_where")
     {
         const std::string where = page().call(finder, {wxString::FromUTF8(selector)}).utf8_string();
         std::istringstream in(where);
         int x = 0;
         int y = 0;
         char comma = 0;
-        ASSERT_TRUE(in >> x >> comma >> y) << selector << ": " << where;
+        EXPECT_TRUE(in >> x >> comma >> y) << selector << ": " << where;
+        return frame()->webView()->webView()->GetScreenPosition() + wxPoint(x, y);
+    }
+
+    // Clicks with the pointer a thing of the editor page, found by a CSS
+    // selector, where the page shows it; `finder` is the driver's function
+    // that finds it (qvt_where_in_canvas for a thing of the form itself).
+    void clickInPage(const std::string& selector, const char* finder = "qvt_where")
+    {
+        const wxPoint at = whereInPage(selector, finder);
+        ASSERT_FALSE(HasFailure()) << selector;
         wxWindow* view = frame()->webView()->webView();
         const wxString before = page().call("qvt_clicks");
-        ASSERT_TRUE(qvguitest::pointAndClick(view, view->GetScreenPosition() + wxPoint(x, y)))
-            << selector;
+        ASSERT_TRUE(qvguitest::pointAndClick(view, at)) << selector;
         // The click is over in the page before the person's next key.
         ASSERT_TRUE(runUntil([&]() { return page().call("qvt_clicks") != before; })) << selector;
     }

@@ -9,7 +9,7 @@
 // step of it, not one per key.
 
 #include "ByHand.h"
-#include "Desktop.h"
+#include "LargeForm.h"
 
 #include <filesystem>
 #include <ostream>
@@ -20,7 +20,15 @@ using namespace appguitest;
 namespace {
 
 // What the person does right after the last key.
-enum class Next { ClickAnotherField, CtrlS, Palette, MenuSave, ClickThenUndo, ClickThenSave };
+enum class Next {
+    ClickAnotherField,
+    CtrlS,
+    Palette,
+    MenuSave,
+    ClickThenUndo,
+    ClickThenSave,
+    ClickUndoSave
+};
 
 const char* nextName(Next next)
 {
@@ -37,42 +45,11 @@ const char* nextName(Next next)
         return "ClickThenUndo";
     case Next::ClickThenSave:
         return "ClickThenSave";
+    case Next::ClickUndoSave:
+        return "ClickUndoSave";
     }
     return "";
 }
-
-// A form as a person's grows: the palette's kinds in turn, each with a
-// label and a help text, a rule on every other data field after the first,
-// made in the page, of as many elements as the function is given. Its
-// elements are e1, e2, ...: e2 is a multi-line text, e4 a number field.
-const char* const kLargeForm = R"(
-(function (size) {
-  var QV = window.QV;
-  var kinds = ['text', 'textarea', 'email', 'number', 'tel', 'url', 'password', 'date',
-    'dropdown', 'radiogroup', 'checkbox', 'listbox', 'fileupload', 'statictext', 'image'];
-  var model = new QV.form.FormModel();
-  var first = '';
-  var data = 0;
-  for (var i = 0; i < size; i += 1) {
-    var el = model.add(kinds[i % kinds.length], '');
-    model.update(el.id, { label: 'Question ' + (i + 1), help: 'What question ' + (i + 1) +
-      ' asks for' });
-    if (QV.elements.isDataType(el.type)) {
-      data += 1;
-      if (!first) {
-        first = el.name;
-      } else if (data % 2 === 0) {
-        var text = '([' + first + '] is "yes")';
-        model.update(el.id, { rule: { text: text, tree: QV.rules.parseRule(text) } });
-      }
-    }
-  }
-  // In place of the empty form, as one step: the project has changes.
-  QV.app.editor.model.load(model.toJSON());
-  QV.app.editor.commit();
-  return String(QV.app.editor.model.elements.length);
-})
-)";
 
 const std::string kTyped = " abcdefghij klmnopqrst uvwxyz";
 
@@ -107,29 +84,6 @@ void PrintTo(const Case& c, std::ostream* out)
          << " elements";
 }
 
-// The editor states the page hands the application, one per undo entry,
-// counted from the system log for the life of the object.
-class UndoEntries {
-public:
-    UndoEntries()
-    {
-        m_previous = qvdesktop::setSystemLogSink([this](const wxString& line) {
-            if (line.StartsWith("pushUndo:"))
-                ++count;
-            if (m_previous)
-                m_previous(line);
-        });
-    }
-    ~UndoEntries() { qvdesktop::setSystemLogSink(m_previous); }
-    UndoEntries(const UndoEntries&) = delete;
-    UndoEntries& operator=(const UndoEntries&) = delete;
-
-    int count = 0;
-
-private:
-    qvdesktop::LogSink m_previous;
-};
-
 class TypingKeptByHandTest : public ByHandTest, public testing::WithParamInterface<Case> {
 protected:
     void SetUp() override
@@ -137,32 +91,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ByHandTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(untilReadyForAPerson());
     }
-
-    // The form of the saved project, as its container holds it.
-    static std::string savedForm(const std::string& project)
-    {
-        std::string form;
-        EXPECT_EQ(0, qvtest::runProgram("unzip", {"-p", project, "container.data"}, "", form));
-        return form;
-    }
-
-    // The second field's label as the saved form's markup shows it.
-    static std::string savedLabel(const std::string& form)
-    {
-        const std::string start = "<label class=\"qv-label\" for=\"qvf-textarea1\">";
-        const size_t at = form.find(start);
-        if (at == std::string::npos)
-            return "no label of the second field";
-        const size_t from = at + start.size();
-        return form.substr(from, form.find('<', from) - from);
-    }
 };
 
 TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
 {
     const Next next = GetParam().next;
     const std::string size = std::to_string(GetParam().elements);
-    ASSERT_EQ(size, page().run(wxString::FromUTF8(std::string(kLargeForm) + "(" + size + ")")));
+    ASSERT_EQ(size, page().run(wxString::FromUTF8(largeForm(GetParam().elements))));
     if (GetParam().slowMachine) {
         ASSERT_EQ("slow", page().run(kSlowMachine));
     }
@@ -211,6 +146,17 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
         liveFor(150);
         keysWhileLive({"key", next == Next::ClickThenUndo ? "ctrl+z" : "ctrl+s"});
         break;
+    case Next::ClickUndoSave:
+        // Save right after the undo: the undo, whose key comes to the page
+        // behind the typing, is over before the save, which finds nothing
+        // new to write (the project was saved before the typing).
+        liveFor(150);
+        ASSERT_NO_FATAL_FAILURE(clickInPage("[data-qv-id=\"e4\"]", "qvt_where_in_canvas"));
+        liveFor(150);
+        keysWhileLive({"key", "ctrl+z"});
+        liveFor(150);
+        keysWhileLive({"key", "ctrl+s"});
+        break;
     }
     screenshotIfAsked(std::string("typed-then-") + nextName(next));
     // A second later the form is saved (again, for Ctrl+S and the menu: the
@@ -226,20 +172,25 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
     // machine it takes seconds), then saves. One Ctrl+Z took back all that
     // was typed.
     liveFor(1000);
-    const std::string expected = next == Next::ClickThenUndo ? "Question 2" : "Question 2" + kTyped;
+    const bool undone = next == Next::ClickThenUndo || next == Next::ClickUndoSave;
+    const std::string expected = undone ? "Question 2" : "Question 2" + kTyped;
     const wxString label("QV.app.editor.model.find('e2').label");
     ASSERT_TRUE(runUntil([&]() { return page().run(label) == expected; }))
         << "the property holds " << page().run(label).utf8_string();
     if (next == Next::ClickThenSave) {
         ASSERT_TRUE(runUntil([&]() { return std::filesystem::last_write_time(project) != saved; }))
             << "Ctrl+S after the click saved nothing";
+    } else if (next == Next::ClickUndoSave) {
+        liveFor(1000);
+        EXPECT_EQ(nullptr, frame()->currentAlert())
+            << "asked about undoing past the save: the save came before the undo";
     } else {
         ASSERT_NO_FATAL_FAILURE(keyIn(frame(), "ctrl+s"));
     }
     ASSERT_TRUE(runUntil([&]() { return !titleMarked(); }));
     const std::string form = savedForm(project);
     EXPECT_EQ(expected, savedLabel(form));
-    if (next == Next::ClickThenUndo || next == Next::ClickThenSave) {
+    if (next == Next::ClickThenUndo || next == Next::ClickThenSave || next == Next::ClickUndoSave) {
         // The save waited for one step of the typing, made once its keys
         // were in, not for a step (a whole form) per key.
         EXPECT_EQ(1, entries.count) << "undo entries the typing made";
@@ -257,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{Next::ClickAnotherField, true}, Case{Next::CtrlS, true},
                     Case{Next::Palette, true}, Case{Next::MenuSave, true},
                     Case{Next::ClickThenUndo, true, 400}, Case{Next::ClickThenUndo, true, 1000},
-                    Case{Next::ClickThenSave, true, 400}, Case{Next::ClickThenSave, true, 1000}),
+                    Case{Next::ClickThenSave, true, 400}, Case{Next::ClickThenSave, true, 1000},
+                    Case{Next::ClickUndoSave, true, 1000}),
     [](const testing::TestParamInfo<Case>& param) {
         const Case& c = param.param;
         return std::string(c.slowMachine ? "SlowMachine_" : "") + nextName(c.next) +
