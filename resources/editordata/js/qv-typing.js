@@ -61,9 +61,6 @@
     this.lost = 0;
   }
 
-  Typing.PAUSE = PAUSE;
-  Typing.STALL = STALL;
-
   Typing.prototype.keysOnTheirWay = function () {
     var pressed = this.host.keysPressed();
     if (typeof pressed !== 'number' || !(pressed >= 0)) { return false; }
