@@ -91,6 +91,45 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ByHandTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(untilReadyForAPerson());
     }
+
+    // The typed text's keys as the page received them: how often two came
+    // as far apart, as they were made, as a pause that ends a step, and
+    // the text typed before the last such pause.
+    struct Typing {
+        int pauses = 0;
+        std::string beforeLastPause;
+        std::string times;
+    };
+    Typing typingAsMade()
+    {
+        Typing typing;
+        // Once the page has them all: on a slow machine it takes seconds.
+        const auto lettersIn = [](const std::string& times) {
+            size_t count = 0;
+            for (const Json::Value& key : parsed(times))
+                count += key.size() >= 3 && key[1].asString().size() == 1 ? 1u : 0u;
+            return count;
+        };
+        EXPECT_TRUE(runUntil([&]() {
+            typing.times = page().call("qvt_keyTimes").utf8_string();
+            return lettersIn(typing.times) >= kTyped.size();
+        })) << "the page received "
+            << typing.times;
+        std::string typed;
+        Json::Int64 last = -1;
+        for (const Json::Value& key : parsed(typing.times)) {
+            if (key.size() < 3 || key[1].asString().size() != 1 || typed.size() >= kTyped.size())
+                continue;
+            const Json::Int64 made = key[2].asInt64();
+            if (last >= 0 && made - last >= 700) {
+                ++typing.pauses;
+                typing.beforeLastPause = typed;
+            }
+            typed += key[1].asString();
+            last = made;
+        }
+        return typing;
+    }
 };
 
 TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
@@ -115,6 +154,7 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
     personsPause();
     keysWhileLive({"key", "End"});
     // The steps the typing makes, from its first key.
+    page().call("qvt_keyTimes", {"clear"});
     UndoEntries entries;
     keysWhileLive({"type", "--delay", "90", kTyped});
 
@@ -172,8 +212,12 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
     // machine it takes seconds), then saves. One Ctrl+Z took back all that
     // was typed.
     liveFor(1000);
+    // A pause as long as the one that ends a step between two keys as they
+    // were made (xdotool held up on a loaded machine) rightly splits the
+    // typing: one Ctrl+Z then takes back the part after the last such pause.
+    const Typing typing = typingAsMade();
     const bool undone = next == Next::ClickThenUndo || next == Next::ClickUndoSave;
-    const std::string expected = undone ? "Question 2" : "Question 2" + kTyped;
+    const std::string expected = "Question 2" + (undone ? typing.beforeLastPause : kTyped);
     const wxString label("QV.app.editor.model.find('e2').label");
     ASSERT_TRUE(runUntil([&]() { return page().run(label) == expected; }))
         << "the property holds " << page().run(label).utf8_string();
@@ -193,7 +237,8 @@ TEST_P(TypingKeptByHandTest, TheWholeTypedTextIsSaved)
     if (next == Next::ClickThenUndo || next == Next::ClickThenSave || next == Next::ClickUndoSave) {
         // The save waited for one step of the typing, made once its keys
         // were in, not for a step (a whole form) per key.
-        EXPECT_EQ(1, entries.count) << "undo entries the typing made";
+        EXPECT_EQ(1 + typing.pauses, entries.count) << "undo entries the typing made; keys as the "
+                                                    << "page received them: " << typing.times;
     }
     if (next == Next::Palette) {
         // The palette's click added its field too (the next id).
