@@ -248,6 +248,18 @@ void MainFrame::onCommand(wxCommandEvent& event)
         event.Skip();
         return;
     }
+    // A command given while an Edit command is under way (an undo waits for
+    // the keys typed before it, and its wait runs the event loop) comes
+    // once that is over, in the order the person gave them: Ctrl+S right
+    // after Ctrl+Z saves what the undo left.
+    if (m_webView->editCommandUnderWay()) {
+        m_webView->afterEditCommands([this, id]() {
+            wxCommandEvent again(wxEVT_MENU, id);
+            again.SetEventObject(this);
+            ProcessWindowEvent(again);
+        });
+        return;
+    }
     if (id == wxID_EXIT) {
         m_controller->requestQuit();
         return;

@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ProjectManager;
 class wxWebView;
@@ -120,8 +121,18 @@ public:
     // Keys the engine took for the page that the page was not yet seen to
     // receive (when last asked). Never calls the page.
     bool keysOnTheirWay() const { return m_keysSeen < m_keysPressed; }
+    // Key presses the engine took for the page since it loaded (the page
+    // asks, to know of keys still on their way to it).
+    unsigned long keysPressed() const { return m_keysPressed; }
     bool canUndo() const;
     bool canRedo() const;
+    // An Edit command (undo, redo, or a key of the Edit menu the page handed
+    // on) is under way: its wait for the page runs the event loop, and a
+    // command given meanwhile comes after it.
+    bool editCommandUnderWay() const { return m_editCommands > 0; }
+    // Runs `then` once no Edit command is under way (at once when none is),
+    // from the event loop, not inside the command's own wait.
+    void afterEditCommands(std::function<void()> then);
 
     // Runs whenever what the Edit menu and the window's edited mark show may
     // have changed through the editor (a step recorded, undone or redone):
@@ -139,8 +150,9 @@ public:
     // which the engine runs as its own commands), and undo and redo, and
     // hands them on by name (editCommand_): the handler gets the menu item's
     // identifier (wxID_UNDO, wxID_REDO, wxID_CUT, wxID_COPY, wxID_PASTE,
-    // wxID_DELETE), later, never inside the page's call. Other names are
-    // ignored.
+    // wxID_DELETE), later, never inside the page's call, and at the latest
+    // when a command waits for the typing (commitTyping): a key pressed
+    // before the command acts before it. Other names are ignored.
     void setEditKeyHandler(std::function<void(int itemId)> onKey)
     {
         m_onEditKey = std::move(onKey);
@@ -188,6 +200,8 @@ private:
     bool pageSays(PageFunction function, const char* expected);
     void onLoaded(wxWebViewEvent& event);
     void countKeyPress(std::uint32_t time, std::uint16_t keycode);
+    // The Edit menu's keys the page handed on and that have not acted yet.
+    void runEditKeys();
     // Asks the page how many keys it has received; false without an answer.
     bool readKeysSeen();
     void onNavigating(wxWebViewEvent& event);
@@ -210,6 +224,20 @@ private:
     // The last presses counted, by time and key: the engine hands a key the
     // page left alone back to the toolkit, which presents it again.
     std::deque<std::pair<std::uint32_t, std::uint16_t>> m_recentPresses;
+    std::deque<int> m_editKeys;
+    bool m_editKeysRunning = false;
+    // Edit commands (undo, redo, the page's Edit keys) under way, and what
+    // waits for them to be over.
+    int m_editCommands = 0;
+    std::vector<std::function<void()>> m_afterEditCommands;
+    struct EditCommandScope {
+        explicit EditCommandScope(MyWebView& v) : view(v) { ++view.m_editCommands; }
+        ~EditCommandScope() { view.editCommandDone(); }
+        EditCommandScope(const EditCommandScope&) = delete;
+        EditCommandScope& operator=(const EditCommandScope&) = delete;
+        MyWebView& view;
+    };
+    void editCommandDone();
     // A load this view started and whose navigation is still to come.
     bool m_loadExpected = false;
     // Some navigation has been seen: the empty page the view is created

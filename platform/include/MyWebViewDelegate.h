@@ -2,7 +2,7 @@
 // The native object the editor page sees as "nativeApp": the one way the page
 // calls the application.
 //
-// The delegate holds the table of the twenty-two page-callable methods, turns
+// The delegate holds the table of the twenty-three page-callable methods, turns
 // the page's texts into calls of its handler and the handler's answers into
 // page values, and refuses every other name. What each method does (the
 // project core, the form settings, the controller's sheets) belongs to the
@@ -77,6 +77,10 @@ public:
         // "redo", "cut", "copy", "paste", "delete"): the menu's item acts,
         // once the page's call is over. Any other text does nothing.
         virtual void editCommand(const wxString& command) = 0;
+        // keysPressed: the key presses the web engine has taken for the page
+        // since it loaded. The page compares them with the keys it has
+        // received, to know of keys still on their way to it.
+        virtual int32_t keysPressed() = 0;
     };
 
     // The global name of the object in the page.

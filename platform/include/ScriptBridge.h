@@ -45,6 +45,7 @@ public:
     wxString obfuscate(const wxString& text) override;
     wxString getPaymentDisplay() override;
     void editCommand(const wxString& command) override;
+    int32_t keysPressed() override;
 
 private:
     ProjectManager& m_manager;

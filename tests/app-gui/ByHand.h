@@ -151,14 +151,20 @@ protected:
     // start of the application shows the same page, laid out the same.
     wxPoint offsetInMainWindow(const std::string& selector)
     {
-        std::istringstream where(
-            page().call("qvt_where", {wxString::FromUTF8(selector)}).utf8_string());
+        return whereInPage(selector) - windowOrigin(qvguitest::xWindowOf(frame()));
+    }
+
+    // Where the page shows a thing of it, found by a CSS selector, on the
+    // screen; `finder` as for clickInPage.
+    wxPoint whereInPage(const std::string& selector, const char* finder = "qvt_where")
+    {
+        const std::string where = page().call(finder, {wxString::FromUTF8(selector)}).utf8_string();
+        std::istringstream in(where);
         int x = 0;
         int y = 0;
         char comma = 0;
-        EXPECT_TRUE(where >> x >> comma >> y) << selector;
-        return frame()->webView()->webView()->GetScreenPosition() + wxPoint(x, y) -
-               windowOrigin(qvguitest::xWindowOf(frame()));
+        EXPECT_TRUE(in >> x >> comma >> y) << selector << ": " << where;
+        return frame()->webView()->webView()->GetScreenPosition() + wxPoint(x, y);
     }
 
     // Clicks with the pointer a thing of the editor page, found by a CSS
@@ -166,16 +172,11 @@ protected:
     // that finds it (qvt_where_in_canvas for a thing of the form itself).
     void clickInPage(const std::string& selector, const char* finder = "qvt_where")
     {
-        const std::string where = page().call(finder, {wxString::FromUTF8(selector)}).utf8_string();
-        std::istringstream in(where);
-        int x = 0;
-        int y = 0;
-        char comma = 0;
-        ASSERT_TRUE(in >> x >> comma >> y) << selector << ": " << where;
+        const wxPoint at = whereInPage(selector, finder);
+        ASSERT_FALSE(HasFailure()) << selector;
         wxWindow* view = frame()->webView()->webView();
         const wxString before = page().call("qvt_clicks");
-        ASSERT_TRUE(qvguitest::pointAndClick(view, view->GetScreenPosition() + wxPoint(x, y)))
-            << selector;
+        ASSERT_TRUE(qvguitest::pointAndClick(view, at)) << selector;
         // The click is over in the page before the person's next key.
         ASSERT_TRUE(runUntil([&]() { return page().call("qvt_clicks") != before; })) << selector;
     }

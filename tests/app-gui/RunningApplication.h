@@ -125,7 +125,7 @@ protected:
     void startApplication()
     {
         delete wxLog::SetActiveTarget(new wxLogStderr);
-        setenv("QUORVEL_RESOURCES", QUORVEL_BUILD_RESOURCES, 1);
+        setenv("QUORVEL_RESOURCES", resources.c_str(), 1);
         shell = std::make_unique<qvapp::ApplicationShell>(services);
         shell->start(launchFiles);
         frame()->setTerminateHandler([this]() { ++terminations; });
@@ -172,6 +172,9 @@ protected:
         ASSERT_EQ(0, qvtest::runProgram("xdotool", args, "", out));
     }
 
+    // The resources the application starts with: the build's, or another
+    // copy of them (the editor benchmark's earlier page).
+    std::string resources = QUORVEL_BUILD_RESOURCES;
     TestServices services;
     // The files the application is started with, as named on its command
     // line; a test sets them before it starts.

@@ -120,14 +120,7 @@ protected:
     // Where the page shows a thing of the form's canvas, on the screen.
     wxPoint onScreen(const std::string& selector)
     {
-        const std::string where =
-            page().call("qvt_where_in_canvas", {wxString::FromUTF8(selector)}).utf8_string();
-        std::istringstream in(where);
-        int x = 0;
-        int y = 0;
-        char comma = 0;
-        EXPECT_TRUE(in >> x >> comma >> y) << selector << ": " << where;
-        return frame()->webView()->webView()->GetScreenPosition() + wxPoint(x, y);
+        return whereInPage(selector, "qvt_where_in_canvas");
     }
 
     // Clicks a field on the canvas, then types its new name over the name

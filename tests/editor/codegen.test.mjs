@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
-import { load, checkHtml } from './support.mjs';
+import { load, checkHtml, seeded } from './support.mjs';
 
 const codegen = load('qv-codegen.js');
 const elements = load('qv-elements.js');
@@ -456,17 +456,6 @@ function generatedName(random, length) {
     name += pool[Math.floor(random() * pool.length)];
   }
   return name;
-}
-
-function seeded(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6D2B79F5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 test('the embed codes and the page\'s links name the page by the project\'s whole name', () => {

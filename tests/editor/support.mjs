@@ -22,6 +22,19 @@ export function loadRuntime() {
   return require(path.join(RESOURCES, 'common', 'js', 'qvform.js'));
 }
 
+// Numbers in [0, 1) from a seed, the same run after run: the generated
+// cases of a property test are the same in every run.
+export function seeded(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6D2B79F5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
 // Records every call; answers come from the given table (a value or a
 // function of the arguments). Methods not in the table answer undefined.
 export function fakeNative(answers = {}) {
@@ -34,7 +47,7 @@ export function fakeNative(answers = {}) {
     'updateNameInSettings_', 'getBackGroundImage_', 'displayAlertEnablePayments',
     'getColorboxAutoTime', 'getApplicationLanguage', 'validateConditionalRule_', 'getThemeType',
     'useColorbox', 'obfuscate_', 'getPaymentDisplay', 'editCommand_', 'restoreNameInSettings_',
-    'updateOptionInSettings_'];
+    'updateOptionInSettings_', 'keysPressed'];
   for (const name of names) {
     app[name] = (...args) => {
       calls.push({ name, args });

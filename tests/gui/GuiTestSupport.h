@@ -121,6 +121,11 @@ public:
     wxString obfuscate(const wxString& t) override { return text("obfuscate", t); }
     wxString getPaymentDisplay() override { return text("getPaymentDisplay"); }
     void editCommand(const wxString& command) override { add("editCommand", command); }
+    int32_t keysPressed() override
+    {
+        add("keysPressed");
+        return numberAnswer;
+    }
     void restoreNameInSettings(const wxString& name) override
     {
         add("restoreNameInSettings", name);

@@ -87,6 +87,11 @@ public:
         return "{\"currency\":\"EUR\"}";
     }
     void editCommand(const wxString& command) override { add("editCommand", {command}); }
+    int32_t keysPressed() override
+    {
+        add("keysPressed");
+        return 41;
+    }
     void restoreNameInSettings(const wxString& name) override
     {
         add("restoreNameInSettings", {name});
@@ -124,7 +129,7 @@ private:
 
 using qvplatformtest::describe;
 
-TEST(ScriptBridge, PublishesExactlyTheTwentyTwoMethods)
+TEST(ScriptBridge, PublishesExactlyTheTwentyThreeMethods)
 {
     const std::vector<std::string> expected = {
         "pushUndo_",
@@ -149,6 +154,7 @@ TEST(ScriptBridge, PublishesExactlyTheTwentyTwoMethods)
         "editCommand_",
         "restoreNameInSettings_",
         "updateOptionInSettings_",
+        "keysPressed",
     };
     std::vector<std::string> names;
     for (const NativeMethod& m : MyWebViewDelegate::scriptMethods()) {
@@ -201,6 +207,7 @@ TEST(ScriptBridge, EachMethodReachesItsHandlerOperationWithItsAnswerType)
          {"[\"subscribe\",\"Subscribe me, please\",\"Yes\"]"},
          "updateOptionInSettings(subscribe,Subscribe me, please,Yes)",
          "none"},
+        {"keysPressed", {}, "keysPressed()", "int:41"},
     };
     for (const Case& c : cases) {
         RecordingHandler handler;

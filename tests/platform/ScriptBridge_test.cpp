@@ -1,7 +1,8 @@
-// The page's twenty-two "nativeApp" methods, through the delegate and the
+// The page's twenty-three "nativeApp" methods, through the delegate and the
 // script bridge, against a real project manager over the real FileSystem,
 // with a recording controller for the sheets the page asks for (the Edit
-// menu's editCommand_, which reaches no project, is the delegate test's).
+// menu's editCommand_ and the web view's keysPressed, which reach no
+// project, are the delegate test's and the window tests').
 
 #include "MyWebViewDelegate.h"
 #include "NativeValueText.h"
@@ -106,6 +107,10 @@ TEST_F(ScriptBridgeTest, QuestionsAreAnsweredByTheProjectCore)
 
     // None of this asked the controller for anything.
     EXPECT_TRUE(controller.calls().empty());
+
+    // The keys come from the controller's web view; without one, none was
+    // taken for the page.
+    EXPECT_EQ("int:0", page("keysPressed"));
 }
 
 TEST_F(ScriptBridgeTest, PaymentDisplayFollowsThePaymentSettings)

@@ -206,6 +206,7 @@ void MyWebView::onLoaded(wxWebViewEvent& event)
     m_keysPressed = 0;
     m_keysSeen = 0;
     m_recentPresses.clear();
+    m_editKeys.clear();
     // Deferred: opening a waiting file and the handler call the page.
     CallAfter([this]() {
         // A project file the desktop handed over before the page was ready.
@@ -423,6 +424,11 @@ void MyWebView::commitTyping()
     if (m_manager && m_page->isPageLoaded()) {
         waitForTypedKeys();
         run(PageFunction::CommitTyping);
+        // A key of the Edit menu among those the page has just received
+        // (Ctrl+Z right after typing, on a busy machine) was pressed before
+        // whatever waits now (Save, a menu, an export): it acts first, as
+        // it would have had the page had the key in time.
+        runEditKeys();
     }
 }
 
@@ -430,6 +436,7 @@ void MyWebView::undo()
 {
     if (!m_manager)
         return;
+    const EditCommandScope underWay(*this);
     // Chosen from the menu right after typing, the keys still on their way
     // belong to the typing it takes back.
     commitTyping();
@@ -446,6 +453,7 @@ void MyWebView::redo()
 {
     if (!m_manager)
         return;
+    const EditCommandScope underWay(*this);
     // Typing that waited to become a step makes one now, which leaves
     // nothing to redo, as any edit does.
     commitTyping();
@@ -476,14 +484,49 @@ void MyWebView::takeEditKey(const wxString& command)
     for (const auto& key : kKeys) {
         if (command == key.name) {
             // The command calls the page, which waits for this call's answer.
-            const int itemId = key.itemId;
-            CallAfter([this, itemId]() {
-                if (m_onEditKey)
-                    m_onEditKey(itemId);
-            });
+            m_editKeys.push_back(key.itemId);
+            CallAfter([this]() { runEditKeys(); });
             return;
         }
     }
+}
+
+void MyWebView::runEditKeys()
+{
+    // One at a time, in the order they were pressed: an undo's own wait for
+    // the typing comes back here and leaves the next key to this loop.
+    if (m_editKeysRunning)
+        return;
+    m_editKeysRunning = true;
+    const EditCommandScope underWay(*this);
+    while (!m_editKeys.empty()) {
+        const int itemId = m_editKeys.front();
+        m_editKeys.pop_front();
+        if (m_onEditKey)
+            m_onEditKey(itemId);
+    }
+    m_editKeysRunning = false;
+}
+
+void MyWebView::afterEditCommands(std::function<void()> then)
+{
+    if (m_editCommands == 0) {
+        then();
+        return;
+    }
+    m_afterEditCommands.push_back(std::move(then));
+}
+
+void MyWebView::editCommandDone()
+{
+    if (--m_editCommands > 0 || m_afterEditCommands.empty())
+        return;
+    CallAfter([this]() {
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(m_afterEditCommands);
+        for (const auto& then : waiting)
+            afterEditCommands(then);
+    });
 }
 
 bool MyWebView::canUndo() const

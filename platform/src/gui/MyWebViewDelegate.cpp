@@ -38,6 +38,7 @@ const std::vector<NativeMethod>& MyWebViewDelegate::scriptMethods()
         {"editCommand_", 1},
         {"restoreNameInSettings_", 1},
         {"updateOptionInSettings_", 1},
+        {"keysPressed", 0},
     };
     return methods;
 }
@@ -157,6 +158,8 @@ NativeCall MyWebViewDelegate::callNativeMethod(const wxString& name,
         h.restoreNameInSettings(arg(0));
     } else if (name == "updateOptionInSettings_") {
         optionInSettings(arg(0));
+    } else if (name == "keysPressed") {
+        answer = h.keysPressed();
     } else {
         return NativeCall::UnknownMethod;
     }

@@ -10,6 +10,9 @@
 #include <wx/toplevel.h>
 #include <wx/webview.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace qvdesktop {
 
 namespace {
@@ -173,6 +176,15 @@ void ScriptBridge::editCommand(const wxString& command)
 {
     if (MyWebView* view = m_controller.getWebView())
         view->takeEditKey(command);
+}
+
+int32_t ScriptBridge::keysPressed()
+{
+    const MyWebView* view = m_controller.getWebView();
+    if (!view)
+        return 0;
+    return static_cast<int32_t>(
+        std::min<unsigned long>(view->keysPressed(), std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace qvdesktop

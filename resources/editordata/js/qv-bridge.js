@@ -97,6 +97,14 @@
     this.call('editCommand_', [String(name)]);
   };
 
+  // How many key presses the application's web engine has taken for the
+  // page since it loaded; -1 when the application does not tell. More than
+  // the page has received: keys are still on their way to it.
+  Bridge.prototype.keysPressed = function () {
+    var n = Number(this.call('keysPressed', [], -1));
+    return isFinite(n) && n >= 0 ? n : -1;
+  };
+
   Bridge.prototype.projectName = function () {
     return this.text('projectName', [], '');
   };

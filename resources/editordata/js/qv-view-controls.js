@@ -176,37 +176,17 @@
   // nowhere). Each event carries the time it was made: a character made
   // before the press that left the field goes into that field, at its
   // caret, and is applied there as typing is. Keys made after the press
-  // are the person's next ones and stay where they land.
+  // are the person's next ones and stay where they land. The typing
+  // becomes one step once those keys are in (qv-typing.js).
   View.prototype.noteLeftField = function (ev) {
     var a = doc.activeElement;
-    var ours = a && a.qeApply && isTextEntry(a) && this.props.contains(a);
-    this.leftField = ours ? { field: a, at: ev.timeStamp } : null;
+    var ours = a && isTextEntry(a) && this.props.contains(a);
+    this.typing.pressed(ev.timeStamp, ours ? a : null);
   };
 
-  // What a key typed into a text field does to its text: [from, to,
-  // replacement] of the field's value, or null for a key that changes no
-  // text. Backspace and Delete are among them: arriving outside the field,
-  // they would take the selected element away instead.
-  function editOfKey(ev, value, start, end) {
-    if (ev.ctrlKey || ev.metaKey || ev.altKey || !ev.key) { return null; }
-    if (ev.key.length === 1) { return [start, end, ev.key]; }
-    if (start !== end && (ev.key === 'Backspace' || ev.key === 'Delete')) {
-      return [start, end, ''];
-    }
-    if (ev.key === 'Backspace') { return [Math.max(0, start - 1), end, '']; }
-    if (ev.key === 'Delete') { return [start, Math.min(value.length, end + 1), '']; }
-    return null;
-  }
-
   View.prototype.typedBeforeClick = function (ev) {
-    var left = this.leftField;
-    if (!left) { return; }
-    if (ev.timeStamp >= left.at) {
-      this.leftField = null;
-      return;
-    }
-    var field = left.field;
-    if (doc.activeElement === field) { return; }
+    var field = this.typing.keyArrived(ev.timeStamp);
+    if (!field || doc.activeElement === field) { return; }
     var value = field.value;
     var start = value.length;
     var end = value.length;
@@ -218,7 +198,8 @@
     } catch (ignored) {
       // a field without a caret (a number): at the end
     }
-    var edit = editOfKey(ev, value, start, end);
+    var edit = QV.typing.editOfKey(ev.key, ev.ctrlKey || ev.metaKey || ev.altKey, value, start,
+      end);
     if (!edit) { return; }
     ev.preventDefault();
     ev.stopPropagation();
@@ -229,9 +210,44 @@
     } catch (ignored) {
       // a field without a caret
     }
-    // As the field's own typing and leaving: applied, then committed.
+    // Applied as the field's own typing is; its end of editing comes once
+    // the keys typed before the press are all in, as one step.
     field.dispatchEvent(new win.Event('input', { bubbles: true }));
-    field.dispatchEvent(new win.Event('change', { bubbles: true }));
+    this.typing.replayed();
+  };
+
+  // A click made while keys typed before it are on their way acts once
+  // they are in: on what it was made on, or, when that was drawn anew
+  // meanwhile, on what is now where the pointer was.
+  View.prototype.holdClick = function (ev) {
+    if (!ev.isTrusted || !this.typing.holding()) { return; }
+    ev.preventDefault();
+    ev.stopPropagation();
+    var target = ev.composedPath ? ev.composedPath()[0] : ev.target;
+    var init = {
+      bubbles: true, cancelable: true, composed: true, view: win, detail: ev.detail,
+      screenX: ev.screenX, screenY: ev.screenY, clientX: ev.clientX, clientY: ev.clientY,
+      ctrlKey: ev.ctrlKey, shiftKey: ev.shiftKey, altKey: ev.altKey, metaKey: ev.metaKey,
+      button: ev.button, buttons: ev.buttons
+    };
+    this.typing.hold(function () {
+      var on = target;
+      if (!on.isConnected) {
+        on = doc.elementFromPoint(init.clientX, init.clientY);
+        while (on && on.shadowRoot) {
+          var inner = on.shadowRoot.elementFromPoint(init.clientX, init.clientY);
+          if (!inner || inner === on) { break; }
+          on = inner;
+        }
+      }
+      if (on) { on.dispatchEvent(new win.MouseEvent('click', init)); }
+    });
+  };
+
+  // The end of editing of the field the press left waits for the keys
+  // typed into it that are still on their way.
+  View.prototype.holdFieldEnd = function (ev) {
+    if (this.typing.leaving(ev.target)) { ev.stopPropagation(); }
   };
 
   // A text property: shown live in the canvas while typing, one undo step

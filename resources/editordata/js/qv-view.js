@@ -17,8 +17,6 @@
   var isTextEntry = dom.isTextEntry;
   var doc = win.document;
 
-  var COMMIT_DELAY = 700;
-
   // The application's Edit menu items by their keys outside a text field.
   var EDIT_KEYS = { 'ctrl+c': 'copy', 'ctrl+x': 'cut', 'ctrl+v': 'paste', delete: 'delete' };
 
@@ -43,7 +41,6 @@
     this.bridge = bridge;
     this.root = rootNode;
     this.clipboard = '';
-    this.commitTimer = 0;
     this.messages = {};
     this.builder = null;
     this.propsFor = '';
@@ -53,9 +50,8 @@
     this.whenReleased = [];
     this.propsHeld = false;
     this.propsStale = false;
-    // The text field a press of the pointer took the keyboard from, and
-    // when (leftField).
-    this.leftField = null;
+    // When what was typed becomes a step (qv-typing.js).
+    this.typing = this.typingSteps();
     this.canvasStale = false;
     // Set once the first screen is up: until then nothing asks the
     // application (askApplication).
@@ -72,6 +68,23 @@
     // once the page's scripts have run and the screen can be drawn.
     win.setTimeout(function () { self.askApplication(); }, 0);
   }
+
+  View.prototype.typingSteps = function () {
+    var self = this;
+    var bridge = this.bridge;
+    return new QV.typing.Typing({
+      commit: function () { self.editor.commit(); },
+      keysPressed: function () { return bridge.keysPressed(); },
+      keysSeen: function () { return self.keysSeen; },
+      // As the field ends its editing when it is left.
+      endEditing: function (field) {
+        field.dispatchEvent(new win.Event('change', { bubbles: true }));
+      },
+      now: function () { return win.performance.now(); },
+      setTimer: function (fn, ms) { return win.setTimeout(fn, ms); },
+      clearTimer: function (id) { win.clearTimeout(id); }
+    });
+  };
 
   // What the toolbar shows of the application: the platform's shortcut
   // notation in the tool tips and the theme badge.
@@ -208,8 +221,12 @@
     win.addEventListener('keydown', function () { self.keysSeen += 1; }, true);
     doc.addEventListener('keydown', function (ev) { self.onKey(ev); });
     // Keys typed before a click that the page sees after it go where they
-    // were typed (typedBeforeClick).
+    // were typed (typedBeforeClick), and the click waits for them
+    // (holdClick), as does the end of editing of the field they were typed
+    // into (holdFieldEnd).
     win.addEventListener('keydown', function (ev) { self.typedBeforeClick(ev); }, true);
+    win.addEventListener('click', function (ev) { self.holdClick(ev); }, true);
+    doc.addEventListener('change', function (ev) { self.holdFieldEnd(ev); }, true);
     doc.addEventListener('mousedown', function (ev) {
       self.pressed = true;
       self.noteLeftField(ev);
@@ -265,7 +282,8 @@
     // typed into makes the typing no step of it: undo and redo have it
     // committed before they take their step, so nothing typed is lost. Any
     // other change leaves typing to become its own step after the pause.
-    if (kind === 'change' || kind === 'load' || kind === 'restore') { this.cancelCommit(); }
+    if (kind === 'load') { this.typing.reset(); }
+    if (kind === 'change' || kind === 'restore') { this.cancelCommit(); }
     this.renderAll(kind === 'restore');
   };
 
@@ -280,24 +298,15 @@
   // Typing is committed as one undo step after a short pause, and at the
   // latest when the field loses focus.
   View.prototype.scheduleCommit = function () {
-    var self = this;
-    win.clearTimeout(this.commitTimer);
-    this.commitTimer = win.setTimeout(function () {
-      self.commitTimer = 0;
-      self.editor.commit();
-    }, COMMIT_DELAY);
+    this.typing.typed();
   };
 
   View.prototype.cancelCommit = function () {
-    win.clearTimeout(this.commitTimer);
-    this.commitTimer = 0;
+    this.typing.cancel();
   };
 
   View.prototype.flush = function () {
-    if (this.commitTimer) {
-      this.cancelCommit();
-      this.editor.commit();
-    }
+    this.typing.flush();
   };
 
   View.prototype.add = function (type) {

@@ -95,7 +95,7 @@ test('a pause in typing commits without taking the field away', async () => {
   await typeInto('label', 'Hob');
   await tab.$eval(field('label'), (n) => { n.qeMarked = true; });
   // Past the commit pause: the edit is one undo step, the panel drawn anew.
-  await tab.waitForFunction(() => window.QV.app.view.commitTimer === 0 &&
+  await tab.waitForFunction(() => !window.QV.app.view.typing.pending &&
     !document.querySelector('.qe-toolbar [data-action="undo"]').disabled);
   assert.equal(await tab.$eval(field('label'), (n) => n.qeMarked === true), true);
   assert.equal(await focused(), 'label');
@@ -205,6 +205,12 @@ function applicationStandIn() {
   window.addEventListener('keydown', (ev) => {
     if (ev.ctrlKey && ev.key.toLowerCase() === 'z') { ev.preventDefault(); }
   });
+  // The presses its web engine took for the page: as many as reached it,
+  // unless a test says the engine holds more (qvtPressed).
+  window.qvtSeen = 0;
+  window.qvtPressed = null;
+  window.addEventListener('keydown', () => { window.qvtSeen += 1; }, true);
+  window.nativeApp.keysPressed = () => window.qvtPressed ?? window.qvtSeen;
 }
 
 // Runs `body` in a tab of its own, its page with the application's stand-in;
@@ -272,7 +278,7 @@ test('with the application, a shortcut right after typing makes the typing a ste
           (await selected()).label, `${combo}: the step holds all that was typed`);
       }
       // Past the pause, so the next case starts with nothing waiting.
-      await app.waitForFunction(() => window.QV.app.view.commitTimer === 0);
+      await app.waitForFunction(() => !window.QV.app.view.typing.pending);
       await clickOn('.qe-props-title');
     }
   }));
@@ -354,3 +360,45 @@ test('keys typed before a click that come after it go into the field they were t
     assert.equal((await selected()).type, 'checkbox', 'the click selected its field');
     await cdp.detach();
   });
+
+// The same with the application, which tells the page of keys its engine
+// still holds: the field's typing, the keys put back into it after the
+// press included, is one step, made once they are in; the click acts
+// after them, as the person did it.
+test('with the application, keys put back after a click make one step with the typing before',
+  () => withApplication(async (app) => {
+    await clickOn('.qe-palette-item[data-type="checkbox"]');
+    await clickOn('.qe-palette-item[data-type="text"]');
+    const steps = await app.evaluate(() => window.qvtHistory.undo.length);
+    await appendTo('label', 'ab');
+    const cdp = await app.createCDPSession();
+    const at = await placeInCanvas(`${element('checkbox')} .qv-label`);
+    const now = Date.now() / 1000;
+    const mouse = (type) => cdp.send('Input.dispatchMouseEvent', {
+      type, x: at.x, y: at.y, button: 'left', clickCount: 1, timestamp: now
+    });
+    const keyAt = async (text, offset) => {
+      const timestamp = now + offset;
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: text, text, timestamp });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: text, timestamp });
+    };
+    // Three keys typed before the press are still held by the engine.
+    await app.evaluate(() => { window.qvtPressed = window.qvtSeen + 3; });
+    await mouse('mousePressed');
+    await mouse('mouseReleased');
+    await keyAt('c', -0.03);
+    await keyAt('d', -0.02);
+    assert.equal((await selected()).type, 'text', 'the click waits for the keys typed before it');
+    assert.equal(await app.evaluate(() => window.qvtHistory.undo.length), steps,
+      'no step while keys of the typing are on their way');
+    await keyAt('e', -0.01);
+    assert.equal((await selected()).type, 'checkbox', 'the click selected its field');
+    const made = await app.evaluate(() => window.qvtHistory.undo.slice(-1)
+      .concat([window.qvtHistory.undo.length]));
+    assert.equal(made[1], steps + 1, 'one step for the typing');
+    const step = JSON.parse(made[0]);
+    const labels = (form) => form.elements.map((e) => e.label);
+    assert.deepEqual(labels(step.after), [labels(step.before)[0], 'Textabcde']);
+    assert.equal(labels(step.before)[1], 'Text');
+    await cdp.detach();
+  }));

@@ -225,14 +225,17 @@
 
   // What the page received of the keyboard and when, for a test to tell
   // the pauses the machine made in a person's typing from faults of ours:
-  // each key pressed, and the window losing or taking the keyboard.
+  // each key pressed, with the time it was made (its event's), and the
+  // window losing or taking the keyboard.
   if (!win.qvt_keyTimes) {
     var keyTimes = [];
-    var noted = function (what) {
-      keyTimes.push([Math.round(win.performance.now()), what]);
+    var noted = function (what, made) {
+      var entry = [Math.round(win.performance.now()), what];
+      if (made !== undefined) { entry.push(Math.round(made)); }
+      keyTimes.push(entry);
       if (keyTimes.length > 200) { keyTimes.shift(); }
     };
-    win.addEventListener('keydown', function (ev) { noted(ev.key); }, true);
+    win.addEventListener('keydown', function (ev) { noted(ev.key, ev.timeStamp); }, true);
     win.addEventListener('blur', function () { noted('(window left)'); });
     win.addEventListener('focus', function () { noted('(window back)'); });
     // The list so far; emptied when `clear` is "clear".
