@@ -143,8 +143,11 @@ protected:
                                     "\"]'); if (!n) { return 'none'; } n.focus(); n.value = ''; "
                                     "n.dispatchEvent(new Event('input', { bubbles: true })); "
                                     "return 'ok'; }())")));
-        ASSERT_TRUE(runUntil([&]() { return evaluate("String(QV.app.view.commitTimer)") == "0"; }))
-            << "the pause made no step";
+        ASSERT_TRUE(runUntil([&]() {
+            return evaluate(
+                       "String(QV.app.view.typing.timer === 0 && !QV.app.view.typing.pending)") ==
+                   "true";
+        })) << "the pause made no step";
         evaluate("document.activeElement && document.activeElement.blur(), 'ok'");
         Truth next = truth;
         Option& o = next.options[i];
